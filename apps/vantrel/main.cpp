@@ -1,0 +1,35 @@
+#include "app/About.h"
+#include "app/CommandLine.h"
+#include "app/Logging.h"
+#include "app/Vantrel.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[]) {
+    std::printf("Vantrel %s\n"
+                "A desktop program for the NanoVNA family of vector network analysers.\n"
+                "Free software; see the README for how to use it.\n"
+                "https://vantrel.example.org/\n",
+                about::version);
+    std::fflush(stdout);
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const LogOptions options = parseLogOptions(arguments);
+    if (options.missingFileName) {
+        std::printf("You must enter a file name when using -D\n");
+        return 1;
+    }
+    if (!setupLogging(options))
+        return 1;
+    vlog::Logger("Vantrel").info(QStringLiteral("Startup..."));
+
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication app(argc, argv);
+    Vantrel window;
+    window.show();
+    return app.exec();
+}

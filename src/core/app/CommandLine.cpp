@@ -1,0 +1,31 @@
+#include "app/CommandLine.h"
+
+LogOptions parseLogOptions(const QStringList &arguments) {
+    LogOptions options;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments[i];
+        if (arg == QLatin1String("-d")) {
+            options.consoleLevel = vlog::Level::Debug;
+        } else if (arg == QLatin1String("-D")) {
+            if (i + 1 < arguments.size()) {
+                options.logFile = arguments[i + 1];
+            } else {
+                options.missingFileName = true;
+                return options;
+            }
+        }
+    }
+    return options;
+}
+
+bool setupLogging(const LogOptions &options) {
+    vlog::setConsoleLevel(options.consoleLevel);
+    if (!options.logFile.isEmpty()) {
+        QString error;
+        if (!vlog::openLogFile(options.logFile, &error)) {
+            vlog::Logger("Vantrel").error(QStringLiteral("Error opening log file: %1").arg(error));
+            return false;
+        }
+    }
+    return true;
+}

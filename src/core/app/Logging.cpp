@@ -1,0 +1,121 @@
+#include "app/Logging.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+namespace vlog {
+namespace {
+
+struct State {
+    std::mutex mutex;
+    Level console = Level::Warning;
+    QFile file;
+    std::map<int, std::pair<Level, std::function<void(const Record &)>>> handlers;
+    int nextId = 1;
+};
+
+State &state() {
+    static State s;
+    return s;
+}
+
+} // namespace
+
+const char *levelName(Level level) {
+    switch (level) {
+    case Level::Debug: return "DEBUG";
+    case Level::Info: return "INFO";
+    case Level::Warning: return "WARNING";
+    case Level::Error: return "ERROR";
+    case Level::Critical: return "CRITICAL";
+    }
+    return "NOTSET";
+}
+
+void setConsoleLevel(Level level) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().console = level;
+}
+
+Level consoleLevel() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().console;
+}
+
+bool openLogFile(const QString &path, QString *error) {
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.file.isOpen())
+        s.file.close();
+    s.file.setFileName(path);
+    if (!s.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        if (error)
+            *error = QStringLiteral("[Errno] %1: '%2'").arg(s.file.errorString(), path);
+        return false;
+    }
+    return true;
+}
+
+void closeLogFile() {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().file.close();
+}
+
+int addHandler(Level level, std::function<void(const Record &)> handler) {
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    int id = s.nextId++;
+    s.handlers[id] = {level, std::move(handler)};
+    return id;
+}
+
+void removeHandler(int id) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().handlers.erase(id);
+}
+
+bool Logger::enabled(Level level) const {
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (level >= s.console || s.file.isOpen())
+        return true;
+    for (const auto &h : s.handlers)
+        if (level >= h.second.first)
+            return true;
+    return false;
+}
+
+void Logger::log(Level level, const QString &message) const {
+    if (!enabled(level))
+        return;
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss,zzz"));
+    Record record{level, name_, message,
+                  stamp + QStringLiteral(" - ") + name_ + QStringLiteral(" - ") +
+                      QLatin1String(levelName(level)) + QStringLiteral(" - ") + message};
+    const QByteArray bytes = record.line.toUtf8() + '\n';
+
+    State &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (level >= s.console) {
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+    }
+    if (s.file.isOpen()) {
+        s.file.write(bytes);
+        s.file.flush();
+    }
+    for (const auto &h : s.handlers)
+        if (level >= h.second.first)
+            h.second.second(record);
+}
+
+void Logger::exception(const QString &message, const QString &details) const {
+    log(Level::Error, details.isEmpty() ? message : message + QLatin1Char('\n') + details);
+}
+
+} // namespace vlog

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+// Plain decimal text: the shortest digits that read back to the same double, positional for
+// decimal exponents -4..15 with at least one decimal ("1.0", "0.0001"), else scientific
+// ("1e-05", "1.5e+16"); "inf", "-inf", "nan".
+std::string plain_decimal(double value);
+QString plain_decimal_text(double value);
+
+// Exactly `decimals` decimals, correctly rounded on the exact binary value (ties to even),
+// keeping the sign of values that round to zero ("-0.000").
+std::string fixed_decimals(double value, int decimals);
+QString fixed_decimals_text(double value, int decimals);
+
+// The double nearest to `value` rounded to `decimals` decimals (ties to even on the exact value).
+double round_decimals(double value, int decimals);
