@@ -1,0 +1,50 @@
+#include "app/AppState.h"
+
+#include "sweep/SweepWorker.h"
+
+#include <QDateTime>
+
+AppState::AppState() { worker = std::make_unique<SweepWorker>(*this); }
+
+AppState::~AppState() {
+    if (worker)
+        worker->stopped = true;
+    threadpool.waitForDone();
+}
+
+QString AppState::sweepSource() const {
+    std::lock_guard<std::mutex> lock(textLock_);
+    return sweepSource_;
+}
+
+void AppState::setSweepSource(const QString &source) {
+    std::lock_guard<std::mutex> lock(textLock_);
+    sweepSource_ = source;
+}
+
+QString AppState::sweepTitle() const {
+    std::lock_guard<std::mutex> lock(textLock_);
+    return sweepTitle_;
+}
+
+void AppState::setSweepTitle(const QString &title) {
+    std::lock_guard<std::mutex> lock(textLock_);
+    sweepTitle_ = title;
+}
+
+void AppState::saveData(const DatapointList &s11, const DatapointList &s21,
+                        const QString &source) {
+    {
+        std::lock_guard<std::mutex> lock(dataLock);
+        data = s11;
+        data21 = s21;
+    }
+    if (!source.isEmpty()) {
+        setSweepSource(source);
+        return;
+    }
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QString title = sweepTitle();
+    setSweepSource(title.isEmpty() ? stamp : title + QLatin1Char(' ') + stamp);
+}

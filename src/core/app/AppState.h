@@ -1,0 +1,49 @@
+#pragma once
+
+#include "rf/Datapoint.h"
+
+#include <QString>
+#include <QThreadPool>
+
+#include <memory>
+#include <mutex>
+
+class SweepWorker;
+class VNA;
+
+// The application state shared by the main window, the sweep worker, the drivers and the
+// command-line tool. Two non-recursive locks: serialLock covers every exchange on the port,
+// dataLock covers `data`, `data21` and the worker's lists. Never take one while calling
+// something that takes it again.
+class AppState {
+public:
+    AppState();
+    ~AppState();
+    AppState(const AppState &) = delete;
+    AppState &operator=(const AppState &) = delete;
+
+    std::mutex dataLock;
+    DatapointList data;   // current S11 sweep, ascending frequencies
+    DatapointList data21; // current S21 sweep
+
+    // Where the shown sweep came from (time stamp, sweep title or file path). Written by the
+    // worker thread, read by the GUI thread: replaced whole under its own small lock.
+    QString sweepSource() const;
+    void setSweepSource(const QString &source);
+    QString sweepTitle() const;
+    void setSweepTitle(const QString &title);
+
+    // Stores copies of the lists under dataLock, then sets sweepSource: the given source, or
+    // the sweep title (if any), a blank and the local time "yyyy-MM-dd hh:mm:ss".
+    // Called from the worker thread during sweeps.
+    void saveData(const DatapointList &s11, const DatapointList &s21, const QString &source = {});
+
+    QThreadPool threadpool;
+    std::shared_ptr<VNA> vna; // the driver of the connected analyser; an InvalidVNA before
+    std::unique_ptr<SweepWorker> worker;
+
+private:
+    mutable std::mutex textLock_;
+    QString sweepSource_;
+    QString sweepTitle_;
+};
