@@ -4,11 +4,11 @@
 #include "app/Logging.h"
 
 namespace {
-const vlog::Logger log("Vantrel.SweepWorker");
+const vlog::Logger logger("Vantrel.SweepWorker");
 }
 
 SweepWorker::SweepWorker(AppState &app) : app_(app) {
-    log.info(QStringLiteral("Initializing SweepWorker"));
+    logger.info(QStringLiteral("Initializing SweepWorker"));
     setAutoDelete(false);
 }
 
