@@ -1,8 +1,168 @@
 #include "app/Vantrel.h"
 
 #include "app/About.h"
+#include "app/Logging.h"
+#include "markers/Marker.h"
+#include "sweep/SweepWorker.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+const vlog::Logger logger("Vantrel.Vantrel");
+
+// The icon is looked up in the working directory, then beside the executable.
+QIcon loadIcon() {
+    const QString name = QStringLiteral("icon_48x48.png");
+    if (QFile::exists(name))
+        return QIcon(name);
+    return QIcon(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
+}
+
+void endProcessNow() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    vlog::closeLogFile();
+    // A sweep still running is abandoned: no destructor may wait for it.
+    std::_Exit(0);
+}
+} // namespace
+
+const QString Vantrel::version = QString::fromLatin1(about::version);
+
+const QList<QColor> Vantrel::default_marker_colors = {
+    QColor(255, 0, 0),   QColor(0, 255, 0),   QColor(0, 0, 255),
+    QColor(0, 255, 255), QColor(255, 0, 255), QColor(255, 255, 0),
+};
 
 Vantrel::Vantrel(QWidget *parent)
-    : QWidget(parent), baseTitle(QStringLiteral("Vantrel ") + QLatin1String(about::version)) {
-    setWindowTitle(baseTitle);
+    : QWidget(parent)
+    , settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
+               QStringLiteral("Vantrel"))
+    , baseTitle(QStringLiteral("Vantrel ") + version)
+    , errorPresenter([this](const QString &text) {
+        QMessageBox::warning(this, QStringLiteral("Error"), text);
+    })
+    , endProcess(endProcessNow) {
+    icon = loadIcon();
+    setWindowIcon(icon);
+    std::printf("Settings: %s\n", qPrintable(settings.fileName()));
+    std::fflush(stdout);
+
+    WorkerSignals *ws = &state.worker->signals;
+    connect(ws, &WorkerSignals::updated, this, &Vantrel::dataUpdated);
+    connect(ws, &WorkerSignals::finished, this, &Vantrel::sweepFinished);
+    connect(ws, &WorkerSignals::sweepError, this, &Vantrel::showSweepError);
+    connect(ws, &WorkerSignals::fatalSweepError, this, &Vantrel::showFatalSweepError);
+
+    logger.debug(QStringLiteral("Building user interface"));
+    updateTitle();
+
+    auto *windowLayout = new QVBoxLayout(this);
+    auto *scrollArea = new QScrollArea;
+    scrollArea->setWidgetResizable(true);
+    windowLayout->addWidget(scrollArea);
+    resize(settings.value(QStringLiteral("WindowWidth"), 1350).toInt(),
+           settings.value(QStringLiteral("WindowHeight"), 950).toInt());
+    setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    scrollArea->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    auto *content = new QWidget;
+    scrollArea->setWidget(content);
+    auto *grid = new QGridLayout(content);
+
+    // The 22 charts and their lists join here when the chart classes exist.
+
+    charts_layout = new QGridLayout;
+    auto *leftColumn = new QVBoxLayout;
+    marker_frame = new QFrame;
+    marker_column = new QVBoxLayout(marker_frame);
+    marker_column->setContentsMargins(0, 0, 0, 0);
+    auto *rightColumn = new QVBoxLayout;
+    rightColumn->addLayout(charts_layout);
+    if (!settings.value(QStringLiteral("MarkersVisible"), true).toBool())
+        marker_frame->hide();
+    grid->addLayout(leftColumn, 0, 0);
+    grid->addWidget(marker_frame, 0, 1);
+    grid->addLayout(rightColumn, 0, 2);
+
+    buildSweepControlBox(leftColumn);
+    buildMarkersBox(leftColumn);
+    buildMarkerColumn();
+    buildTdrBox(leftColumn);
+    leftColumn->addSpacerItem(
+        new QSpacerItem(1, 1, QSizePolicy::Fixed, QSizePolicy::Expanding));
+    buildReferenceBox(leftColumn);
+    buildSerialBox(leftColumn);
+    buildFileWindow();
+    buildWindowButtons(leftColumn);
+    logger.debug(QStringLiteral("Finished building interface"));
+}
+
+Vantrel::~Vantrel() {
+    state.worker->stopped = true;
+    state.threadpool.waitForDone();
+    qDeleteAll(markers);
+}
+
+void Vantrel::showError(const QString &text) { errorPresenter(text); }
+
+void Vantrel::showWindow(QWidget *window) {
+    window->show();
+    window->activateWindow();
+}
+
+void Vantrel::displaySettingsWindow() { showWindow(displaySetupWindow); }
+void Vantrel::displaySweepSettingsWindow() { showWindow(sweepSettingsWindow); }
+void Vantrel::displayDeviceSettingsWindow() { showWindow(deviceSettingsWindow); }
+void Vantrel::displayCalibrationWindow() { showWindow(calibrationWindow); }
+void Vantrel::displayFileWindow() { showWindow(fileWindow); }
+void Vantrel::displayTDRWindow() { showWindow(tdr_window); }
+void Vantrel::displayAnalysisWindow() { showWindow(analysis_window); }
+void Vantrel::displayAboutWindow() { showWindow(aboutWindow); }
+
+void Vantrel::closeEvent(QCloseEvent *event) {
+    state.worker->stopped = true;
+    settings.setValue(QStringLiteral("MarkerCount"), markers.size());
+    for (int i = 0; i < markers.size(); ++i)
+        settings.setValue(QStringLiteral("Marker%1Color").arg(i + 1), markers.at(i)->color);
+    settings.setValue(QStringLiteral("WindowHeight"), height());
+    settings.setValue(QStringLiteral("WindowWidth"), width());
+    settings.sync();
+    // The band list saves its own store here once it exists.
+    state.threadpool.waitForDone(2500);
+    event->accept();
+    endProcess();
+}
+
+void Vantrel::changeFont(const QFont &font) {
+    const QString sample = QStringLiteral("0.123456789 0.123456789 MHz \u2126");
+    QFont normal(font);
+    normal.setPointSize(8);
+    const double newWidth = QFontMetricsF(font).boundingRect(sample).width();
+    const double normalWidth = QFontMetricsF(normal).boundingRect(sample).width();
+    scaleFactor = normalWidth > 0 ? newWidth / normalWidth : 1.0;
+    logger.debug(QStringLiteral("New font width: %1, normal font: %2, factor: %3")
+                     .arg(newWidth, 0, 'f', 6)
+                     .arg(normalWidth, 0, 'f', 6)
+                     .arg(scaleFactor, 0, 'f', 6));
+    for (Marker *m : qAsConst(markers)) {
+        m->getGroupBox()->setFont(font);
+        m->setScale(scaleFactor);
+    }
+}
+
+void Vantrel::setSweepTitle(const QString &title) {
+    state.setSweepTitle(title);
+    // Charts receive the title here once they exist.
 }

@@ -1,0 +1,8 @@
+#include "app/PortList.h"
+
+QStringList port_box_order(const QStringList &found) {
+    QStringList box;
+    for (const QString &name : found)
+        box.insert(qMin(1, box.size()), name);
+    return box;
+}

@@ -1,0 +1,76 @@
+#include "app/Summary.h"
+
+#include "rf/Decimal.h"
+#include "rf/RFTools.h"
+
+#include <cmath>
+
+namespace {
+QString rounded3(double value) { return plain_decimal_text(round_decimals(value, 3)); }
+} // namespace
+
+S11Summary s11_summary(const DatapointList &s11) {
+    double best = 100.0;
+    const Datapoint *bestPoint = nullptr;
+    for (const Datapoint &p : s11) {
+        const double v = p.vswr();
+        if (v > 0 && v < best) {
+            best = v;
+            bestPoint = &p;
+        }
+    }
+    if (!bestPoint)
+        return {};
+    S11Summary out;
+    out.minSwr = rounded3(best) + QStringLiteral(" @ ") +
+                 RFTools::formatFrequency(double(bestPoint->freq));
+    if (best > 1.0)
+        out.minReturnLoss =
+            rounded3(20.0 * std::log10((best - 1.0) / (best + 1.0))) + QStringLiteral(" dB");
+    else
+        out.minReturnLoss = QStringLiteral("∞ dB");
+    return out;
+}
+
+S21Summary s21_summary(const DatapointList &s21) {
+    double minGain = 100.0, maxGain = -100.0;
+    const Datapoint *minPoint = nullptr;
+    const Datapoint *maxPoint = nullptr;
+    for (const Datapoint &p : s21) {
+        const double g = p.gain();
+        if (g > maxGain) {
+            maxGain = g;
+            maxPoint = &p;
+        }
+        if (g < minGain) {
+            minGain = g;
+            minPoint = &p;
+        }
+    }
+    if (!maxPoint)
+        return {};
+    const auto label = [](double gain, const Datapoint *p) {
+        // A maximum is always found first on a flat list, so the minimum may still be unset.
+        if (!p)
+            return QString();
+        return rounded3(gain) + QStringLiteral(" dB @ ") + RFTools::formatFrequency(double(p->freq));
+    };
+    return {label(minGain, minPoint), label(maxGain, maxPoint)};
+}
+
+QString window_title(const QString &baseTitle, const QString &sweepSource, size_t sweepPoints,
+                     const QString &referenceSource, size_t referencePoints) {
+    QString insert;
+    if (!sweepSource.isEmpty())
+        insert = QStringLiteral("Sweep: %1 @ %2 points").arg(sweepSource).arg(sweepPoints);
+    if (!referenceSource.isEmpty()) {
+        if (!insert.isEmpty())
+            insert += QStringLiteral(", ");
+        insert += QStringLiteral("Reference: %1 @ %2 points")
+                      .arg(referenceSource)
+                      .arg(referencePoints);
+    }
+    if (insert.isEmpty())
+        return baseTitle;
+    return baseTitle + QStringLiteral(" (") + insert + QLatin1Char(')');
+}

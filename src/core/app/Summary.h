@@ -1,0 +1,30 @@
+#pragma once
+
+#include "rf/Datapoint.h"
+
+#include <QString>
+
+#include <cstddef>
+
+// The short S11 and S21 summaries beside the markers and the window title, as pure functions of
+// the sweep lists so they can be checked without a window.
+
+// Label texts of the S11 summary: "1.5 @ 14.2000MHz" and "-13.979 dB"; both empty when no
+// point has a VSWR in (0, 100).
+struct S11Summary {
+    QString minSwr;
+    QString minReturnLoss;
+};
+S11Summary s11_summary(const DatapointList &s11);
+
+// Label texts of the S21 summary: "-3.01 dB @ 14.2000MHz"; both empty for an empty list.
+struct S21Summary {
+    QString minGain;
+    QString maxGain;
+};
+S21Summary s21_summary(const DatapointList &s21);
+
+// "Vantrel 0.2.2-1 (Sweep: <source> @ 101 points, Reference: <source> @ 101 points)"; the
+// parts whose source is empty are left out, and the brackets when both are.
+QString window_title(const QString &baseTitle, const QString &sweepSource, size_t sweepPoints,
+                     const QString &referenceSource, size_t referencePoints);

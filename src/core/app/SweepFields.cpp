@@ -1,0 +1,48 @@
+#include "app/SweepFields.h"
+
+#include "rf/RFTools.h"
+
+#include <cmath>
+
+namespace {
+// Nearest whole Hz, ties to even (the default rounding mode). Sweep frequencies stay far
+// below 2^53, so the halves are exact in a double.
+int64_t round_half_even(double hz) { return int64_t(std::nearbyint(hz)); }
+} // namespace
+
+std::optional<CenterSpan> center_span_from(int64_t startHz, int64_t stopHz) {
+    const int64_t span = stopHz - startHz;
+    if (span < 0 || startHz < 0 || stopHz < 0)
+        return std::nullopt;
+    return CenterSpan{round_half_even((double(startHz) + double(stopHz)) / 2.0), span};
+}
+
+std::optional<StartStop> start_stop_from(int64_t centerHz, int64_t spanHz) {
+    if (centerHz < 0 || spanHz < 0)
+        return std::nullopt;
+    const int64_t start = round_half_even(double(centerHz) - double(spanHz) / 2.0);
+    const int64_t stop = round_half_even(double(centerHz) + double(spanHz) / 2.0);
+    if (start < 0 || stop < 0)
+        return std::nullopt;
+    return StartStop{start, stop};
+}
+
+bool is_digits(const QString &text) {
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+std::optional<QString> step_label_text(int64_t spanHz, const QString &segments) {
+    if (spanHz < 0 || !is_digits(segments))
+        return std::nullopt;
+    // A double holds any digit string the user may type without overflow.
+    const double n = segments.toDouble();
+    if (!(n > 0))
+        return std::nullopt;
+    return RFTools::formatShortFrequency(double(spanHz) / (n * 101.0 - 1.0)) +
+           QStringLiteral("/step");
+}

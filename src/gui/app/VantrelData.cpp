@@ -1,0 +1,125 @@
+// Sweep results: storing and showing delivered data, the summary, the title, the reference
+// sweep and the coupling of the four frequency fields.
+#include "app/Logging.h"
+#include "app/Summary.h"
+#include "app/SweepFields.h"
+#include "app/Vantrel.h"
+#include "markers/Inputs.h"
+#include "markers/Marker.h"
+#include "rf/RFTools.h"
+#include "sweep/SweepWorker.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <mutex>
+
+void Vantrel::saveData(const DatapointList &s11, const DatapointList &s21,
+                       const QString &source) {
+    state.saveData(s11, s21, source);
+}
+
+void Vantrel::dataUpdated() {
+    {
+        std::lock_guard<std::mutex> lock(state.dataLock);
+        for (Marker *m : qAsConst(markers)) {
+            m->findLocation(state.data);
+            m->resetLabels();
+            m->updateLabels(state.data, state.data21);
+        }
+        // Charts and the time-domain view receive the lists here once they exist.
+        sweepProgressBar->setValue(int(state.worker->percentage.load()));
+
+        const S11Summary s11 = s11_summary(state.data);
+        s11_min_swr_label->setText(s11.minSwr);
+        s11_min_rl_label->setText(s11.minReturnLoss);
+        const S21Summary s21 = s21_summary(state.data21);
+        s21_min_gain_label->setText(s21.minGain);
+        s21_max_gain_label->setText(s21.maxGain);
+        updateTitleLocked();
+    }
+    Q_EMIT dataAvailable();
+}
+
+void Vantrel::markerUpdated(Marker *marker) {
+    std::lock_guard<std::mutex> lock(state.dataLock);
+    marker->findLocation(state.data);
+    for (Marker *m : qAsConst(markers)) {
+        m->resetLabels();
+        m->updateLabels(state.data, state.data21);
+    }
+    // Charts showing markers repaint here once they exist.
+}
+
+void Vantrel::sweepFinished() {
+    sweepProgressBar->setValue(100);
+    btnSweep->setEnabled(true);
+    btnStopSweep->setDisabled(true);
+    toggleSweepSettings(false);
+}
+
+void Vantrel::updateCenterSpan() {
+    const auto cs = center_span_from(parseFrequency(sweepStartInput->text()),
+                                     parseFrequency(sweepEndInput->text()));
+    if (!cs)
+        return;
+    sweepSpanInput->setText(RFTools::formatSweepFrequency(double(cs->span)));
+    sweepCenterInput->setText(RFTools::formatSweepFrequency(double(cs->center)));
+}
+
+void Vantrel::updateStartEnd() {
+    const auto se = start_stop_from(parseFrequency(sweepCenterInput->text()),
+                                    parseFrequency(sweepSpanInput->text()));
+    if (!se)
+        return;
+    sweepStartInput->setText(RFTools::formatSweepFrequency(double(se->start)));
+    sweepEndInput->setText(RFTools::formatSweepFrequency(double(se->stop)));
+}
+
+void Vantrel::updateStepSize() {
+    const auto text =
+        step_label_text(parseFrequency(sweepSpanInput->text()), sweepCountInput->text());
+    if (text)
+        sweepStepLabel->setText(*text);
+}
+
+void Vantrel::setReference(const DatapointList &s11, const DatapointList &s21,
+                           const QString &source) {
+    {
+        std::lock_guard<std::mutex> lock(state.dataLock);
+        referenceS11data = s11.empty() ? state.data : s11;
+        referenceS21data = s21.empty() ? state.data21 : s21;
+    }
+    // Charts receive the reference lists here once they exist.
+    btnResetReference->setEnabled(true);
+    referenceSource = source.isEmpty() ? state.sweepSource() : source;
+    updateTitle();
+}
+
+void Vantrel::resetReference() {
+    referenceS11data.clear();
+    referenceS21data.clear();
+    referenceSource.clear();
+    updateTitle();
+    btnResetReference->setDisabled(true);
+}
+
+void Vantrel::updateTitle() {
+    std::lock_guard<std::mutex> lock(state.dataLock);
+    updateTitleLocked();
+}
+
+void Vantrel::updateTitleLocked() {
+    setWindowTitle(window_title(baseTitle, state.sweepSource(), state.data.size(),
+                                referenceSource, referenceS11data.size()));
+}
+
+void Vantrel::toggleMarkerFrame() {
+    const bool show = marker_frame->isHidden();
+    marker_frame->setVisible(show);
+    settings.setValue(QStringLiteral("MarkersVisible"), show);
+    showMarkerButton->setText(show ? QStringLiteral("Hide data") : QStringLiteral("Show data"));
+}

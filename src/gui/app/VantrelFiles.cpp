@@ -1,0 +1,138 @@
+// Touchstone files: loading a sweep or a reference, exporting S1P and S2P.
+#include "app/Logging.h"
+#include "app/Vantrel.h"
+#include "touchstone/Touchstone.h"
+#include "touchstone/TouchstoneWriter.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <mutex>
+
+namespace {
+const vlog::Logger logger("Vantrel.Vantrel");
+const QString kFilter = QStringLiteral("Touchstone Files (*.s1p *.s2p);;All files (*.*)");
+
+// The chosen file name, or empty when the dialog was cancelled or nothing was chosen.
+QString askSaveFileName(QWidget *parent, const QString &suffix) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setNameFilter(kFilter);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QString path = dialog.selectedFiles().value(0);
+    if (path.isEmpty())
+        logger.debug(QStringLiteral("No file name selected."));
+    return path;
+}
+} // namespace
+
+void Vantrel::loadSweepFile() {
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), kFilter);
+    if (!path.isEmpty())
+        loadSweepFrom(path);
+}
+
+void Vantrel::loadSweepFrom(const QString &path) {
+    Touchstone t(path);
+    t.load();
+    saveData(t.s11data(), t.s21data(), path);
+    dataUpdated();
+}
+
+void Vantrel::loadReferenceFile() {
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), kFilter);
+    if (!path.isEmpty())
+        loadReferenceFrom(path);
+}
+
+void Vantrel::loadReferenceFrom(const QString &path) {
+    resetReference();
+    Touchstone t(path);
+    t.load();
+    setReference(t.s11data(), t.s21data(), path);
+}
+
+void Vantrel::exportFileS1P() {
+    bool empty;
+    {
+        std::lock_guard<std::mutex> lock(state.dataLock);
+        empty = state.data.empty();
+    }
+    if (empty) {
+        QMessageBox::warning(this, QStringLiteral("No data to save"),
+                             QStringLiteral("There is no data to save."));
+        return;
+    }
+    const QString path = askSaveFileName(this, QStringLiteral("s1p"));
+    if (path.isEmpty())
+        return;
+    const QString error = exportS1PTo(path);
+    if (!error.isEmpty())
+        showError(error);
+}
+
+void Vantrel::exportFileS2P() {
+    bool empty;
+    {
+        std::lock_guard<std::mutex> lock(state.dataLock);
+        empty = state.data21.empty();
+    }
+    if (empty) {
+        QMessageBox::warning(this, QStringLiteral("No S21 data to save"),
+                             QStringLiteral("There is no S21 data to save."));
+        return;
+    }
+    const QString path = askSaveFileName(this, QStringLiteral("s2p"));
+    if (path.isEmpty())
+        return;
+    const QString error = exportS2PTo(path);
+    if (!error.isEmpty())
+        showError(error);
+}
+
+QString Vantrel::exportS1PTo(const QString &path) {
+    logger.debug(QStringLiteral("Save S1P file to %1").arg(path));
+    DatapointList s11;
+    {
+        std::lock_guard<std::mutex> lock(state.dataLock);
+        s11 = state.data;
+    }
+    if (s11.empty()) {
+        logger.warning(QStringLiteral("No data stored, nothing written."));
+        return {};
+    }
+    logger.debug(QStringLiteral("Opening %1 for writing").arg(path));
+    logger.debug(QStringLiteral("Writing file"));
+    QString error;
+    if (!write_s1p(path, s11, &error)) {
+        logger.exception(QStringLiteral("Error during file export: %1").arg(error), error);
+        return QStringLiteral("Error during file export: %1").arg(error);
+    }
+    logger.debug(QStringLiteral("File written"));
+    return {};
+}
+
+QString Vantrel::exportS2PTo(const QString &path) {
+    logger.debug(QStringLiteral("Save S2P file to %1").arg(path));
+    DatapointList s11, s21;
+    {
+        std::lock_guard<std::mutex> lock(state.dataLock);
+        s11 = state.data;
+        s21 = state.data21;
+    }
+    if (s11.empty() || s21.empty()) {
+        logger.warning(QStringLiteral("No data stored, nothing written."));
+        return {};
+    }
+    logger.debug(QStringLiteral("Opening %1 for writing").arg(path));
+    logger.debug(QStringLiteral("Writing file"));
+    QString error;
+    if (!write_s2p(path, s11, s21, &error)) {
+        logger.exception(QStringLiteral("Error during file export: %1").arg(error), error);
+        return QStringLiteral("Error during file export: %1").arg(error);
+    }
+    logger.debug(QStringLiteral("File written"));
+    return {};
+}

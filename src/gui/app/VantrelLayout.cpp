@@ -1,0 +1,230 @@
+// Construction of the main window's boxes, one function per box, in the order of the window.
+#include "app/FilesWindow.h"
+#include "app/Vantrel.h"
+#include "markers/Inputs.h"
+#include "markers/Marker.h"
+#include "windows/PlaceholderWindow.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kLeftBoxWidth = 250;
+
+QGroupBox *leftBox(const QString &title, QVBoxLayout *leftColumn) {
+    auto *box = new QGroupBox(title);
+    box->setMaximumWidth(kLeftBoxWidth);
+    leftColumn->addWidget(box);
+    return box;
+}
+
+QPushButton *button(const QString &text, QObject *receiver, std::function<void()> slot) {
+    auto *b = new QPushButton(text);
+    QObject::connect(b, &QPushButton::clicked, receiver, std::move(slot));
+    return b;
+}
+} // namespace
+
+void Vantrel::buildSweepControlBox(QVBoxLayout *leftColumn) {
+    auto *form = new QFormLayout(leftBox(QStringLiteral("Sweep control"), leftColumn));
+
+    auto *fieldsRow = new QHBoxLayout;
+    auto *leftForm = new QFormLayout;
+    auto *rightForm = new QFormLayout;
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::VLine);
+    fieldsRow->addLayout(leftForm);
+    fieldsRow->addWidget(line);
+    fieldsRow->addLayout(rightForm);
+    const auto field = [](int minimumWidth) {
+        auto *f = new FrequencyInputWidget;
+        f->setAlignment(Qt::AlignRight);
+        if (minimumWidth > 0)
+            f->setMinimumWidth(minimumWidth);
+        return f;
+    };
+    sweepStartInput = field(60);
+    sweepEndInput = field(0);
+    sweepCenterInput = field(60);
+    sweepSpanInput = field(0);
+    leftForm->addRow(QStringLiteral("Start"), sweepStartInput);
+    leftForm->addRow(QStringLiteral("Stop"), sweepEndInput);
+    rightForm->addRow(QStringLiteral("Center"), sweepCenterInput);
+    rightForm->addRow(QStringLiteral("Span"), sweepSpanInput);
+    form->addRow(fieldsRow);
+
+    sweepCountInput = new QLineEdit(settings.value(QStringLiteral("Segments"), "1").toString());
+    sweepCountInput->setAlignment(Qt::AlignRight);
+    sweepCountInput->setFixedWidth(60);
+    sweepStepLabel = new QLabel(QStringLiteral("Hz/step"));
+    sweepStepLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *segmentsRow = new QHBoxLayout;
+    segmentsRow->addWidget(sweepCountInput);
+    segmentsRow->addWidget(sweepStepLabel);
+    form->addRow(QStringLiteral("Segments"), segmentsRow);
+
+    // User edits of one pair recompute the other; any change of start or stop the step.
+    connect(sweepStartInput, &QLineEdit::textEdited, this, &Vantrel::updateCenterSpan);
+    connect(sweepStartInput, &QLineEdit::textChanged, this, &Vantrel::updateStepSize);
+    connect(sweepEndInput, &QLineEdit::textEdited, this, &Vantrel::updateCenterSpan);
+    connect(sweepEndInput, &QLineEdit::textChanged, this, &Vantrel::updateStepSize);
+    connect(sweepCenterInput, &QLineEdit::textEdited, this, &Vantrel::updateStartEnd);
+    connect(sweepSpanInput, &QLineEdit::textEdited, this, &Vantrel::updateStartEnd);
+    connect(sweepCountInput, &QLineEdit::textEdited, this, &Vantrel::updateStepSize);
+
+    sweepSettingsWindow = new PlaceholderWindow(QStringLiteral("Sweep settings"), icon, this);
+    form->addRow(button(QStringLiteral("Sweep settings ..."), this,
+                        [this] { displaySweepSettingsWindow(); }));
+
+    sweepProgressBar = new QProgressBar;
+    sweepProgressBar->setMaximum(100);
+    sweepProgressBar->setValue(0);
+    form->addRow(sweepProgressBar);
+
+    btnSweep = button(QStringLiteral("Sweep"), this, [this] { sweep(); });
+    btnSweep->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+    btnStopSweep = button(QStringLiteral("Stop"), this, [this] { stopSweep(); });
+    btnStopSweep->setShortcut(QKeySequence(Qt::Key_Escape));
+    btnStopSweep->setDisabled(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(btnSweep);
+    buttons->addWidget(btnStopSweep);
+    form->addRow(buttons);
+}
+
+void Vantrel::buildMarkersBox(QVBoxLayout *leftColumn) {
+    auto *box = new QGroupBox(QStringLiteral("Markers"));
+    box->setMaximumWidth(kLeftBoxWidth);
+    marker_control_layout = new QFormLayout(box);
+
+    const int count = qMax(1, settings.value(QStringLiteral("MarkerCount"), 3).toInt());
+    for (int i = 1; i <= count; ++i) {
+        const QColor fallback = i <= default_marker_colors.size()
+                                    ? default_marker_colors.at(i - 1)
+                                    : QColor(Qt::darkGray);
+        const QColor color =
+            settings.value(QStringLiteral("Marker%1Color").arg(i), fallback).value<QColor>();
+        auto *marker = new Marker(QStringLiteral("Marker %1").arg(i), color);
+        connect(marker, &Marker::updated, this, &Vantrel::markerUpdated);
+        const auto row = marker->getRow();
+        marker_control_layout->addRow(row.first, row.second);
+        markers.append(marker);
+    }
+    markers.first()->isMouseControlledRadioButton->setChecked(true);
+
+    const bool visible = settings.value(QStringLiteral("MarkersVisible"), true).toBool();
+    showMarkerButton = button(visible ? QStringLiteral("Hide data") : QStringLiteral("Show data"),
+                              this, [this] { toggleMarkerFrame(); });
+    lockedRadioButton = new QRadioButton(QStringLiteral("Locked"));
+    lockedRadioButton->setLayoutDirection(Qt::RightToLeft);
+    lockedRadioButton->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    auto *row = new QHBoxLayout;
+    row->addWidget(showMarkerButton);
+    row->addWidget(lockedRadioButton);
+    marker_control_layout->addRow(row);
+
+    // Charts receive the marker list here once they exist.
+    leftColumn->addWidget(box);
+}
+
+void Vantrel::buildMarkerColumn() {
+    marker_data_layout = new QVBoxLayout;
+    marker_data_layout->setContentsMargins(0, 0, 0, 0);
+    for (Marker *m : qAsConst(markers))
+        marker_data_layout->addWidget(m->getGroupBox());
+    marker_column->addLayout(marker_data_layout);
+
+    const auto summaryBox = [this](const QString &title, const QString &first, QLabel *&a,
+                                   const QString &second, QLabel *&b) {
+        auto *box = new QGroupBox(title);
+        auto *form = new QFormLayout(box);
+        a = new QLabel;
+        b = new QLabel;
+        form->addRow(first, a);
+        form->addRow(second, b);
+        marker_column->addWidget(box);
+    };
+    summaryBox(QStringLiteral("S11"), QStringLiteral("Min VSWR:"), s11_min_swr_label,
+               QStringLiteral("Return loss:"), s11_min_rl_label);
+    summaryBox(QStringLiteral("S21"), QStringLiteral("Min gain:"), s21_min_gain_label,
+               QStringLiteral("Max gain:"), s21_max_gain_label);
+    marker_column->addStretch(1);
+
+    analysis_window = new PlaceholderWindow(QStringLiteral("Sweep analysis"), icon, this);
+    marker_column->addWidget(
+        button(QStringLiteral("Analysis ..."), this, [this] { displayAnalysisWindow(); }));
+}
+
+void Vantrel::buildTdrBox(QVBoxLayout *leftColumn) {
+    tdr_window = new PlaceholderWindow(QStringLiteral("TDR"), icon, this);
+    auto *form = new QFormLayout(leftBox(QStringLiteral("TDR"), leftColumn));
+    tdr_result_label = new QLabel;
+    form->addRow(QStringLiteral("Estimated cable length:"), tdr_result_label);
+    tdr_button = button(QStringLiteral("Time Domain Reflectometry ..."), this,
+                        [this] { displayTDRWindow(); });
+    form->addRow(tdr_button);
+}
+
+void Vantrel::buildReferenceBox(QVBoxLayout *leftColumn) {
+    auto *form = new QFormLayout(leftBox(QStringLiteral("Reference sweep"), leftColumn));
+    form->addRow(
+        button(QStringLiteral("Set current as reference"), this, [this] { setReference(); }));
+    btnResetReference =
+        button(QStringLiteral("Reset reference"), this, [this] { resetReference(); });
+    btnResetReference->setDisabled(true);
+    form->addRow(btnResetReference);
+}
+
+void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
+    auto *form = new QFormLayout(leftBox(QStringLiteral("Serial port control"), leftColumn));
+    serialPortInput = new QComboBox;
+    rescanSerialPort();
+    serialPortInput->setEditable(true);
+    auto *rescan = button(QStringLiteral("Rescan"), this, [this] { rescanSerialPort(); });
+    rescan->setFixedWidth(60);
+    auto *portRow = new QHBoxLayout;
+    portRow->addWidget(serialPortInput);
+    portRow->addWidget(rescan);
+    form->addRow(QStringLiteral("Serial port"), portRow);
+
+    btnSerialToggle =
+        button(QStringLiteral("Connect to NanoVNA"), this, [this] { serialButtonClick(); });
+    deviceSettingsWindow = new PlaceholderWindow(QStringLiteral("Device settings"), icon, this);
+    btnDeviceSettings =
+        button(QStringLiteral("Manage"), this, [this] { displayDeviceSettingsWindow(); });
+    auto *connectRow = new QHBoxLayout;
+    connectRow->addWidget(btnSerialToggle, 1);
+    connectRow->addWidget(btnDeviceSettings, 0);
+    form->addRow(connectRow);
+}
+
+void Vantrel::buildFileWindow() { fileWindow = new FilesWindow(this); }
+
+void Vantrel::buildWindowButtons(QVBoxLayout *leftColumn) {
+    calibrationWindow = new PlaceholderWindow(QStringLiteral("Calibration"), icon, this);
+    displaySetupWindow = new PlaceholderWindow(QStringLiteral("Display settings"), icon, this);
+    aboutWindow = new PlaceholderWindow(QStringLiteral("About Vantrel"), icon, this);
+    auto *grid = new QGridLayout;
+    grid->addWidget(button(QStringLiteral("Files ..."), this, [this] { displayFileWindow(); }),
+                    0, 0);
+    grid->addWidget(button(QStringLiteral("Calibration ..."), this,
+                           [this] { displayCalibrationWindow(); }),
+                    0, 1);
+    grid->addWidget(button(QStringLiteral("Display setup ..."), this,
+                           [this] { displaySettingsWindow(); }),
+                    1, 0);
+    grid->addWidget(button(QStringLiteral("About ..."), this, [this] { displayAboutWindow(); }),
+                    1, 1);
+    leftColumn->addLayout(grid);
+}

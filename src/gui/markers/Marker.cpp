@@ -1,0 +1,272 @@
+#include "markers/Marker.h"
+
+#include "rf/Decimal.h"
+#include "rf/Formatting.h"
+#include "rf/RFTools.h"
+
+#include <QColorDialog>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
+
+namespace {
+const std::pair<const char *, const char *> kFieldTable[] = {
+    {"actualfreq", "Frequency:"},
+    {"impedance", "Impedance:"},
+    {"admittance", "Admittance:"},
+    {"s11polar", "S11 Polar:"},
+    {"s21polar", "S21 Polar:"},
+    {"serr", "Series R:"},
+    {"serl", "Series L:"},
+    {"serc", "Series C:"},
+    {"serlc", "Series X:"},
+    {"parr", "Parallel R:"},
+    {"parc", "Parallel C:"},
+    {"parl", "Parallel L:"},
+    {"parlc", "Parallel X:"},
+    {"returnloss", "Return loss:"},
+    {"vswr", "VSWR:"},
+    {"s11q", "Quality factor:"},
+    {"s11phase", "S11 Phase:"},
+    {"s11groupdelay", "S11 Group Delay:"},
+    {"s21gain", "S21 Gain:"},
+    {"s21phase", "S21 Phase:"},
+    {"s21groupdelay", "S21 Group Delay:"},
+};
+
+QString polar_text(const Datapoint &p) {
+    return plain_decimal_text(round_decimals(std::abs(p.z()), 2)) + QStringLiteral("∠") +
+           format_phase(p.phase());
+}
+} // namespace
+
+const QStringList &Marker::fieldKeys() {
+    static const QStringList keys = [] {
+        QStringList k;
+        for (const auto &f : kFieldTable)
+            k << QLatin1String(f.first);
+        return k;
+    }();
+    return keys;
+}
+
+Marker::Marker(const QString &name_, const QColor &initialColor, const QString &frequencyText)
+    : name(name_), frequency(parseFrequency(frequencyText)) {
+    frequencyInput = new MarkerFrequencyInputWidget;
+    frequencyInput->setAlignment(Qt::AlignRight);
+    connect(frequencyInput, &QLineEdit::textEdited, this, &Marker::setFrequency);
+
+    btnColorPicker = new QPushButton(QStringLiteral("█"));
+    btnColorPicker->setFixedWidth(20);
+    connect(btnColorPicker, &QPushButton::clicked, this, [this] {
+        setColor(QColorDialog::getColor(color, nullptr, QString(),
+                                        QColorDialog::ShowAlphaChannel));
+    });
+    isMouseControlledRadioButton = new QRadioButton;
+
+    layout = new QHBoxLayout;
+    layout->addWidget(frequencyInput);
+    layout->addWidget(btnColorPicker);
+    layout->addWidget(isMouseControlledRadioButton);
+
+    group_box = new QGroupBox(name);
+    group_box->setMaximumWidth(340);
+    auto *box = new QHBoxLayout(group_box);
+    leftForm = new QFormLayout;
+    rightForm = new QFormLayout;
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::VLine);
+    box->addLayout(leftForm);
+    box->addWidget(line);
+    box->addLayout(rightForm);
+
+    for (const auto &f : kFieldTable) {
+        auto *value = new QLabel(group_box);
+        value->hide();
+        fields[QLatin1String(f.first)] = Field{QString::fromUtf8(f.second), value};
+    }
+    fields.at(QStringLiteral("actualfreq")).value->setMinimumWidth(100);
+    fields.at(QStringLiteral("returnloss")).value->setMinimumWidth(80);
+
+    setColor(initialColor);
+    buildForm();
+}
+
+Marker::~Marker() {
+    // Widgets placed in a window belong to it; the ones never placed are ours.
+    if (!layout->parent())
+        delete layout;
+    for (QWidget *w : std::initializer_list<QWidget *>{frequencyInput, btnColorPicker,
+                                                       isMouseControlledRadioButton, group_box})
+        if (!w->parent())
+            delete w;
+}
+
+void Marker::setFrequency(const QString &text) {
+    frequency = parseFrequency(text);
+    Q_EMIT updated(this);
+}
+
+void Marker::setFieldSelection(const QStringList &keys) {
+    fieldSelection = keys;
+    buildForm();
+}
+
+void Marker::buildForm() {
+    for (QFormLayout *form : {leftForm, rightForm}) {
+        while (form->rowCount() > 0) {
+            const QFormLayout::TakeRowResult row = form->takeRow(0);
+            for (QLayoutItem *item : {row.labelItem, row.fieldItem}) {
+                if (!item)
+                    continue;
+                if (QWidget *w = item->widget())
+                    w->hide();
+                // The readout labels are kept for the next form; the captions are made anew.
+                if (item == row.labelItem)
+                    delete item->widget();
+                delete item;
+            }
+        }
+    }
+    const int n = fieldSelection.size();
+    const int half = n <= 3 ? n : (n + 1) / 2;
+    for (int i = 0; i < n; ++i) {
+        const auto it = fields.find(fieldSelection.at(i));
+        if (it == fields.end())
+            continue;
+        QFormLayout *form = i < half ? leftForm : rightForm;
+        form->addRow(it->second.label, it->second.value);
+        it->second.value->show();
+    }
+}
+
+void Marker::setColor(const QColor &newColor) {
+    if (!newColor.isValid())
+        return;
+    color = newColor;
+    QPalette p = btnColorPicker->palette();
+    p.setColor(QPalette::ButtonText, color);
+    btnColorPicker->setPalette(p);
+    btnColorPicker->setStyleSheet(QStringLiteral("color: %1").arg(color.name(
+        color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb)));
+    renewTitleStyle();
+}
+
+void Marker::setColoredText(bool colored) {
+    coloredText = colored;
+    renewTitleStyle();
+}
+
+void Marker::setScale(double scale) {
+    group_box->setMaximumWidth(int(340 * scale));
+    fields.at(QStringLiteral("actualfreq")).value->setMinimumWidth(int(100 * scale));
+    fields.at(QStringLiteral("returnloss")).value->setMinimumWidth(int(80 * scale));
+    renewTitleStyle();
+}
+
+QString Marker::_size_str() const { return QString::number(group_box->font().pointSizeF()); }
+
+void Marker::renewTitleStyle() {
+    const QString size = QStringLiteral("font-size: %1pt").arg(_size_str());
+    if (coloredText) {
+        const QString name =
+            color.name(color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
+        group_box->setStyleSheet(QStringLiteral("QGroupBox { color: %1; %2 }").arg(name, size));
+    } else {
+        group_box->setStyleSheet(QStringLiteral("QGroupBox { %1 }").arg(size));
+    }
+}
+
+std::pair<QLabel *, QHBoxLayout *> Marker::getRow() { return {new QLabel(name), layout}; }
+
+void Marker::findLocation(const DatapointList &points) {
+    location = -1;
+    frequencyInput->nextFrequency = -1;
+    frequencyInput->previousFrequency = -1;
+    if (frequency <= 0 || points.empty())
+        return;
+    const size_t n = points.size();
+    // A single point has no step: it counts as its own whole sweep only at its frequency.
+    const int64_t lowerStep = n > 1 ? points[1].freq - points[0].freq : 0;
+    const int64_t upperStep = n > 1 ? points[n - 1].freq - points[n - 2].freq : 0;
+    // Doubled to compare against exact half steps in whole numbers.
+    if (2 * frequency + lowerStep < 2 * points[0].freq ||
+        2 * frequency - upperStep > 2 * points[n - 1].freq)
+        return;
+    int64_t best = -1;
+    for (size_t i = 0; i < n; ++i) {
+        const int64_t distance = std::llabs(points[i].freq - frequency);
+        if (best < 0 || distance <= best) {
+            best = distance;
+            continue;
+        }
+        location = int(i) - 1;
+        frequencyInput->nextFrequency = points[i].freq;
+        if (i >= 2)
+            frequencyInput->previousFrequency = points[i - 2].freq;
+        return;
+    }
+    location = int(n) - 1;
+    if (n >= 2)
+        frequencyInput->previousFrequency = points[n - 2].freq;
+}
+
+void Marker::resetLabels() {
+    for (auto &f : fields)
+        f.second.value->clear();
+}
+
+void Marker::setField(const QString &key, const QString &text) {
+    fields.at(key).value->setText(text);
+}
+
+QString Marker::fieldText(const QString &key) const {
+    const auto it = fields.find(key);
+    return it == fields.end() ? QString() : it->second.value->text();
+}
+
+void Marker::updateLabels(const DatapointList &s11, const DatapointList &s21) {
+    if (location < 0 || size_t(location) >= s11.size())
+        return;
+    const Datapoint &p = s11[size_t(location)];
+    const double f = double(p.freq);
+    const Complex z = p.impedance();
+    const Complex zp = serial_to_parallel(z);
+    const QString serC = format_capacitance(impedance_to_capacitance(z, f));
+    const QString serL = format_inductance(impedance_to_inductance(z, f));
+    const QString parC = format_capacitance(impedance_to_capacitance(zp, f));
+    const QString parL = format_inductance(impedance_to_inductance(zp, f));
+
+    setField(QStringLiteral("actualfreq"), format_frequency(f));
+    setField(QStringLiteral("impedance"), format_complex_imp(z));
+    setField(QStringLiteral("admittance"), format_complex_imp(zp));
+    setField(QStringLiteral("s11polar"), polar_text(p));
+    setField(QStringLiteral("serr"), format_resistance(z.real()));
+    setField(QStringLiteral("serl"), serL);
+    setField(QStringLiteral("serc"), serC);
+    setField(QStringLiteral("serlc"), z.imag() < 0 ? serC : serL);
+    setField(QStringLiteral("parr"), format_resistance(zp.real()));
+    setField(QStringLiteral("parc"), parC);
+    setField(QStringLiteral("parl"), parL);
+    setField(QStringLiteral("parlc"), zp.imag() < 0 ? parC : parL);
+    setField(QStringLiteral("returnloss"), format_gain(p.gain(), returnloss_is_positive));
+    setField(QStringLiteral("vswr"), format_vswr(p.vswr()));
+    setField(QStringLiteral("s11q"), format_q_factor(p.qFactor()));
+    setField(QStringLiteral("s11phase"), format_phase(p.phase()));
+    setField(QStringLiteral("s11groupdelay"), format_group_delay(groupDelay(s11, size_t(location))));
+
+    if (s21.size() != s11.size())
+        return;
+    const Datapoint &t = s21[size_t(location)];
+    setField(QStringLiteral("s21phase"), format_phase(t.phase()));
+    setField(QStringLiteral("s21gain"), format_gain(t.gain()));
+    setField(QStringLiteral("s21groupdelay"),
+             format_group_delay(groupDelay(s21, size_t(location)) / 2.0));
+    setField(QStringLiteral("s21polar"), polar_text(t));
+}

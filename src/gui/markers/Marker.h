@@ -1,0 +1,87 @@
+#pragma once
+
+#include "markers/Inputs.h"
+#include "rf/Datapoint.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <utility>
+
+class QFormLayout;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+// A named, coloured frequency cursor. It snaps to the nearest S11 point of a sweep and shows
+// readouts of the S11 and S21 points there. It owns a control row (frequency field, colour
+// button, mouse-control radio button) and a readout group box; the main window places both.
+class Marker : public QObject {
+    Q_OBJECT
+public:
+    Marker(const QString &name, const QColor &initialColor, const QString &frequency = {});
+    ~Marker() override;
+
+    // Every readout key, in the order of the readout table.
+    static const QStringList &fieldKeys();
+
+    void setFieldSelection(const QStringList &keys);
+    void buildForm();
+    void setColor(const QColor &color);
+    void setColoredText(bool colored);
+    // Widths for the current font: the font is `scale` times as wide as the 8-point font.
+    void setScale(double scale);
+
+    // A new label with the name and the control row; the caller inserts both as one form row.
+    std::pair<QLabel *, QHBoxLayout *> getRow();
+    QGroupBox *getGroupBox() const { return group_box; }
+
+    // Snaps to the nearest point of `points` (ascending frequencies); -1 when more than half a
+    // step outside the sweep, when the frequency is 0 or less, or the list is empty.
+    void findLocation(const DatapointList &points);
+    void resetLabels();
+    void updateLabels(const DatapointList &s11, const DatapointList &s21);
+    // The readout text of one key (for tests and later readers).
+    QString fieldText(const QString &key) const;
+
+    QString _size_str() const;
+
+    QString name = QStringLiteral("Marker");
+    int64_t frequency = 0; // Hz; -1 when the last text was not a frequency
+    QColor color;
+    bool coloredText = true;
+    int location = -1;
+    bool returnloss_is_positive = false;
+    QStringList fieldSelection;
+
+    MarkerFrequencyInputWidget *frequencyInput = nullptr;
+    QPushButton *btnColorPicker = nullptr;
+    QRadioButton *isMouseControlledRadioButton = nullptr;
+    QHBoxLayout *layout = nullptr;
+    QGroupBox *group_box = nullptr;
+
+public Q_SLOTS:
+    // Parses the text (-1 when it is not a frequency) and emits updated.
+    void setFrequency(const QString &text);
+
+Q_SIGNALS:
+    void updated(Marker *marker);
+
+private:
+    struct Field {
+        QString label;
+        QLabel *value;
+    };
+    void renewTitleStyle();
+    void setField(const QString &key, const QString &text);
+
+    std::map<QString, Field> fields;
+    QFormLayout *leftForm = nullptr;
+    QFormLayout *rightForm = nullptr;
+};
