@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calibration/CalibrationStore.h"
+#include "hardware/SerialPort.h"
 #include "rf/Datapoint.h"
 
 #include <QString>
@@ -22,6 +24,11 @@ public:
     AppState(const AppState &) = delete;
     AppState &operator=(const AppState &) = delete;
 
+    // The analyser's port; opened, used and closed only under serialLock.
+    SerialPort serial;
+    // Held for every exchange with the analyser and for opening, closing and discarding input.
+    std::mutex serialLock;
+
     std::mutex dataLock;
     DatapointList data;   // current S11 sweep, ascending frequencies
     DatapointList data21; // current S21 sweep
@@ -37,6 +44,9 @@ public:
     // the sweep title (if any), a blank and the local time "yyyy-MM-dd hh:mm:ss".
     // Called from the worker thread during sweeps.
     void saveData(const DatapointList &s11, const DatapointList &s21, const QString &source = {});
+
+    // The application calibration, published as immutable snapshots.
+    CalibrationStore calibration;
 
     QThreadPool threadpool;
     std::shared_ptr<VNA> vna; // the driver of the connected analyser; an InvalidVNA before

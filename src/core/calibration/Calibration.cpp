@@ -1,0 +1,234 @@
+// One-port error model (three terms): a standard of actual reflection G is measured as
+//     m = (e00 - deltaE * G) / (1 - e11 * G),   deltaE = e00 * e11 - e10e01,
+// i.e. e00 + G * m * e11 - G * deltaE = m. With short, open and load this gives three linear
+// equations in e00, e11 and deltaE, solved here in closed form; D is the negated determinant.
+// Transmission uses a response-and-isolation model, S21 = (m - e30) / e10e32, whose match
+// factor assumes the port-2 match equals e11.
+
+#include "calibration/Calibration.h"
+
+#include "app/Logging.h"
+#include "calibration/CalibrationFile.h"
+#include "calibration/NearestPoint.h"
+
+#include <cmath>
+
+namespace {
+
+using Complex = Calibration::Complex;
+
+const vlog::Logger logger(QStringLiteral("Vantrel.Calibration"));
+
+constexpr double twoPi = 2.0 * M_PI;
+
+// Reflection coefficient of an impedance in ohms against 50 ohm.
+Complex gamma_of(Complex z) {
+    const Complex zn = z / 50.0;
+    return (zn - 1.0) / (zn + 1.0);
+}
+
+// exp(-j * 2 * omega * tau): an offset line of delay tau, there and back.
+Complex reflection_delay(double omega, double tauSeconds) {
+    return std::polar(1.0, -2.0 * omega * tauSeconds);
+}
+
+const char *const sameMeasurementLog =
+    "Division error - did you use the same measurement for two of short, open and load?";
+const char *const sameValuesMessage =
+    "Two of short, open and load returned the same values at frequency %1 Hz.";
+const char *const nonFiniteLog =
+    "Error terms are not finite at frequency %1 Hz - check the models of the standards.";
+const char *const nonFiniteMessage =
+    "The models of the standards give no usable correction at frequency %1 Hz.";
+
+bool is_finite(Complex z) {
+    return std::isfinite(z.real()) && std::isfinite(z.imag());
+}
+
+std::vector<int64_t> frequencies_of(const DatapointList &points) {
+    std::vector<int64_t> out;
+    out.reserve(points.size());
+    for (const Datapoint &p : points)
+        out.push_back(p.freq);
+    return out;
+}
+
+} // namespace
+
+bool Calibration::isValid1Port() const {
+    return !s11short.empty() && !s11open.empty() && !s11load.empty() &&
+           s11short.size() == s11open.size() && s11short.size() == s11load.size();
+}
+
+bool Calibration::isValid2Port() const {
+    return !s21through.empty() && !s21isolation.empty() && isValid1Port() &&
+           s21through.size() == s11short.size() && s21isolation.size() == s11short.size();
+}
+
+Complex Calibration::shortReflection(double freqHz) const {
+    if (useIdealShort)
+        return shortIdeal;
+    const double f = freqHz;
+    const double omega = twoPi * f;
+    const double l = shortL0 + shortL1 * f + shortL2 * f * f + shortL3 * f * f * f;
+    return gamma_of(Complex(0.0, omega * l)) * reflection_delay(omega, shortLength);
+}
+
+Complex Calibration::openReflection(double freqHz) const {
+    if (useIdealOpen)
+        return openIdeal;
+    const double f = freqHz;
+    const double omega = twoPi * f;
+    const double c = openC0 + openC1 * f + openC2 * f * f + openC3 * f * f * f;
+    const double d = omega * c;
+    if (d == 0.0) // no capacitance at this frequency: an ideal open
+        return openIdeal;
+    return gamma_of(Complex(0.0, -1.0 / d)) * reflection_delay(omega, openLength);
+}
+
+Complex Calibration::loadReflection(double freqHz) const {
+    if (useIdealLoad)
+        return loadIdeal;
+    const double omega = twoPi * freqHz;
+    return gamma_of(Complex(loadR, omega * loadL)) * reflection_delay(omega, loadLength);
+}
+
+Complex Calibration::throughValue(Complex measured, double freqHz) const {
+    if (useIdealThrough)
+        return measured;
+    const double omega = twoPi * freqHz;
+    return measured * std::polar(1.0, omega * throughLength);
+}
+
+void Calibration::clearTerms() {
+    e00.clear();
+    e11.clear();
+    deltaE.clear();
+    e30.clear();
+    e10e32.clear();
+    termFreqs11_.clear();
+    termFreqs21_.clear();
+    ascending11_ = ascending21_ = true;
+}
+
+std::pair<bool, QString> Calibration::calculateCorrections() {
+    if (!isValid1Port()) {
+        logger.warning(QStringLiteral("Tried to calibrate from insufficient data."));
+        if (s11short.empty() || s11open.empty() || s11load.empty())
+            return {false, QStringLiteral("All of short, open and load calibration steps must be "
+                                          "completed for calibration to be applied.")};
+        return {false, QStringLiteral("All calibration data sets must be the same size.")};
+    }
+    clearTerms();
+    const size_t n = s11short.size();
+    const bool twoPort = isValid2Port();
+    e00.reserve(n);
+    e11.reserve(n);
+    deltaE.reserve(n);
+    if (twoPort) {
+        e30.reserve(n);
+        e10e32.reserve(n);
+    }
+
+    for (size_t i = 0; i < n; ++i) {
+        const double f = double(s11short[i].freq);
+        const Complex gs = shortReflection(f);
+        const Complex go = openReflection(f);
+        const Complex gl = loadReflection(f);
+        const Complex m1 = s11short[i].z();
+        const Complex m2 = s11open[i].z();
+        const Complex m3 = s11load[i].z();
+
+        const Complex d =
+            gs * (go - gl) * m1 + go * gl * m2 - go * gl * m3 - (go * m2 - gl * m3) * gs;
+        if (d == Complex(0.0, 0.0)) {
+            clearTerms();
+            isCalculated = false;
+            logger.error(QString::fromLatin1(sameMeasurementLog));
+            return {false, QString::fromLatin1(sameValuesMessage).arg(s11open[i].freq)};
+        }
+        const Complex te00 = -((go - gl) * m3 * gs * m2 -
+                               (go * gl * m2 - go * gl * m3 - (gl * m2 - go * m3) * gs) * m1) /
+                             d;
+        const Complex te11 = ((go - gl) * m1 - gs * (m2 - m3) + gl * m2 - go * m3) / d;
+        const Complex tDeltaE =
+            -((gs * (m2 - m3) - go * m2 + gl * m3) * m1 + (go - gl) * m3 * m2) / d;
+        Complex tE30, tE10e32;
+        if (twoPort) {
+            tE30 = s21isolation[i].z();
+            const Complex t = throughValue(s21through[i].z(), f);
+            tE10e32 = (t - tE30) * (1.0 - te11 * te11);
+        }
+        // A standard model with a pole (a load of -50 ohm) or an overflowing polynomial.
+        if (!is_finite(te00) || !is_finite(te11) || !is_finite(tDeltaE) || !is_finite(tE30) ||
+            !is_finite(tE10e32)) {
+            clearTerms();
+            isCalculated = false;
+            logger.error(QString::fromLatin1(nonFiniteLog).arg(s11short[i].freq));
+            return {false, QString::fromLatin1(nonFiniteMessage).arg(s11short[i].freq)};
+        }
+        e00.push_back(te00);
+        e11.push_back(te11);
+        deltaE.push_back(tDeltaE);
+        if (twoPort) {
+            e30.push_back(tE30);
+            e10e32.push_back(tE10e32);
+        }
+    }
+
+    termFreqs11_ = frequencies_of(s11short);
+    ascending11_ = is_ascending(termFreqs11_);
+    if (twoPort) {
+        termFreqs21_ = frequencies_of(s21through);
+        ascending21_ = is_ascending(termFreqs21_);
+    }
+    isCalculated = true;
+    return {true, QStringLiteral("Calibration successful.")};
+}
+
+std::pair<double, double> Calibration::correct11(double re, double im, int64_t freqHz) const {
+    const size_t n = termFreqs11_.size();
+    if (n == 0 || e00.size() != n || e11.size() != n || deltaE.size() != n)
+        return {re, im};
+    const size_t i = nearest_point(termFreqs11_, ascending11_, freqHz);
+    const Complex m(re, im);
+    const Complex denominator = m * e11[i] - deltaE[i];
+    if (denominator == Complex(0.0, 0.0))
+        return {re, im};
+    const Complex s11 = (m - e00[i]) / denominator;
+    if (!is_finite(s11))
+        return {re, im};
+    return {s11.real(), s11.imag()};
+}
+
+std::pair<double, double> Calibration::correct21(double re, double im, int64_t freqHz) const {
+    const size_t n = termFreqs21_.size();
+    if (n == 0 || e30.size() != n || e10e32.size() != n)
+        return {re, im};
+    const size_t i = nearest_point(termFreqs21_, ascending21_, freqHz);
+    if (e10e32[i] == Complex(0.0, 0.0))
+        return {re, im};
+    const Complex s21 = (Complex(re, im) - e30[i]) / e10e32[i];
+    if (!is_finite(s21))
+        return {re, im};
+    return {s21.real(), s21.imag()};
+}
+
+Datapoint Calibration::correctDelay11(const Datapoint &point, double delaySeconds) {
+    const double angle = 2.0 * twoPi * double(point.freq) * delaySeconds;
+    const Complex v = point.z() * std::polar(1.0, -angle);
+    return Datapoint(point.freq, v.real(), v.imag());
+}
+
+Datapoint Calibration::correctDelay21(const Datapoint &point, double delaySeconds) {
+    const Complex v = point.z() * std::polar(1.0, -twoPi * double(point.freq) * delaySeconds);
+    return Datapoint(point.freq, v.real(), v.imag());
+}
+
+bool Calibration::saveCalibration(const QString &fileName, QString *error) const {
+    return CalibrationFile::save(*this, fileName, error);
+}
+
+void Calibration::loadCalibration(const QString &fileName) {
+    CalibrationFile::load(*this, fileName);
+}

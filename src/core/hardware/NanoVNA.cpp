@@ -1,0 +1,179 @@
+#include "hardware/NanoVNA.h"
+
+#include "app/AppState.h"
+#include "app/Logging.h"
+#include "hardware/SerialPort.h"
+
+#include <QRegularExpression>
+
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const vlog::Logger log(QStringLiteral("Vantrel.Hardware"));
+
+// Lines split at CR, LF or CR LF; a line break at the very end opens no further line.
+QStringList splitLines(const QString &text) {
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = text.split(breaks);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// Puts the port's read time-out back however the capture ends.
+class TimeoutOverride {
+public:
+    TimeoutOverride(SerialPort &port, double seconds)
+        : port_(port)
+        , saved_(port.timeout()) {
+        port_.setTimeout(seconds);
+    }
+    ~TimeoutOverride() { port_.setTimeout(saved_); }
+    TimeoutOverride(const TimeoutOverride &) = delete;
+    TimeoutOverride &operator=(const TimeoutOverride &) = delete;
+
+private:
+    SerialPort &port_;
+    double saved_;
+};
+
+} // namespace
+
+NanoVNA::NanoVNA(AppState &app, SerialPort &serial)
+    : VNA(app, serial) {
+    name = QStringLiteral("NanoVNA");
+    version = Version(readVersion());
+    features.clear();
+    log.debug(QStringLiteral("Testing against 0.2.0"));
+    if (version.version_string.indexOf(QLatin1String("extended with scan"), 1) >= 0) {
+        log.debug(QStringLiteral("Incompatible scan command detected."));
+        features << QStringLiteral("Incompatible scan command");
+        useScan = false;
+    } else if (version >= Version(QStringLiteral("0.2.0"))) {
+        log.debug(QStringLiteral("Newer than 0.2.0, using new scan command."));
+        features << QStringLiteral("New scan command");
+        useScan = true;
+    } else {
+        log.debug(QStringLiteral("Older than 0.2.0, using old sweep command."));
+        features << QStringLiteral("Original sweep method");
+        useScan = false;
+    }
+    features += readFeatures();
+}
+
+QString NanoVNA::secondLineOf(const QString &command, const QString &failureMessage, bool *ok) {
+    *ok = false;
+    const Reply reply = exchange(command, 0.1, PromptEnd::Contains);
+    if (!reply.ok()) {
+        log.exception(
+            failureMessage.arg(reply.error),
+            QStringLiteral("while exchanging \"%1\" on port %2").arg(command, serial->name()));
+        return {};
+    }
+    const QStringList lines = splitLines(reply.text);
+    if (lines.size() < 2) {
+        log.warning(QStringLiteral("No reply line after the echo of %1").arg(command));
+        return {};
+    }
+    *ok = true;
+    return lines[1];
+}
+
+QString NanoVNA::readVersion() {
+    log.debug(QStringLiteral("Reading version info."));
+    if (!serial->isOpen())
+        return {};
+    bool ok = false;
+    const QString text =
+        secondLineOf(QStringLiteral("version"),
+                     QStringLiteral("Exception while reading firmware version: %1"), &ok);
+    if (ok)
+        log.debug(QStringLiteral("Found version info: %1").arg(text));
+    return text;
+}
+
+QString NanoVNA::getCalibration() {
+    log.debug(QStringLiteral("Reading calibration info."));
+    if (!serial->isOpen())
+        return QStringLiteral("Not connected.");
+    bool ok = false;
+    const QString text = secondLineOf(
+        QStringLiteral("cal"), QStringLiteral("Exception while reading calibration info: %1"), &ok);
+    return ok ? text : QStringLiteral("Unknown");
+}
+
+QImage NanoVNA::getScreenshot() {
+    log.debug(QStringLiteral("Capturing screenshot..."));
+    if (!serial->isOpen())
+        return {};
+    QByteArray raw;
+    QString failure;
+    {
+        std::lock_guard<std::mutex> lock(app->serialLock);
+        try {
+            drain(*serial, exchangeDeadline());
+            serial->write(QByteArrayLiteral("capture\r"));
+            const TimeoutOverride slow(*serial, 2.0);
+            serial->readLine(SerialPort::Clock::now() + std::chrono::seconds(2));
+            raw = serial->read(ScreenBytes, 2.0);
+            if (raw.size() < ScreenBytes)
+                failure = QStringLiteral("received %1 of %2 bytes of the screen")
+                              .arg(raw.size())
+                              .arg(ScreenBytes);
+        } catch (const SerialError &e) {
+            failure = QString::fromStdString(e.what());
+        }
+    }
+    if (!failure.isEmpty()) {
+        log.exception(
+            QStringLiteral("Exception while capturing screenshot: %1").arg(failure),
+            QStringLiteral("while exchanging \"capture\" on port %1").arg(serial->name()));
+        return {};
+    }
+    QImage image = imageFromRgb565(raw);
+    log.debug(QStringLiteral("Captured screenshot"));
+    return image;
+}
+
+QImage NanoVNA::imageFromRgb565(const QByteArray &raw) {
+    if (raw.size() < ScreenBytes)
+        return {};
+    QImage image(ScreenWidth, ScreenHeight, QImage::Format_ARGB32);
+    const auto *bytes = reinterpret_cast<const uchar *>(raw.constData());
+    for (int y = 0; y < ScreenHeight; ++y) {
+        auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < ScreenWidth; ++x) {
+            const quint32 p = quint32(bytes[0]) << 8 | bytes[1];
+            bytes += 2;
+            row[x] =
+                0xFF000000u + ((p & 0xF800u) << 8) + ((p & 0x07E0u) << 5) + ((p & 0x001Fu) << 3);
+        }
+    }
+    return image;
+}
+
+QStringList NanoVNA::readFrequencies() {
+    return readValues(QStringLiteral("frequencies"));
+}
+QStringList NanoVNA::readValues11() {
+    return readValues(QStringLiteral("data 0"));
+}
+QStringList NanoVNA::readValues21() {
+    return readValues(QStringLiteral("data 1"));
+}
+
+void NanoVNA::setSweep(int64_t startHz, int64_t stopHz) {
+    if (useScan) {
+        writeSerial(QStringLiteral("scan %1 %2 101").arg(startHz).arg(stopHz));
+        return;
+    }
+    writeSerial(QStringLiteral("sweep %1 %2 101").arg(startHz).arg(stopHz));
+    std::this_thread::sleep_for(std::chrono::duration<double>(sweepSettleSeconds));
+}
+
+void NanoVNA::resetSweep(int64_t startHz, int64_t stopHz) {
+    writeSerial(QStringLiteral("sweep %1 %2 101").arg(startHz).arg(stopHz));
+    writeSerial(QStringLiteral("resume"));
+}

@@ -1,0 +1,188 @@
+#include "hardware/SerialPort.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = SerialPort::Clock;
+
+// Milliseconds for poll(): the smaller of `waitSeconds` and the time left before `deadline`,
+// rounded up so a short wait still waits.
+int pollMillis(double waitSeconds, Clock::time_point deadline) {
+    auto wait = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(std::max(0.0, waitSeconds)));
+    const auto now = Clock::now();
+    if (deadline != Clock::time_point::max())
+        wait = std::min(wait, std::max(Clock::duration::zero(), deadline - now));
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(wait).count();
+    return int((micros + 999) / 1000);
+}
+
+} // namespace
+
+SerialPort::~SerialPort() {
+    close();
+}
+
+void SerialPort::open(const QString &name) {
+    close();
+    const QByteArray path = name.toLocal8Bit();
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        fail(QStringLiteral("could not open port %1").arg(name), errno);
+
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fail(QStringLiteral("could not configure port %1").arg(name), error);
+    }
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~tcflag_t(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    ::cfsetispeed(&tio, B115200);
+    ::cfsetospeed(&tio, B115200);
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fail(QStringLiteral("could not configure port %1").arg(name), error);
+    }
+    pending_.clear();
+    name_ = name;
+    fd_.store(fd);
+}
+
+void SerialPort::close() {
+    const int fd = fd_.exchange(-1);
+    if (fd >= 0)
+        ::close(fd);
+    pending_.clear();
+}
+
+int SerialPort::requireOpen() const {
+    const int fd = fd_.load();
+    if (fd < 0)
+        throw SerialError("Attempting to use a port that is not open");
+    return fd;
+}
+
+void SerialPort::fail(const QString &what, int error) const {
+    throw SerialError(QStringLiteral("%1: [Errno %2] %3")
+                          .arg(what)
+                          .arg(error)
+                          .arg(QString::fromLocal8Bit(std::strerror(error)))
+                          .toStdString());
+}
+
+bool SerialPort::fill(double waitSeconds, Clock::time_point deadline) {
+    const int fd = requireOpen();
+    for (;;) {
+        if (Clock::now() >= deadline)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, pollMillis(waitSeconds, deadline));
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(QStringLiteral("read failed"), errno);
+        }
+        if (ready == 0)
+            return false;
+        if (p.revents & POLLNVAL)
+            throw SerialError("read failed: port closed");
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            pending_.append(buffer, int(n));
+            return true;
+        }
+        if (n == 0)
+            throw SerialError("device reports readiness to read but returned no data "
+                              "(device disconnected or multiple access on port?)");
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN && !(p.revents & (POLLHUP | POLLERR)))
+            continue;
+        if (errno == EAGAIN)
+            throw SerialError("read failed: device disconnected");
+        fail(QStringLiteral("read failed"), errno);
+    }
+}
+
+QByteArray SerialPort::readLine(Clock::time_point deadline) {
+    requireOpen();
+    int searchFrom = 0;
+    for (;;) {
+        const int lf = pending_.indexOf('\n', searchFrom);
+        if (lf >= 0) {
+            QByteArray line = pending_.left(lf + 1);
+            pending_.remove(0, lf + 1);
+            return line;
+        }
+        searchFrom = pending_.size();
+        if (!fill(timeoutSeconds_, deadline)) {
+            QByteArray line;
+            line.swap(pending_);
+            return line;
+        }
+    }
+}
+
+QByteArray SerialPort::read(int count, double timeLimitSeconds) {
+    requireOpen();
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(timeLimitSeconds));
+    while (pending_.size() < count && fill(timeLimitSeconds, deadline)) {
+    }
+    QByteArray out = pending_.left(count);
+    pending_.remove(0, out.size());
+    return out;
+}
+
+void SerialPort::write(const QByteArray &data, double timeLimitSeconds) {
+    const int fd = requireOpen();
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(timeLimitSeconds));
+    int done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n > 0) {
+            done += int(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            fail(QStringLiteral("write failed"), errno);
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, pollMillis(timeLimitSeconds, deadline));
+        if (ready < 0 && errno != EINTR)
+            fail(QStringLiteral("write failed"), errno);
+        if (ready == 0)
+            throw SerialError("Write timeout");
+        if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            throw SerialError("write failed: device disconnected");
+    }
+}
+
+void SerialPort::discardInput() {
+    const int fd = requireOpen();
+    pending_.clear();
+    if (::tcflush(fd, TCIFLUSH) != 0)
+        fail(QStringLiteral("could not discard input"), errno);
+}
+
+void SerialPort::discardOutput() {
+    const int fd = requireOpen();
+    if (::tcflush(fd, TCOFLUSH) != 0)
+        fail(QStringLiteral("could not discard output"), errno);
+}

@@ -1,0 +1,229 @@
+#include "hardware/VNA.h"
+
+#include "app/AppState.h"
+#include "app/Logging.h"
+#include "hardware/NanoVNA.h"
+#include "hardware/NanoVNA_F.h"
+#include "hardware/NanoVNA_H.h"
+#include "hardware/SerialPort.h"
+
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const vlog::Logger log(QStringLiteral("Vantrel.Hardware"));
+
+using Clock = std::chrono::steady_clock;
+
+void pause(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// Index of the first byte outside 7-bit ASCII, or -1.
+int firstNonAscii(const QByteArray &bytes) {
+    for (int i = 0; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) > 0x7F)
+            return i;
+    return -1;
+}
+
+// The text following a failure message in the log.
+QString context(const QString &command, const SerialPort *port) {
+    return QStringLiteral("while exchanging \"%1\" on port %2")
+        .arg(command, port ? port->name() : QStringLiteral("(none)"));
+}
+
+} // namespace
+
+VNA::VNA(AppState &app, SerialPort &serial)
+    : app(&app)
+    , serial(&serial) {}
+
+Clock::time_point VNA::exchangeDeadline() const {
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::duration<double>(exchangeTimeoutSeconds_));
+}
+
+void VNA::drain(SerialPort &port, Clock::time_point deadline) {
+    while (!port.readLine(deadline).isEmpty()) {
+        if (Clock::now() >= deadline)
+            throw SerialError(QStringLiteral("the analyser did not fall silent within %1 s")
+                                  .arg(exchangeTimeoutSeconds_)
+                                  .toStdString());
+    }
+}
+
+VNA::Reply VNA::exchange(const QString &command, double pauseSeconds, PromptEnd end) {
+    Reply reply;
+    if (!app || !serial) {
+        reply.error = QStringLiteral("no serial port");
+        return reply;
+    }
+    std::lock_guard<std::mutex> lock(app->serialLock);
+    try {
+        const auto deadline = exchangeDeadline();
+        drain(*serial, deadline);
+        if (firstNonAscii(command.toUtf8()) >= 0)
+            throw SerialError("the command is not ASCII text");
+        serial->write(command.toLatin1() + '\r');
+        pause(pauseSeconds);
+        for (;;) {
+            const QByteArray piece = serial->readLine(deadline);
+            const int bad = firstNonAscii(piece);
+            if (bad >= 0) {
+                reply.error =
+                    QStringLiteral("byte 0x%1 outside ASCII in the reply")
+                        .arg(static_cast<unsigned char>(piece[bad]), 2, 16, QLatin1Char('0'));
+                return reply;
+            }
+            reply.text += QString::fromLatin1(piece);
+            const bool prompt = end == PromptEnd::Exact ? piece == "ch> " : piece.contains("ch>");
+            if (prompt)
+                return reply;
+            if (Clock::now() >= deadline) {
+                reply.error = QStringLiteral("no prompt from the analyser within %1 s")
+                                  .arg(exchangeTimeoutSeconds_);
+                return reply;
+            }
+        }
+    } catch (const SerialError &e) {
+        reply.error = QString::fromStdString(e.what());
+    }
+    return reply;
+}
+
+std::shared_ptr<VNA> VNA::getVNA(AppState &app, SerialPort &serial) {
+    log.info(QStringLiteral("Finding correct VNA type"));
+    QString firmware;
+    {
+        VNA probe(app, serial);
+        probe.flushSerialBuffers();
+        firmware = probe.readFirmware();
+    }
+    // The reply starts with the echoed command, so a name only counts after the first character.
+    const auto mentions = [&firmware](const char *model) {
+        return firmware.indexOf(QLatin1String(model), 1) >= 0;
+    };
+    if (mentions("NanoVNA-H")) {
+        log.info(QStringLiteral("Type: NanoVNA-H"));
+        return std::make_shared<NanoVNA_H>(app, serial);
+    }
+    if (mentions("NanoVNA-F")) {
+        log.info(QStringLiteral("Type: NanoVNA-F"));
+        return std::make_shared<NanoVNA_F>(app, serial);
+    }
+    if (mentions("NanoVNA")) {
+        log.info(QStringLiteral("Type: Generic NanoVNA"));
+        return std::make_shared<NanoVNA>(app, serial);
+    }
+    log.warning(QStringLiteral("Did not recognize NanoVNA type from firmware."));
+    return std::make_shared<NanoVNA>(app, serial);
+}
+
+QStringList VNA::readFeatures() {
+    QStringList found;
+    const QString help = readFromCommand(QStringLiteral("help"));
+    log.debug(QStringLiteral("Help command output:"));
+    log.debug(help);
+    if (help.contains(QLatin1String("capture")))
+        found << QStringLiteral("Screenshots");
+    return found;
+}
+
+QStringList VNA::readFrequencies() {
+    return {};
+}
+QStringList VNA::readValues11() {
+    return {};
+}
+QStringList VNA::readValues21() {
+    return {};
+}
+void VNA::resetSweep(int64_t, int64_t) {}
+bool VNA::isValid() const {
+    return false;
+}
+QStringList VNA::getFeatures() const {
+    return features;
+}
+QString VNA::getCalibration() {
+    return QStringLiteral("Unknown");
+}
+QImage VNA::getScreenshot() {
+    return {};
+}
+
+void VNA::flushSerialBuffers() {
+    if (!app || !serial)
+        return;
+    std::lock_guard<std::mutex> lock(app->serialLock);
+    try {
+        serial->write(QByteArrayLiteral("\r\n\r\n"));
+        pause(0.1);
+        serial->discardInput();
+        serial->discardOutput();
+        pause(0.1);
+    } catch (const SerialError &e) {
+        // Left to the exchanges that follow, which log their own failures.
+        log.exception(QStringLiteral("Exception while flushing serial buffers: %1")
+                          .arg(QString::fromStdString(e.what())),
+                      context(QStringLiteral("\\r\\n\\r\\n"), serial));
+    }
+}
+
+QString VNA::readFirmware() {
+    const QString command = QStringLiteral("info");
+    const Reply reply = exchange(command, 0.01, PromptEnd::Exact);
+    if (!reply.ok())
+        log.exception(QStringLiteral("Exception while reading firmware data: %1").arg(reply.error),
+                      context(command, serial));
+    return reply.text;
+}
+
+QString VNA::readFromCommand(const QString &command) {
+    const Reply reply = exchange(command, 0.01, PromptEnd::Exact);
+    if (!reply.ok())
+        log.exception(QStringLiteral("Exception while reading ") + command + QStringLiteral(": ") +
+                          reply.error,
+                      context(command, serial));
+    return reply.text;
+}
+
+QStringList VNA::readValues(const QString &command) {
+    log.debug(QStringLiteral("VNA reading %1").arg(command));
+    const Reply reply = exchange(command, 0.05, PromptEnd::Exact);
+    if (!reply.ok()) {
+        log.exception(QStringLiteral("Exception while reading %1: %2").arg(command, reply.error),
+                      context(command, serial));
+        return {};
+    }
+    const QStringList pieces = reply.text.split(QStringLiteral("\r\n"));
+    log.debug(
+        QStringLiteral("VNA done reading %1 (%2 values)").arg(command).arg(pieces.size() - 2));
+    if (pieces.size() < 2)
+        return {};
+    return pieces.mid(1, pieces.size() - 2);
+}
+
+void VNA::writeSerial(const QString &command) {
+    if (!app || !serial || !serial->isOpen()) {
+        log.warning(QStringLiteral("Writing without serial port being opened (%1)").arg(command));
+        return;
+    }
+    std::lock_guard<std::mutex> lock(app->serialLock);
+    try {
+        if (firstNonAscii(command.toUtf8()) >= 0)
+            throw SerialError("the command is not ASCII text");
+        serial->write(command.toLatin1() + '\r');
+        serial->readLine(exchangeDeadline());
+    } catch (const SerialError &e) {
+        log.exception(QStringLiteral("Exception while writing to serial port (%1): %2")
+                          .arg(command, QString::fromStdString(e.what())),
+                      context(command, serial));
+    }
+}
+
+void VNA::setSweep(int64_t startHz, int64_t stopHz) {
+    writeSerial(QStringLiteral("sweep %1 %2 101").arg(startHz).arg(stopHz));
+}

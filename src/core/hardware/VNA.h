@@ -1,0 +1,83 @@
+#pragma once
+
+#include "hardware/Version.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+class AppState;
+class SerialPort;
+
+// Base of the analyser drivers: the command exchange over the analyser's text shell. Every
+// exchange holds the app's serialLock from its first byte to its last, so the GUI thread and
+// the sweep worker never interleave on the port. Failures are logged and give neutral results.
+class VNA {
+public:
+    // An exchange that sees no prompt within this many seconds gives up; a real analyser's
+    // slowest reply takes well under a second.
+    static constexpr double ExchangeTimeoutSeconds = 3.0;
+
+    VNA(AppState &app, SerialPort &serial);
+    virtual ~VNA() = default;
+    VNA(const VNA &) = delete;
+    VNA &operator=(const VNA &) = delete;
+
+    // Asks the freshly opened analyser who it is and builds the matching driver.
+    static std::shared_ptr<VNA> getVNA(AppState &app, SerialPort &serial);
+
+    QString name = QStringLiteral("VNA");
+    bool validateInput = true;
+    QStringList features;
+    AppState *app = nullptr;
+    SerialPort *serial = nullptr;
+    Version version{QStringLiteral("0.0.0")};
+
+    virtual QStringList readFeatures();
+    virtual QStringList readFrequencies();
+    virtual QStringList readValues11();
+    virtual QStringList readValues21();
+    virtual void resetSweep(int64_t startHz, int64_t stopHz);
+    virtual bool isValid() const;
+    virtual QStringList getFeatures() const;
+    virtual QString getCalibration();
+    // The analyser's screen, 320 x 240; a null image when it cannot be had.
+    virtual QImage getScreenshot();
+    virtual void flushSerialBuffers();
+    virtual QString readFirmware();
+    virtual QString readFromCommand(const QString &command);
+    // The reply lines between the echo and the prompt; empty after any failure.
+    virtual QStringList readValues(const QString &command);
+    // Sends a command without waiting for its reply; the reply is drained by the next exchange.
+    virtual void writeSerial(const QString &command);
+    virtual void setSweep(int64_t startHz, int64_t stopHz);
+
+    // The bounded wait for a prompt, in seconds (tests lower it).
+    double exchangeTimeout() const { return exchangeTimeoutSeconds_; }
+    void setExchangeTimeout(double seconds) { exchangeTimeoutSeconds_ = seconds; }
+
+protected:
+    VNA() = default;
+
+    // How the reading exchange recognises the prompt that ends a reply.
+    enum class PromptEnd { Exact, Contains };
+    // The text of one exchange; `error` is empty on success, else the failure, with `text`
+    // holding what arrived before it.
+    struct Reply {
+        QString text;
+        QString error;
+        bool ok() const { return error.isEmpty(); }
+    };
+    // Drain, send the command, pause, then read pieces until the prompt, all under serialLock.
+    Reply exchange(const QString &command, double pauseSeconds, PromptEnd end);
+    // Drains stale input: reads until the port stays silent for one read time-out.
+    void drain(SerialPort &port, std::chrono::steady_clock::time_point deadline);
+    std::chrono::steady_clock::time_point exchangeDeadline() const;
+
+private:
+    double exchangeTimeoutSeconds_ = ExchangeTimeoutSeconds;
+};
