@@ -1,5 +1,6 @@
 #include "app/About.h"
 #include "app/CommandLine.h"
+#include "app/DemoMode.h"
 #include "app/Logging.h"
 #include "app/Vantrel.h"
 
@@ -14,6 +15,9 @@ int main(int argc, char *argv[]) {
                 "https://vantrel.example.org/\n",
                 about::version);
     std::fflush(stdout);
+
+    // "--demo" is ours alone: Qt never sees it.
+    const bool demo = DemoMode::takeDemoFlag(argc, argv);
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -30,6 +34,15 @@ int main(int argc, char *argv[]) {
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     Vantrel window;
+    DemoMode demoMode(&window);
+    if (demo) {
+        // Closing ends the process at once, so the simulator is ended first.
+        window.endProcess = [&demoMode, end = window.endProcess] {
+            demoMode.stop();
+            end();
+        };
+        demoMode.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vantrel-sim"));
+    }
     window.show();
     return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "app/About.h"
 #include "app/Logging.h"
+#include "hardware/InvalidVNA.h"
 #include "markers/Marker.h"
 #include "sweep/SweepWorker.h"
 
@@ -60,6 +61,7 @@ Vantrel::Vantrel(QWidget *parent)
     std::printf("Settings: %s\n", qPrintable(settings.fileName()));
     std::fflush(stdout);
 
+    state.vna = std::make_shared<InvalidVNA>();
     WorkerSignals *ws = &state.worker->signals;
     connect(ws, &WorkerSignals::updated, this, &Vantrel::dataUpdated);
     connect(ws, &WorkerSignals::finished, this, &Vantrel::sweepFinished);

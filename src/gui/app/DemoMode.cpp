@@ -1,0 +1,77 @@
+#include "app/DemoMode.h"
+
+#include "app/Logging.h"
+#include "app/Vantrel.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace {
+const vlog::Logger logger("Vantrel.Vantrel");
+}
+
+DemoMode::DemoMode(Vantrel *window) : window_(window) {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(&process_, &QProcess::readyReadStandardOutput, this, &DemoMode::readPortPath);
+    connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError) {
+        logger.warning(QStringLiteral("Demo simulator failed: %1").arg(process_.errorString()));
+    });
+}
+
+DemoMode::~DemoMode() { stop(); }
+
+bool DemoMode::takeDemoFlag(int &argc, char **argv) {
+    bool found = false;
+    int out = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strcmp(argv[i], "--demo") == 0) {
+            found = true;
+            continue;
+        }
+        argv[out++] = argv[i];
+    }
+    argc = out;
+    argv[argc] = nullptr;
+    return found;
+}
+
+QStringList DemoMode::simulatorArguments() {
+    // A 2 m band-pass filter seen through an uncalibrated analyser with a little noise, and
+    // a measurement time that makes the sweep visibly live.
+    return {QStringLiteral("--dut"), QStringLiteral("bandpass:145M,20M,3"), QStringLiteral("--raw"),
+            QStringLiteral("--noise"), QStringLiteral("0.002"), QStringLiteral("--scan-ms"),
+            QStringLiteral("30")};
+}
+
+void DemoMode::start(const QString &simulatorPath) {
+    if (!QFileInfo(simulatorPath).isExecutable()) {
+        logger.warning(QStringLiteral("Demo simulator not found: %1").arg(simulatorPath));
+        return;
+    }
+    logger.info(QStringLiteral("Starting demo simulator %1").arg(simulatorPath));
+    process_.start(simulatorPath, simulatorArguments());
+}
+
+void DemoMode::readPortPath() {
+    if (connected_ || !process_.canReadLine())
+        return;
+    const QString path = QString::fromLocal8Bit(process_.readLine()).trimmed();
+    if (path.isEmpty())
+        return;
+    connected_ = true;
+    window_->serialPortInput->setEditText(path);
+    window_->startSerial();
+}
+
+void DemoMode::stop() {
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.terminate();
+    if (!process_.waitForFinished(2000)) {
+        process_.kill();
+        process_.waitForFinished(1000);
+    }
+}

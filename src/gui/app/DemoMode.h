@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+
+class Vantrel;
+
+// "vantrel --demo": runs the simulator found beside the program as a child process, with a
+// band-pass filter behind an imperfect analyser, puts its terminal into the port box and
+// connects, so a new user sees a live sweep at once. The child ends with the program.
+class DemoMode : public QObject {
+    Q_OBJECT
+public:
+    explicit DemoMode(Vantrel *window);
+    ~DemoMode() override;
+
+    // Removes every "--demo" from the arguments; true when there was one.
+    static bool takeDemoFlag(int &argc, char **argv);
+    // The simulator's arguments: the device under test and the analyser model.
+    static QStringList simulatorArguments();
+
+    // Starts the simulator; the connection follows when it prints its terminal path.
+    void start(const QString &simulatorPath);
+    // Ends the simulator (terminate, then kill after 2 s).
+    void stop();
+
+private:
+    void readPortPath();
+
+    Vantrel *window_;
+    QProcess process_;
+    bool connected_ = false;
+};

@@ -1,0 +1,149 @@
+#include "app/PortList.h"
+#include "app/Summary.h"
+#include "app/SweepFields.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+// An S11 point with the given VSWR (|gamma| = (v - 1) / (v + 1)), real and positive.
+Datapoint withVswr(int64_t f, double vswr) { return {f, (vswr - 1) / (vswr + 1), 0.0}; }
+// An S21 point with the given gain in dB.
+Datapoint withGain(int64_t f, double db) { return {f, std::pow(10.0, db / 20.0), 0.0}; }
+} // namespace
+
+TEST(Summary, S11) {
+    struct Case {
+        const char *name;
+        DatapointList data;
+        QString swr, rl;
+    };
+    const Case cases[] = {
+        {"minimum 1.5", {withVswr(14100000, 2.0), withVswr(14200000, 1.5),
+                         withVswr(14300000, 1.8)},
+         "1.5 @ 14.2000MHz", "-13.979 dB"},
+        {"first of equal minima", {withVswr(1000000, 1.5), withVswr(2000000, 1.5)},
+         "1.5 @ 1.00000MHz", "-13.979 dB"},
+        {"all |S11| above 1", {{1000000, 1.2, 0.0}, {2000000, 0.0, -1.5}}, "", ""},
+        {"VSWR 100 or more never counts", {withVswr(1000000, 150.0)}, "", ""},
+        {"|S11| exactly 1", {{1000000, 1.2, 0.0}, {2000000, 1.0, 0.0}},
+         "1.0 @ 2.00000MHz", "∞ dB"},
+        {"empty", {}, "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const S11Summary s = s11_summary(c.data);
+        EXPECT_EQ(s.minSwr, c.swr);
+        EXPECT_EQ(s.minReturnLoss, c.rl);
+    }
+}
+
+TEST(Summary, S21) {
+    struct Case {
+        const char *name;
+        DatapointList data;
+        QString min, max;
+    };
+    const Case cases[] = {
+        {"min and max", {withGain(1000000, -3.0), withGain(2000000, -20.5),
+                         withGain(3000000, -0.25)},
+         "-20.5 dB @ 2.00000MHz", "-0.25 dB @ 3.00000MHz"},
+        {"first of equal extremes", {withGain(1000000, -6.0), withGain(2000000, -6.0)},
+         "-6.0 dB @ 1.00000MHz", "-6.0 dB @ 1.00000MHz"},
+        {"empty list empties both", {}, "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const S21Summary s = s21_summary(c.data);
+        EXPECT_EQ(s.minGain, c.min);
+        EXPECT_EQ(s.maxGain, c.max);
+    }
+}
+
+TEST(Summary, WindowTitle) {
+    const QString base = QStringLiteral("Vantrel 0.2.2-1");
+    EXPECT_EQ(window_title(base, {}, 0, {}, 0), base);
+    EXPECT_EQ(window_title(base, "2020-01-31 17:05:09", 101, {}, 0),
+              "Vantrel 0.2.2-1 (Sweep: 2020-01-31 17:05:09 @ 101 points)");
+    EXPECT_EQ(window_title(base, {}, 0, "C:/cal/open.s1p", 101),
+              "Vantrel 0.2.2-1 (Reference: C:/cal/open.s1p @ 101 points)");
+    EXPECT_EQ(window_title(base, "2020-01-31 17:05:09", 101, "C:/cal/open.s1p", 202),
+              "Vantrel 0.2.2-1 (Sweep: 2020-01-31 17:05:09 @ 101 points, "
+              "Reference: C:/cal/open.s1p @ 202 points)");
+}
+
+TEST(SweepFields, CenterSpan) {
+    struct Case {
+        int64_t start, stop;
+        bool changes;
+        int64_t center, span;
+    };
+    const Case cases[] = {
+        {1000000, 30000000, true, 15500000, 29000000},
+        {1, 2, true, 2, 1},      // 1.5 -> 2 (ties to even)
+        {2, 3, true, 2, 1},      // 2.5 -> 2
+        {5, 5, true, 5, 0},
+        {30000000, 1000000, false, 0, 0}, // negative span
+        {-1, 1000000, false, 0, 0},       // start not a frequency
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.stop);
+        const auto r = center_span_from(c.start, c.stop);
+        ASSERT_EQ(r.has_value(), c.changes);
+        if (r) {
+            EXPECT_EQ(r->center, c.center);
+            EXPECT_EQ(r->span, c.span);
+        }
+    }
+}
+
+TEST(SweepFields, StartStop) {
+    struct Case {
+        int64_t center, span;
+        bool changes;
+        int64_t start, stop;
+    };
+    const Case cases[] = {
+        {15500000, 29000000, true, 1000000, 30000000},
+        {1000000, 4000000, false, 0, 0}, // start would be negative
+        {10, 3, true, 8, 12},             // 8.5 -> 8, 11.5 -> 12
+        {-1, 100, false, 0, 0},
+        {100, -1, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.center << " +- " << c.span);
+        const auto r = start_stop_from(c.center, c.span);
+        ASSERT_EQ(r.has_value(), c.changes);
+        if (r) {
+            EXPECT_EQ(r->start, c.start);
+            EXPECT_EQ(r->stop, c.stop);
+        }
+    }
+}
+
+TEST(SweepFields, StepLabel) {
+    struct Case {
+        int64_t span;
+        QString segments;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {29000000, "1", QStringLiteral("290.0kHz/step")},
+        {29000000, "0", std::nullopt},
+        {29000000, "1a", std::nullopt},
+        {29000000, "", std::nullopt},
+        {29000000, " 1", std::nullopt},
+        {-1, "1", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.segments.toStdString());
+        EXPECT_EQ(step_label_text(c.span, c.segments), c.text);
+    }
+}
+
+TEST(PortList, InsertAtOneOrder) {
+    EXPECT_EQ(port_box_order({"A", "B", "C"}), QStringList({"A", "C", "B"}));
+    EXPECT_EQ(port_box_order({"A"}), QStringList({"A"}));
+    EXPECT_EQ(port_box_order({}), QStringList());
+}

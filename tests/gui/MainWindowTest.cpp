@@ -1,0 +1,263 @@
+#include "GuiTestApp.h"
+#include "LogCapture.h"
+
+#include "app/Vantrel.h"
+#include "markers/Inputs.h"
+#include "markers/Marker.h"
+#include "rf/RFTools.h"
+#include "sweep/SweepWorker.h"
+#include "touchstone/TouchstoneWriter.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class MainWindow : public testing::Test {
+protected:
+    void SetUp() override { clearVantrelSettings(); }
+
+    std::unique_ptr<Vantrel> makeWindow() {
+        auto w = std::make_unique<Vantrel>();
+        w->errorPresenter = [this](const QString &text) { errors << text; };
+        w->endProcess = [this] { ++processEnds; };
+        return w;
+    }
+
+    // Types into a field as a user would: textEdited, then textChanged.
+    static void type(QLineEdit *field, const QString &text) {
+        field->selectAll();
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(field, &del);
+        for (const QChar c : text) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field, &key);
+        }
+    }
+
+    static DatapointList sweepOf(int n, double re, double im) {
+        DatapointList list;
+        for (int i = 0; i < n; ++i)
+            list.emplace_back(1000000 + 100000 * i, re, im);
+        return list;
+    }
+
+    QStringList errors;
+    int processEnds = 0;
+};
+
+TEST_F(MainWindow, ConstructionDefaults) {
+    auto w = makeWindow();
+    EXPECT_EQ(w->windowTitle(), "Vantrel 0.2.2-1");
+    ASSERT_EQ(w->markers.size(), 3);
+    EXPECT_EQ(w->markers[0]->name, "Marker 1");
+    EXPECT_EQ(w->markers[2]->color, QColor(0, 0, 255));
+    EXPECT_TRUE(w->markers[0]->isMouseControlledRadioButton->isChecked());
+    EXPECT_EQ(w->sweepCountInput->text(), "1");
+    EXPECT_EQ(w->sweepStepLabel->text(), "Hz/step");
+    EXPECT_FALSE(w->btnStopSweep->isEnabled());
+    EXPECT_FALSE(w->btnResetReference->isEnabled());
+    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_EQ(w->size(), QSize(1350, 950));
+    EXPECT_EQ(w->fileWindow->windowTitle(), "Files");
+    // "Locked" and the markers' radio buttons form one exclusive group.
+    w->lockedRadioButton->setChecked(true);
+    EXPECT_FALSE(w->markers[0]->isMouseControlledRadioButton->isChecked());
+}
+
+TEST_F(MainWindow, MarkerCountFromSettings) {
+    struct Case {
+        int stored;
+        int made;
+    };
+    for (const Case c : {Case{0, 1}, Case{-4, 1}, Case{8, 8}}) {
+        SCOPED_TRACE(c.stored);
+        clearVantrelSettings();
+        writeVantrelSetting("MarkerCount", c.stored);
+        writeVantrelSetting("Marker8Color", QColor(1, 2, 3));
+        auto w = makeWindow();
+        ASSERT_EQ(w->markers.size(), c.made);
+        EXPECT_EQ(w->markers[0]->color, QColor(255, 0, 0));
+        if (c.made == 8) {
+            EXPECT_EQ(w->markers[5]->color, QColor(255, 255, 0));
+            EXPECT_EQ(w->markers[6]->color, QColor(Qt::darkGray));
+            EXPECT_EQ(w->markers[7]->color, QColor(1, 2, 3));
+        }
+    }
+}
+
+TEST_F(MainWindow, StartAndStopTypedFillCenterSpanAndStep) {
+    auto w = makeWindow();
+    type(w->sweepStartInput, "1MHz");
+    type(w->sweepEndInput, "30MHz");
+    EXPECT_EQ(w->sweepSpanInput->text(), "29MHz");
+    EXPECT_EQ(w->sweepCenterInput->text(), "15.5MHz");
+    EXPECT_EQ(w->sweepStepLabel->text(), "290.0kHz/step");
+}
+
+TEST_F(MainWindow, CenterAndSpanTyped) {
+    auto w = makeWindow();
+    type(w->sweepStartInput, "1MHz");
+    type(w->sweepEndInput, "30MHz");
+    // The start would be negative: start and stop stay.
+    type(w->sweepCenterInput, "1MHz");
+    type(w->sweepSpanInput, "4MHz");
+    EXPECT_EQ(parseFrequency(w->sweepStartInput->text()), 1000000);
+    EXPECT_EQ(parseFrequency(w->sweepEndInput->text()), 30000000);
+    // A possible range writes start and stop, whose change updates the step.
+    type(w->sweepCenterInput, "10MHz");
+    EXPECT_EQ(parseFrequency(w->sweepStartInput->text()), 8000000);
+    EXPECT_EQ(parseFrequency(w->sweepEndInput->text()), 12000000);
+    type(w->sweepCountInput, "2");
+    EXPECT_EQ(w->sweepStepLabel->text(),
+              RFTools::formatShortFrequency(4000000.0 / 201) + "/step");
+}
+
+TEST_F(MainWindow, SummaryLabelsAndMarkers) {
+    auto w = makeWindow();
+    w->markers[0]->setFrequency("1.2MHz");
+    DatapointList s11 = sweepOf(5, 0.5, 0.0);
+    s11[2] = {1200000, 0.2, 0.0};
+    w->saveData(s11, {}, "file.s1p");
+    w->dataUpdated();
+    EXPECT_EQ(w->s11_min_swr_label->text(), "1.5 @ 1.20000MHz");
+    EXPECT_EQ(w->s11_min_rl_label->text(), "-13.979 dB");
+    EXPECT_EQ(w->s21_min_gain_label->text(), "");
+    EXPECT_EQ(w->s21_max_gain_label->text(), "");
+    EXPECT_EQ(w->markers[0]->location, 2);
+    EXPECT_EQ(w->markers[0]->fieldText("actualfreq"), "1.20000 MHz");
+    EXPECT_EQ(w->windowTitle(), "Vantrel 0.2.2-1 (Sweep: file.s1p @ 5 points)");
+}
+
+TEST_F(MainWindow, MarkerMovedByTyping) {
+    auto w = makeWindow();
+    w->saveData(sweepOf(5, 0.5, 0.0), sweepOf(5, 0.1, 0.0));
+    w->dataUpdated();
+    type(w->markers[1]->frequencyInput, "1.31MHz");
+    EXPECT_EQ(w->markers[1]->location, 3);
+    EXPECT_EQ(w->markers[1]->fieldText("actualfreq"), "1.30000 MHz");
+    EXPECT_EQ(w->markers[1]->fieldText("s21gain"), "-20.000 dB");
+}
+
+TEST_F(MainWindow, OnePortReferenceDuringTwoPortSweep) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("open.s1p");
+    ASSERT_TRUE(write_s1p(path, sweepOf(3, 1.0, 0.0)));
+    auto w = makeWindow();
+    w->saveData(sweepOf(5, 0.5, 0.0), sweepOf(5, 0.1, 0.2), "sweep A");
+    w->loadReferenceFrom(path);
+    EXPECT_EQ(w->referenceS11data, sweepOf(3, 1.0, 0.0));
+    EXPECT_EQ(w->referenceS21data, sweepOf(5, 0.1, 0.2));
+    EXPECT_TRUE(w->btnResetReference->isEnabled());
+    EXPECT_EQ(w->windowTitle(), QString("Vantrel 0.2.2-1 (Sweep: sweep A @ 5 points, "
+                                        "Reference: %1 @ 3 points)")
+                                    .arg(path));
+    w->resetReference();
+    EXPECT_EQ(w->windowTitle(), "Vantrel 0.2.2-1 (Sweep: sweep A @ 5 points)");
+    EXPECT_FALSE(w->btnResetReference->isEnabled());
+}
+
+TEST_F(MainWindow, CurrentAsReferenceAndSweepTitle) {
+    auto w = makeWindow();
+    w->setSweepTitle("Antenna A");
+    w->saveData(sweepOf(4, 0.5, 0.0), {});
+    EXPECT_TRUE(w->state.sweepSource().startsWith("Antenna A 20"));
+    w->setReference();
+    EXPECT_EQ(w->referenceS11data, sweepOf(4, 0.5, 0.0));
+    EXPECT_EQ(w->referenceSource, w->state.sweepSource());
+}
+
+TEST_F(MainWindow, MarkerFrameToggleIsStored) {
+    auto w = makeWindow();
+    ASSERT_FALSE(w->marker_frame->isHidden());
+    w->toggleMarkerFrame();
+    EXPECT_TRUE(w->marker_frame->isHidden());
+    EXPECT_EQ(w->showMarkerButton->text(), "Show data");
+    EXPECT_FALSE(w->settings.value("MarkersVisible").toBool());
+    w->settings.sync();
+    w.reset();
+    auto again = makeWindow();
+    EXPECT_TRUE(again->marker_frame->isHidden());
+    EXPECT_EQ(again->showMarkerButton->text(), "Show data");
+}
+
+TEST_F(MainWindow, SweepWhileDisconnectedDoesNothing) {
+    auto w = makeWindow();
+    w->sweepCountInput->setText("1a");
+    w->sweep();
+    EXPECT_TRUE(w->btnSweep->isEnabled());
+    EXPECT_FALSE(w->btnStopSweep->isEnabled());
+    EXPECT_TRUE(w->sweepStartInput->isEnabled());
+}
+
+TEST_F(MainWindow, PortThatCannotBeOpenedIsOnlyLogged) {
+    LogCapture log;
+    auto w = makeWindow();
+    w->serialPortInput->setEditText("/nonexistent/port");
+    w->serialButtonClick();
+    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_TRUE(log.contains("Tried to open /nonexistent/port and failed: "));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(MainWindow, ExportWithoutDataWritesNothing) {
+    QTemporaryDir dir;
+    auto w = makeWindow();
+    EXPECT_EQ(w->exportS1PTo(dir.filePath("a.s1p")), "");
+    EXPECT_FALSE(QFile::exists(dir.filePath("a.s1p")));
+}
+
+TEST_F(MainWindow, ExportFailureIsReported) {
+    auto w = makeWindow();
+    w->saveData(sweepOf(3, 0.5, 0.0), sweepOf(3, 0.1, 0.0));
+    struct Case {
+        const char *name;
+        std::function<QString()> run;
+    };
+    const Case cases[] = {
+        {"S1P", [&] { return w->exportS1PTo("/nonexistent/dir/a.s1p"); }},
+        {"S2P", [&] { return w->exportS2PTo("/nonexistent/dir/a.s2p"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.run().startsWith("Error during file export: "));
+    }
+}
+
+TEST_F(MainWindow, CloseWritesSettingsThenEndsTheProcess) {
+    writeVantrelSetting("MarkerCount", 2);
+    auto w = makeWindow();
+    w->resize(1200, 900);
+    w->markers[1]->setColor(QColor(10, 20, 30));
+    w->close();
+    EXPECT_EQ(processEnds, 1);
+    EXPECT_TRUE(w->state.worker->stopped);
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, "Vantrel", "Vantrel");
+    EXPECT_EQ(s.value("MarkerCount").toInt(), 2);
+    EXPECT_EQ(s.value("Marker2Color").value<QColor>(), QColor(10, 20, 30));
+    EXPECT_EQ(s.value("WindowWidth").toInt(), 1200);
+    EXPECT_EQ(s.value("WindowHeight").toInt(), 900);
+}
+
+TEST_F(MainWindow, ChangeFontScalesMarkers) {
+    auto w = makeWindow();
+    QFont big = w->font();
+    big.setPointSize(16);
+    w->changeFont(big);
+    EXPECT_GT(w->scaleFactor, 1.5);
+    EXPECT_EQ(w->markers[0]->getGroupBox()->maximumWidth(), int(340 * w->scaleFactor));
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#include "GuiTestApp.h"
+
+#include "markers/Marker.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+DatapointList pointsAt(std::initializer_list<int64_t> freqs) {
+    DatapointList list;
+    for (int64_t f : freqs)
+        list.emplace_back(f, 0.5, 0.0);
+    return list;
+}
+
+TEST(Marker, FindLocation) {
+    guiTestApp();
+    struct Case {
+        const char *name;
+        DatapointList points;
+        QString frequency;
+        int location;
+        int64_t previous, next;
+    };
+    const Case cases[] = {
+        {"nearest", pointsAt({123000000, 123500000, 124000000}), "123456000", 1, 123000000,
+         124000000},
+        {"midway snaps up", pointsAt({100, 200}), "150", 1, 100, -1},
+        {"first point", pointsAt({100, 200, 300}), "100", 0, -1, 200},
+        {"last point", pointsAt({100, 200, 300}), "300", 2, 200, -1},
+        {"under half a step above", pointsAt({100, 200, 300}), "349", 2, 200, -1},
+        {"more than half a step above", pointsAt({100, 200, 300}), "351", -1, -1, -1},
+        {"more than half a step below", pointsAt({100, 200, 300}), "49", -1, -1, -1},
+        {"equal frequencies: last wins", pointsAt({100, 200, 200, 300}), "200", 2, 200, 300},
+        {"not a frequency", pointsAt({100, 200}), "abc", -1, -1, -1},
+        {"empty list", {}, "100", -1, -1, -1},
+        {"one point, on it", pointsAt({100}), "100", 0, -1, -1},
+        {"one point, off it", pointsAt({100}), "101", -1, -1, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Marker m("Marker 1", Qt::red);
+        m.setFrequency(c.frequency);
+        m.findLocation(c.points);
+        EXPECT_EQ(m.location, c.location);
+        EXPECT_EQ(m.frequencyInput->previousFrequency, c.previous);
+        EXPECT_EQ(m.frequencyInput->nextFrequency, c.next);
+    }
+}
+
+TEST(Marker, ArrowKeysStepToNeighbours) {
+    guiTestApp();
+    Marker m("Marker 1", Qt::red, "200");
+    int updates = 0;
+    QObject::connect(&m, &Marker::updated, [&updates] { ++updates; });
+    const DatapointList points = pointsAt({100, 200, 300});
+    m.findLocation(points);
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(m.frequencyInput, &up);
+    EXPECT_EQ(m.frequency, 300);
+    EXPECT_EQ(updates, 1);
+    m.findLocation(points);
+    QApplication::sendEvent(m.frequencyInput, &up); // no neighbour above: nothing moves
+    EXPECT_EQ(m.frequency, 300);
+    EXPECT_EQ(updates, 1);
+}
+
+TEST(Marker, FormSplitsSelection) {
+    guiTestApp();
+    struct Case {
+        QStringList keys;
+        int left, right;
+    };
+    const Case cases[] = {
+        {{"actualfreq", "vswr", "impedance"}, 3, 0},
+        {{"actualfreq", "vswr", "impedance", "returnloss"}, 2, 2},
+        {{"actualfreq", "vswr", "impedance", "returnloss", "s11q"}, 3, 2},
+        {{"actualfreq", "nosuchkey", "impedance", "returnloss"}, 1, 2},
+    };
+    Marker m("Marker 1", Qt::red);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys.join(',').toStdString());
+        m.setFieldSelection(c.keys);
+        const QList<QFormLayout *> forms = m.getGroupBox()->findChildren<QFormLayout *>();
+        ASSERT_EQ(forms.size(), 2);
+        EXPECT_EQ(forms[0]->rowCount(), c.left);
+        EXPECT_EQ(forms[1]->rowCount(), c.right);
+    }
+}
+
+TEST(Marker, ColourAndCancelledDialog) {
+    guiTestApp();
+    Marker m("Marker 1", QColor(255, 0, 0));
+    m.setColor(QColor());
+    EXPECT_EQ(m.color, QColor(255, 0, 0));
+    m.setColor(QColor(0, 0, 255, 128));
+    EXPECT_TRUE(m.getGroupBox()->styleSheet().contains("#800000ff"));
+    m.setColoredText(false);
+    EXPECT_FALSE(m.getGroupBox()->styleSheet().contains("#"));
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QApplication>
+#include <QByteArray>
+#include <QSettings>
+#include <QTemporaryDir>
+
+// For GUI tests (header only, so the core tests need no QtWidgets): one QApplication per test
+// process, with the settings store in a temporary folder of this process alone.
+inline QApplication &guiTestApp() {
+    static QTemporaryDir configDir;
+    static QApplication *app = [] {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configDir.path()));
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "vantrel-test";
+        static char *argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// The main window's settings store, emptied (call before constructing a window).
+inline void clearVantrelSettings() {
+    guiTestApp();
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
+                QStringLiteral("Vantrel"));
+    s.clear();
+    s.sync();
+}
+
+// Writes settings keys of the main window before it is constructed.
+inline void writeVantrelSetting(const QString &key, const QVariant &value) {
+    guiTestApp();
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
+                QStringLiteral("Vantrel"));
+    s.setValue(key, value);
+    s.sync();
+}
