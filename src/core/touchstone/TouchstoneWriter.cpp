@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 namespace {
@@ -99,8 +100,19 @@ bool write_touchstone(const QString &path, const QByteArray &text, QString *erro
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString(), error);
     logger.debug(QStringLiteral("Writing file"));
-    if (file.write(text) != text.size()) {
-        const QString reason = file.errorString();
+    // A short write (disk full) may only show in a later write or in the flush, and QSaveFile
+    // would still commit the truncated file, so both are checked before commit.
+    errno = 0;
+    qint64 done = 0;
+    while (done < text.size()) {
+        const qint64 n = file.write(text.constData() + done, text.size() - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (done != text.size() || !file.flush()) {
+        // Qt drops the system's reason for a short write; errno still holds it.
+        const QString reason = errno != 0 ? qt_error_string(errno) : file.errorString();
         file.cancelWriting();
         return fail(reason, error);
     }
