@@ -67,9 +67,7 @@ QString NanoVNA::secondLineOf(const QString &command, const QString &failureMess
     *ok = false;
     const Reply reply = exchange(command, 0.1, PromptEnd::Contains);
     if (!reply.ok()) {
-        logger.exception(
-            failureMessage.arg(reply.error),
-            QStringLiteral("while exchanging \"%1\" on port %2").arg(command, serial->name()));
+        logger.exception(failureMessage.arg(reply.error), reply.context);
         return {};
     }
     const QStringList lines = splitLines(reply.text);
@@ -110,8 +108,10 @@ QImage NanoVNA::getScreenshot() {
         return {};
     QByteArray raw;
     QString failure;
+    QString portName;
     {
         std::lock_guard<std::mutex> lock(app->serialLock);
+        portName = serial->name();
         try {
             drain(*serial, exchangeDeadline());
             serial->write(QByteArrayLiteral("capture\r"));
@@ -127,9 +127,8 @@ QImage NanoVNA::getScreenshot() {
         }
     }
     if (!failure.isEmpty()) {
-        logger.exception(
-            QStringLiteral("Exception while capturing screenshot: %1").arg(failure),
-            QStringLiteral("while exchanging \"capture\" on port %1").arg(serial->name()));
+        logger.exception(QStringLiteral("Exception while capturing screenshot: %1").arg(failure),
+                      QStringLiteral("while exchanging \"capture\" on port %1").arg(portName));
         return {};
     }
     QImage image = imageFromRgb565(raw);

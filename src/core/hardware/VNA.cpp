@@ -58,9 +58,11 @@ VNA::Reply VNA::exchange(const QString &command, double pauseSeconds, PromptEnd 
     Reply reply;
     if (!app || !serial) {
         reply.error = QStringLiteral("no serial port");
+        reply.context = context(command, nullptr);
         return reply;
     }
     std::lock_guard<std::mutex> lock(app->serialLock);
+    reply.context = context(command, serial);
     try {
         const auto deadline = exchangeDeadline();
         drain(*serial, deadline);
@@ -177,7 +179,7 @@ QString VNA::readFirmware() {
     const Reply reply = exchange(command, 0.01, PromptEnd::Exact);
     if (!reply.ok())
         logger.exception(QStringLiteral("Exception while reading firmware data: %1").arg(reply.error),
-                      context(command, serial));
+                      reply.context);
     return reply.text;
 }
 
@@ -186,7 +188,7 @@ QString VNA::readFromCommand(const QString &command) {
     if (!reply.ok())
         logger.exception(QStringLiteral("Exception while reading ") + command + QStringLiteral(": ") +
                           reply.error,
-                      context(command, serial));
+                      reply.context);
     return reply.text;
 }
 
@@ -195,7 +197,7 @@ QStringList VNA::readValues(const QString &command) {
     const Reply reply = exchange(command, 0.05, PromptEnd::Exact);
     if (!reply.ok()) {
         logger.exception(QStringLiteral("Exception while reading %1: %2").arg(command, reply.error),
-                      context(command, serial));
+                      reply.context);
         return {};
     }
     const QStringList pieces = reply.text.split(QStringLiteral("\r\n"));
