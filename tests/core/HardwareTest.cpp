@@ -1,8 +1,8 @@
-#include "app/AppState.h"
 #include "hardware/Hardware.h"
+#include "LogCapture.h"
+#include "app/AppState.h"
 #include "hardware/InvalidVNA.h"
 #include "hardware/NanoVNA.h"
-#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +51,8 @@ TEST(NanoVNA, ScreenshotPixels) {
         quint32 argb;
     };
     const Case cases[] = {
-        {0, 0, 0xF800, 0xFFF80000}, {319, 0, 0x07E0, 0xFF00FC00},
-        {0, 239, 0x001F, 0xFF0000F8}, {319, 239, 0xFFFF, 0xFFF8FCF8},
+        {0, 0, 0xF800, 0xFFF80000},     {319, 0, 0x07E0, 0xFF00FC00},
+        {0, 239, 0x001F, 0xFF0000F8},   {319, 239, 0xFFFF, 0xFFF8FCF8},
         {100, 100, 0x0000, 0xFF000000},
     };
     QByteArray raw(NanoVNA::ScreenBytes, '\0');

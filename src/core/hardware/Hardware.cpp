@@ -5,7 +5,7 @@
 #include <QSerialPortInfo>
 
 namespace {
-const vlog::Logger log(QStringLiteral("Vantrel.Hardware"));
+const vlog::Logger logger(QStringLiteral("Vantrel.Hardware"));
 }
 
 QStringList Hardware::getPort() {
@@ -26,7 +26,7 @@ QStringList Hardware::matchingPorts(const std::vector<PortDescription> &ports) {
     for (const PortDescription &port : ports) {
         if (!port.hasIds || port.vendorId != VendorId || port.productId != ProductId)
             continue;
-        log.info(QStringLiteral("Found NanoVNA (%1 %2) on port %3")
+        logger.info(QStringLiteral("Found NanoVNA (%1 %2) on port %3")
                      .arg(port.vendorId, 4, 16, QLatin1Char('0'))
                      .arg(port.productId, 4, 16, QLatin1Char('0'))
                      .arg(port.name));

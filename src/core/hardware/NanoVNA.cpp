@@ -11,7 +11,7 @@
 
 namespace {
 
-const vlog::Logger log(QStringLiteral("Vantrel.Hardware"));
+const vlog::Logger logger(QStringLiteral("Vantrel.Hardware"));
 
 // Lines split at CR, LF or CR LF; a line break at the very end opens no further line.
 QStringList splitLines(const QString &text) {
@@ -46,17 +46,17 @@ NanoVNA::NanoVNA(AppState &app, SerialPort &serial)
     name = QStringLiteral("NanoVNA");
     version = Version(readVersion());
     features.clear();
-    log.debug(QStringLiteral("Testing against 0.2.0"));
+    logger.debug(QStringLiteral("Testing against 0.2.0"));
     if (version.version_string.indexOf(QLatin1String("extended with scan"), 1) >= 0) {
-        log.debug(QStringLiteral("Incompatible scan command detected."));
+        logger.debug(QStringLiteral("Incompatible scan command detected."));
         features << QStringLiteral("Incompatible scan command");
         useScan = false;
     } else if (version >= Version(QStringLiteral("0.2.0"))) {
-        log.debug(QStringLiteral("Newer than 0.2.0, using new scan command."));
+        logger.debug(QStringLiteral("Newer than 0.2.0, using new scan command."));
         features << QStringLiteral("New scan command");
         useScan = true;
     } else {
-        log.debug(QStringLiteral("Older than 0.2.0, using old sweep command."));
+        logger.debug(QStringLiteral("Older than 0.2.0, using old sweep command."));
         features << QStringLiteral("Original sweep method");
         useScan = false;
     }
@@ -67,14 +67,12 @@ QString NanoVNA::secondLineOf(const QString &command, const QString &failureMess
     *ok = false;
     const Reply reply = exchange(command, 0.1, PromptEnd::Contains);
     if (!reply.ok()) {
-        log.exception(
-            failureMessage.arg(reply.error),
-            QStringLiteral("while exchanging \"%1\" on port %2").arg(command, serial->name()));
+        logger.exception(failureMessage.arg(reply.error), reply.context);
         return {};
     }
     const QStringList lines = splitLines(reply.text);
     if (lines.size() < 2) {
-        log.warning(QStringLiteral("No reply line after the echo of %1").arg(command));
+        logger.warning(QStringLiteral("No reply line after the echo of %1").arg(command));
         return {};
     }
     *ok = true;
@@ -82,7 +80,7 @@ QString NanoVNA::secondLineOf(const QString &command, const QString &failureMess
 }
 
 QString NanoVNA::readVersion() {
-    log.debug(QStringLiteral("Reading version info."));
+    logger.debug(QStringLiteral("Reading version info."));
     if (!serial->isOpen())
         return {};
     bool ok = false;
@@ -90,12 +88,12 @@ QString NanoVNA::readVersion() {
         secondLineOf(QStringLiteral("version"),
                      QStringLiteral("Exception while reading firmware version: %1"), &ok);
     if (ok)
-        log.debug(QStringLiteral("Found version info: %1").arg(text));
+        logger.debug(QStringLiteral("Found version info: %1").arg(text));
     return text;
 }
 
 QString NanoVNA::getCalibration() {
-    log.debug(QStringLiteral("Reading calibration info."));
+    logger.debug(QStringLiteral("Reading calibration info."));
     if (!serial->isOpen())
         return QStringLiteral("Not connected.");
     bool ok = false;
@@ -105,13 +103,15 @@ QString NanoVNA::getCalibration() {
 }
 
 QImage NanoVNA::getScreenshot() {
-    log.debug(QStringLiteral("Capturing screenshot..."));
+    logger.debug(QStringLiteral("Capturing screenshot..."));
     if (!serial->isOpen())
         return {};
     QByteArray raw;
     QString failure;
+    QString portName;
     {
         std::lock_guard<std::mutex> lock(app->serialLock);
+        portName = serial->name();
         try {
             drain(*serial, exchangeDeadline());
             serial->write(QByteArrayLiteral("capture\r"));
@@ -127,13 +127,12 @@ QImage NanoVNA::getScreenshot() {
         }
     }
     if (!failure.isEmpty()) {
-        log.exception(
-            QStringLiteral("Exception while capturing screenshot: %1").arg(failure),
-            QStringLiteral("while exchanging \"capture\" on port %1").arg(serial->name()));
+        logger.exception(QStringLiteral("Exception while capturing screenshot: %1").arg(failure),
+                      QStringLiteral("while exchanging \"capture\" on port %1").arg(portName));
         return {};
     }
     QImage image = imageFromRgb565(raw);
-    log.debug(QStringLiteral("Captured screenshot"));
+    logger.debug(QStringLiteral("Captured screenshot"));
     return image;
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-const vlog::Logger log(QStringLiteral("Vantrel.Hardware"));
+const vlog::Logger logger(QStringLiteral("Vantrel.Hardware"));
 
 using Clock = std::chrono::steady_clock;
 
@@ -28,7 +28,7 @@ int firstNonAscii(const QByteArray &bytes) {
     return -1;
 }
 
-// The text following a failure message in the log.
+// The text following a failure message in the logger.
 QString context(const QString &command, const SerialPort *port) {
     return QStringLiteral("while exchanging \"%1\" on port %2")
         .arg(command, port ? port->name() : QStringLiteral("(none)"));
@@ -58,9 +58,11 @@ VNA::Reply VNA::exchange(const QString &command, double pauseSeconds, PromptEnd 
     Reply reply;
     if (!app || !serial) {
         reply.error = QStringLiteral("no serial port");
+        reply.context = context(command, nullptr);
         return reply;
     }
     std::lock_guard<std::mutex> lock(app->serialLock);
+    reply.context = context(command, serial);
     try {
         const auto deadline = exchangeDeadline();
         drain(*serial, deadline);
@@ -94,7 +96,7 @@ VNA::Reply VNA::exchange(const QString &command, double pauseSeconds, PromptEnd 
 }
 
 std::shared_ptr<VNA> VNA::getVNA(AppState &app, SerialPort &serial) {
-    log.info(QStringLiteral("Finding correct VNA type"));
+    logger.info(QStringLiteral("Finding correct VNA type"));
     QString firmware;
     {
         VNA probe(app, serial);
@@ -106,26 +108,26 @@ std::shared_ptr<VNA> VNA::getVNA(AppState &app, SerialPort &serial) {
         return firmware.indexOf(QLatin1String(model), 1) >= 0;
     };
     if (mentions("NanoVNA-H")) {
-        log.info(QStringLiteral("Type: NanoVNA-H"));
+        logger.info(QStringLiteral("Type: NanoVNA-H"));
         return std::make_shared<NanoVNA_H>(app, serial);
     }
     if (mentions("NanoVNA-F")) {
-        log.info(QStringLiteral("Type: NanoVNA-F"));
+        logger.info(QStringLiteral("Type: NanoVNA-F"));
         return std::make_shared<NanoVNA_F>(app, serial);
     }
     if (mentions("NanoVNA")) {
-        log.info(QStringLiteral("Type: Generic NanoVNA"));
+        logger.info(QStringLiteral("Type: Generic NanoVNA"));
         return std::make_shared<NanoVNA>(app, serial);
     }
-    log.warning(QStringLiteral("Did not recognize NanoVNA type from firmware."));
+    logger.warning(QStringLiteral("Did not recognize NanoVNA type from firmware."));
     return std::make_shared<NanoVNA>(app, serial);
 }
 
 QStringList VNA::readFeatures() {
     QStringList found;
     const QString help = readFromCommand(QStringLiteral("help"));
-    log.debug(QStringLiteral("Help command output:"));
-    log.debug(help);
+    logger.debug(QStringLiteral("Help command output:"));
+    logger.debug(help);
     if (help.contains(QLatin1String("capture")))
         found << QStringLiteral("Screenshots");
     return found;
@@ -166,7 +168,7 @@ void VNA::flushSerialBuffers() {
         pause(0.1);
     } catch (const SerialError &e) {
         // Left to the exchanges that follow, which log their own failures.
-        log.exception(QStringLiteral("Exception while flushing serial buffers: %1")
+        logger.exception(QStringLiteral("Exception while flushing serial buffers: %1")
                           .arg(QString::fromStdString(e.what())),
                       context(QStringLiteral("\\r\\n\\r\\n"), serial));
     }
@@ -176,30 +178,30 @@ QString VNA::readFirmware() {
     const QString command = QStringLiteral("info");
     const Reply reply = exchange(command, 0.01, PromptEnd::Exact);
     if (!reply.ok())
-        log.exception(QStringLiteral("Exception while reading firmware data: %1").arg(reply.error),
-                      context(command, serial));
+        logger.exception(QStringLiteral("Exception while reading firmware data: %1").arg(reply.error),
+                      reply.context);
     return reply.text;
 }
 
 QString VNA::readFromCommand(const QString &command) {
     const Reply reply = exchange(command, 0.01, PromptEnd::Exact);
     if (!reply.ok())
-        log.exception(QStringLiteral("Exception while reading ") + command + QStringLiteral(": ") +
+        logger.exception(QStringLiteral("Exception while reading ") + command + QStringLiteral(": ") +
                           reply.error,
-                      context(command, serial));
+                      reply.context);
     return reply.text;
 }
 
 QStringList VNA::readValues(const QString &command) {
-    log.debug(QStringLiteral("VNA reading %1").arg(command));
+    logger.debug(QStringLiteral("VNA reading %1").arg(command));
     const Reply reply = exchange(command, 0.05, PromptEnd::Exact);
     if (!reply.ok()) {
-        log.exception(QStringLiteral("Exception while reading %1: %2").arg(command, reply.error),
-                      context(command, serial));
+        logger.exception(QStringLiteral("Exception while reading %1: %2").arg(command, reply.error),
+                      reply.context);
         return {};
     }
     const QStringList pieces = reply.text.split(QStringLiteral("\r\n"));
-    log.debug(
+    logger.debug(
         QStringLiteral("VNA done reading %1 (%2 values)").arg(command).arg(pieces.size() - 2));
     if (pieces.size() < 2)
         return {};
@@ -208,7 +210,7 @@ QStringList VNA::readValues(const QString &command) {
 
 void VNA::writeSerial(const QString &command) {
     if (!app || !serial || !serial->isOpen()) {
-        log.warning(QStringLiteral("Writing without serial port being opened (%1)").arg(command));
+        logger.warning(QStringLiteral("Writing without serial port being opened (%1)").arg(command));
         return;
     }
     std::lock_guard<std::mutex> lock(app->serialLock);
@@ -218,7 +220,7 @@ void VNA::writeSerial(const QString &command) {
         serial->write(command.toLatin1() + '\r');
         serial->readLine(exchangeDeadline());
     } catch (const SerialError &e) {
-        log.exception(QStringLiteral("Exception while writing to serial port (%1): %2")
+        logger.exception(QStringLiteral("Exception while writing to serial port (%1): %2")
                           .arg(command, QString::fromStdString(e.what())),
                       context(command, serial));
     }

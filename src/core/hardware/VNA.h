@@ -70,6 +70,7 @@ protected:
     struct Reply {
         QString text;
         QString error;
+        QString context; // command and port, for the log
         bool ok() const { return error.isEmpty(); }
     };
     // Drain, send the command, pause, then read pieces until the prompt, all under serialLock.

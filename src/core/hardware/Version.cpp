@@ -8,7 +8,7 @@
 
 namespace {
 
-const vlog::Logger log(QStringLiteral("Vantrel.Hardware"));
+const vlog::Logger logger(QStringLiteral("Vantrel.Hardware"));
 
 // Digits only, so the one way to fail is a number too large for int; such a number saturates.
 int toNumber(const QString &digits) {
@@ -31,7 +31,7 @@ Version::Version(const QString &text)
     minor = toNumber(m.captured(3));
     revision = toNumber(m.captured(4));
     note = m.captured(5);
-    log.debug(QStringLiteral("Parsed version as \"%1.%2.%3%4\"")
+    logger.debug(QStringLiteral("Parsed version as \"%1.%2.%3%4\"")
                   .arg(major)
                   .arg(minor)
                   .arg(revision)

@@ -2,10 +2,55 @@
 
 #include "app/AppState.h"
 #include "app/Logging.h"
+#include "calibration/CalibrationStore.h"
+#include "hardware/VNA.h"
+#include "rf/RFTools.h"
+#include "sweep/SweepGrid.h"
+
+#include <QThread>
+
+#include <charconv>
+#include <stdexcept>
 
 namespace {
+
 const vlog::Logger logger("Vantrel.SweepWorker");
+
+constexpr int64_t standardStart = 1000000;
+constexpr int64_t standardStop = 800000000;
+
+// The two ways a segment read can fail: bad data (the connection is usable) and no data at
+// all (the port is lost).
+struct NanoVNAValueException : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct NanoVNASerialException : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool allDigits(const QString &text) {
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
 }
+
+// A decimal floating-point field, the whole of it ("nan" and "inf" included).
+bool parseField(const QString &field, double *out) {
+    const QByteArray bytes = field.toLatin1();
+    const char *begin = bytes.constData();
+    const char *end = begin + bytes.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    if (begin == end)
+        return false;
+    auto res = std::from_chars(begin, end, *out);
+    return res.ec == std::errc() && res.ptr == end;
+}
+
+} // namespace
 
 SweepWorker::SweepWorker(AppState &app) : app_(app) {
     logger.info(QStringLiteral("Initializing SweepWorker"));
@@ -26,20 +71,16 @@ void SweepWorker::setVNA(std::shared_ptr<VNA> vna) {
     vna_ = std::move(vna);
 }
 
-void SweepWorker::setContinuousSweep(bool continuous) {
-    std::lock_guard<std::mutex> lock(stateLock_);
-    continuousSweep_ = continuous;
-}
+void SweepWorker::setContinuousSweep(bool continuous) { continuousSweep_ = continuous; }
 
 void SweepWorker::setAveraging(bool averaging, const QString &averages, const QString &truncates) {
-    std::lock_guard<std::mutex> lock(stateLock_);
     averaging_ = averaging;
     bool ok = false;
-    const int a = averages.toInt(&ok);
+    const int a = averages.trimmed().toInt(&ok);
     if (!ok)
         return;
     averages_ = a;
-    const int t = truncates.toInt(&ok);
+    const int t = truncates.trimmed().toInt(&ok);
     if (!ok)
         return;
     truncates_ = t;
@@ -50,12 +91,382 @@ QString SweepWorker::errorMessage() const {
     return errorMessage_;
 }
 
+void SweepWorker::setError(const QString &message) {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    errorMessage_ = message;
+}
+
 std::pair<DatapointList, DatapointList> SweepWorker::applyCalibration(DatapointList s11,
                                                                       DatapointList s21) const {
+    const double delay = offsetDelay;
+    if (delay != 0) {
+        for (Datapoint &p : s11)
+            p = Calibration::correctDelay11(p, delay);
+        for (Datapoint &p : s21)
+            p = Calibration::correctDelay21(p, delay);
+    }
+    // One snapshot for the whole hand-over: never half of a recomputed calibration.
+    const std::shared_ptr<const Calibration> cal = app_.calibration.snapshot();
+    if (!cal || !cal->isCalculated)
+        return {std::move(s11), std::move(s21)};
+    if (cal->isValid1Port())
+        for (Datapoint &p : s11) {
+            const auto c = cal->correct11(p.re, p.im, p.freq);
+            p = Datapoint(p.freq, c.first, c.second);
+        }
+    if (cal->isValid2Port())
+        for (Datapoint &p : s21) {
+            const auto c = cal->correct21(p.re, p.im, p.freq);
+            p = Datapoint(p.freq, c.first, c.second);
+        }
     return {std::move(s11), std::move(s21)};
 }
 
 void SweepWorker::run() {
-    // Filled in with the device link and the calibration model.
+    logger.info(QStringLiteral("Initializing SweepWorker"));
+    running = true;
+    percentage = 0;
+
+    QString startText, stopText, segmentText;
+    std::shared_ptr<VNA> vna;
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        startText = start_;
+        stopText = stop_;
+        segmentText = segments_;
+        vna = vna_;
+    }
+    if (!vna || !app_.serial.isOpen()) {
+        logger.debug(QStringLiteral("Attempted to run without being connected to the NanoVNA"));
+        running = false;
+        return;
+    }
+
+    bool ok = false;
+    const int segments = segmentText.trimmed().toInt(&ok);
+    if (ok && segments > 0)
+        noSweeps = segments;
+    const int n = noSweeps;
+    logger.info(QStringLiteral("%1 sweeps").arg(n));
+    const bool averaging = averaging_;
+    const int averages = averages_;
+    if (averaging)
+        logger.info(QStringLiteral("%1 averages").arg(averages));
+
+    int64_t start = standardStart, stop = standardStop;
+    if (startText.isEmpty() || stopText.isEmpty()) {
+        logger.debug(QStringLiteral("First sweep - standard range"));
+    } else {
+        start = parseFrequency(startText);
+        stop = parseFrequency(stopText);
+        logger.debug(QStringLiteral("Parsed sweep range as %1 to %2").arg(start).arg(stop));
+        if (start < 0 || stop < 0 || start == stop) {
+            logger.warning(QStringLiteral("Can't sweep from %1 to %2").arg(startText, stopText));
+            setError(QStringLiteral(
+                "Unable to parse frequency inputs - check start and stop fields."));
+            stopped = true;
+            running = false;
+            Q_EMIT signals.sweepError();
+            return;
+        }
+    }
+
+    const SweepGrid grid = SweepGrid::make(start, stop, n);
+    std::vector<int64_t> frequencies;
+    std::vector<Pair> values11, values21;
+    frequencies.reserve(size_t(n) * 101);
+    values11.reserve(size_t(n) * 101);
+    values21.reserve(size_t(n) * 101);
+
+    for (int i = 0; i < n; ++i) {
+        if (averaging)
+            logger.debug(QStringLiteral("Sweep segment no %1 averaged over %2 readings")
+                             .arg(i)
+                             .arg(averages));
+        else
+            logger.debug(QStringLiteral("Sweep segment no %1").arg(i));
+        if (stopped) {
+            logger.debug(QStringLiteral("Stopping sweeping as signalled"));
+            break;
+        }
+        try {
+            const Segment seg =
+                averaging ? readAveragedSegment(*vna, grid.segmentStart(i), grid.segmentStop(i),
+                                                averages)
+                          : readSegment(*vna, grid.segmentStart(i), grid.segmentStop(i));
+            const size_t count = std::min({seg.frequencies.size(), seg.s11.size(), seg.s21.size()});
+            frequencies.insert(frequencies.end(), seg.frequencies.begin(),
+                               seg.frequencies.begin() + long(count));
+            values11.insert(values11.end(), seg.s11.begin(), seg.s11.begin() + long(count));
+            values21.insert(values21.end(), seg.s21.begin(), seg.s21.begin() + long(count));
+            percentage = double(i + 1) * 100.0 / n;
+            logger.debug(QStringLiteral("Saving acquired data"));
+            saveData(frequencies, values11, values21);
+        } catch (const NanoVNAValueException &e) {
+            fail(QString::fromStdString(e.what()), false);
+        } catch (const NanoVNASerialException &e) {
+            fail(QString::fromStdString(e.what()), true);
+        }
+    }
+
+    while (continuousSweep_ && !stopped) {
+        logger.debug(QStringLiteral("Continuous sweeping"));
+        for (int i = 0; i < n; ++i) {
+            logger.debug(QStringLiteral("Sweep segment no %1").arg(i));
+            if (stopped) {
+                logger.debug(QStringLiteral("Stopping sweeping as signalled"));
+                break;
+            }
+            try {
+                const Segment seg = readSegment(*vna, grid.segmentStart(i), grid.segmentStop(i));
+                logger.debug(QStringLiteral("Updating acquired data"));
+                updateData(seg.s11, seg.s21, i);
+            } catch (const NanoVNAValueException &e) {
+                fail(QString::fromStdString(e.what()), false);
+            } catch (const NanoVNASerialException &e) {
+                fail(QString::fromStdString(e.what()), true);
+            }
+        }
+    }
+
+    // Leave the analyser sweeping the range on its own (the standard range when none was given).
+    logger.debug(QStringLiteral("Resetting NanoVNA sweep to full range: %1 to %2")
+                     .arg(start)
+                     .arg(stop));
+    vna->resetSweep(start, stop);
+
+    percentage = 100;
+    logger.debug(QStringLiteral("Sending \"finished\" signal"));
+    Q_EMIT signals.finished();
     running = false;
+}
+
+void SweepWorker::fail(const QString &message, bool fatal) {
+    setError(message);
+    stopped = true;
+    running = false;
+    if (fatal)
+        Q_EMIT signals.fatalSweepError();
+    else
+        Q_EMIT signals.sweepError();
+}
+
+SweepWorker::Segment SweepWorker::readSegment(VNA &vna, int64_t start, int64_t stop) {
+    logger.debug(QStringLiteral("Setting sweep range to %1 to %2").arg(start).arg(stop));
+    vna.setSweep(start, stop);
+    Segment seg;
+    seg.frequencies = readFreq(vna);
+    seg.s11 = readData(vna, QStringLiteral("data 0"));
+    seg.s21 = readData(vna, QStringLiteral("data 1"));
+    return seg;
+}
+
+std::vector<int64_t> SweepWorker::readFreq(VNA &vna) {
+    logger.debug(QStringLiteral("Reading frequencies"));
+    int failures = 0;
+    for (;;) {
+        const QStringList entries = vna.readFrequencies();
+        if (entries.isEmpty()) {
+            logger.warning(QStringLiteral("Read no frequencies"));
+            throw NanoVNASerialException("Failed reading frequencies: Returned no values.");
+        }
+        std::vector<int64_t> out;
+        out.reserve(size_t(entries.size()));
+        bool bad = false;
+        for (const QString &entry : entries) {
+            if (allDigits(entry)) {
+                out.push_back(entry.toLongLong());
+                continue;
+            }
+            logger.warning(QStringLiteral("Got a non-digit frequency: %1").arg(entry));
+            logger.debug(QStringLiteral("Re-reading frequencies"));
+            bad = true;
+            ++failures;
+            if (failures == 10)
+                logger.error(
+                    QStringLiteral("Tried and failed %1 times to read frequencies.").arg(failures));
+            if (failures == 20) {
+                logger.critical(
+                    QStringLiteral("Tried and failed to read frequencies from the NanoVNA %1 times.")
+                        .arg(failures));
+                throw NanoVNAValueException(
+                    QStringLiteral("Failed reading frequencies %1 times.").arg(failures)
+                        .toStdString());
+            }
+        }
+        if (!bad)
+            return out;
+    }
+}
+
+std::vector<Pair> SweepWorker::readData(VNA &vna, const QString &command) {
+    logger.debug(QStringLiteral("Reading %1").arg(command));
+    int failures = 0;
+    for (;;) {
+        const QStringList lines = vna.readValues(command);
+        if (lines.isEmpty()) {
+            logger.warning(QStringLiteral("Read no values"));
+            throw NanoVNASerialException("Failed reading data: Returned no values.");
+        }
+        logger.debug(QStringLiteral("Read %1 values").arg(lines.size()));
+        const bool validate = vna.validateInput;
+        std::vector<Pair> out;
+        out.reserve(size_t(lines.size()));
+        bool bad = false;
+        for (const QString &line : lines) {
+            const int blank = line.indexOf(QLatin1Char(' '));
+            double re = 0, im = 0;
+            const bool wellFormed = blank > 0 && line.indexOf(QLatin1Char(' '), blank + 1) < 0 &&
+                                    parseField(line.left(blank), &re) &&
+                                    parseField(line.mid(blank + 1), &im);
+            if (!wellFormed) {
+                logger.exception(
+                    QStringLiteral("An exception occurred reading %1: %2")
+                        .arg(command, QStringLiteral("could not convert string to float: '%1'")
+                                          .arg(line)),
+                    QString());
+                logger.debug(QStringLiteral("Re-reading %1").arg(command));
+                bad = true;
+                continue;
+            }
+            if (validate && (re < -9.5 || re > 9.5)) {
+                logger.warning(QStringLiteral("Got a non-float data value: %1 (%2)")
+                                   .arg(line, line.left(blank)));
+                logger.debug(QStringLiteral("Re-reading %1").arg(command));
+                bad = true;
+            } else if (validate && (im < -9.5 || im > 9.5)) {
+                logger.warning(QStringLiteral("Got a non-float data value: %1 (%2)")
+                                   .arg(line, line.mid(blank + 1)));
+                logger.debug(QStringLiteral("Re-reading %1").arg(command));
+                bad = true;
+            } else {
+                out.emplace_back(re, im);
+            }
+        }
+        if (!bad)
+            return out;
+        QThread::msleep(200);
+        ++failures;
+        if (failures == 10)
+            logger.error(
+                QStringLiteral("Tried and failed to read %1 %2 times.").arg(command).arg(failures));
+        if (failures == 20) {
+            logger.critical(QStringLiteral("Tried and failed to read %1 %2 times. Giving up.")
+                                .arg(command)
+                                .arg(failures));
+            throw NanoVNAValueException(
+                QStringLiteral("Failed reading %1 %2 times.\n"
+                               "Data outside expected valid ranges, or in an unexpected format."
+                               "\n\nYou can disable data validation on the device settings "
+                               "screen.")
+                    .arg(command)
+                    .arg(failures)
+                    .toStdString());
+        }
+    }
+}
+
+SweepWorker::Segment SweepWorker::readAveragedSegment(VNA &vna, int64_t start, int64_t stop,
+                                                      int count) {
+    logger.info(QStringLiteral("Reading %1 averages from %2 to %3").arg(count).arg(start).arg(stop));
+    std::vector<std::vector<Pair>> readings11, readings21;
+    Segment result;
+    for (int r = 1; r <= count; ++r) {
+        if (stopped) {
+            logger.debug(QStringLiteral("Stopping averaging as signalled"));
+            break;
+        }
+        logger.debug(QStringLiteral("Reading average no %1 / %2").arg(r).arg(count));
+        Segment seg = readSegment(vna, start, stop);
+        readings11.push_back(std::move(seg.s11));
+        readings21.push_back(std::move(seg.s21));
+        result.frequencies = std::move(seg.frequencies);
+        percentage = percentage + 100.0 / (double(noSweeps) * count);
+        Q_EMIT signals.updated();
+    }
+    logger.debug(QStringLiteral("Post-processing averages"));
+    logger.debug(QStringLiteral("Truncating %1 values by %2")
+                     .arg(readings11.size())
+                     .arg(truncates_.load()));
+    const int truncates = truncates_;
+    logger.debug(QStringLiteral("Truncating from %1 values to %2")
+                     .arg(readings11.size())
+                     .arg(int(readings11.size()) - truncates));
+    const auto kept11 = truncate_readings(readings11, truncates);
+    logger.debug(QStringLiteral("Truncating from %1 values to %2")
+                     .arg(readings21.size())
+                     .arg(int(readings21.size()) - truncates));
+    const auto kept21 = truncate_readings(readings21, truncates);
+    logger.debug(QStringLiteral("Averaging %1 values").arg(kept11.size()));
+    result.s11 = average_points(kept11);
+    result.s21 = average_points(kept21);
+    return result;
+}
+
+void SweepWorker::saveData(const std::vector<int64_t> &frequencies,
+                           const std::vector<Pair> &values11, const std::vector<Pair> &values21) {
+    logger.debug(QStringLiteral("Calculating data including corrections"));
+    DatapointList raw11, raw21;
+    raw11.reserve(values11.size());
+    raw21.reserve(values11.size());
+    for (size_t i = 0; i < values11.size() && i < frequencies.size() && i < values21.size(); ++i) {
+        raw11.emplace_back(frequencies[i], values11[i].first, values11[i].second);
+        raw21.emplace_back(frequencies[i], values21[i].first, values21[i].second);
+    }
+    auto corrected = applyCalibration(raw11, raw21);
+    DatapointList out11, out21;
+    {
+        std::lock_guard<std::mutex> lock(app_.dataLock);
+        data11 = std::move(corrected.first);
+        data21 = std::move(corrected.second);
+        rawData11 = std::move(raw11);
+        rawData21 = std::move(raw21);
+        out11 = data11;
+        out21 = data21;
+    }
+    handOver(out11, out21);
+}
+
+void SweepWorker::handOver(const DatapointList &s11, const DatapointList &s21) {
+    logger.debug(QStringLiteral("Saving data to application (%1 and %2 points)")
+                     .arg(s11.size())
+                     .arg(s21.size()));
+    app_.saveData(s11, s21);
+    logger.debug(QStringLiteral("Sending \"updated\" signal"));
+    Q_EMIT signals.updated();
+}
+
+void SweepWorker::updateData(const std::vector<Pair> &values11, const std::vector<Pair> &values21,
+                             int offset) {
+    logger.debug(
+        QStringLiteral("Calculating data and inserting in existing data at offset %1").arg(offset));
+    DatapointList out11, out21;
+    {
+        std::lock_guard<std::mutex> lock(app_.dataLock);
+        DatapointList raw11, raw21;
+        std::vector<size_t> index;
+        for (size_t i = 0; i < values11.size() && i < values21.size(); ++i) {
+            const size_t k = size_t(offset) * 101 + i;
+            // A pass that returns more points than the first pass delivered there: the extra
+            // points have no place in the sweep and are dropped.
+            if (k >= data11.size() || k >= data21.size())
+                break;
+            raw11.emplace_back(data11[k].freq, values11[i].first, values11[i].second);
+            raw21.emplace_back(data11[k].freq, values21[i].first, values21[i].second);
+            index.push_back(k);
+        }
+        auto corrected = applyCalibration(raw11, raw21);
+        for (size_t j = 0; j < index.size(); ++j) {
+            const size_t k = index[j];
+            data11[k] = corrected.first[j];
+            data21[k] = corrected.second[j];
+            if (k < rawData11.size())
+                rawData11[k] = raw11[j];
+            if (k < rawData21.size())
+                rawData21[k] = raw21[j];
+        }
+        out11 = data11;
+        out21 = data21;
+    }
+    handOver(out11, out21);
 }

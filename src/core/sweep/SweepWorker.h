@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rf/Datapoint.h"
+#include "sweep/SweepGrid.h"
 #include "sweep/WorkerSignals.h"
 
 #include <QRunnable>
@@ -9,9 +10,12 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class AppState;
 class VNA;
+
 
 // Sweeps a range in 101-point segments on a thread-pool thread, validating, retrying,
 // averaging and correcting, and hands the growing result to AppState::saveData. One object
@@ -35,6 +39,9 @@ public:
 
     QString errorMessage() const;
 
+    // Segment count of the current or last sweep; kept from sweep to sweep.
+    std::atomic<int> noSweeps{1};
+
     WorkerSignals signals;
     std::atomic<bool> stopped{false};
     std::atomic<bool> running{false};
@@ -45,14 +52,29 @@ public:
     DatapointList data11, data21, rawData11, rawData21;
 
 private:
+    struct Segment {
+        std::vector<int64_t> frequencies;
+        std::vector<Pair> s11, s21;
+    };
+    Segment readSegment(VNA &vna, int64_t start, int64_t stop);
+    Segment readAveragedSegment(VNA &vna, int64_t start, int64_t stop, int count);
+    std::vector<int64_t> readFreq(VNA &vna);
+    std::vector<Pair> readData(VNA &vna, const QString &command);
+    void saveData(const std::vector<int64_t> &frequencies, const std::vector<Pair> &values11,
+                  const std::vector<Pair> &values21);
+    void updateData(const std::vector<Pair> &values11, const std::vector<Pair> &values21,
+                    int offset);
+    void handOver(const DatapointList &s11, const DatapointList &s21);
+    void fail(const QString &message, bool fatal);
+    void setError(const QString &message);
+
     AppState &app_;
     mutable std::mutex stateLock_;
     std::shared_ptr<VNA> vna_;
     QString start_, stop_, segments_;
     QString errorMessage_;
-    int noSweeps_ = 1;
-    bool continuousSweep_ = false;
-    bool averaging_ = false;
-    int averages_ = 3;
-    int truncates_ = 0;
+    std::atomic<bool> continuousSweep_{false};
+    std::atomic<bool> averaging_{false};
+    std::atomic<int> averages_{3};
+    std::atomic<int> truncates_{0};
 };

@@ -1,0 +1,56 @@
+#include "app/Connection.h"
+
+#include "app/AppState.h"
+#include "app/Logging.h"
+#include "hardware/SerialPort.h"
+#include "hardware/VNA.h"
+#include "sweep/SweepWorker.h"
+
+#include <QThread>
+
+namespace {
+const vlog::Logger logger("Vantrel.Vantrel");
+}
+
+bool open_serial_port(AppState &app, const QString &portName, QString *error) {
+    std::lock_guard<std::mutex> lock(app.serialLock);
+    logger.info(QStringLiteral("Opening serial port %1").arg(portName));
+    try {
+        app.serial.open(portName);
+        app.serial.setTimeout(0.05);
+    } catch (const SerialError &e) {
+        const QString why = QString::fromLocal8Bit(e.what());
+        logger.error(QStringLiteral("Tried to open %1 and failed: %2").arg(portName, why));
+        if (error)
+            *error = why;
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<VNA> connect_driver(AppState &app, bool validateInput) {
+    QThread::msleep(50);
+    std::shared_ptr<VNA> vna = VNA::getVNA(app, app.serial);
+    vna->validateInput = validateInput;
+    app.vna = vna;
+    app.worker->setVNA(vna);
+    return vna;
+}
+
+void close_serial_port(AppState &app) {
+    std::lock_guard<std::mutex> lock(app.serialLock);
+    logger.info(QStringLiteral("Closing connection to NanoVNA"));
+    app.serial.close();
+}
+
+void discard_serial_input(AppState &app) {
+    std::lock_guard<std::mutex> lock(app.serialLock);
+    if (app.serial.isOpen()) {
+        try {
+            app.serial.discardInput();
+        } catch (const SerialError &e) {
+            logger.warning(QStringLiteral("Could not discard serial input: %1")
+                               .arg(QString::fromLocal8Bit(e.what())));
+        }
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class AppState;
+class VNA;
+
+// Opening and closing the analyser's port, shared by the main window and the command-line tool.
+
+// Opens `portName` under serialLock at 115200 8N1 with a 0.05 s read time-out. Logs
+// "Opening serial port %s", or on failure ERROR "Tried to open %s and failed: %s" and returns
+// false with the reason in `error`.
+bool open_serial_port(AppState &app, const QString &portName, QString *error = nullptr);
+
+// Identifies the analyser on the open port and makes its driver the application's (and the
+// worker's), with input validation as given.
+std::shared_ptr<VNA> connect_driver(AppState &app, bool validateInput);
+
+// Closes the port under serialLock ("Closing connection to NanoVNA"). The driver stays.
+void close_serial_port(AppState &app);
+
+// Throws away what the port has received but nobody read, under serialLock.
+void discard_serial_input(AppState &app);

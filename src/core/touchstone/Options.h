@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// The option line of a Touchstone file ("# GHZ S MA R 50"): frequency unit, parameter kind,
+// value format and reference resistance in ohms. Texts are kept in lower case.
+class Options {
+public:
+    // Throws std::invalid_argument when a field is not one of the known values or the
+    // resistance is not above 0.
+    explicit Options(const QString &unit = QStringLiteral("GHZ"),
+                     const QString &parameter = QStringLiteral("S"),
+                     const QString &format = QStringLiteral("ma"), int resistance = 50);
+
+    // Reads an option line ("# Hz S RI R 50"). Options the line does not give keep their
+    // values. On a malformed line nothing changes and `failure` gets the reason, which ends
+    // with the line as written. Logs a warning for a non-integer resistance.
+    bool parse(const QString &line, QString *failure = nullptr);
+
+    // "# GHZ S MA R 50"
+    QString toString() const;
+    // Hz per unit of the file's frequencies.
+    int64_t factor() const;
+
+    static bool isUnit(const QString &text);
+    // The single letters s, y, z, g, h and runs of "syzgh" ("sy") are accepted.
+    static bool isParameter(const QString &text);
+    static bool isFormat(const QString &text);
+
+    QString unit;
+    QString parameter;
+    QString format;
+    int resistance;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "rf/Datapoint.h"
+#include "touchstone/Options.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <string_view>
+
+// Reader of one- and two-port Touchstone 1.1 files into four lists of S11, S21, S12 and S22
+// points (frequencies in Hz, values as complex S-parameters). A malformed line ends the read
+// with the points read so far; failures are logged, never thrown.
+class Touchstone {
+public:
+    explicit Touchstone(const QString &filename);
+
+    // Reads the file and parses it with loads. False when the file could not be read or
+    // did not parse to the end.
+    bool load();
+    // Parses a file's text (UTF-8), appending to the lists; true when every line was read.
+    bool loads(std::string_view text);
+
+    const DatapointList &s11data() const { return sdata[0]; }
+    const DatapointList &s21data() const { return sdata[1]; }
+    const DatapointList &s12data() const { return sdata[2]; }
+    const DatapointList &s22data() const { return sdata[3]; }
+    // A list by name ("11", "21", "12", "22"); an empty list for any other name.
+    const DatapointList &s(const QString &name) const;
+    // Reference resistance in ohms, as given by the option line.
+    int r() const { return opts.resistance; }
+
+    QString filename;
+    std::array<DatapointList, 4> sdata;
+    QStringList comments;
+    Options opts;
+
+private:
+    bool parseData(std::string_view text, size_t pos, QString *failure);
+};

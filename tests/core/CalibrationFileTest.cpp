@@ -1,0 +1,307 @@
+#include "LogCapture.h"
+#include "calibration/Calibration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include <unistd.h>
+
+namespace {
+
+const char *const header =
+    "# Hz ShortR ShortI OpenR OpenI LoadR LoadI ThroughR ThroughI IsolationR IsolationI";
+
+QByteArray read_file(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_file(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+uint64_t bits(double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+void expect_same_bits(const DatapointList &a, const DatapointList &b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].freq, b[i].freq);
+        EXPECT_EQ(bits(a[i].re), bits(b[i].re)) << i;
+        EXPECT_EQ(bits(a[i].im), bits(b[i].im)) << i;
+    }
+}
+
+// Random values of every magnitude, signed zeros and subnormals included.
+Calibration random_calibration(size_t points, bool twoPort, uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    const double specials[] = {
+        0.0,  -0.0,         1.0,    -0.25,     1e-4,
+        1e-5, 1e16,         5e-324, -2.5e-307, std::numeric_limits<double>::max(),
+        0.1,  123456789.123};
+    auto value = [&] {
+        if (rng() % 4 == 0)
+            return specials[rng() % (sizeof specials / sizeof *specials)];
+        double v;
+        do {
+            const uint64_t b = rng();
+            std::memcpy(&v, &b, sizeof v);
+        } while (!std::isfinite(v));
+        return v;
+    };
+    Calibration cal;
+    DatapointList *sets[] = {&cal.s11short, &cal.s11open, &cal.s11load, &cal.s21through,
+                             &cal.s21isolation};
+    for (size_t i = 0; i < points; ++i)
+        for (int k = 0; k < (twoPort ? 5 : 3); ++k)
+            sets[k]->emplace_back(int64_t(50000 + i * 1000000), value(), value());
+    return cal;
+}
+
+} // namespace
+
+TEST(CalibrationFile, RoundTripIsBitExact) {
+    QTemporaryDir dir;
+    for (bool twoPort : {false, true}) {
+        SCOPED_TRACE(twoPort ? "two-port" : "one-port");
+        Calibration cal = random_calibration(200, twoPort, twoPort ? 7 : 8);
+        cal.notes = QStringList{"Cable 3 m – 50 Ω, µ-metal shield", "", "second  note"};
+        const QString path = dir.filePath("round.cal");
+        QString error;
+        ASSERT_TRUE(cal.saveCalibration(path, &error)) << error.toStdString();
+
+        Calibration back;
+        back.loadCalibration(path);
+        EXPECT_EQ(back.notes, cal.notes);
+        EXPECT_EQ(back.source, "round.cal");
+        expect_same_bits(back.s11short, cal.s11short);
+        expect_same_bits(back.s11open, cal.s11open);
+        expect_same_bits(back.s11load, cal.s11load);
+        expect_same_bits(back.s21through, cal.s21through);
+        expect_same_bits(back.s21isolation, cal.s21isolation);
+
+        const QList<QByteArray> lines = read_file(path).split('\n');
+        EXPECT_EQ(lines[0], "# Calibration data for Vantrel");
+        EXPECT_EQ(lines[1], "! Cable 3 m – 50 Ω, µ-metal shield");
+        EXPECT_EQ(lines[2], "! ");
+        EXPECT_EQ(lines[4], header);
+        EXPECT_EQ(lines[5].count(' '), twoPort ? 10 : 6);
+    }
+}
+
+TEST(CalibrationFile, WritesPlainDecimalText) {
+    QTemporaryDir dir;
+    Calibration cal;
+    cal.s11short = {{1000000, 0.5, -0.25}};
+    cal.s11open = {{1000000, 1.0, 0.0}};
+    cal.s11load = {{1000000, -0.0, 0.0001}};
+    cal.s21through = {{1000000, 1e-05, -2.5e-07}};
+    cal.s21isolation = {{1000000, 1e16, 123.0}};
+    ASSERT_TRUE(cal.saveCalibration(dir.filePath("a.cal")));
+    EXPECT_EQ(read_file(dir.filePath("a.cal")),
+              QByteArray("# Calibration data for Vantrel\n") + header +
+                  "\n1000000 0.5 -0.25 1.0 0.0 -0.0 0.0001 1e-05 -2.5e-07 1e+16 123.0\n");
+}
+
+TEST(CalibrationFile, Reading) {
+    struct Case {
+        const char *name;
+        QByteArray content;
+        size_t onePortPoints;
+        size_t twoPortPoints;
+        QStringList notes;
+        QString logged; // part of a log message that must appear
+    };
+    const QByteArray h = header;
+    const QByteArray d7 = "1000000 -1.0 0.0 1.0 0.0 0.0 0.0";
+    const QByteArray d11 = "2000000 -1.0 0.0 1.0 0.0 0.0 0.0 0.9 0.1 0.001 0.0";
+    const Case cases[] = {
+        {"notes before and after the header",
+         "# Calibration data for Vantrel\n! first\n" + h + "\n! after  \n" + d7 + "\n!\n!xyz\n",
+         1,
+         0,
+         {"first", "after", "", "yz"},
+         ""},
+        {"CR LF line ends",
+         "# Calibration data for Vantrel\r\n! n\r\n" + h + "\r\n" + d11 + "\r\n",
+         1,
+         1,
+         {"n"},
+         ""},
+        {"header with a trailing space", h + " \n" + d7 + "\n", 1, 0, {}, ""},
+        {"header with a double space",
+         "# Hz  ShortR ShortI OpenR OpenI LoadR LoadI ThroughR ThroughI IsolationR IsolationI\n" +
+             d7 + "\n",
+         0,
+         0,
+         {},
+         "Warning: Read line without having read header: " + QString(d7)},
+        {"no header",
+         "# something\n" + d7 + "\n" + d11 + "\n",
+         0,
+         0,
+         {},
+         "Read line without having read header"},
+        {"double space in a data line",
+         h + "\n1000000 -1.0  0.0 1.0 0.0 0.0 0.0\n" + d7 + "\n",
+         1,
+         0,
+         {},
+         "Error parsing calibration data \"1000000 -1.0  0.0 1.0 0.0 0.0 0.0\""},
+        {"malformed open value",
+         h + "\n1000000 -1.0 0.0 1.0x 0.0 0.0 0.0\n",
+         0,
+         0,
+         {},
+         "Error parsing calibration data"},
+        {"frequency with a decimal point",
+         h + "\n1000000.0 -1.0 0.0 1.0 0.0 0.0 0.0\n",
+         0,
+         0,
+         {},
+         "Error parsing calibration data"},
+        {"frequency in scientific notation",
+         h + "\n1e6 -1.0 0.0 1.0 0.0 0.0 0.0\n",
+         0,
+         0,
+         {},
+         "Error parsing calibration data"},
+        {"not-a-number value",
+         h + "\n1000000 nan 0.0 1.0 0.0 0.0 0.0\n",
+         0,
+         0,
+         {},
+         "Error parsing calibration data"},
+        {"tab between fields",
+         h + "\n1000000\t-1.0 0.0 1.0 0.0 0.0 0.0\n",
+         0,
+         0,
+         {},
+         "Error parsing calibration data"},
+        {"empty line and # line after the header",
+         h + "\n\n# x\n" + d7 + "\n",
+         1,
+         0,
+         {},
+         "Error parsing calibration data \"# x\""},
+        {"11 then 7 fields", h + "\n" + d11 + "\n" + d11 + "\n" + d7 + "\n", 3, 2, {}, ""},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("in.cal");
+        write_file(path, c.content);
+        Calibration cal;
+        cal.s11short = {{1, 2, 3}};
+        cal.notes = QStringList{"old"};
+        LogCapture log;
+        cal.loadCalibration(path);
+        EXPECT_EQ(cal.s11short.size(), c.onePortPoints);
+        EXPECT_EQ(cal.s11open.size(), c.onePortPoints);
+        EXPECT_EQ(cal.s11load.size(), c.onePortPoints);
+        EXPECT_EQ(cal.s21through.size(), c.twoPortPoints);
+        EXPECT_EQ(cal.s21isolation.size(), c.twoPortPoints);
+        EXPECT_EQ(cal.notes, c.notes);
+        if (!c.logged.isEmpty()) {
+            EXPECT_TRUE(log.contains(c.logged)) << log.messages().join('\n').toStdString();
+        }
+        EXPECT_EQ(cal.isValid1Port(), c.onePortPoints > 0);
+        EXPECT_EQ(cal.isValid2Port(), c.twoPortPoints > 0 && c.twoPortPoints == c.onePortPoints);
+    }
+}
+
+TEST(CalibrationFile, ReadValues) {
+    QTemporaryDir dir;
+    write_file(dir.filePath("v.cal"), QByteArray(header) + "\n+5 1 -2. .5 +3e2 1E-3 -0\n");
+    Calibration cal;
+    cal.loadCalibration(dir.filePath("v.cal"));
+    ASSERT_EQ(cal.s11short.size(), 1u);
+    EXPECT_EQ(cal.s11short[0], Datapoint(5, 1.0, -2.0));
+    EXPECT_EQ(cal.s11open[0], Datapoint(5, 0.5, 300.0));
+    EXPECT_EQ(cal.s11load[0], Datapoint(5, 0.001, 0.0));
+    EXPECT_TRUE(std::signbit(cal.s11load[0].im));
+}
+
+TEST(CalibrationFile, MissingFileClearsAndLogs) {
+    QTemporaryDir dir;
+    Calibration cal;
+    cal.s11short = {{1, -1, 0}};
+    cal.s11open = {{1, 1, 0}};
+    cal.s11load = {{1, 0, 0}};
+    ASSERT_TRUE(cal.calculateCorrections().first);
+    LogCapture log;
+    cal.loadCalibration(dir.filePath("sub/missing.cal"));
+    EXPECT_TRUE(log.contains("Failed loading calibration data"));
+    EXPECT_EQ(cal.source, "missing.cal");
+    EXPECT_TRUE(cal.s11short.empty());
+    EXPECT_TRUE(cal.isCalculated); // terms stay until the next calculation
+
+    log.clear();
+    cal.loadCalibration(dir.path()); // a directory
+    EXPECT_TRUE(log.contains("Failed loading calibration data"));
+
+    cal.source = "kept";
+    cal.loadCalibration(QString());
+    EXPECT_EQ(cal.source, "kept");
+}
+
+TEST(CalibrationFile, FailedSaveKeepsTheOldFile) {
+    QTemporaryDir dir;
+    Calibration cal;
+    cal.s11short = {{1000000, -1.0, 0.0}};
+    cal.s11open = {{1000000, 1.0, 0.0}};
+    cal.s11load = {{1000000, 0.0, 0.0}};
+
+    // Nothing to write, or no name.
+    const QString kept = dir.filePath("kept.cal");
+    write_file(kept, "old contents\n");
+    Calibration empty;
+    EXPECT_FALSE(empty.saveCalibration(kept));
+    EXPECT_FALSE(cal.saveCalibration(QString()));
+    EXPECT_EQ(read_file(kept), "old contents\n");
+
+    // A directory in the way, and a folder that does not exist.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken.cal"));
+    for (const QString &path : {dir.filePath("taken.cal"), dir.filePath("none/x.cal")}) {
+        LogCapture log;
+        QString error;
+        EXPECT_FALSE(cal.saveCalibration(path, &error)) << path.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(log.contains("Error saving calibration data: "));
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath("taken.cal")).isDir());
+}
+
+TEST(CalibrationFile, FailedSaveInReadOnlyFolderKeepsTheOldFile) {
+    QTemporaryDir dir;
+    Calibration cal;
+    cal.s11short = {{1000000, -1.0, 0.0}};
+    cal.s11open = {{1000000, 1.0, 0.0}};
+    cal.s11load = {{1000000, 0.0, 0.0}};
+    const QString ro = dir.filePath("ro");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+    write_file(ro + "/old.cal", "old contents\n");
+    QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner);
+    const bool writable = ::access(QFile::encodeName(ro).constData(), W_OK) == 0;
+    if (!writable) {
+        LogCapture log;
+        EXPECT_FALSE(cal.saveCalibration(ro + "/old.cal"));
+        EXPECT_TRUE(log.contains("Error saving calibration data: "));
+        EXPECT_EQ(read_file(ro + "/old.cal"), "old contents\n");
+    }
+    QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (writable)
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+}

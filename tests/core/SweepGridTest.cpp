@@ -1,0 +1,70 @@
+#include "sweep/SweepGrid.h"
+
+#include <gtest/gtest.h>
+
+TEST(SweepGrid, SegmentsOnOneGrid) {
+    struct Case {
+        int64_t start, stop;
+        int segments;
+        int64_t step;
+        std::vector<int64_t> segmentStarts;
+        int64_t lastPoint;
+    };
+    const Case cases[] = {
+        {1000000, 30000000, 1, 290000, {1000000}, 30000000},
+        {1000000, 30000000, 3, 96026, {1000000, 10698626, 20397252}, 29999852},
+        {1000000, 800000000, 1, 7990000, {1000000}, 800000000},
+        // A start above the stop runs downwards.
+        {30000000, 1000000, 1, -290000, {30000000}, 1000000},
+    };
+    for (const Case &c : cases) {
+        const SweepGrid g = SweepGrid::make(c.start, c.stop, c.segments);
+        EXPECT_EQ(g.step, c.step);
+        for (size_t i = 0; i < c.segmentStarts.size(); ++i)
+            EXPECT_EQ(g.segmentStart(int(i)), c.segmentStarts[i]);
+        EXPECT_EQ(g.segmentStop(c.segments - 1), c.lastPoint);
+    }
+}
+
+TEST(Truncate, DropsFarthestFromFirstMean) {
+    using Readings = std::vector<std::vector<Pair>>;
+    struct Case {
+        const char *name;
+        Readings readings; // one point per reading
+        int count;
+        std::vector<Pair> kept;
+    };
+    const Case cases[] = {
+        {"five readings, two farthest go",
+         {{{1, 0}}, {{2, 0}}, {{3, 0}}, {{10, 0}}, {{-6, 0}}},
+         2,
+         {{1, 0}, {2, 0}, {3, 0}}},
+        {"equal distances: the earliest goes",
+         {{{1, 0}}, {{-1, 0}}, {{0, 1}}, {{0, -1}}},
+         1,
+         {{-1, 0}, {0, 1}, {0, -1}}},
+        {"a reading at the mean never goes", {{{0, 0}}, {{1, 0}}, {{-1, 0}}}, 3, {{0, 0}}},
+        {"all at the mean: nothing goes", {{{2, 2}}, {{2, 2}}}, 1, {{2, 2}, {2, 2}}},
+        {"count 0 keeps all", {{{1, 0}}, {{5, 0}}}, 0, {{1, 0}, {5, 0}}},
+        {"more than there are: one stays", {{{1, 0}}, {{3, 0}}}, 5, {{3, 0}}},
+        // Mean 1.1: after 4 goes, a 0 (distance 1.21) goes before 1.5 (0.16), although 1.5
+        // would be farthest from the recomputed mean.
+        {"mean not recomputed", {{{0, 0}}, {{0, 0}}, {{0, 0}}, {{4, 0}}, {{1.5, 0}}}, 2,
+         {{0, 0}, {0, 0}, {1.5, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto kept = truncate_readings(c.readings, c.count);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0], c.kept);
+    }
+}
+
+TEST(Truncate, ReadingsOfDifferentLengthsUseTheCommonPoints) {
+    const std::vector<std::vector<Pair>> readings = {{{1, 1}, {2, 2}, {3, 3}}, {{3, 3}, {4, 4}}};
+    const auto avg = average_points(truncate_readings(readings, 0));
+    ASSERT_EQ(avg.size(), 2u);
+    EXPECT_EQ(avg[0], Pair(2, 2));
+    EXPECT_EQ(avg[1], Pair(3, 3));
+    EXPECT_TRUE(average_points(truncate_readings({}, 1)).empty());
+}

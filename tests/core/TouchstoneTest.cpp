@@ -1,0 +1,306 @@
+#include "touchstone/Options.h"
+#include "touchstone/Touchstone.h"
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using Complex = std::complex<double>;
+using vlog::Level;
+
+const QString kDataDir = QStringLiteral(VANTREL_TEST_DATA_DIR "/touchstone/");
+
+Complex polarDeg(double mag, double deg) { return std::polar(mag, deg * M_PI / 180.0); }
+
+void expectPoint(const Datapoint &p, int64_t freq, Complex value, double tolerance) {
+    EXPECT_EQ(p.freq, freq);
+    EXPECT_NEAR(p.re, value.real(), tolerance);
+    EXPECT_NEAR(p.im, value.imag(), tolerance);
+}
+
+std::vector<int64_t> freqs(const DatapointList &list) {
+    std::vector<int64_t> out;
+    for (const Datapoint &p : list)
+        out.push_back(p.freq);
+    return out;
+}
+
+} // namespace
+
+TEST(TouchstoneFiles, OneAndTwoPortFilesRead) {
+    struct Case {
+        const char *file;
+        size_t points;
+        bool twoPort;
+        int64_t firstHz;
+        Complex firstS11, firstS21;
+        int64_t lastHz;
+        Complex lastS11, lastS22;
+    };
+    const Case cases[] = {
+        {"ntwk1.s2p", 91, true, 1000000000, {0.0217920488, -0.151514165},
+         {0.926746562, -0.170089428}, 10000000000, {-0.779645363, -0.304914933},
+         {-0.667177736, -0.0670406733}},
+        {"ntwk_arbitrary_frequency.s2p", 4, true, 1, {0.0217920488, -0.151514165},
+         {0.926746562, -0.170089428}, 20, {0.00458796245, -0.193689477},
+         {0.00741732005, -0.155084364}},
+        {"qucs_capacitor_0p01pF.s2p", 101, true, 75000000000, {0.818286343757, -0.385608354912},
+         {0.181713656243, 0.385608354912}, 110000000000, {0.676732451464, -0.467723893552},
+         {0.676732451464, -0.467723893552}},
+        {"hfss_twoport.s2p", 101, true, 75000000000,
+         polarDeg(0.00704607529970448, -86.1700776742048),
+         polarDeg(0.984080364193039, -108.439410263506), 110000000000,
+         polarDeg(0.0138640586287806, -86.7045174007573),
+         polarDeg(0.0139996754078869, -88.7527832111119)},
+        {"hfss_oneport.s1p", 401, false, 500000000000,
+         polarDeg(1.980929748548814E-01, -7.512776572697453E+01), {}, 750000000000,
+         polarDeg(1.716134018216175E-01, -9.129160644802278E+01), {}},
+        {"ring_slot_measured.s1p", 101, false, 75000000000, {-0.067684517179, 0.659208635995}, {},
+         109999999992, {-0.871806027248, 0.177393311906}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        LogCapture capture;
+        Touchstone ts(kDataDir + c.file);
+        EXPECT_TRUE(ts.load());
+        EXPECT_FALSE(capture.contains(QStringLiteral("Failed")));
+        ASSERT_EQ(ts.s11data().size(), c.points);
+        expectPoint(ts.s11data().front(), c.firstHz, c.firstS11, 1e-12);
+        expectPoint(ts.s11data().back(), c.lastHz, c.lastS11, 1e-12);
+        EXPECT_TRUE(std::is_sorted(ts.s11data().begin(), ts.s11data().end(),
+                                   [](auto &a, auto &b) { return a.freq < b.freq; }));
+        if (c.twoPort) {
+            for (const char *name : {"21", "12", "22"})
+                EXPECT_EQ(freqs(ts.s(name)), freqs(ts.s11data())) << name;
+            expectPoint(ts.s21data().front(), c.firstHz, c.firstS21, 1e-12);
+            expectPoint(ts.s22data().back(), c.lastHz, c.lastS22, 1e-12);
+        } else {
+            EXPECT_TRUE(ts.s21data().empty());
+            EXPECT_TRUE(ts.s22data().empty());
+        }
+    }
+}
+
+TEST(TouchstoneFiles, CommentsKeptInFileOrder) {
+    LogCapture capture;
+    Touchstone ts(kDataDir + "ntwk1.s2p");
+    ASSERT_TRUE(ts.load());
+    const QStringList expected = {"! Created Thu Nov 11 11:09:06 2010", "!",
+                                  "!Created with skrf (http://scikit-rf.org).",
+                                  "!freq ReS11 ImS11 ReS21 ImS21 ReS12 ImS12 ReS22 ImS22"};
+    EXPECT_EQ(ts.comments, expected);
+    EXPECT_TRUE(capture.has(Level::Info, expected[0]));
+    EXPECT_TRUE(capture.has(Level::Warning, "Comment after header: " + expected[3]));
+    EXPECT_TRUE(capture.has(Level::Info, "Attempting to open file " + kDataDir + "ntwk1.s2p"));
+    EXPECT_EQ(ts.r(), 50);
+    EXPECT_EQ(ts.opts.toString(), "# GHZ S RI R 50");
+}
+
+// Three-port files: the first line has three pairs, the next line continues the same
+// frequency, so the read stops there with a logged failure.
+TEST(TouchstoneFiles, ThreePortFilesStopWithLoggedFailure) {
+    for (const char *file : {"tee.s3p", "designer_wilkinson_splitter.s3p"}) {
+        SCOPED_TRACE(file);
+        LogCapture capture;
+        Touchstone ts(kDataDir + file);
+        EXPECT_FALSE(ts.load());
+        EXPECT_TRUE(capture.contains("Failed to parse " + kDataDir + file +
+                                     ": Inconsistent number of pairs: "));
+        EXPECT_EQ(ts.s11data().size(), 1u);
+        EXPECT_TRUE(ts.s22data().empty());
+    }
+    LogCapture capture;
+    Touchstone ts(kDataDir + "tee.s3p");
+    ts.load();
+    EXPECT_TRUE(capture.has(Level::Error,
+                            "Failed to parse " + kDataDir + "tee.s3p" +
+                                ": Inconsistent number of pairs: 0.666666666667 0.0 "
+                                "-0.333333333333 0.0 0.666666666667 0.0"));
+}
+
+TEST(TouchstoneFiles, ComplexReferenceImpedanceIsIllegal) {
+    LogCapture capture;
+    const QString path = kDataDir + "simple_touchstone.s2p";
+    Touchstone ts(path);
+    EXPECT_FALSE(ts.load());
+    EXPECT_TRUE(capture.has(Level::Error, "Failed to parse " + path +
+                                              ": Illegal option line: # GHz S RI R (50+50j)"));
+    for (const char *name : {"11", "21", "12", "22"})
+        EXPECT_TRUE(ts.s(name).empty());
+}
+
+TEST(TouchstoneFiles, UnreadableFileLogsAndKeepsLists) {
+    for (const QString &path : {kDataDir + "no-such-file.s1p", kDataDir}) {
+        LogCapture capture;
+        Touchstone ts(path);
+        EXPECT_FALSE(ts.load());
+        EXPECT_TRUE(capture.contains("Failed to open " + path + ": "));
+        EXPECT_TRUE(ts.s11data().empty());
+    }
+}
+
+TEST(TouchstoneOptions, OptionLines) {
+    struct Case {
+        QString line;
+        bool ok;
+        QString unit, parameter, format;
+        int resistance;
+        QString failure;
+    };
+    const QString illegal = QStringLiteral("Illegal option line: ");
+    const Case cases[] = {
+        {"#", true, "ghz", "s", "ma", 50, ""},
+        {"# hz s ri r 50", true, "hz", "s", "ri", 50, ""},
+        {"# Hz S RI R 50.5", true, "hz", "s", "ri", 50, ""},
+        {"#MHZ Y DB R 75", true, "mhz", "y", "db", 75, ""},
+        {"# r 75 \tkHz  sy", true, "khz", "sy", "ma", 75, ""},
+        {"# GHz Z R +100", true, "ghz", "z", "ma", 100, ""},
+        {"# Hz S RI R 50 R 75", false, "", "", "", 0, illegal},
+        {"# Hz Hz S RI", false, "", "", "", 0, illegal},
+        {"# Hz S RI R 50 ! VNA", false, "", "", "", 0, illegal},
+        {"# GHz S RI R (50+50j)", false, "", "", "", 0, illegal},
+        {"# Hz S RI R", false, "", "", "", 0, illegal},
+        {"# Hz S RI R 1e300", false, "", "", "", 0, illegal},
+        {"# Hz sz", false, "", "", "", 0, illegal},
+        {"# Hz S MA DB", false, "", "", "", 0, illegal},
+        {"Hz S RI", false, "", "", "", 0, "Not an option line: "},
+        {"", false, "", "", "", 0, "Not an option line: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        Options o;
+        QString failure;
+        EXPECT_EQ(o.parse(c.line, &failure), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(o.unit, c.unit);
+            EXPECT_EQ(o.parameter, c.parameter);
+            EXPECT_EQ(o.format, c.format);
+            EXPECT_EQ(o.resistance, c.resistance);
+        } else {
+            EXPECT_EQ(failure, c.failure + c.line);
+            EXPECT_EQ(o.toString(), "# GHZ S MA R 50"); // unchanged
+        }
+    }
+}
+
+TEST(TouchstoneOptions, NonIntegerResistanceWarns) {
+    LogCapture capture;
+    Options o;
+    ASSERT_TRUE(o.parse("# Hz S RI R 50.5"));
+    EXPECT_TRUE(capture.has(Level::Warning, "Non integer resistance value: 50.5"));
+    ASSERT_TRUE(o.parse("# Hz S RI R -75.9"));
+    EXPECT_EQ(o.resistance, -75);
+}
+
+TEST(TouchstoneOptions, StringFormFactorsAndChecks) {
+    EXPECT_EQ(Options().toString(), "# GHZ S MA R 50");
+    EXPECT_EQ(Options("mhz", "z", "RI", 75).toString(), "# MHZ Z RI R 75");
+    const std::pair<const char *, int64_t> factors[] = {
+        {"GHz", 1000000000}, {"MHz", 1000000}, {"kHz", 1000}, {"Hz", 1}};
+    for (const auto &f : factors)
+        EXPECT_EQ(Options(f.first).factor(), f.second) << f.first;
+    EXPECT_THROW(Options("THz"), std::invalid_argument);
+    EXPECT_THROW(Options("Hz", "x"), std::invalid_argument);
+    EXPECT_THROW(Options("Hz", "S", "dbm"), std::invalid_argument);
+    EXPECT_THROW(Options("Hz", "S", "ri", 0), std::invalid_argument);
+}
+
+TEST(TouchstoneText, ValueFormats) {
+    struct Case {
+        const char *text;
+        int64_t freq;
+        Complex s11;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"! one\n! two\n# MHz S DB R 50\n1 -6.0206 90\n", 1000000, {0, 0.5}, 1e-5},
+        {"# Hz S MA\n100 2 180\n", 100, {-2, 0}, 1e-12},
+        {"# Hz S MA\n100 -2 0\n", 100, {-2, 0}, 0},
+        {"#\n1.5 0.5 -90\n", 1500000000, {0, -0.5}, 1e-12},
+        {"# kHz S RI\n2.5 0.25 -0.125\n", 2500, {0.25, -0.125}, 0},
+        {"# Hz S RI\n1000000 0.5 0.1 ! note\n", 1000000, {0.5, 0.1}, 0},
+        {"# Hz S RI\r\n\r\n7\t+0.5\t-1e-3\t\r\n", 7, {0.5, -0.001}, 0},
+        {"\xEF\xBB\xBF# Hz S RI\r7 0.5 0\r", 7, {0.5, 0}, 0},
+        {"# Hz S RI\n2.5 1 0\n", 2, {1, 0}, 0}, // ties to even
+        {"# Hz S RI\n3.5 1 0\n", 4, {1, 0}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        Touchstone ts("t.s1p");
+        EXPECT_TRUE(ts.loads(c.text));
+        ASSERT_EQ(ts.s11data().size(), 1u);
+        expectPoint(ts.s11data()[0], c.freq, c.s11, c.tolerance);
+    }
+}
+
+TEST(TouchstoneText, FailuresKeepPointsReadBefore) {
+    struct Case {
+        const char *text;
+        size_t kept;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"! c\n\n# Hz S RI\n1 0 0\n", 0, "Not an option line: "},
+        {"", 0, "Missing option line"},
+        {"! only comments\n!\n", 0, "Missing option line"},
+        {"# Hz S RI\n1 0.5 0.1 0.2\n2 0 0\n", 0, "Data values aren't pairs: 1 0.5 0.1 0.2"},
+        {"# Hz S RI\n1 0 0\n2 0 0 0 0\n3 0 0\n", 1, "Inconsistent number of pairs: 2 0 0 0 0"},
+        {"# Hz S RI\n1 0 0\n2 abc 0\n", 1, "Not a number: 2 abc 0"},
+        {"# Hz S RI\n1 0 0\n2 0 0 ! c\n3x 0 0\n", 2, "Not a frequency: 3x 0 0"},
+        {"# GHz S RI\n1 0 0\n1e300 0 0\n", 1, "Not a frequency: 1e300 0 0"},
+        {"# GHz S RI\nnan 0 0\n", 0, "Not a frequency: nan 0 0"},
+        {"# Hz S RI\n1 1 2 3 4 5 6 7 8 9 10\n", 0,
+         "More than four value pairs: 1 1 2 3 4 5 6 7 8 9 10"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        LogCapture capture;
+        Touchstone ts("bad.s2p");
+        EXPECT_FALSE(ts.loads(c.text));
+        EXPECT_EQ(ts.s11data().size(), c.kept);
+        EXPECT_TRUE(capture.has(Level::Error, "Failed to parse bad.s2p: " + c.failure))
+            << capture.messages().join('\n').toStdString();
+    }
+}
+
+TEST(TouchstoneText, UnsortedFrequenciesReorderedStably) {
+    LogCapture capture;
+    Touchstone ts("u.s2p");
+    ASSERT_TRUE(ts.loads("# MHz S RI\n3 0.3 0 3 0 0 0 0 0\n1 0.1 0 1 0 0 0 0 0\n"
+                         "2 0.2 0 2 0 0 0 0 0\n"));
+    EXPECT_TRUE(capture.has(Level::Warning, "Frequency not ascending: 1 0.1 0 1 0 0 0 0 0"));
+    EXPECT_TRUE(capture.has(Level::Warning, "Frequency not ascending: 2 0.2 0 2 0 0 0 0 0"));
+    EXPECT_TRUE(capture.has(Level::Warning, "Reordering data"));
+    const std::vector<int64_t> sorted = {1000000, 2000000, 3000000};
+    for (const char *name : {"11", "21", "12", "22"})
+        EXPECT_EQ(freqs(ts.s(name)), sorted) << name;
+    EXPECT_EQ(ts.s21data()[1].re, 2);
+
+    Touchstone equal("e.s1p");
+    ASSERT_TRUE(equal.loads("# Hz S RI\n9 0.9 0\n5 0.1 0\n5 0.2 0\n1 0.3 0\n5 0.4 0\n"));
+    std::vector<double> order;
+    for (const Datapoint &p : equal.s11data())
+        order.push_back(p.re);
+    EXPECT_EQ(order, (std::vector<double>{0.3, 0.1, 0.2, 0.4, 0.9}));
+}
+
+TEST(TouchstoneText, NoReorderAfterFailure) {
+    Touchstone ts("f.s1p");
+    EXPECT_FALSE(ts.loads("# Hz S RI\n2 0 0\n1 0 0\n3 0\n"));
+    EXPECT_EQ(freqs(ts.s11data()), (std::vector<int64_t>{2, 1}));
+}
+
+TEST(TouchstoneText, SecondLoadsAppends) {
+    Touchstone ts("a.s1p");
+    ASSERT_TRUE(ts.loads("! first\n# Hz S RI\n1 0 0\n2 0 0\n"));
+    ASSERT_TRUE(ts.loads("! second\n# kHz S RI\n3 0 0\n"));
+    EXPECT_EQ(freqs(ts.s11data()), (std::vector<int64_t>{1, 2, 3000}));
+    EXPECT_EQ(ts.comments, (QStringList{"! first", "! second"}));
+    EXPECT_TRUE(ts.s("33").empty());
+}
