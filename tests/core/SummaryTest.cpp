@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "app/PortList.h"
 #include "app/Summary.h"
 #include "app/SweepFields.h"

@@ -1,4 +1,5 @@
 #include "GuiTestApp.h"
+#include "QtPrinters.h"
 
 #include "markers/Marker.h"
 

@@ -1,10 +1,10 @@
 // Connection and sweep control: finding analysers, connecting, sweeping, sweep failures.
+#include "app/Connection.h"
 #include "app/Logging.h"
 #include "app/PortList.h"
 #include "app/SweepFields.h"
 #include "app/Vantrel.h"
 #include "hardware/Hardware.h"
-#include "hardware/SerialPort.h"
 #include "hardware/VNA.h"
 #include "markers/Inputs.h"
 #include "markers/Marker.h"
@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 
 #include <mutex>
 
@@ -43,26 +42,10 @@ void Vantrel::serialButtonClick() {
 }
 
 void Vantrel::startSerial() {
-    {
-        std::lock_guard<std::mutex> lock(state.serialLock);
-        const QString name = serialPortInput->currentText();
-        logger.info(QStringLiteral("Opening serial port %1").arg(name));
-        try {
-            state.serial.open(name);
-            state.serial.setTimeout(0.05);
-        } catch (const SerialError &e) {
-            logger.error(QStringLiteral("Tried to open %1 and failed: %2")
-                             .arg(name, QString::fromLocal8Bit(e.what())));
-            return;
-        }
-        btnSerialToggle->setText(QStringLiteral("Disconnect"));
-    }
-    QThread::msleep(50);
-
-    state.vna = VNA::getVNA(state, state.serial);
-    state.vna->validateInput =
-        settings.value(QStringLiteral("SerialInputValidation"), true).toBool();
-    state.worker->setVNA(state.vna);
+    if (!open_serial_port(state, serialPortInput->currentText()))
+        return;
+    btnSerialToggle->setText(QStringLiteral("Disconnect"));
+    connect_driver(state, settings.value(QStringLiteral("SerialInputValidation"), true).toBool());
 
     logger.info(state.vna->readFirmware());
     const QStringList frequencies = state.vna->readFrequencies();
@@ -108,11 +91,7 @@ bool Vantrel::applyInitialRange(const QStringList &frequencies) {
 }
 
 void Vantrel::stopSerial() {
-    {
-        std::lock_guard<std::mutex> lock(state.serialLock);
-        logger.info(QStringLiteral("Closing connection to NanoVNA"));
-        state.serial.close();
-    }
+    close_serial_port(state);
     btnSerialToggle->setText(QStringLiteral("Connect to NanoVNA"));
 }
 
@@ -155,15 +134,7 @@ void Vantrel::toggleSweepSettings(bool disabled) {
 
 void Vantrel::showSweepError() {
     showError(state.worker->errorMessage());
-    {
-        std::lock_guard<std::mutex> lock(state.serialLock);
-        try {
-            state.serial.discardInput();
-        } catch (const SerialError &e) {
-            logger.warning(QStringLiteral("Could not discard port input: %1")
-                               .arg(QString::fromLocal8Bit(e.what())));
-        }
-    }
+    discard_serial_input(state);
     sweepFinished();
 }
 

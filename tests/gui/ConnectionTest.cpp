@@ -1,0 +1,234 @@
+// The main window against vantrel-sim over a pseudo-terminal: connecting, sweeping, stopping,
+// failures, export and closing during a sweep.
+#include "GuiTestApp.h"
+#include "QtPrinters.h"
+#include "SimProcess.h"
+
+#include "app/Logging.h"
+#include "app/Vantrel.h"
+#include "hardware/SerialPort.h"
+#include "markers/Inputs.h"
+#include "rf/RFTools.h"
+#include "sweep/SweepWorker.h"
+#include "touchstone/Touchstone.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class Connection : public testing::Test {
+protected:
+    void SetUp() override {
+        clearVantrelSettings();
+        if (qEnvironmentVariableIsSet("VANTREL_TEST_DEBUG"))
+            vlog::setConsoleLevel(vlog::Level::Debug);
+    }
+
+    std::unique_ptr<Vantrel> makeWindow() {
+        auto w = std::make_unique<Vantrel>();
+        w->errorPresenter = [this](const QString &text) { errors << text; };
+        w->endProcess = [this] { ++processEnds; };
+        return w;
+    }
+
+    // Runs the event loop until `done` holds; false after `ms` milliseconds.
+    static bool waitFor(const std::function<bool()> &done, int ms = 10000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    static size_t points(Vantrel &w) {
+        std::lock_guard<std::mutex> lock(w.state.dataLock);
+        return w.state.data.size();
+    }
+
+    static bool idle(Vantrel &w) {
+        return w.btnSweep->isEnabled() && w.state.threadpool.activeThreadCount() == 0;
+    }
+
+    // Connects and waits for the initial sweep to end.
+    static void connectTo(Vantrel &w, const SimProcess &sim) {
+        w.serialPortInput->setEditText(sim.portPath());
+        w.serialButtonClick();
+        ASSERT_EQ(w.btnSerialToggle->text(), "Disconnect");
+        ASSERT_TRUE(waitFor([&] { return idle(w) && points(w) > 0; }));
+    }
+
+    QStringList errors;
+    int processEnds = 0;
+};
+
+TEST_F(Connection, InitialSweepFillsFieldsFromTheAnalyser) {
+    SimProcess sim({"--dut", "bandpass:100M,20M,3"});
+    ASSERT_TRUE(sim.started());
+    auto w = makeWindow();
+    connectTo(*w, sim);
+    std::lock_guard<std::mutex> lock(w->state.dataLock);
+    ASSERT_EQ(w->state.data.size(), 101u);
+    ASSERT_EQ(w->state.data21.size(), 101u);
+    EXPECT_EQ(parseFrequency(w->sweepStartInput->text()), w->state.data.front().freq);
+    EXPECT_EQ(parseFrequency(w->sweepEndInput->text()), w->state.data.back().freq);
+    EXPECT_EQ(parseFrequency(w->sweepSpanInput->text()),
+              w->state.data.back().freq - w->state.data.front().freq);
+    EXPECT_NE(w->sweepStepLabel->text(), "Hz/step");
+    EXPECT_FALSE(w->s11_min_swr_label->text().isEmpty());
+    EXPECT_FALSE(w->s21_max_gain_label->text().isEmpty());
+    EXPECT_EQ(w->sweepProgressBar->value(), 100);
+    EXPECT_TRUE(w->sweepStartInput->isEnabled());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(Connection, SingleFrequencyAnalyserGetsAHundredKilohertz) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.started());
+    {
+        // Leave the analyser sweeping one frequency, as a user of its screen might.
+        SerialPort port;
+        port.open(sim.portPath());
+        port.write("sweep 10000000 10000000 101\r");
+        QThread::msleep(100);
+        port.discardInput();
+        port.close();
+    }
+    auto w = makeWindow();
+    connectTo(*w, sim);
+    EXPECT_EQ(parseFrequency(w->sweepStartInput->text()), 10000000);
+    EXPECT_EQ(parseFrequency(w->sweepEndInput->text()), 10100000);
+}
+
+TEST_F(Connection, FieldsHoldingTextAreKept) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.started());
+    auto w = makeWindow();
+    w->sweepStartInput->setText("5MHz");
+    w->sweepEndInput->setText("6MHz");
+    connectTo(*w, sim);
+    EXPECT_EQ(parseFrequency(w->sweepStartInput->text()), 5000000);
+    EXPECT_EQ(parseFrequency(w->sweepEndInput->text()), 6000000);
+    std::lock_guard<std::mutex> lock(w->state.dataLock);
+    EXPECT_EQ(w->state.data.front().freq, 5000000);
+}
+
+TEST_F(Connection, SweepInSegmentsThenStopMidSweep) {
+    SimProcess sim({"--dut", "load"});
+    ASSERT_TRUE(sim.started());
+    auto w = makeWindow();
+    connectTo(*w, sim);
+
+    w->sweepCountInput->setText("3");
+    w->btnSweep->click();
+    EXPECT_FALSE(w->btnSweep->isEnabled());
+    EXPECT_FALSE(w->sweepCountInput->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return idle(*w); }));
+    EXPECT_EQ(points(*w), 303u);
+    EXPECT_EQ(w->settings.value("Segments").toString(), "3");
+
+    ASSERT_TRUE(sim.control("scan-ms 100"));
+    w->sweepCountInput->setText("30");
+    w->btnSweep->click();
+    ASSERT_TRUE(waitFor([&] { return w->sweepProgressBar->value() > 0; }));
+    w->btnStopSweep->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); }, 5000));
+    EXPECT_LT(points(*w), 3030u);
+    EXPECT_TRUE(w->sweepStartInput->isEnabled());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(Connection, ValueFailureKeepsTheConnection) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.started());
+    auto w = makeWindow();
+    connectTo(*w, sim);
+    ASSERT_TRUE(sim.control("fault bad-freq 20"));
+    w->btnSweep->click();
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && idle(*w); }));
+    EXPECT_EQ(errors.value(0), "Failed reading frequencies 20 times.");
+    EXPECT_EQ(w->btnSerialToggle->text(), "Disconnect");
+    EXPECT_TRUE(w->state.serial.isOpen());
+    EXPECT_TRUE(w->sweepStartInput->isEnabled());
+    EXPECT_FALSE(w->btnStopSweep->isEnabled());
+
+    // The link still works: the next sweep succeeds.
+    errors.clear();
+    w->btnSweep->click();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); }));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(Connection, PulledCableDisconnects) {
+    SimProcess sim({"--scan-ms", "20"});
+    ASSERT_TRUE(sim.started());
+    auto w = makeWindow();
+    connectTo(*w, sim);
+    ASSERT_TRUE(sim.control("fault drop-after 3"));
+    w->sweepCountInput->setText("5");
+    w->btnSweep->click();
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && idle(*w); }));
+    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_FALSE(w->state.serial.isOpen());
+    EXPECT_TRUE(w->sweepStartInput->isEnabled());
+    w->sweep(); // closed port: nothing happens
+    EXPECT_TRUE(w->btnSweep->isEnabled());
+}
+
+TEST_F(Connection, ExportReadsBackEqual) {
+    SimProcess sim({"--dut", "bandpass:100M,20M,3", "--raw", "--noise", "0.01"});
+    ASSERT_TRUE(sim.started());
+    auto w = makeWindow();
+    connectTo(*w, sim);
+    QTemporaryDir dir;
+    const QString s1p = dir.filePath("sweep.s1p");
+    const QString s2p = dir.filePath("sweep.s2p");
+    ASSERT_EQ(w->exportS1PTo(s1p), "");
+    ASSERT_EQ(w->exportS2PTo(s2p), "");
+
+    Touchstone one(s1p);
+    one.load();
+    Touchstone two(s2p);
+    two.load();
+    std::lock_guard<std::mutex> lock(w->state.dataLock);
+    EXPECT_EQ(one.s11data(), w->state.data);
+    EXPECT_TRUE(one.s21data().empty());
+    EXPECT_EQ(two.s11data(), w->state.data);
+    EXPECT_EQ(two.s21data(), w->state.data21);
+}
+
+TEST_F(Connection, ClosingDuringASweepStopsItAndSavesSettings) {
+    SimProcess sim({"--scan-ms", "300"});
+    ASSERT_TRUE(sim.started());
+    auto w = makeWindow();
+    connectTo(*w, sim);
+    w->sweepCountInput->setText("50");
+    w->btnSweep->click();
+    ASSERT_TRUE(waitFor([&] { return w->state.worker->running.load(); }));
+    QElapsedTimer timer;
+    timer.start();
+    w->close();
+    EXPECT_LT(timer.elapsed(), 2600);
+    EXPECT_EQ(processEnds, 1);
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, "Vantrel", "Vantrel");
+    EXPECT_EQ(s.value("MarkerCount").toInt(), 3);
+    EXPECT_EQ(s.value("WindowWidth").toInt(), w->width());
+    EXPECT_TRUE(waitFor([&] { return w->state.threadpool.activeThreadCount() == 0; }, 3000));
+}
+
+} // namespace
