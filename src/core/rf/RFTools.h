@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rf/Datapoint.h"
+#include "rf/SITools.h"
 
 #include <QString>
 
@@ -26,9 +27,14 @@ double groupDelay(const DatapointList &points, size_t index);
 // Whole Hz from user text ("14.05MHz", "5K", "100k"), or -1 when the text is not a frequency.
 int64_t parseFrequency(const QString &text);
 
-// Frequency formatters for fixed places in the user interface.
+// Frequency formatters for fixed places in the user interface, and the lenient frequency reader.
 class RFTools {
 public:
+    static const Format FMT_FREQ;  // all defaults
+    static const Format FMT_SHORT; // 4 digits
+    static const Format FMT_SWEEP; // 9 digits, stripped
+    static const Format FMT_PARSE; // any unit case, "K" for kilo, at least 0
+
     static QString formatFrequency(double freqHz);      // 14.2000MHz
     static QString formatShortFrequency(double freqHz); // 290.0kHz
     static QString formatSweepFrequency(double freqHz); // 14.05MHz, 1MHz
