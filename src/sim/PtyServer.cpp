@@ -32,6 +32,9 @@ QString errno_text() { return QString::fromLocal8Bit(std::strerror(errno)); }
 // How long a dropped line waits for the client to take the last reply before closing.
 constexpr int64_t kDropGraceMs = 500;
 constexpr int64_t kDropSettleMs = 50;
+// Bytes of unanswered input kept, and the longest command line taken.
+constexpr int kMaxInput = 1 << 20;
+constexpr int kMaxLine = 4096;
 
 } // namespace
 
@@ -169,7 +172,8 @@ void PtyServer::readTerminal() {
     while (true) {
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n > 0) {
-            input_.append(buffer, int(n));
+            // A full input buffer drops what comes on, as a serial line would.
+            input_.append(buffer, int(std::min<ssize_t>(n, kMaxInput - input_.size())));
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -182,8 +186,11 @@ void PtyServer::answerPending() {
     // Like the real shell, one command at a time: the next waits until the reply is out.
     while (!dropping_ && output_.empty()) {
         const int end = input_.indexOf('\r');
-        if (end < 0)
+        if (end < 0) {
+            if (input_.size() > kMaxLine)
+                input_.clear(); // no shell line is that long: noise on the line
             return;
+        }
         QByteArray line = input_.left(end);
         input_.remove(0, end + 1);
         line.replace('\n', QByteArray());
@@ -291,8 +298,11 @@ int PtyServer::run() {
         }
         if (fds[0].revents & POLLIN)
             readTerminal();
-        answerPending();
-        writeOutput();
+        // Answer queued commands one after another for as long as their replies go out.
+        do {
+            answerPending();
+            writeOutput();
+        } while (output_.empty() && !dropping_ && input_.contains('\r'));
     }
     cleanUp();
     return 0;

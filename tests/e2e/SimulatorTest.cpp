@@ -312,6 +312,20 @@ TEST(SimulatorTest, FaultsCorruptOnlyTheCountedReplies) {
     EXPECT_LT(capture.size(), int(sizeof("capture\r\n")) + 153600);
 }
 
+TEST(SimulatorTest, AnswersCommandsSentBackToBack) {
+    SimProcess sim({"--scan-ms", "50"});
+    ASSERT_TRUE(sim.started());
+    PtyClient client(sim.portPath());
+    // A buffer flush as the program sends it, a timed scan and two queries in one write.
+    client.send("\r\n\r\nscan 1000000 2000000 101\rversion\rcal");
+    const QByteArray expected = "\r\nch> \r\nch> scan 1000000 2000000 101\r\nch> "
+                                "version\r\n0.2.3-2\r\nch> cal\r\n";
+    const QByteArray got = client.readUntil(
+        [](const QByteArray &g) { return g.count("ch> ") == 5; });
+    EXPECT_TRUE(got.startsWith(expected)) << got.toStdString();
+    EXPECT_EQ(sim.commandLog(), (QStringList{"scan 1000000 2000000 101", "version", "cal"}));
+}
+
 TEST(SimulatorTest, ClientsMayReopenThePort) {
     SimProcess sim;
     ASSERT_TRUE(sim.started());
