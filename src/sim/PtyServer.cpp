@@ -1,0 +1,297 @@
+#include "PtyServer.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void on_signal(int) { g_stop = 1; }
+
+int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+QString errno_text() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// How long a dropped line waits for the client to take the last reply before closing.
+constexpr int64_t kDropGraceMs = 500;
+constexpr int64_t kDropSettleMs = 50;
+
+} // namespace
+
+PtyServer::PtyServer(SimShell &shell, const SimConfig &config) : shell_(shell), config_(config) {}
+
+PtyServer::~PtyServer() { cleanUp(); }
+
+bool PtyServer::open(QString *error) {
+    auto fail = [error](const QString &message) {
+        *error = message;
+        return false;
+    };
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+        return fail(QStringLiteral("cannot open a pseudo-terminal: %1").arg(errno_text()));
+    const char *name = ptsname(master_);
+    if (!name)
+        return fail(QStringLiteral("no pseudo-terminal name: %1").arg(errno_text()));
+    slavePath_ = QString::fromLocal8Bit(name);
+    // Holding the slave open keeps the master readable while clients come and go.
+    slave_ = ::open(name, O_RDWR | O_NOCTTY);
+    if (slave_ < 0)
+        return fail(QStringLiteral("cannot open %1: %2").arg(slavePath_, errno_text()));
+    termios tio{};
+    if (tcgetattr(slave_, &tio) == 0) {
+        cfmakeraw(&tio);
+        cfsetispeed(&tio, B115200);
+        cfsetospeed(&tio, B115200);
+        tcsetattr(slave_, TCSANOW, &tio);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+    if (!config_.linkPath.isEmpty()) {
+        const QByteArray link = QFile::encodeName(config_.linkPath);
+        struct stat st {};
+        if (lstat(link.constData(), &st) == 0) {
+            // Replace a stale link of an earlier run, never a real file.
+            if (!S_ISLNK(st.st_mode))
+                return fail(QStringLiteral("%1 exists and is not a symlink").arg(config_.linkPath));
+            ::unlink(link.constData());
+        }
+        if (::symlink(name, link.constData()) != 0)
+            return fail(QStringLiteral("cannot link %1: %2").arg(config_.linkPath, errno_text()));
+        linkMade_ = true;
+    }
+
+    if (!config_.controlPath.isEmpty()) {
+        const QByteArray fifo = QFile::encodeName(config_.controlPath);
+        if (::mkfifo(fifo.constData(), 0600) != 0)
+            return fail(QStringLiteral("cannot create FIFO %1: %2")
+                            .arg(config_.controlPath, errno_text()));
+        fifoMade_ = true;
+        controlRead_ = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+        controlKeep_ = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (controlRead_ < 0 || controlKeep_ < 0)
+            return fail(QStringLiteral("cannot open FIFO %1: %2")
+                            .arg(config_.controlPath, errno_text()));
+    }
+
+    if (!config_.logPath.isEmpty()) {
+        log_.setFileName(config_.logPath);
+        if (!log_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return fail(QStringLiteral("cannot open log %1: %2")
+                            .arg(config_.logPath, log_.errorString()));
+    }
+    return true;
+}
+
+void PtyServer::cleanUp() {
+    hangUp();
+    for (int *fd : {&controlRead_, &controlKeep_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    if (linkMade_) {
+        // Remove the link only while it still points at our terminal.
+        const QByteArray link = QFile::encodeName(config_.linkPath);
+        if (QFileInfo(config_.linkPath).symLinkTarget() == slavePath_)
+            ::unlink(link.constData());
+        linkMade_ = false;
+    }
+    if (fifoMade_) {
+        ::unlink(QFile::encodeName(config_.controlPath).constData());
+        fifoMade_ = false;
+    }
+}
+
+void PtyServer::hangUp() {
+    for (int *fd : {&master_, &slave_}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+void PtyServer::logCommand(const QByteArray &line) {
+    if (line.trimmed().isEmpty())
+        return;
+    if (log_.isOpen()) {
+        log_.write(line + '\n');
+    } else {
+        std::fprintf(stderr, "> %s\n", line.constData());
+        std::fflush(stderr);
+    }
+}
+
+void PtyServer::readControl() {
+    if (controlRead_ < 0)
+        return;
+    char buffer[1024];
+    ssize_t n;
+    while ((n = ::read(controlRead_, buffer, sizeof buffer)) > 0)
+        controlInput_.append(buffer, int(n));
+    int end;
+    while ((end = controlInput_.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(controlInput_.left(end)).trimmed();
+        controlInput_.remove(0, end + 1);
+        if (line.isEmpty())
+            continue;
+        QString error;
+        if (!shell_.control(line, &error))
+            std::fprintf(stderr, "vantrel-sim: control: %s\n", qPrintable(error));
+    }
+}
+
+void PtyServer::readTerminal() {
+    char buffer[4096];
+    while (true) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n > 0) {
+            input_.append(buffer, int(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break; // EAGAIN: all taken
+    }
+}
+
+void PtyServer::answerPending() {
+    // Like the real shell, one command at a time: the next waits until the reply is out.
+    while (!dropping_ && output_.empty()) {
+        const int end = input_.indexOf('\r');
+        if (end < 0)
+            return;
+        QByteArray line = input_.left(end);
+        input_.remove(0, end + 1);
+        line.replace('\n', QByteArray());
+        // Control lines written before this command must count for it.
+        readControl();
+        if (shell_.dropNow()) {
+            dropping_ = true;
+            dropDeadlineMs_ = dropHardDeadlineMs_ = now_ms();
+            return;
+        }
+        logCommand(line);
+        const ShellReply reply = shell_.handle(line);
+        const int64_t now = now_ms();
+        output_.push_back({reply.echo, now});
+        output_.push_back({reply.body, now + reply.delayMs});
+        if (reply.drop) {
+            dropping_ = true;
+            dropDeadlineMs_ = 0; // set once the reply is written
+            dropHardDeadlineMs_ = now + reply.delayMs + 4 * kDropGraceMs;
+        }
+    }
+}
+
+void PtyServer::writeOutput() {
+    const int64_t now = now_ms();
+    while (!output_.empty() && output_.front().notBeforeMs <= now) {
+        Chunk &chunk = output_.front();
+        if (chunk.bytes.isEmpty()) {
+            output_.pop_front();
+            continue;
+        }
+        const ssize_t n = ::write(master_, chunk.bytes.constData(), size_t(chunk.bytes.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // EAGAIN: the client has not read enough yet
+        }
+        chunk.bytes.remove(0, int(n));
+    }
+    if (dropping_ && output_.empty() && dropDeadlineMs_ == 0)
+        dropDeadlineMs_ = now + kDropGraceMs;
+}
+
+int PtyServer::pollTimeoutMs() const {
+    int64_t wake = -1;
+    if (!output_.empty() && output_.front().notBeforeMs > now_ms())
+        wake = output_.front().notBeforeMs;
+    if (dropping_ && dropDeadlineMs_ > 0)
+        wake = wake < 0 ? dropDeadlineMs_ : std::min(wake, dropDeadlineMs_);
+    if (dropping_)
+        return 10; // watch the client drain its input
+    if (wake < 0)
+        return -1;
+    return int(std::max<int64_t>(0, wake - now_ms()));
+}
+
+int PtyServer::run() {
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    // Signals are only let in while waiting in ppoll, so none is missed between checks.
+    sigset_t blocked, waiting;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGINT);
+    sigprocmask(SIG_BLOCK, &blocked, &waiting);
+    sigdelset(&waiting, SIGTERM);
+    sigdelset(&waiting, SIGINT);
+
+    if (shell_.dropNow()) {
+        dropping_ = true;
+        dropDeadlineMs_ = dropHardDeadlineMs_ = now_ms();
+    }
+    while (!g_stop) {
+        if (dropping_) {
+            int unread = 0;
+            ioctl(slave_, FIONREAD, &unread);
+            const int64_t now = now_ms();
+            // The terminal hands written bytes on asynchronously: let them settle first.
+            const bool written = output_.empty() && dropDeadlineMs_ > 0;
+            const bool taken = written
+                && ((unread == 0 && now >= dropDeadlineMs_ - kDropGraceMs + kDropSettleMs)
+                    || now >= dropDeadlineMs_);
+            if (taken || now >= dropHardDeadlineMs_) {
+                std::fprintf(stderr, "vantrel-sim: line dropped\n");
+                cleanUp();
+                return 0;
+            }
+        }
+        pollfd fds[2] = {{master_, POLLIN, 0}, {controlRead_, POLLIN, 0}};
+        if (!output_.empty() && output_.front().notBeforeMs <= now_ms())
+            fds[0].events |= POLLOUT;
+        const int timeout = pollTimeoutMs();
+        timespec ts{timeout / 1000, (timeout % 1000) * 1000000L};
+        const int ready = ppoll(fds, controlRead_ >= 0 ? 2 : 1, timeout < 0 ? nullptr : &ts,
+                                &waiting);
+        if (ready < 0 && errno != EINTR) {
+            std::fprintf(stderr, "vantrel-sim: poll failed: %s\n", std::strerror(errno));
+            break;
+        }
+        if (controlRead_ >= 0 && (fds[1].revents & POLLIN))
+            readControl();
+        if (!dropping_ && shell_.dropNow()) {
+            dropping_ = true;
+            dropDeadlineMs_ = dropHardDeadlineMs_ = now_ms();
+        }
+        if (fds[0].revents & POLLIN)
+            readTerminal();
+        answerPending();
+        writeOutput();
+    }
+    cleanUp();
+    return 0;
+}

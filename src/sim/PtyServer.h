@@ -1,0 +1,61 @@
+#pragma once
+
+#include "SimConfig.h"
+#include "SimShell.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+
+// Serves a SimShell on a pseudo-terminal: reads command lines ended by "\r", writes the
+// replies (respecting their delays), applies lines from the control FIFO before each command,
+// and logs every command line received. Single-threaded around one poll loop.
+class PtyServer {
+public:
+    PtyServer(SimShell &shell, const SimConfig &config);
+    ~PtyServer();
+    PtyServer(const PtyServer &) = delete;
+    PtyServer &operator=(const PtyServer &) = delete;
+
+    // Opens the terminal, the symlink, the control FIFO and the log. False with `error` set.
+    bool open(QString *error);
+    QString slavePath() const { return slavePath_; }
+    // Serves until SIGTERM/SIGINT or a dropped line; returns the exit code.
+    int run();
+
+private:
+    struct Chunk {
+        QByteArray bytes;
+        int64_t notBeforeMs = 0; // steady clock time before which nothing of it is written
+    };
+
+    void readControl();
+    void readTerminal();
+    void answerPending();
+    void writeOutput();
+    void logCommand(const QByteArray &line);
+    int pollTimeoutMs() const;
+    // Closes master and slave, as when the cable is pulled.
+    void hangUp();
+    void cleanUp();
+
+    SimShell &shell_;
+    SimConfig config_;
+    int master_ = -1;
+    int slave_ = -1;
+    int controlRead_ = -1;
+    int controlKeep_ = -1; // our own writer, so the FIFO never reports end of file
+    QString slavePath_;
+    bool linkMade_ = false;
+    bool fifoMade_ = false;
+    QFile log_;
+    QByteArray input_;
+    QByteArray controlInput_;
+    std::deque<Chunk> output_;
+    bool dropping_ = false;
+    int64_t dropDeadlineMs_ = 0;
+    int64_t dropHardDeadlineMs_ = 0; // close by then even if the client never reads
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "rf/Datapoint.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+
+// The analyser's 320 x 240 screen as sent by "capture": RGB565 pixels, most significant byte
+// first, row by row from the top.
+namespace screen {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int kBytes = kWidth * kHeight * 2;
+
+// Corner pixels, so a reader can check its conversion and orientation.
+constexpr uint16_t kTopLeft = 0xF800;     // red
+constexpr uint16_t kTopRight = 0x07E0;    // green
+constexpr uint16_t kBottomLeft = 0x001F;  // blue
+constexpr uint16_t kBottomRight = 0xFFFF; // white
+
+// A grid with the S11 (yellow) and S21 (cyan) log magnitude traces of one sweep.
+QByteArray render_screen(const DatapointList &s11, const DatapointList &s21);
+
+} // namespace screen

@@ -1,0 +1,128 @@
+#include "SimConfig.h"
+
+bool is_sim_model(const QString &model) {
+    return model == QLatin1String("nanovna") || model == QLatin1String("nanovna-h")
+        || model == QLatin1String("nanovna-f") || model == QLatin1String("unknown");
+}
+
+std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *error) {
+    SimConfig config;
+    auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return std::optional<SimConfig>();
+    };
+    for (int i = 0; i < args.size(); ++i) {
+        const QString arg = args[i];
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            config.help = true;
+            continue;
+        }
+        if (arg == QLatin1String("--raw")) {
+            config.raw = true;
+            continue;
+        }
+        if (arg == QLatin1String("--no-capture")) {
+            config.capture = false;
+            continue;
+        }
+        // Every other option takes a value, as "--opt VALUE" or "--opt=VALUE".
+        QString name = arg;
+        QString value;
+        const int eq = arg.indexOf(QLatin1Char('='));
+        if (arg.startsWith(QLatin1String("--")) && eq > 0) {
+            name = arg.left(eq);
+            value = arg.mid(eq + 1);
+        } else {
+            if (!arg.startsWith(QLatin1String("--")))
+                return fail(QStringLiteral("unexpected argument: %1").arg(arg));
+            if (i + 1 >= args.size())
+                return fail(QStringLiteral("%1 needs a value").arg(arg));
+            value = args[++i];
+        }
+        bool ok = true;
+        if (name == QLatin1String("--model")) {
+            if (!is_sim_model(value))
+                return fail(QStringLiteral("unknown model: %1").arg(value));
+            config.model = value;
+        } else if (name == QLatin1String("--firmware")) {
+            config.firmware = value;
+        } else if (name == QLatin1String("--dut")) {
+            config.dut = value;
+        } else if (name == QLatin1String("--noise")) {
+            config.noiseSigma = value.toDouble(&ok);
+            ok = ok && config.noiseSigma >= 0.0;
+        } else if (name == QLatin1String("--seed")) {
+            config.seed = value.toULongLong(&ok);
+        } else if (name == QLatin1String("--scan-ms")) {
+            config.scanMs = value.toInt(&ok);
+            ok = ok && config.scanMs >= 0;
+        } else if (name == QLatin1String("--fault")) {
+            config.faults << value;
+        } else if (name == QLatin1String("--control")) {
+            config.controlPath = value;
+        } else if (name == QLatin1String("--link")) {
+            config.linkPath = value;
+        } else if (name == QLatin1String("--log")) {
+            config.logPath = value;
+        } else {
+            return fail(QStringLiteral("unknown option: %1").arg(name));
+        }
+        if (!ok)
+            return fail(QStringLiteral("bad value for %1: %2").arg(name, value));
+    }
+    return config;
+}
+
+QString SimConfig::helpText() {
+    return QStringLiteral(
+        "Usage: vantrel-sim [options]\n"
+        "\n"
+        "Simulates a NanoVNA-family analyser on a pseudo-terminal. The first line written to\n"
+        "standard output is the path of the terminal to open; the simulator then answers the\n"
+        "analyser's shell on it (echo, reply lines ended by CR LF, the prompt \"ch> \") until\n"
+        "SIGTERM or SIGINT.\n"
+        "\n"
+        "Options:\n"
+        "  --model M         nanovna (default), nanovna-h, nanovna-f or unknown (names no model)\n"
+        "  --firmware TEXT   version text (default 0.2.3-2); before 0.2.0 \"scan\" is unknown\n"
+        "  --no-capture      leave \"capture\" out of help and answer it as unknown\n"
+        "  --dut SPEC        device under test (default open), see below\n"
+        "  --raw             put an imperfect analyser (directivity, source match, tracking,\n"
+        "                    leakage) between the device and the readings\n"
+        "  --noise SIGMA     Gaussian noise added to re and im of every reading\n"
+        "  --seed N          noise seed (default 1); equal seeds give equal readings\n"
+        "  --scan-ms N       measurement time per 101 points in ms (default 0): delays the\n"
+        "                    prompt after \"scan\" and \"sweep\"\n"
+        "  --fault F         inject a fault (may be repeated), see below\n"
+        "  --control PATH    create a FIFO at PATH that takes control lines while running\n"
+        "  --link PATH       make a symlink PATH to the terminal (removed on exit)\n"
+        "  --log FILE        append each received command line to FILE (default: stderr,\n"
+        "                    prefixed by \"> \")\n"
+        "  --help            this text\n"
+        "\n"
+        "Devices under test (values in SI units; suffixes p n u m k M G allowed):\n"
+        "  open, short, load (50 ohm), thru\n"
+        "  atten:DB                     matched attenuator\n"
+        "  series-rlc:R,L,C             R, L and C in series from port 1 to ground (C 0: none)\n"
+        "  parallel-rlc:R,L,C           R, L and C in parallel at port 1 (a 0 value: none)\n"
+        "  lowpass:FC,ORDER  highpass:FC,ORDER\n"
+        "  bandpass:F0,BW,ORDER  bandstop:F0,BW,ORDER\n"
+        "                               matched Butterworth filters between the ports\n"
+        "  cable:LENGTH_M,VF,LOAD       lossless 50 ohm cable at port 1 ending in open, short,\n"
+        "                               load or an impedance in ohms\n"
+        "  file:PATH                    play back a Touchstone file (not supported yet)\n"
+        "One-port devices have S21 = 0.\n"
+        "\n"
+        "Faults (N counts the affected replies from now on):\n"
+        "  bad-values:N    one value line reads \"9.6 0.1\" in the next N data reads\n"
+        "  bad-freq:N      one frequency line holds a non-digit in the next N frequency reads\n"
+        "  no-prompt:N     the next N replies end without the prompt\n"
+        "  drop-after:N    after N more commands the terminal closes and the simulator exits\n"
+        "  short-capture   capture sends fewer than 153600 bytes (short-capture:N: next N only)\n"
+        "  non-ascii:N     the echo lines of the next N replies carry bytes outside ASCII\n"
+        "\n"
+        "Control lines (one per line on the --control FIFO; applied before the next command):\n"
+        "  dut SPEC | fault NAME [N] | model M | firmware TEXT | noise SIGMA | raw on|off |\n"
+        "  scan-ms N | capture on|off\n");
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+// Everything vantrel-sim is told on its command line.
+struct SimConfig {
+    QString model = QStringLiteral("nanovna");     // nanovna, nanovna-h, nanovna-f, unknown
+    QString firmware = QStringLiteral("0.2.3-2");
+    bool capture = true;                           // "capture" offered in help and answered
+    QString dut = QStringLiteral("open");
+    bool raw = false;                              // imperfect analyser between DUT and readings
+    double noiseSigma = 0.0;                       // Gaussian noise on re and im of each reading
+    uint64_t seed = 1;
+    int scanMs = 0;                                // measurement time per 101 points, ms
+    QStringList faults;                            // "name:N" texts
+    QString controlPath;                           // FIFO for control lines
+    QString linkPath;                              // symlink to the pty slave
+    QString logPath;                               // received command lines; stderr when empty
+    bool help = false;
+
+    // Reads the arguments (without the program name). Empty with `error` set when they are wrong.
+    static std::optional<SimConfig> parse(const QStringList &args, QString *error);
+    static QString helpText();
+};
+
+// Known model keys, as accepted by --model and the "model" control line.
+bool is_sim_model(const QString &model);

@@ -1,0 +1,304 @@
+#include "SimShell.h"
+
+#include "AnalyserModel.h"
+#include "Screen.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+const QByteArray kEol = QByteArrayLiteral("\r\n");
+const QByteArray kPrompt = QByteArrayLiteral("ch> ");
+// The point a data or frequency fault corrupts: mid-sweep, where a glitch is least expected.
+constexpr int kFaultPoint = 50;
+
+QByteArray value_text(double v) { return QByteArray::number(v, 'f', 9); }
+
+} // namespace
+
+SimShell::SimShell(const SimConfig &config, Dut dut)
+    : model_(config.model), firmware_(config.firmware), capture_(config.capture),
+      raw_(config.raw), noiseSigma_(config.noiseSigma), scanMs_(config.scanMs),
+      dut_(std::move(dut)), rng_(config.seed) {}
+
+bool SimShell::addFault(const QString &fault, QString *error) {
+    const int colon = fault.indexOf(QLatin1Char(':'));
+    const QString name = (colon < 0 ? fault : fault.left(colon)).trimmed();
+    bool ok = true;
+    const bool hasCount = colon >= 0;
+    const int count = hasCount ? fault.mid(colon + 1).trimmed().toInt(&ok) : 0;
+    if (!ok || count < 0) {
+        if (error)
+            *error = QStringLiteral("bad fault count: %1").arg(fault);
+        return false;
+    }
+    if (name == QLatin1String("short-capture")) {
+        faults_.shortCaptureAlways = !hasCount;
+        faults_.shortCapture = count;
+        return true;
+    }
+    int *target = nullptr;
+    if (name == QLatin1String("bad-values"))
+        target = &faults_.badValues;
+    else if (name == QLatin1String("bad-freq"))
+        target = &faults_.badFreq;
+    else if (name == QLatin1String("no-prompt"))
+        target = &faults_.noPrompt;
+    else if (name == QLatin1String("drop-after"))
+        target = &faults_.dropAfter;
+    else if (name == QLatin1String("non-ascii"))
+        target = &faults_.nonAscii;
+    if (!target || !hasCount) {
+        if (error)
+            *error = QStringLiteral("unknown fault: %1").arg(fault);
+        return false;
+    }
+    *target = count;
+    return true;
+}
+
+bool SimShell::control(const QString &line, QString *error) {
+    const QString text = line.trimmed();
+    const int blank = text.indexOf(QLatin1Char(' '));
+    const QString verb = blank < 0 ? text : text.left(blank);
+    const QString arg = blank < 0 ? QString() : text.mid(blank + 1).trimmed();
+    auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (verb == QLatin1String("dut")) {
+        auto dut = Dut::parse(arg, error);
+        if (!dut)
+            return false;
+        dut_ = std::move(*dut);
+        return true;
+    }
+    if (verb == QLatin1String("fault")) {
+        // "fault drop-after 3" and "fault drop-after:3" alike.
+        QString fault = arg;
+        const int space = fault.indexOf(QLatin1Char(' '));
+        if (space >= 0)
+            fault = fault.left(space) + QLatin1Char(':') + fault.mid(space + 1).trimmed();
+        return addFault(fault, error);
+    }
+    if (verb == QLatin1String("model")) {
+        if (!is_sim_model(arg))
+            return fail(QStringLiteral("unknown model: %1").arg(arg));
+        model_ = arg;
+        return true;
+    }
+    if (verb == QLatin1String("firmware")) {
+        firmware_ = arg;
+        return true;
+    }
+    bool ok = true;
+    if (verb == QLatin1String("noise")) {
+        const double sigma = arg.toDouble(&ok);
+        if (!ok || sigma < 0)
+            return fail(QStringLiteral("bad noise: %1").arg(arg));
+        noiseSigma_ = sigma;
+        return true;
+    }
+    if (verb == QLatin1String("scan-ms")) {
+        const int ms = arg.toInt(&ok);
+        if (!ok || ms < 0)
+            return fail(QStringLiteral("bad scan-ms: %1").arg(arg));
+        scanMs_ = ms;
+        return true;
+    }
+    if (verb == QLatin1String("raw") || verb == QLatin1String("capture")) {
+        if (arg != QLatin1String("on") && arg != QLatin1String("off"))
+            return fail(QStringLiteral("%1 takes on or off: %2").arg(verb, arg));
+        (verb == QLatin1String("raw") ? raw_ : capture_) = arg == QLatin1String("on");
+        return true;
+    }
+    return fail(QStringLiteral("unknown control line: %1").arg(text));
+}
+
+bool SimShell::scanKnown() const {
+    static const QRegularExpression numbers(QStringLiteral("(\\d+)\\.(\\d+)\\.(\\d+)"));
+    const auto match = numbers.match(firmware_);
+    if (!match.hasMatch())
+        return false;
+    const int major = match.captured(1).toInt(), minor = match.captured(2).toInt();
+    return major > 0 || minor >= 2;
+}
+
+std::vector<int64_t> SimShell::frequencies() const {
+    std::vector<int64_t> out(kPoints);
+    const int64_t step = (stopHz_ - startHz_) / (kPoints - 1);
+    for (int i = 0; i < kPoints; ++i)
+        out[size_t(i)] = startHz_ + i * step;
+    return out;
+}
+
+DatapointList SimShell::measure(int port) {
+    const auto freqs = frequencies();
+    DatapointList out;
+    out.reserve(freqs.size());
+    std::normal_distribution<double> noise(0.0, noiseSigma_ > 0 ? noiseSigma_ : 1.0);
+    for (int64_t f : freqs) {
+        const double hz = double(f);
+        std::complex<double> v = port == 0 ? dut_.s11(hz) : dut_.s21(hz);
+        if (raw_)
+            v = port == 0 ? AnalyserModel::rawS11(hz, v) : AnalyserModel::rawS21(hz, v);
+        if (noiseSigma_ > 0)
+            v += std::complex<double>(noise(rng_), noise(rng_));
+        out.emplace_back(f, v.real(), v.imag());
+    }
+    return out;
+}
+
+QByteArray SimShell::infoText() const {
+    QByteArray board = "Vector Network Analyser";
+    if (model_ == QLatin1String("nanovna"))
+        board = "NanoVNA";
+    else if (model_ == QLatin1String("nanovna-h"))
+        board = "NanoVNA-H";
+    else if (model_ == QLatin1String("nanovna-f"))
+        board = "NanoVNA-F";
+    return "Board: " + board + kEol
+        + "2016-2020 Copyright, simulated by vantrel-sim" + kEol
+        + "Licensed under GPL." + kEol
+        + "Version: " + firmware_.toLatin1() + kEol
+        + "Build Time: Jan  1 2020 - 00:00:00" + kEol
+        + "Kernel: 4.0.0" + kEol
+        + "Compiler: GCC 8.3.1" + kEol
+        + "Architecture: ARMv6-M Core Variant: Cortex-M0" + kEol
+        + "Port Info: Advanced kernel mode" + kEol
+        + "Platform: STM32F072xB Entry Forward" + kEol;
+}
+
+QByteArray SimShell::helpText() const {
+    QByteArray list = "Commands: help exit info echo systime threads reset freq offset time dac"
+                      " saveconfig clearconfig data frequencies port stat sweep";
+    if (scanKnown())
+        list += " scan";
+    list += " test touchcal touchtest pause resume cal save recall trace marker edelay";
+    if (captureKnown())
+        list += " capture";
+    list += " vbat version";
+    return list + kEol;
+}
+
+QByteArray SimShell::frequencyText() {
+    const bool corrupt = faults_.badFreq > 0;
+    if (corrupt)
+        --faults_.badFreq;
+    QByteArray out;
+    const auto freqs = frequencies();
+    for (size_t i = 0; i < freqs.size(); ++i) {
+        QByteArray text = QByteArray::number(qlonglong(freqs[i]));
+        if (corrupt && i == kFaultPoint)
+            text.back() = 'O';
+        out += text + kEol;
+    }
+    return out;
+}
+
+QByteArray SimShell::dataText(int port) {
+    const bool corrupt = faults_.badValues > 0;
+    if (corrupt)
+        --faults_.badValues;
+    QByteArray out;
+    const DatapointList points = measure(port);
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (corrupt && i == kFaultPoint)
+            out += "9.6 0.1" + kEol;
+        else
+            out += value_text(points[i].re) + ' ' + value_text(points[i].im) + kEol;
+    }
+    return out;
+}
+
+QByteArray SimShell::captureBytes() {
+    QByteArray pixels = screen::render_screen(measure(0), measure(1));
+    if (faults_.shortCaptureAlways || faults_.shortCapture > 0) {
+        if (faults_.shortCapture > 0)
+            --faults_.shortCapture;
+        pixels.truncate(pixels.size() / 2);
+    }
+    return pixels;
+}
+
+QByteArray SimShell::calText() const {
+    return raw_ ? QByteArrayLiteral("cal: off") + kEol
+                : QByteArrayLiteral("cal: load open short thru isoln applied") + kEol;
+}
+
+bool SimShell::setRange(const QList<QByteArray> &args) {
+    int64_t values[2] = {startHz_, stopHz_};
+    for (int i = 1; i < args.size() && i <= 3; ++i) {
+        const auto value = parse_si_number(QString::fromLatin1(args[i]));
+        if (!value || *value < 0 || *value > 1e12)
+            return false;
+        if (i <= 2)
+            values[i - 1] = int64_t(std::llround(*value));
+        // A points argument is accepted; the grid always has 101 points.
+    }
+    startHz_ = values[0];
+    stopHz_ = values[1];
+    return true;
+}
+
+ShellReply SimShell::handle(const QByteArray &line) {
+    ShellReply reply;
+    reply.echo = line + kEol;
+    const QByteArray command = line.trimmed();
+    if (command.isEmpty()) {
+        reply.body = kPrompt;
+        return reply;
+    }
+    const QList<QByteArray> args = command.simplified().split(' ');
+    const QByteArray &verb = args.first();
+    QByteArray &body = reply.body;
+
+    if (verb == "info") {
+        body = infoText();
+    } else if (verb == "help") {
+        body = helpText();
+    } else if (verb == "version") {
+        body = firmware_.toLatin1() + kEol;
+    } else if (verb == "frequencies") {
+        body = frequencyText();
+    } else if (verb == "data") {
+        const int port = args.size() > 1 ? args[1].toInt() : 0;
+        body = port == 0 || port == 1 ? dataText(port) : QByteArray("usage: data [0|1]") + kEol;
+    } else if (verb == "sweep" || (verb == "scan" && scanKnown())) {
+        if (args.size() == 1 && verb == "sweep") {
+            body = QByteArray::number(qlonglong(startHz_)) + ' '
+                + QByteArray::number(qlonglong(stopHz_)) + ' '
+                + QByteArray::number(kPoints) + kEol;
+        } else if (args.size() == 1 || !setRange(args)) {
+            body = "usage: " + verb + " {start(Hz)} [stop(Hz)] [points]" + kEol;
+        } else {
+            reply.delayMs = scanMs_;
+        }
+    } else if (verb == "pause") {
+        paused_ = true;
+    } else if (verb == "resume") {
+        paused_ = false;
+    } else if (verb == "cal") {
+        body = calText();
+    } else if (verb == "capture" && captureKnown()) {
+        body = captureBytes();
+    } else {
+        body = verb + '?' + kEol;
+    }
+
+    if (faults_.nonAscii > 0) {
+        --faults_.nonAscii;
+        reply.echo = line + "\xff\xfe" + kEol;
+    }
+    if (faults_.noPrompt > 0)
+        --faults_.noPrompt;
+    else
+        body += kPrompt;
+    if (faults_.dropAfter > 0 && --faults_.dropAfter == 0)
+        reply.drop = true;
+    return reply;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Dut.h"
+#include "SimConfig.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+// What the shell sends back for one command line.
+struct ShellReply {
+    QByteArray echo;  // sent at once
+    QByteArray body;  // sent after delayMs: reply lines, then the prompt unless suppressed
+    int delayMs = 0;
+    bool drop = false; // the terminal closes once this reply is out
+};
+
+// The analyser's command shell without any I/O: turns command lines into replies, measures the
+// device under test on its 101-point grid, and keeps the injected faults.
+class SimShell {
+public:
+    static constexpr int kPoints = 101;
+    static constexpr int64_t kDefaultStartHz = 50000;
+    static constexpr int64_t kDefaultStopHz = 900000000;
+
+    SimShell(const SimConfig &config, Dut dut);
+
+    // One command line, without its carriage return.
+    ShellReply handle(const QByteArray &line);
+    // A control line ("dut short", "fault drop-after 3", ...). False with `error` set if wrong.
+    bool control(const QString &line, QString *error);
+    // A fault as given to --fault ("bad-values:3", "short-capture"). False if wrong.
+    bool addFault(const QString &fault, QString *error);
+    // True when the terminal is to close before answering anything more (drop-after:0).
+    bool dropNow() const { return faults_.dropAfter == 0; }
+
+    // The sweep grid and the current readings (truth, or through the analyser model with --raw).
+    std::vector<int64_t> frequencies() const;
+    DatapointList measure(int port);
+
+private:
+    struct Faults {
+        int badValues = 0;
+        int badFreq = 0;
+        int noPrompt = 0;
+        int dropAfter = -1; // -1: never
+        int shortCapture = 0;
+        bool shortCaptureAlways = false;
+        int nonAscii = 0;
+    };
+
+    QByteArray infoText() const;
+    QByteArray helpText() const;
+    QByteArray frequencyText();
+    QByteArray dataText(int port);
+    QByteArray captureBytes();
+    QByteArray calText() const;
+    // "sweep"/"scan" arguments; false when they are not frequencies.
+    bool setRange(const QList<QByteArray> &args);
+    bool scanKnown() const;
+    bool captureKnown() const { return capture_; }
+
+    QString model_;
+    QString firmware_;
+    bool capture_;
+    bool raw_;
+    double noiseSigma_;
+    int scanMs_;
+    Dut dut_;
+    std::mt19937_64 rng_;
+    int64_t startHz_ = kDefaultStartHz;
+    int64_t stopHz_ = kDefaultStopHz;
+    bool paused_ = false;
+    Faults faults_;
+};
