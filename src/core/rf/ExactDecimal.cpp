@@ -80,7 +80,7 @@ std::optional<ExactDecimal> ExactDecimal::fromText(std::string_view text) {
     const size_t last = digits.find_last_not_of('0');
     out.exponent_ = exponent - fractionDigits + int64_t(digits.size() - 1 - last);
     cpp_int coefficient(digits.substr(first, last - first + 1));
-    out.coefficient_.swap(coefficient);
+    out.coefficient_.swap(coefficient); // GCC 12 -O3 misreads a move-assignment as uninitialised
     return out;
 }
 

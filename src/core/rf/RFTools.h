@@ -19,10 +19,11 @@ Complex impedance_to_norm(Complex z, double ref = 50.0);
 Complex norm_to_impedance(Complex z, double ref = 50.0);
 double impedance_to_capacitance(Complex z, double freqHz);
 double impedance_to_inductance(Complex z, double freqHz);
+// Parallel equivalent of a series impedance; an infinite part (an open) stays infinite.
 Complex serial_to_parallel(Complex z);
 // Series equivalent of a parallel pair; 0 + j0 stays 0 + j0.
 Complex parallel_to_serial(Complex z);
-// Group delay in seconds at `index` of a non-empty list (finite difference, no unwrapping).
+// Group delay in seconds at `index` (finite difference, no unwrapping); 0 for an empty list.
 double groupDelay(const DatapointList &points, size_t index);
 // Whole Hz from user text ("14.05MHz", "5K", "100k"), or -1 when the text is not a frequency.
 int64_t parseFrequency(const QString &text);

@@ -47,7 +47,7 @@ class Value {
 public:
     explicit Value(double value = 0.0, QString unit = QString(), Format format = Format());
     // Reads `text`; throws ValueParseError when it is not a number.
-    Value(const QString &text, QString unit = QString(), Format format = Format());
+    explicit Value(const QString &text, QString unit = QString(), Format format = Format());
 
     // The number written under the format, e.g. "14.2000MHz", "∞ F", "- Hz".
     QString toString() const;
