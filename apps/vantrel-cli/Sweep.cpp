@@ -66,11 +66,16 @@ SweepResult runOneSweep(AppState &state, const QString &start, const QString &st
     return result;
 }
 
+// "name_20260131-170509.s2p" beside `path`; never the name of an existing file.
 QString timestamped(const QString &path) {
     const QFileInfo info(path);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    return info.dir().filePath(info.completeBaseName() + QLatin1Char('_') + stamp +
-                               QLatin1Char('.') + info.suffix());
+    const QString base = info.completeBaseName() + QLatin1Char('_') + stamp;
+    QString name = info.dir().filePath(base + QLatin1Char('.') + info.suffix());
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = info.dir().filePath(base + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') +
+                                   info.suffix());
+    return name;
 }
 
 } // namespace

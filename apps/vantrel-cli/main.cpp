@@ -51,7 +51,7 @@ int main(int argc, char *argv[]) {
     });
 
     if (args.isEmpty()) {
-        printUsage(stderr);
+        std::fprintf(stderr, "vantrel-cli: no command given (see vantrel-cli --help)\n");
         return cli::Usage;
     }
     const QString name = args.first();
