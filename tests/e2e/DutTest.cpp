@@ -1,5 +1,6 @@
 // Device-under-test models of the simulator, checked against circuit theory.
 #include "Dut.h"
+#include "touchstone/Touchstone.h"
 
 #include <gtest/gtest.h>
 
@@ -87,12 +88,24 @@ TEST(DutTest, TablesInterpolateAndHoldTheEnds) {
     EXPECT_EQ(Dut::fromTables({}, {}).s11(1e6), C(0.0));
 }
 
+TEST(DutTest, PlaysBackATouchstoneFile) {
+    const QString path = QStringLiteral(VANTREL_TEST_DATA_DIR "/touchstone/ntwk1.s2p");
+    Touchstone file(path);
+    ASSERT_TRUE(file.load());
+    QString error;
+    const auto dut = Dut::parse(QStringLiteral("file:") + path, &error);
+    ASSERT_TRUE(dut.has_value()) << error.toStdString();
+    const Datapoint &p11 = file.s11data()[3], &p21 = file.s21data()[3];
+    EXPECT_EQ(dut->s11(double(p11.freq)), p11.z());
+    EXPECT_EQ(dut->s21(double(p21.freq)), p21.z());
+}
+
 TEST(DutTest, RejectsWrongSpecs) {
     struct Case {
         const char *spec;
         const char *error; // nullptr: any message
     } cases[] = {
-        {"file:/tmp/x.s1p", "file: not supported yet"},
+        {"file:/nonexistent/x.s1p", "file: no data read from '/nonexistent/x.s1p'"},
         {"foo", nullptr},
         {"atten", nullptr},
         {"atten:x", nullptr},
