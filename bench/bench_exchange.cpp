@@ -4,6 +4,7 @@
 #include "hardware/VNA.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -17,12 +18,14 @@ using Clock = std::chrono::steady_clock;
 
 // The simulator for the whole run, with the app's port opened on it.
 struct Sim {
+    QTemporaryDir dir;
     QProcess process;
     AppState app;
 
     Sim() {
         process.setProgram(QStringLiteral(VANTREL_BIN_DIR "/vantrel-sim"));
-        process.setArguments({QStringLiteral("--log"), QStringLiteral("/dev/null")});
+        process.setArguments(
+            {QStringLiteral("--log"), dir.filePath(QStringLiteral("commands.log"))});
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start();
         if (!process.waitForStarted(5000))
@@ -63,7 +66,7 @@ void BM_ReadValuesRoundTrip(benchmark::State &state) {
             state.SkipWithError("short reply");
     }
 }
-BENCHMARK(BM_ReadValuesRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadValuesRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.5);
 
 // The same steps by hand, timed one by one: drain (silence for one read time-out), the fixed
 // 0.05 s pause, the transfer of echo and values, and the read time-out that recognises the
@@ -104,6 +107,6 @@ void BM_ExchangePhases(benchmark::State &state) {
     state.counters["prompt_ms"] = benchmark::Counter(promptMs, avg);
     state.counters["transfer_ms"] = benchmark::Counter(transferMs, avg);
 }
-BENCHMARK(BM_ExchangePhases)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExchangePhases)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.5);
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Dut.h"
 
+#include "touchstone/Touchstone.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -65,8 +67,14 @@ std::optional<Dut> Dut::parse(const QString &spec, QString *error) {
     const int colon = spec.indexOf(QLatin1Char(':'));
     const QString name = (colon < 0 ? spec : spec.left(colon)).trimmed().toLower();
     const QString rest = colon < 0 ? QString() : spec.mid(colon + 1);
-    if (name == QLatin1String("file"))
-        return fail(QStringLiteral("file: not supported yet"));
+    if (name == QLatin1String("file")) {
+        // The path is the whole rest: it may itself hold colons.
+        Touchstone file(rest);
+        file.load();
+        if (file.s11data().empty())
+            return fail(QStringLiteral("file: no data read from '%1'").arg(rest));
+        return fromTables(file.s11data(), file.s21data());
+    }
 
     Dut dut;
     static const struct {

@@ -19,7 +19,7 @@ public:
     };
 
     // From a --dut text such as "short", "atten:20" or "bandpass:10M,1M,3".
-    // Empty with `error` set when the text is wrong (or names a file, which is not read yet).
+    // Empty with `error` set when the text is wrong or the file it names holds no data.
     static std::optional<Dut> parse(const QString &spec, QString *error);
     // Plays back measured lists (ascending in frequency), interpolated linearly onto any
     // frequency and held at the end values outside their range.

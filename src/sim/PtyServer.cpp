@@ -32,6 +32,9 @@ QString errno_text() { return QString::fromLocal8Bit(std::strerror(errno)); }
 // How long a dropped line waits for the client to take the last reply before closing.
 constexpr int64_t kDropGraceMs = 500;
 constexpr int64_t kDropSettleMs = 50;
+// Bytes of unanswered input kept, and the longest command line taken.
+constexpr int kMaxInput = 1 << 20;
+constexpr int kMaxLine = 4096;
 
 } // namespace
 
@@ -70,7 +73,8 @@ bool PtyServer::open(QString *error) {
         if (lstat(link.constData(), &st) == 0) {
             // Replace a stale link of an earlier run, never a real file.
             if (!S_ISLNK(st.st_mode))
-                return fail(QStringLiteral("%1 exists and is not a symlink").arg(config_.linkPath));
+                return fail(
+                    QStringLiteral("%1 exists and is not a symlink").arg(config_.linkPath));
             ::unlink(link.constData());
         }
         if (::symlink(name, link.constData()) != 0)
@@ -93,7 +97,12 @@ bool PtyServer::open(QString *error) {
 
     if (!config_.logPath.isEmpty()) {
         log_.setFileName(config_.logPath);
-        if (!log_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        // Append to files; devices and pipes (/dev/null, a FIFO) cannot seek to their end.
+        QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+        const QFileInfo info(config_.logPath);
+        if (!info.exists() || info.isFile())
+            mode |= QIODevice::Append;
+        if (!log_.open(mode))
             return fail(QStringLiteral("cannot open log %1: %2")
                             .arg(config_.logPath, log_.errorString()));
     }
@@ -163,7 +172,8 @@ void PtyServer::readTerminal() {
     while (true) {
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
         if (n > 0) {
-            input_.append(buffer, int(n));
+            // A full input buffer drops what comes on, as a serial line would.
+            input_.append(buffer, int(std::min<ssize_t>(n, kMaxInput - input_.size())));
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -176,8 +186,11 @@ void PtyServer::answerPending() {
     // Like the real shell, one command at a time: the next waits until the reply is out.
     while (!dropping_ && output_.empty()) {
         const int end = input_.indexOf('\r');
-        if (end < 0)
+        if (end < 0) {
+            if (input_.size() > kMaxLine)
+                input_.clear(); // no shell line is that long: noise on the line
             return;
+        }
         QByteArray line = input_.left(end);
         input_.remove(0, end + 1);
         line.replace('\n', QByteArray());
@@ -221,17 +234,12 @@ void PtyServer::writeOutput() {
         dropDeadlineMs_ = now + kDropGraceMs;
 }
 
-int PtyServer::pollTimeoutMs() const {
-    int64_t wake = -1;
-    if (!output_.empty() && output_.front().notBeforeMs > now_ms())
-        wake = output_.front().notBeforeMs;
-    if (dropping_ && dropDeadlineMs_ > 0)
-        wake = wake < 0 ? dropDeadlineMs_ : std::min(wake, dropDeadlineMs_);
+int PtyServer::pollTimeoutMs(int64_t nowMs) const {
     if (dropping_)
         return 10; // watch the client drain its input
-    if (wake < 0)
-        return -1;
-    return int(std::max<int64_t>(0, wake - now_ms()));
+    if (output_.empty() || output_.front().notBeforeMs <= nowMs)
+        return -1; // input, or room for the due output, wakes us
+    return int(output_.front().notBeforeMs - nowMs);
 }
 
 int PtyServer::run() {
@@ -271,9 +279,10 @@ int PtyServer::run() {
             }
         }
         pollfd fds[2] = {{master_, POLLIN, 0}, {controlRead_, POLLIN, 0}};
-        if (!output_.empty() && output_.front().notBeforeMs <= now_ms())
+        const int64_t now = now_ms();
+        if (!output_.empty() && output_.front().notBeforeMs <= now)
             fds[0].events |= POLLOUT;
-        const int timeout = pollTimeoutMs();
+        const int timeout = pollTimeoutMs(now);
         timespec ts{timeout / 1000, (timeout % 1000) * 1000000L};
         const int ready = ppoll(fds, controlRead_ >= 0 ? 2 : 1, timeout < 0 ? nullptr : &ts,
                                 &waiting);
@@ -289,8 +298,11 @@ int PtyServer::run() {
         }
         if (fds[0].revents & POLLIN)
             readTerminal();
-        answerPending();
-        writeOutput();
+        // Answer queued commands one after another for as long as their replies go out.
+        do {
+            answerPending();
+            writeOutput();
+        } while (output_.empty() && !dropping_ && input_.contains('\r'));
     }
     cleanUp();
     return 0;

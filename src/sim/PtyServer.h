@@ -37,7 +37,7 @@ private:
     void answerPending();
     void writeOutput();
     void logCommand(const QByteArray &line);
-    int pollTimeoutMs() const;
+    int pollTimeoutMs(int64_t nowMs) const;
     // Closes master and slave, as when the cable is pulled.
     void hangUp();
     void cleanUp();

@@ -35,7 +35,7 @@ Complex corrected21(const Calibration &cal, Complex raw, int64_t freqHz) {
 }
 
 // One-port data at `freqs` whose standards read the given constant values.
-Calibration constant_standards(const std::vector<int64_t> &freqs, Complex s, Complex o, Complex l) {
+Calibration flat_standards(const std::vector<int64_t> &freqs, Complex s, Complex o, Complex l) {
     Calibration cal;
     for (int64_t f : freqs) {
         cal.s11short.emplace_back(f, s.real(), s.imag());
@@ -59,7 +59,7 @@ TEST(Calibration, FreshObject) {
 
 TEST(Calibration, IdealStandardsMeasuredIdeallyChangeNothing) {
     Calibration cal =
-        constant_standards(frequency_grid(100000, 50000, 11), {-1.0, 0.0}, {1.0, 0.0}, {});
+        flat_standards(frequency_grid(100000, 50000, 11), {-1.0, 0.0}, {1.0, 0.0}, {});
     const auto [ok, message] = cal.calculateCorrections();
     ASSERT_TRUE(ok);
     EXPECT_EQ(message, "Calibration successful.");
@@ -300,7 +300,7 @@ TEST(Calibration, DelayRotatesThePoint) {
 
 TEST(Calibration, CorrectionUsesNearestPoint) {
     // Different load readings make different terms at each of the three points.
-    Calibration cal = constant_standards({1000000, 2000000, 3000000}, {-0.9, 0.05}, {0.9, 0.1}, {});
+    Calibration cal = flat_standards({1000000, 2000000, 3000000}, {-0.9, 0.05}, {0.9, 0.1}, {});
     for (size_t i = 0; i < 3; ++i)
         cal.s11load[i].re = 0.01 * double(i + 1);
     ASSERT_TRUE(cal.calculateCorrections().first);

@@ -4,6 +4,9 @@
 #include "hardware/InvalidVNA.h"
 #include "hardware/NanoVNA.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 TEST(Hardware, MatchingPortsKeepsAnalysersInOrder) {
@@ -69,4 +72,23 @@ TEST(NanoVNA, ScreenshotPixels) {
 
     EXPECT_TRUE(NanoVNA::imageFromRgb565(raw.left(NanoVNA::ScreenBytes - 1)).isNull());
     EXPECT_TRUE(NanoVNA::imageFromRgb565(QByteArray()).isNull());
+}
+
+TEST(SerialPort, FailuresAreSerialErrors) {
+    QTemporaryDir dir;
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString names[] = {dir.filePath("missing"), plain.fileName(), dir.path(), ""};
+    for (const QString &name : names) {
+        SerialPort port;
+        EXPECT_THROW(port.open(name), SerialError) << name.toStdString();
+        EXPECT_FALSE(port.isOpen());
+    }
+    SerialPort closed;
+    EXPECT_THROW(closed.readLine(), SerialError);
+    EXPECT_THROW(closed.read(1, 0.01), SerialError);
+    EXPECT_THROW(closed.write("info\r"), SerialError);
+    EXPECT_THROW(closed.discardInput(), SerialError);
+    closed.close();
 }

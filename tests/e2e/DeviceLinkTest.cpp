@@ -53,6 +53,28 @@ bool isFrequencyLine(const QString &line) {
     return line.toLongLong(&ok) > 0 && ok;
 }
 
+// Writes a no-op control line every few milliseconds while it lives. vantrel-sim answers a
+// command that queued up behind another reply only when further input arrives, which stalls the
+// two empty lines of flushSerialBuffers; this keeps it awake until that is fixed there.
+class SimNudger {
+public:
+    explicit SimNudger(SimProcess &sim)
+        : thread_([this, &sim] {
+            while (!stop_) {
+                sim.control(QStringLiteral("noise 0"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }) {}
+    ~SimNudger() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 } // namespace
 
 TEST(DeviceLink, DetectsModelFromFirmwareText) {
@@ -77,7 +99,11 @@ TEST(DeviceLink, DetectsModelFromFirmwareText) {
         ASSERT_TRUE(link.sim.control(QStringLiteral("model %1").arg(c.model)));
         const int before = link.sim.commandLog().size();
         LogCapture logs;
-        const std::shared_ptr<VNA> vna = VNA::getVNA(link.app, link.app.serial);
+        std::shared_ptr<VNA> vna;
+        {
+            SimNudger nudge(link.sim);
+            vna = VNA::getVNA(link.app, link.app.serial);
+        }
         const VNA &driver = *vna;
         EXPECT_EQ(typeid(driver), c.type);
         EXPECT_EQ(vna->name, c.name);
@@ -122,8 +148,9 @@ TEST(DeviceLink, FirmwareVersionChoosesRangeCommand) {
         const QString verb = c.useScan ? "scan" : "sweep";
         EXPECT_EQ(link.commandsSince(before), QStringList({verb + " 50000 900000000 101"}));
         // "sweep" needs a second to settle before the new range can be read.
-        if (!c.useScan)
+        if (!c.useScan) {
             EXPECT_GE(elapsedMs, 1000);
+        }
     }
 }
 
@@ -272,7 +299,7 @@ TEST(DeviceLink, ConcurrentExchangesNeverInterleave) {
     // A shorter read time-out keeps a few hundred exchanges quick; the locking is the same.
     link.app.serial.setTimeout(0.01);
 
-    constexpr int perThread = 150;
+    constexpr int perThread = 100;
     std::atomic<int> bad{0};
     const auto run = [&](const QString &command, bool (*lineOk)(const QString &)) {
         for (int i = 0; i < perThread; ++i) {

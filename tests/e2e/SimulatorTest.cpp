@@ -2,7 +2,10 @@
 #include "SimProcess.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QList>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -309,6 +312,20 @@ TEST(SimulatorTest, FaultsCorruptOnlyTheCountedReplies) {
     EXPECT_LT(capture.size(), int(sizeof("capture\r\n")) + 153600);
 }
 
+TEST(SimulatorTest, AnswersCommandsSentBackToBack) {
+    SimProcess sim({"--scan-ms", "50"});
+    ASSERT_TRUE(sim.started());
+    PtyClient client(sim.portPath());
+    // A buffer flush as the program sends it, a timed scan and two queries in one write.
+    client.send("\r\n\r\nscan 1000000 2000000 101\rversion\rcal");
+    const QByteArray expected = "\r\nch> \r\nch> scan 1000000 2000000 101\r\nch> "
+                                "version\r\n0.2.3-2\r\nch> cal\r\n";
+    const QByteArray got = client.readUntil(
+        [](const QByteArray &g) { return g.count("ch> ") == 5; });
+    EXPECT_TRUE(got.startsWith(expected)) << got.toStdString();
+    EXPECT_EQ(sim.commandLog(), (QStringList{"scan 1000000 2000000 101", "version", "cal"}));
+}
+
 TEST(SimulatorTest, ClientsMayReopenThePort) {
     SimProcess sim;
     ASSERT_TRUE(sim.started());
@@ -316,6 +333,55 @@ TEST(SimulatorTest, ClientsMayReopenThePort) {
         PtyClient client(sim.portPath());
         ASSERT_TRUE(client.isOpen());
         EXPECT_EQ(client.lines("version").value(0), "0.2.3-2");
+    }
+}
+
+TEST(SimulatorTest, ScanTimeDelaysOnlyThePrompt) {
+    SimProcess sim({"--scan-ms", "400"});
+    ASSERT_TRUE(sim.started());
+    PtyClient client(sim.portPath());
+    client.send("scan 1000000 2000000 101");
+    const QByteArray echo = "scan 1000000 2000000 101\r\n";
+    EXPECT_EQ(client.readUntil([&](const QByteArray &got) { return got.size() >= echo.size(); }),
+              echo);
+    EXPECT_EQ(client.readUntil([](const QByteArray &got) { return !got.isEmpty(); }, 100), "");
+    EXPECT_EQ(client.readUntil([](const QByteArray &got) { return got.endsWith(kPrompt); }),
+              kPrompt);
+}
+
+TEST(SimulatorTest, TerminationRemovesTheLink) {
+    QTemporaryDir dir;
+    const QString link = dir.filePath("vna");
+    {
+        SimProcess sim({"--link", link});
+        ASSERT_TRUE(sim.started());
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), sim.portPath());
+        PtyClient client(link);
+        EXPECT_EQ(client.lines("version").value(0), "0.2.3-2");
+    }
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+TEST(SimulatorTest, WrongArgumentsExitWithCode2) {
+    struct Case {
+        QStringList args;
+        const char *message;
+    } cases[] = {
+        {{"--dut", "file:/tmp/none.s2p"}, "file: not supported yet"},
+        {{"--dut", "lowpass:1M"}, "lowpass"},
+        {{"--model", "nanovna-x"}, "unknown model"},
+        {{"--fault", "bogus:1"}, "unknown fault"},
+        {{"--noise"}, "needs a value"},
+        {{"--frobnicate", "1"}, "unknown option"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess process;
+        process.start(VANTREL_BIN_DIR "/vantrel-sim", c.args);
+        ASSERT_TRUE(process.waitForFinished(5000));
+        EXPECT_EQ(process.exitCode(), 2);
+        EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+        EXPECT_TRUE(process.readAllStandardError().contains(c.message));
     }
 }
 

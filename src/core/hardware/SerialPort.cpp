@@ -106,8 +106,7 @@ bool SerialPort::fill(double waitSeconds, Clock::time_point deadline) {
             return true;
         }
         if (n == 0)
-            throw SerialError("device reports readiness to read but returned no data "
-                              "(device disconnected or multiple access on port?)");
+            throw SerialError("read failed: device disconnected (end of input)");
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN && !(p.revents & (POLLHUP | POLLERR)))

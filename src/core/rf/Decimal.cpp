@@ -1,5 +1,6 @@
 #include "rf/Decimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -62,10 +63,14 @@ std::string fixed_decimals(double value, int decimals) {
         return "nan";
     if (std::isinf(value))
         return value < 0 ? "-inf" : "inf";
-    // glibc's printf rounds the exact binary value correctly, ties to even.
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
+    // to_chars rounds the exact binary value correctly (ties to even) and, unlike printf,
+    // ignores the C locale that Qt sets from the environment (a "," point in de_DE).
+    decimals = std::max(decimals, 0);
+    std::string out(size_t(decimals) + 330, '\0'); // 309 integer digits, sign, point
+    const auto res = std::to_chars(out.data(), out.data() + out.size(), value,
+                                   std::chars_format::fixed, decimals);
+    out.resize(size_t(res.ptr - out.data()));
+    return out;
 }
 
 QString fixed_decimals_text(double value, int decimals) {

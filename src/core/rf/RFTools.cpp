@@ -1,5 +1,6 @@
 #include "rf/RFTools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -35,6 +36,9 @@ double impedance_to_inductance(Complex z, double freqHz) {
 
 Complex serial_to_parallel(Complex z) {
     const double r = z.real(), x = z.imag();
+    // An infinite part (an open, gamma exactly 1) would give inf / inf; the limit is infinite.
+    if (std::isinf(r) || std::isinf(x))
+        return {r != 0 ? std::copysign(inf, r) : inf, x != 0 ? std::copysign(inf, x) : inf};
     const double s = r * r + x * x;
     if (r != 0 && x != 0)
         return {s / r, s / x};
@@ -55,6 +59,8 @@ Complex parallel_to_serial(Complex z) {
 
 double groupDelay(const DatapointList &points, size_t index) {
     const size_t n = points.size();
+    if (n == 0)
+        return 0.0;
     const size_t i0 = index == 0 ? 0 : std::min(index - 1, n - 1);
     const size_t i1 = std::min(index + 1, n - 1);
     const double dphi = points[i1].phase() - points[i0].phase();
@@ -62,4 +68,50 @@ double groupDelay(const DatapointList &points, size_t index) {
     if (df == 0)
         return 0.0;
     return -dphi / (2.0 * M_PI) / df;
+}
+
+int64_t parseFrequency(const QString &text) {
+    try {
+        const Value value(text, QStringLiteral("Hz"), RFTools::FMT_PARSE);
+        return value.isFinite() ? value.toInt64() : -1;
+    } catch (const ValueParseError &) {
+        return -1;
+    } catch (const std::overflow_error &) {
+        return -1; // beyond the int64 range of Hz
+    }
+}
+
+const Format RFTools::FMT_FREQ;
+
+const Format RFTools::FMT_SHORT = [] {
+    Format f;
+    f.max_nr_digits = 4;
+    return f;
+}();
+
+const Format RFTools::FMT_SWEEP = [] {
+    Format f;
+    f.max_nr_digits = 9;
+    f.allow_strip = true;
+    return f;
+}();
+
+const Format RFTools::FMT_PARSE = [] {
+    Format f;
+    f.parse_sloppy_unit = true;
+    f.parse_sloppy_kilo = true;
+    f.parse_clamp_min = 0;
+    return f;
+}();
+
+QString RFTools::formatFrequency(double freqHz) {
+    return Value(freqHz, QStringLiteral("Hz"), FMT_FREQ).toString();
+}
+
+QString RFTools::formatShortFrequency(double freqHz) {
+    return Value(freqHz, QStringLiteral("Hz"), FMT_SHORT).toString();
+}
+
+QString RFTools::formatSweepFrequency(double freqHz) {
+    return Value(freqHz, QStringLiteral("Hz"), FMT_SWEEP).toString();
 }

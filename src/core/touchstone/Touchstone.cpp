@@ -114,7 +114,7 @@ bool Touchstone::load() {
             failure = file.errorString();
     }
     if (!failure.isEmpty()) {
-        logger.exception(QStringLiteral("Failed to open %1: %2").arg(filename, failure), QString());
+        logger.exception(QStringLiteral("Failed to open %1: %2").arg(filename, failure), {});
         return false;
     }
     return loads(std::string_view(bytes.constData(), size_t(bytes.size())));
@@ -144,7 +144,7 @@ bool Touchstone::loads(std::string_view text) {
     if (failure.isEmpty())
         parseData(text, pos, &failure);
     if (!failure.isEmpty()) {
-        logger.exception(QStringLiteral("Failed to parse %1: %2").arg(filename, failure), QString());
+        logger.exception(QStringLiteral("Failed to parse %1: %2").arg(filename, failure), {});
         return false;
     }
     return true;

@@ -1,0 +1,110 @@
+#include "Cli.h"
+
+#include "rf/RFTools.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+#include <cstdio>
+
+namespace cli {
+
+void usageError(const QString &message) { throw Exit{Usage, message}; }
+void failure(const QString &message) { throw Exit{Failure, message}; }
+
+CommandParser::CommandParser(const QString &command, const QString &description)
+    : command_(command) {
+    parser_.setApplicationDescription(description);
+    parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser_.addHelpOption();
+}
+
+void CommandParser::addOption(const QString &name, const QString &description,
+                              const QString &valueName) {
+    parser_.addOption(QCommandLineOption(name, description, valueName));
+}
+
+void CommandParser::addPositional(const QString &name, const QString &description) {
+    parser_.addPositionalArgument(name, description);
+}
+
+void CommandParser::parse(const QStringList &args, int positionals) {
+    QStringList withProgram = args;
+    withProgram.prepend(QStringLiteral("vantrel-cli"));
+    if (!parser_.parse(withProgram))
+        usageError(command_ + QStringLiteral(": ") + parser_.errorText());
+    if (parser_.isSet(QStringLiteral("help"))) {
+        QString help = parser_.helpText();
+        help.replace(QStringLiteral("vantrel-cli [options]"),
+                     QStringLiteral("vantrel-cli ") + command_ + QStringLiteral(" [options]"));
+        std::fputs(help.toLocal8Bit().constData(), stdout);
+        throw Exit{Success, QString()};
+    }
+    // The command name itself is the first positional argument.
+    QStringList rest = parser_.positionalArguments();
+    if (!rest.isEmpty())
+        rest.removeFirst();
+    if (rest.size() != positionals)
+        usageError(QStringLiteral("%1: expected %2 file argument(s), got %3 (see --help)")
+                       .arg(command_)
+                       .arg(positionals)
+                       .arg(rest.size()));
+}
+
+QString CommandParser::required(const QString &name) const {
+    if (!parser_.isSet(name) || parser_.value(name).isEmpty())
+        usageError(QStringLiteral("%1: missing option --%2").arg(command_, name));
+    return parser_.value(name);
+}
+
+int64_t CommandParser::frequency(const QString &name) const {
+    const QString text = parser_.value(name);
+    const int64_t f = parseFrequency(text);
+    if (f < 0)
+        usageError(QStringLiteral("%1: --%2: not a frequency: '%3'").arg(command_, name, text));
+    return f;
+}
+
+double CommandParser::number(const QString &name) const {
+    bool ok = false;
+    const double v = parser_.value(name).toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        usageError(QStringLiteral("%1: --%2: not a number: '%3'")
+                       .arg(command_, name, parser_.value(name)));
+    return v;
+}
+
+int CommandParser::wholeNumber(const QString &name, int minimum) const {
+    bool ok = false;
+    const int v = parser_.value(name).toInt(&ok);
+    if (!ok || v < minimum)
+        usageError(QStringLiteral("%1: --%2: want a whole number of at least %3, got '%4'")
+                       .arg(command_, name)
+                       .arg(minimum)
+                       .arg(parser_.value(name)));
+    return v;
+}
+
+void printJson(const QJsonObject &object) {
+    std::fputs(QJsonDocument(object).toJson(QJsonDocument::Indented).constData(), stdout);
+}
+
+void printJson(const QJsonArray &array) {
+    std::fputs(QJsonDocument(array).toJson(QJsonDocument::Indented).constData(), stdout);
+}
+
+const std::vector<Command> &commands() {
+    static const std::vector<Command> table = {
+        {"ports", "list the serial ports that carry the analyser's USB IDs", runPorts},
+        {"info", "model, firmware version, features and calibration status", runInfo},
+        {"sweep", "sweep a range and write a Touchstone file", runSweep},
+        {"convert", "rewrite a Touchstone file as the program writes S1P/S2P", runConvert},
+        {"calibrate", "compute a calibration from standards' Touchstone files", runCalibrate},
+        {"apply", "correct a raw Touchstone file with a calibration file", runApply},
+        {"screenshot", "save the analyser's screen as a picture", runScreenshot},
+    };
+    return table;
+}
+
+} // namespace cli

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+// Shared pieces of the command-line tool: exit codes, the per-command option parser, JSON
+// output and the command table.
+namespace cli {
+
+enum ExitCode { Success = 0, Failure = 1, Usage = 2 };
+
+// Thrown to end a command with an exit code and (unless empty) one line on stderr.
+struct Exit {
+    int code;
+    QString message;
+};
+
+[[noreturn]] void usageError(const QString &message);
+[[noreturn]] void failure(const QString &message);
+
+// The last ERROR line logged by the core since the command started, for one-line reports of a
+// failure the core only logs (a file that cannot be read, a port that fails).
+QString lastLoggedError();
+
+// QCommandLineParser for one command: --help prints the command's help and exits 0; an unknown
+// option or a missing value is a usage error.
+class CommandParser {
+public:
+    CommandParser(const QString &command, const QString &description);
+    QCommandLineParser &parser() { return parser_; }
+    void addOption(const QString &name, const QString &description,
+                   const QString &valueName = QString());
+    void addPositional(const QString &name, const QString &description);
+    // Parses `args` (the command name first). `positionals` is the exact count wanted.
+    void parse(const QStringList &args, int positionals = 0);
+
+    bool isSet(const QString &name) const { return parser_.isSet(name); }
+    QString value(const QString &name) const { return parser_.value(name); }
+    QStringList values(const QString &name) const { return parser_.values(name); }
+    QStringList positionals() const { return parser_.positionalArguments(); }
+    QString required(const QString &name) const;
+    // A frequency in the forms the program's frequency fields take ("14.05MHz", "100k").
+    int64_t frequency(const QString &name) const;
+    double number(const QString &name) const;
+    int wholeNumber(const QString &name, int minimum) const;
+
+private:
+    QString command_;
+    QCommandLineParser parser_;
+};
+
+void printJson(const QJsonObject &object);
+void printJson(const QJsonArray &array);
+
+struct Command {
+    const char *name;
+    const char *summary;
+    int (*run)(const QStringList &args);
+};
+const std::vector<Command> &commands();
+
+int runPorts(const QStringList &args);
+int runInfo(const QStringList &args);
+int runSweep(const QStringList &args);
+int runConvert(const QStringList &args);
+int runCalibrate(const QStringList &args);
+int runApply(const QStringList &args);
+int runScreenshot(const QStringList &args);
+
+} // namespace cli

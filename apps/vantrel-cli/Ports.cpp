@@ -1,0 +1,27 @@
+#include "Cli.h"
+
+#include "hardware/Hardware.h"
+
+#include <QJsonArray>
+
+#include <cstdio>
+
+namespace cli {
+
+int runPorts(const QStringList &args) {
+    CommandParser p(QStringLiteral("ports"),
+                    QStringLiteral("Lists the serial ports that carry the analyser's USB IDs "
+                                   "(0483:5740), one per line."));
+    p.addOption(QStringLiteral("json"), QStringLiteral("print a JSON array"));
+    p.parse(args);
+    const QStringList ports = Hardware::getPort();
+    if (p.isSet(QStringLiteral("json"))) {
+        printJson(QJsonArray::fromStringList(ports));
+    } else {
+        for (const QString &port : ports)
+            std::printf("%s\n", port.toLocal8Bit().constData());
+    }
+    return Success;
+}
+
+} // namespace cli

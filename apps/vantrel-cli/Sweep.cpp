@@ -1,0 +1,197 @@
+#include "Cli.h"
+#include "Device.h"
+#include "Files.h"
+#include "StandardOptions.h"
+
+#include "app/AppState.h"
+#include "app/Connection.h"
+#include "calibration/CalibrationStore.h"
+#include "sweep/SweepWorker.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace cli {
+namespace {
+
+struct SweepResult {
+    bool ok = true;
+    bool fatal = false; // the port is lost
+    QString error;
+};
+
+// Runs one sweep on the worker's thread pool exactly as the program does, waiting for its end.
+SweepResult runOneSweep(AppState &state, const QString &start, const QString &stop,
+                        const QString &segments, bool progress) {
+    SweepWorker &worker = *state.worker;
+    SweepResult result;
+    QEventLoop loop;
+    QObject context;
+    QObject::connect(&worker.signals, &WorkerSignals::sweepError, &context, [&] {
+        result = {false, false, worker.errorMessage()};
+    });
+    QObject::connect(&worker.signals, &WorkerSignals::fatalSweepError, &context, [&] {
+        result = {false, true, worker.errorMessage()};
+    });
+    QObject::connect(&worker.signals, &WorkerSignals::updated, &context, [&] {
+        if (progress)
+            std::fprintf(stderr, "\rSweeping: %3d %%", int(worker.percentage.load()));
+    });
+    // The early failure of a sweep sends no "finished": also end when the pool is idle.
+    QTimer idle;
+    QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
+        if (state.threadpool.activeThreadCount() == 0)
+            loop.quit();
+    });
+    idle.start(20);
+
+    worker.stopped = false;
+    worker.setInputs(start, stop, segments);
+    state.threadpool.start(&worker);
+    loop.exec();
+    state.threadpool.waitForDone();
+    // Deliver the signals the worker queued just before it ended.
+    QCoreApplication::sendPostedEvents();
+    if (progress)
+        std::fprintf(stderr, "\n");
+    return result;
+}
+
+// "name_20260131-170509.s2p" beside `path`; never the name of an existing file.
+QString timestamped(const QString &path) {
+    const QFileInfo info(path);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString base = info.completeBaseName() + QLatin1Char('_') + stamp;
+    QString name = info.dir().filePath(base + QLatin1Char('.') + info.suffix());
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = info.dir().filePath(base + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') +
+                                   info.suffix());
+    return name;
+}
+
+} // namespace
+
+int runSweep(const QStringList &args) {
+    CommandParser p(
+        QStringLiteral("sweep"),
+        QStringLiteral("Sweeps a range in 101-point segments as the program does and writes "
+                       "S1P or S2P (by the extension of --output). Empty --start or --stop "
+                       "sweeps the standard range 1 MHz to 800 MHz."));
+    addPortOption(p);
+    p.addOption(QStringLiteral("start"), QStringLiteral("start frequency (e.g. 1MHz)"),
+                QStringLiteral("F"));
+    p.addOption(QStringLiteral("stop"), QStringLiteral("stop frequency (e.g. 30MHz)"),
+                QStringLiteral("F"));
+    p.addOption(QStringLiteral("segments"), QStringLiteral("number of 101-point segments"),
+                QStringLiteral("N"));
+    p.addOption(QStringLiteral("average"), QStringLiteral("readings per segment to average"),
+                QStringLiteral("N"));
+    p.addOption(QStringLiteral("discard"),
+                QStringLiteral("readings per point dropped as outliers before averaging"),
+                QStringLiteral("K"));
+    p.addOption(QStringLiteral("no-validate"),
+                QStringLiteral("accept values outside -9.5..9.5 without re-reading"));
+    p.addOption(QStringLiteral("calibration"), QStringLiteral("calibration file to apply"),
+                QStringLiteral("FILE.cal"));
+    p.addOption(QStringLiteral("offset-delay"), QStringLiteral("offset delay in ps"),
+                QStringLiteral("PS"));
+    p.addOption(QStringLiteral("output"), QStringLiteral("Touchstone file to write"),
+                QStringLiteral("FILE"));
+    p.addOption(QStringLiteral("repeat"),
+                QStringLiteral("sweep N times, each to a file named with a time stamp"),
+                QStringLiteral("N"));
+    p.addOption(QStringLiteral("interval"), QStringLiteral("seconds between repeated sweeps"),
+                QStringLiteral("SECONDS"));
+    p.addOption(QStringLiteral("json"), QStringLiteral("print the files written as JSON"));
+    addStandardOptions(p);
+    p.parse(args);
+
+    const QString output = p.required(QStringLiteral("output"));
+    checkTouchstoneExtension(output);
+    const QString start = p.value(QStringLiteral("start"));
+    const QString stop = p.value(QStringLiteral("stop"));
+    if (!start.isEmpty())
+        p.frequency(QStringLiteral("start"));
+    if (!stop.isEmpty())
+        p.frequency(QStringLiteral("stop"));
+    const QString segments = p.isSet(QStringLiteral("segments"))
+                                 ? QString::number(p.wholeNumber(QStringLiteral("segments"), 1))
+                                 : QStringLiteral("1");
+    const int repeat =
+        p.isSet(QStringLiteral("repeat")) ? p.wholeNumber(QStringLiteral("repeat"), 1) : 1;
+    const double interval =
+        p.isSet(QStringLiteral("interval")) ? p.number(QStringLiteral("interval")) : 0.0;
+    if (interval < 0)
+        usageError(QStringLiteral("sweep: --interval must not be negative"));
+    const bool averaging = p.isSet(QStringLiteral("average"));
+    if (p.isSet(QStringLiteral("discard")) && !averaging)
+        usageError(QStringLiteral("sweep: --discard goes with --average"));
+
+    AppState state;
+    if (p.isSet(QStringLiteral("calibration")))
+        state.calibration.publish(
+            loadCalibrationFile(p, p.value(QStringLiteral("calibration"))));
+    if (p.isSet(QStringLiteral("offset-delay")))
+        state.worker->offsetDelay = p.number(QStringLiteral("offset-delay")) * 1e-12;
+    if (averaging) {
+        const int averages = p.wholeNumber(QStringLiteral("average"), 1);
+        const int discard = p.isSet(QStringLiteral("discard"))
+                                ? p.wholeNumber(QStringLiteral("discard"), 0)
+                                : 0;
+        if (discard >= averages)
+            usageError(QStringLiteral("sweep: --discard must be smaller than --average"));
+        state.worker->setAveraging(true, QString::number(averages), QString::number(discard));
+    }
+
+    connectAnalyser(state, p, !p.isSet(QStringLiteral("no-validate")));
+    const bool progress = isatty(STDERR_FILENO);
+
+    QJsonArray written;
+    int failures = 0;
+    for (int run = 0; run < repeat; ++run) {
+        if (run > 0 && interval > 0)
+            QThread::msleep(static_cast<unsigned long>(interval * 1000));
+        if (!state.serial.isOpen())
+            failure(QStringLiteral("the analyser's port is closed: %1").arg(lastLoggedError()));
+        const SweepResult result = runOneSweep(state, start, stop, segments, progress);
+        const QString path = repeat > 1 ? timestamped(output) : output;
+        if (!result.ok) {
+            ++failures;
+            if (result.fatal)
+                close_serial_port(state); // as the program does when the cable is pulled
+            const QString message = result.error.simplified();
+            if (repeat == 1)
+                failure(QStringLiteral("sweep failed: %1").arg(message));
+            std::fprintf(stderr, "vantrel-cli: sweep %d of %d failed: %s\n", run + 1, repeat,
+                         message.toLocal8Bit().constData());
+            continue;
+        }
+        DatapointList s11, s21;
+        {
+            std::lock_guard<std::mutex> lock(state.dataLock);
+            s11 = state.data;
+            s21 = state.data21;
+        }
+        writeTouchstone(path, s11, s21);
+        written.append(QJsonObject{{QStringLiteral("file"), path},
+                                   {QStringLiteral("points"), int(s11.size())}});
+        if (!p.isSet(QStringLiteral("json")))
+            std::printf("%s (%d points)\n", path.toLocal8Bit().constData(), int(s11.size()));
+        std::fflush(stdout);
+    }
+    if (p.isSet(QStringLiteral("json")))
+        printJson(QJsonObject{{QStringLiteral("files"), written},
+                              {QStringLiteral("failed"), failures}});
+    return failures == 0 ? Success : Failure;
+}
+
+} // namespace cli

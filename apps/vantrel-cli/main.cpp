@@ -1,0 +1,77 @@
+// vantrel-cli: the program's measurement, file and calibration functions without a window.
+
+#include "Cli.h"
+
+#include "app/Logging.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <mutex>
+
+namespace cli {
+namespace {
+std::mutex errorLock;
+QString lastError;
+} // namespace
+
+QString lastLoggedError() {
+    std::lock_guard<std::mutex> lock(errorLock);
+    return lastError;
+}
+} // namespace cli
+
+namespace {
+
+void printUsage(FILE *out) {
+    std::fprintf(out, "Usage: vantrel-cli [-d] COMMAND [options]\n\nCommands:\n");
+    for (const cli::Command &c : cli::commands())
+        std::fprintf(out, "  %-11s %s\n", c.name, c.summary);
+    std::fprintf(out, "\n'vantrel-cli COMMAND --help' describes a command.\n"
+                      "-d logs the program's DEBUG lines on stderr.\n"
+                      "Exit codes: 0 success, 1 device or file failure, 2 usage error.\n");
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+
+    // The core's own log lines stay quiet unless asked for; the tool reports in one line.
+    vlog::setConsoleLevel(vlog::Level::Critical);
+    if (!args.isEmpty() && args.first() == QLatin1String("-d")) {
+        vlog::setConsoleLevel(vlog::Level::Debug);
+        args.removeFirst();
+    }
+    vlog::addHandler(vlog::Level::Error, [](const vlog::Record &r) {
+        std::lock_guard<std::mutex> lock(cli::errorLock);
+        cli::lastError = r.message.section(QLatin1Char('\n'), 0, 0);
+    });
+
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "vantrel-cli: no command given (see vantrel-cli --help)\n");
+        return cli::Usage;
+    }
+    const QString name = args.first();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
+        name == QLatin1String("help")) {
+        printUsage(stdout);
+        return cli::Success;
+    }
+    for (const cli::Command &c : cli::commands()) {
+        if (name != QLatin1String(c.name))
+            continue;
+        try {
+            return c.run(args);
+        } catch (const cli::Exit &e) {
+            if (!e.message.isEmpty())
+                std::fprintf(stderr, "vantrel-cli: %s\n", e.message.toLocal8Bit().constData());
+            return e.code;
+        }
+    }
+    std::fprintf(stderr, "vantrel-cli: unknown command '%s' (see vantrel-cli --help)\n",
+                 name.toLocal8Bit().constData());
+    return cli::Usage;
+}

@@ -1,0 +1,261 @@
+#include "SimProcess.h"
+#include "SyntheticAnalyser.h"
+#include "calibration/Calibration.h"
+#include "touchstone/Touchstone.h"
+#include "touchstone/TouchstoneWriter.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun {
+    int code = -1;
+    QString out, err;
+};
+
+// Runs vantrel-cli as a user would.
+CliRun cli(const QStringList &args, int timeoutMs = 30000) {
+    QProcess p;
+    p.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-cli"), args);
+    CliRun r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << "vantrel-cli did not finish: " << args.join(' ').toStdString();
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+Touchstone read(const QString &path) {
+    Touchstone t(path);
+    t.load();
+    return t;
+}
+
+QString data(const char *name) {
+    return QStringLiteral(VANTREL_TEST_DATA_DIR "/touchstone/") + QLatin1String(name);
+}
+
+} // namespace
+
+TEST(Cli, InfoNamesModelAndVersion) {
+    SimProcess sim({"--model", "nanovna-h", "--firmware", "0.2.3-2"});
+    const CliRun r = cli({"info", "--port", sim.portPath(), "--json"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(o["model"].toString(), "NanoVNA-H");
+    EXPECT_EQ(o["version"].toString(), "0.2.3-2");
+    EXPECT_TRUE(o["features"].toArray().contains("Screenshots"));
+}
+
+TEST(Cli, SweepWritesTheWorkersGridAndValues) {
+    SimProcess sim({"--dut", "atten:6"});
+    QTemporaryDir dir;
+    const QString out = dir.filePath("atten.s2p");
+    const CliRun r = cli({"sweep", "--port", sim.portPath(), "--start", "1MHz", "--stop", "30 MHz",
+                       "--segments", "3", "--output", out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const Touchstone t = read(out);
+    ASSERT_EQ(t.s11data().size(), 303u);
+    ASSERT_EQ(t.s21data().size(), 303u);
+    EXPECT_EQ(t.s11data()[0].freq, 1000000);
+    EXPECT_EQ(t.s11data()[101].freq, 10698626);
+    EXPECT_EQ(t.s11data().back().freq, 29999852);
+    for (const Datapoint &p : t.s21data())
+        EXPECT_NEAR(std::abs(p.z()), 0.501187, 1e-4);
+}
+
+TEST(Cli, RepeatWritesOneFilePerSweep) {
+    SimProcess sim({"--dut", "load"});
+    QTemporaryDir dir;
+    const CliRun r = cli({"sweep", "--port", sim.portPath(), "--start", "1M", "--stop", "2M",
+                       "--output", dir.filePath("log.s1p"), "--repeat", "3", "--interval", "1",
+                       "--json"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList files = QDir(dir.path()).entryList({"log_*.s1p"});
+    EXPECT_EQ(files.size(), 3);
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(o["files"].toArray().size(), 3);
+    EXPECT_EQ(o["failed"].toInt(), 0);
+}
+
+TEST(Cli, ConvertReadsBackWhatTheReaderGave) {
+    QTemporaryDir dir;
+    for (const char *name : {"hfss_oneport.s1p", "ring_slot_measured.s1p", "ntwk1.s2p",
+                             "hfss_twoport.s2p", "qucs_capacitor_0p01pF.s2p",
+                             "ntwk_arbitrary_frequency.s2p"}) {
+        SCOPED_TRACE(name);
+        const Touchstone in = read(data(name));
+        const bool twoPort = QString(name).endsWith("s2p");
+        const QString out = dir.filePath(twoPort ? "out.s2p" : "out.s1p");
+        const CliRun r = cli({"convert", data(name), out});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const Touchstone back = read(out);
+        // The writer leaves out consecutive duplicate frequencies; these files have none.
+        EXPECT_EQ(back.s11data(), in.s11data());
+        if (twoPort) {
+            EXPECT_EQ(back.s21data(), in.s21data());
+        }
+    }
+}
+
+TEST(Cli, CalibrateThenApplyReturnsTheTruth) {
+    struct Case {
+        const char *name;
+        QStringList options; // standard options as typed
+        Calibration model;   // the same standards in SI units
+    };
+    Calibration ideal;
+    Calibration modelled;
+    modelled.useIdealShort = modelled.useIdealOpen = modelled.useIdealLoad = false;
+    modelled.useIdealThrough = false;
+    modelled.shortL0 = 20e-12;
+    modelled.shortL1 = 3e-24;
+    modelled.shortL2 = 0.5e-33;
+    modelled.shortL3 = 0.1e-42;
+    modelled.shortLength = 15e-12;
+    modelled.openC0 = 40e-15;
+    modelled.openC1 = 2e-27;
+    modelled.openC2 = 1e-36;
+    modelled.openC3 = 0.5e-45;
+    modelled.openLength = 12e-12;
+    modelled.loadR = 49.5;
+    modelled.loadL = 30e-12;
+    modelled.loadLength = 5e-12;
+    modelled.throughLength = 40e-12;
+    const Case cases[] = {
+        {"ideal", {}, ideal},
+        {"modelled",
+         {"--short-l0", "20", "--short-l1", "3", "--short-l2", "0.5", "--short-l3", "0.1",
+          "--short-delay", "15", "--open-c0", "40", "--open-c1", "2", "--open-c2", "1",
+          "--open-c3", "0.5", "--open-delay", "12", "--load-r", "49.5", "--load-l", "30",
+          "--load-delay", "5", "--through-delay", "40"},
+         modelled},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const Calibration model = c.model;
+        SyntheticAnalyser analyser;
+        SyntheticAnalyser::Standards standards;
+        standards.shortGamma = [&](double f) { return model.shortReflection(f); };
+        standards.openGamma = [&](double f) { return model.openReflection(f); };
+        standards.loadGamma = [&](double f) { return model.loadReflection(f); };
+        standards.throughDelaySeconds = model.useIdealThrough ? 0.0 : model.throughLength;
+        const auto freqs = frequency_grid(1000000, 3000000, 101);
+        Calibration measured;
+        analyser.capture(measured, freqs, standards, true);
+
+        auto file = [&](const char *n) { return dir.filePath(n); };
+        ASSERT_TRUE(write_s1p(file("short.s1p"), measured.s11short));
+        ASSERT_TRUE(write_s1p(file("open.s1p"), measured.s11open));
+        ASSERT_TRUE(write_s1p(file("load.s1p"), measured.s11load));
+        ASSERT_TRUE(write_s2p(file("through.s2p"), measured.s11load, measured.s21through));
+        ASSERT_TRUE(write_s2p(file("isolation.s2p"), measured.s11load, measured.s21isolation));
+
+        // A device of known reflection and transmission, as this analyser reads it.
+        DatapointList raw11, raw21;
+        std::vector<std::complex<double>> gamma, s21;
+        for (size_t i = 0; i < freqs.size(); ++i) {
+            const double f = double(freqs[i]);
+            gamma.push_back(std::polar(0.3 + 0.002 * double(i), 0.01 * double(i)));
+            s21.push_back(std::polar(0.7, -0.02 * double(i)));
+            const auto m11 = analyser.measure11(f, gamma.back());
+            const auto m21 = analyser.measure21(f, s21.back());
+            raw11.emplace_back(freqs[i], m11.real(), m11.imag());
+            raw21.emplace_back(freqs[i], m21.real(), m21.imag());
+        }
+        ASSERT_TRUE(write_s2p(file("dut.s2p"), raw11, raw21));
+
+        QStringList calArgs = {"calibrate",     "--short",  file("short.s1p"),
+                               "--open",        file("open.s1p"), "--load",
+                               file("load.s1p"), "--through", file("through.s2p"),
+                               "--isolation",   file("isolation.s2p"), "--output",
+                               file("cal.cal"), "--note",   "bench A"};
+        calArgs += c.options;
+        const CliRun cr = cli(calArgs);
+        ASSERT_EQ(cr.code, 0) << cr.err.toStdString();
+        EXPECT_FALSE(cr.out.trimmed().isEmpty()); // the model's message
+
+        QStringList applyArgs = {"apply", "--calibration", file("cal.cal"), file("dut.s2p"),
+                                 file("out.s2p")};
+        applyArgs += c.options;
+        const CliRun ar = cli(applyArgs);
+        ASSERT_EQ(ar.code, 0) << ar.err.toStdString();
+        const Touchstone out = read(file("out.s2p"));
+        ASSERT_EQ(out.s11data().size(), freqs.size());
+        for (size_t i = 0; i < freqs.size(); ++i) {
+            EXPECT_NEAR(std::abs(out.s11data()[i].z() - gamma[i]), 0.0, 1e-9) << i;
+            EXPECT_NEAR(std::abs(out.s21data()[i].z() - s21[i]), 0.0, 1e-9) << i;
+        }
+    }
+}
+
+TEST(Cli, ErrorsGiveOneLineAndTheirExitCode) {
+    QTemporaryDir dir;
+    const QString s1p = data("hfss_oneport.s1p");
+    struct Case {
+        const char *name;
+        QStringList args;
+        int code;
+    };
+    const Case cases[] = {
+        {"unknown command", {"frobnicate"}, 2},
+        {"no command", {}, 2},
+        {"unknown option", {"convert", "--frob", s1p, dir.filePath("a.s1p")}, 2},
+        {"missing option", {"info"}, 2},
+        {"missing argument", {"convert", s1p}, 2},
+        {"bad output extension", {"convert", s1p, dir.filePath("a.txt")}, 2},
+        {"missing file", {"convert", dir.filePath("none.s1p"), dir.filePath("a.s1p")}, 1},
+        {"unreadable file", {"convert", data("simple_touchstone.s2p"), dir.filePath("a.s2p")}, 1},
+        {"unparseable frequency",
+         {"sweep", "--port", "/dev/null", "--start", "abc", "--stop", "2M", "--output",
+          dir.filePath("a.s1p")},
+         2},
+        {"port that does not exist",
+         {"sweep", "--port", dir.filePath("ttyNONE"), "--output", dir.filePath("a.s1p")}, 1},
+        {"calibration that fails",
+         {"calibrate", "--short", s1p, "--open", s1p, "--load", s1p, "--output",
+          dir.filePath("c.cal")},
+         1},
+        {"missing calibration file",
+         {"apply", "--calibration", dir.filePath("none.cal"), s1p, dir.filePath("a.s1p")}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        EXPECT_EQ(r.err.trimmed().count('\n'), 0) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("vantrel-cli: ")) << r.err.toStdString();
+    }
+}
+
+TEST(Cli, PulledCableMidSweepFails) {
+    SimProcess sim({"--fault", "drop-after:8"});
+    QTemporaryDir dir;
+    const CliRun r = cli({"sweep", "--port", sim.portPath(), "--start", "1M", "--stop", "30M",
+                       "--segments", "5", "--output", dir.filePath("a.s1p")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("Returned no values")) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("a.s1p")));
+}
+
+TEST(Cli, HelpOnEveryCommand) {
+    for (const char *command :
+         {"ports", "info", "sweep", "convert", "calibrate", "apply", "screenshot"}) {
+        const CliRun r = cli({command, "--help"});
+        EXPECT_EQ(r.code, 0) << command;
+        EXPECT_TRUE(r.out.contains("Usage:")) << command;
+    }
+}

@@ -1,0 +1,288 @@
+#include "LogCapture.h"
+#include "SimProcess.h"
+#include "app/AppState.h"
+#include "app/Connection.h"
+#include "calibration/CalibrationStore.h"
+#include "hardware/VNA.h"
+#include "sweep/SweepWorker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// The worker against a simulator over a real pseudo-terminal, its signals counted from the
+// worker's own thread (no event loop needed).
+struct WorkerRig {
+    explicit WorkerRig(const QStringList &simArgs, bool validate = true) : sim(simArgs) {
+        if (!sim.started() || !open_serial_port(app, sim.portPath()))
+            return;
+        connect_driver(app, validate);
+        SweepWorker &w = *app.worker;
+        QObject::connect(&w.signals, &WorkerSignals::updated, &w.signals, [this] {
+            std::lock_guard<std::mutex> lock(mutex);
+            progress.push_back(app.worker->percentage.load());
+            std::lock_guard<std::mutex> dlock(app.dataLock);
+            snapshots.push_back(app.data);
+        }, Qt::DirectConnection);
+        QObject::connect(&w.signals, &WorkerSignals::finished, &w.signals,
+                         [this] { ++finished; }, Qt::DirectConnection);
+        QObject::connect(&w.signals, &WorkerSignals::sweepError, &w.signals,
+                         [this] { ++sweepErrors; }, Qt::DirectConnection);
+        QObject::connect(&w.signals, &WorkerSignals::fatalSweepError, &w.signals,
+                         [this] { ++fatalErrors; }, Qt::DirectConnection);
+    }
+
+    void start(const QString &startText, const QString &stopText, const QString &segments) {
+        app.worker->stopped = false;
+        app.worker->setInputs(startText, stopText, segments);
+        app.threadpool.start(app.worker.get());
+    }
+    void sweep(const QString &startText, const QString &stopText, const QString &segments) {
+        start(startText, stopText, segments);
+        app.threadpool.waitForDone();
+    }
+    size_t updates() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return progress.size();
+    }
+    void waitForUpdates(size_t n) {
+        for (int i = 0; i < 1000 && updates() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    DatapointList data() {
+        std::lock_guard<std::mutex> lock(app.dataLock);
+        return app.data;
+    }
+    // Like sent(), after giving the simulator up to 2 s to log at least `atLeast` of them:
+    // the final reset is written without waiting for its reply.
+    int sentEventually(const QString &text, int atLeast = 1) const {
+        for (int i = 0; i < 200 && sent(text) < atLeast; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return sent(text);
+    }
+    // Commands starting with `text` that the simulator received.
+    int sent(const QString &text) const {
+        int n = 0;
+        for (const QString &c : sim.commandLog())
+            n += c.startsWith(text) ? 1 : 0;
+        return n;
+    }
+
+    SimProcess sim;
+    AppState app;
+    std::mutex mutex;
+    std::vector<double> progress;
+    std::vector<DatapointList> snapshots; // app.data at each "updated"
+    std::atomic<int> finished{0}, sweepErrors{0}, fatalErrors{0};
+};
+
+std::vector<int64_t> frequencies(const DatapointList &list) {
+    std::vector<int64_t> out;
+    for (const Datapoint &p : list)
+        out.push_back(p.freq);
+    return out;
+}
+
+} // namespace
+
+TEST(SweepWorker, SegmentGridAndReset) {
+    struct Case {
+        const char *start, *stop, *segments;
+        size_t points;
+        int64_t first, second, last;
+        const char *firstScan;
+        const char *reset;
+    };
+    const Case cases[] = {
+        {"1MHz", "30MHz", "1", 101, 1000000, 1290000, 30000000, "scan 1000000 30000000 101",
+         "sweep 1000000 30000000 101"},
+        {"1MHz", "30MHz", "3", 303, 1000000, 1096026, 29999852, "scan 1000000 10602600 101",
+         "sweep 1000000 30000000 101"},
+        {"", "30MHz", "1", 101, 1000000, 8990000, 800000000, "scan 1000000 800000000 101",
+         "sweep 1000000 800000000 101"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.segments);
+        WorkerRig rig({"--dut", "load"});
+        ASSERT_TRUE(rig.app.serial.isOpen());
+        rig.sweep(c.start, c.stop, c.segments);
+        EXPECT_EQ(rig.finished, 1);
+        EXPECT_EQ(rig.sweepErrors + rig.fatalErrors, 0);
+        const auto f = frequencies(rig.app.data);
+        ASSERT_EQ(f.size(), c.points);
+        ASSERT_EQ(rig.app.data21.size(), c.points);
+        EXPECT_EQ(f[0], c.first);
+        EXPECT_EQ(f[1], c.second);
+        EXPECT_EQ(f.back(), c.last);
+        EXPECT_EQ(rig.sent(c.firstScan), 1);
+        EXPECT_EQ(rig.sentEventually(c.reset), 1);
+        EXPECT_EQ(rig.sentEventually("resume"), 1);
+        EXPECT_DOUBLE_EQ(rig.app.worker->percentage, 100.0);
+    }
+}
+
+TEST(SweepWorker, UnparseableRangeEndsWithoutResetOrFinished) {
+    for (const auto &range : {std::pair<QString, QString>{"10MHz", "10MHz"},
+                              std::pair<QString, QString>{"abc", "30MHz"}}) {
+        WorkerRig rig({});
+        ASSERT_TRUE(rig.app.serial.isOpen());
+        const int before = rig.sim.commandLog().size();
+        rig.sweep(range.first, range.second, "1");
+        EXPECT_EQ(rig.sweepErrors, 1);
+        EXPECT_EQ(rig.finished, 0);
+        EXPECT_EQ(rig.app.worker->errorMessage(),
+                  "Unable to parse frequency inputs - check start and stop fields.");
+        EXPECT_EQ(rig.sim.commandLog().size(), before); // nothing sent, no reset
+        EXPECT_FALSE(rig.app.worker->running);
+    }
+}
+
+TEST(SweepWorker, SegmentCountKeptWhenNotAPositiveWholeNumber) {
+    WorkerRig rig({"--dut", "load"});
+    rig.sweep("1MHz", "30MHz", "2");
+    EXPECT_EQ(rig.app.data.size(), 202u);
+    for (const char *text : {"0", "-3", "1a", ""}) {
+        rig.sweep("1MHz", "30MHz", text);
+        EXPECT_EQ(rig.app.data.size(), 202u) << text;
+    }
+}
+
+TEST(SweepWorker, ValidationRereadsAndGivesUp) {
+    {
+        WorkerRig rig({"--fault", "bad-values:1"});
+        rig.sweep("1MHz", "30MHz", "1");
+        EXPECT_EQ(rig.finished, 1);
+        EXPECT_EQ(rig.sweepErrors, 0);
+        EXPECT_EQ(rig.sent("data 0"), 2); // one re-read after the bad reply
+        EXPECT_EQ(rig.app.data.size(), 101u);
+    }
+    {
+        WorkerRig rig({"--fault", "bad-values:20"});
+        rig.sweep("1MHz", "30MHz", "1");
+        EXPECT_EQ(rig.sweepErrors, 1);
+        EXPECT_EQ(rig.fatalErrors, 0);
+        EXPECT_EQ(rig.finished, 1); // the reset and "finished" still follow
+        EXPECT_EQ(rig.sentEventually("resume"), 1);
+        EXPECT_EQ(rig.app.worker->errorMessage(),
+                  "Failed reading data 0 20 times.\n"
+                  "Data outside expected valid ranges, or in an unexpected format.\n\n"
+                  "You can disable data validation on the device settings screen.");
+    }
+    {
+        WorkerRig rig({"--fault", "bad-values:1"}, /*validate=*/false);
+        rig.sweep("1MHz", "30MHz", "1");
+        EXPECT_EQ(rig.sweepErrors, 0);
+        EXPECT_EQ(rig.sent("data 0"), 1);
+        bool found = false;
+        for (const Datapoint &p : rig.app.data)
+            found = found || (p.re == 9.6 && p.im == 0.1);
+        EXPECT_TRUE(found);
+    }
+    {
+        WorkerRig rig({"--fault", "bad-freq:20"});
+        rig.sweep("1MHz", "30MHz", "1");
+        EXPECT_EQ(rig.sweepErrors, 1);
+        EXPECT_EQ(rig.app.worker->errorMessage(), "Failed reading frequencies 20 times.");
+    }
+}
+
+TEST(SweepWorker, DroppedConnectionIsFatalAndStillFinishes) {
+    // Connecting takes flush (no command), info, version, help; the sweep then scans and reads.
+    WorkerRig rig({"--fault", "drop-after:6"});
+    ASSERT_TRUE(rig.app.serial.isOpen());
+    rig.sweep("1MHz", "30MHz", "3");
+    EXPECT_EQ(rig.fatalErrors, 1);
+    EXPECT_EQ(rig.finished, 1);
+    const QString message = rig.app.worker->errorMessage();
+    EXPECT_TRUE(message == "Failed reading data: Returned no values." ||
+                message == "Failed reading frequencies: Returned no values.")
+        << message.toStdString();
+    EXPECT_FALSE(rig.app.worker->running);
+}
+
+TEST(SweepWorker, AveragingProgress) {
+    WorkerRig rig({"--dut", "load", "--noise", "0.01"});
+    rig.app.worker->setAveraging(true, "5", "2");
+    rig.sweep("1MHz", "30MHz", "2");
+    EXPECT_EQ(rig.finished, 1);
+    ASSERT_EQ(rig.app.data.size(), 202u);
+    // Five readings per segment each move the bar by 10 %, then the segment's hand-over.
+    const std::vector<double> expected = {10, 20, 30, 40, 50, 50, 60, 70, 80, 90, 100, 100};
+    ASSERT_EQ(rig.progress.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(rig.progress[i], expected[i], 1e-9) << i;
+    EXPECT_EQ(rig.sent("data 0"), 10);
+    // Averaging five noisy readings of a load stays near zero.
+    for (const Datapoint &p : rig.app.data)
+        EXPECT_LT(std::hypot(p.re, p.im), 0.05);
+}
+
+TEST(SweepWorker, StopDuringThirdSegmentDeliversThree) {
+    WorkerRig rig({"--dut", "load", "--scan-ms", "150"});
+    rig.start("1MHz", "30MHz", "5");
+    rig.waitForUpdates(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60)); // inside segment 3
+    rig.app.worker->stopped = true;
+    rig.app.threadpool.waitForDone();
+    EXPECT_EQ(rig.app.data.size(), 303u);
+    EXPECT_EQ(rig.finished, 1);
+    EXPECT_EQ(rig.sentEventually("resume"), 1);
+}
+
+TEST(SweepWorker, ContinuousUpdatesOneSegmentInPlace) {
+    WorkerRig rig({"--dut", "load", "--noise", "0.01"});
+    rig.app.worker->setContinuousSweep(true);
+    rig.start("1MHz", "30MHz", "3");
+    rig.waitForUpdates(5);
+    rig.app.worker->stopped = true;
+    rig.app.threadpool.waitForDone();
+    const DatapointList firstPass = rig.snapshots[2];
+    const DatapointList updated = rig.snapshots[3]; // the first continuous update
+    ASSERT_EQ(updated.size(), 303u);
+    EXPECT_EQ(frequencies(updated), frequencies(firstPass));
+    size_t changed = 0;
+    for (size_t i = 0; i < updated.size(); ++i)
+        if (updated[i] != firstPass[i]) {
+            EXPECT_LT(i, 101u); // the first continuous update replaces segment 0 only
+            ++changed;
+        }
+    EXPECT_GT(changed, 90u);
+    EXPECT_EQ(rig.finished, 1);
+    EXPECT_EQ(rig.snapshots[0].size(), 101u);
+    EXPECT_EQ(rig.snapshots[1].size(), 202u);
+    // The second continuous update replaces segment 1 and keeps segment 0 of the first.
+    const DatapointList &second = rig.snapshots[4];
+    EXPECT_TRUE(std::equal(second.begin(), second.begin() + 101, updated.begin()));
+    EXPECT_FALSE(std::equal(second.begin() + 101, second.begin() + 202, updated.begin() + 101));
+}
+
+TEST(SweepWorker, CorrectsWithCalibrationFromSimulatedStandards) {
+    WorkerRig rig({"--raw", "--noise", "0.0002", "--dut", "short"});
+    auto measure = [&](const char *dut) {
+        rig.sim.control(QStringLiteral("dut ") + dut);
+        rig.sweep("1MHz", "300MHz", "2");
+        return rig.data();
+    };
+    Calibration cal;
+    cal.s11short = measure("short");
+    cal.s11open = measure("open");
+    cal.s11load = measure("load");
+    ASSERT_TRUE(cal.calculateCorrections().first);
+    rig.app.calibration.publish(cal);
+
+    // 25 ohm to ground: gamma = -1/3 at every frequency.
+    const DatapointList raw = measure("series-rlc:25,0,0");
+    ASSERT_EQ(raw.size(), 202u);
+    for (const Datapoint &p : raw) {
+        EXPECT_NEAR(p.re, -1.0 / 3.0, 0.005) << p.freq;
+        EXPECT_NEAR(p.im, 0.0, 0.005) << p.freq;
+    }
+    // The stored raw points differ: the analyser model is far from ideal.
+    std::lock_guard<std::mutex> lock(rig.app.dataLock);
+    ASSERT_EQ(rig.app.worker->rawData11.size(), 202u);
+    EXPECT_GT(std::abs(rig.app.worker->rawData11[0].re + 1.0 / 3.0), 0.01);
+}

@@ -1,0 +1,44 @@
+// Reads arbitrary text as a frequency and as a value with a unit, then writes it back: nothing
+// may crash, hang or throw anything but the documented failures.
+#include "rf/Formatting.h"
+#include "rf/RFTools.h"
+#include "rf/SITools.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
+    const int64_t hz = parseFrequency(text);
+    if (hz < -1)
+        __builtin_trap();
+    (void)format_frequency_inputs(text);
+
+    Format sloppy;
+    sloppy.parse_sloppy_unit = true;
+    sloppy.parse_sloppy_kilo = true;
+    sloppy.space_str = QStringLiteral(" ");
+    try {
+        const Value value(text, QStringLiteral("\u2126"), sloppy);
+        (void)value.toString();
+        (void)value.exactText();
+        (void)value.toInt64();
+    } catch (const ValueParseError &) {
+    } catch (const std::overflow_error &) {
+    }
+
+    // The same bytes as a double through every writer.
+    if (size >= sizeof(double)) {
+        double d = 0;
+        std::memcpy(&d, data, sizeof d);
+        (void)format_frequency(d);
+        (void)format_q_factor(d);
+        (void)format_capacitance(d);
+        (void)format_group_delay(d);
+        (void)format_complex_imp({d, -d});
+        (void)RFTools::formatSweepFrequency(d);
+        (void)Value(d).exactText();
+    }
+    return 0;
+}
