@@ -37,15 +37,11 @@ protected:
         return w;
     }
 
-    // Types into a field as a user would: textEdited, then textChanged.
+    // Replaces a field's text as a user's paste would: one textEdited, then textChanged.
     static void type(QLineEdit *field, const QString &text) {
         field->selectAll();
-        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        QApplication::sendEvent(field, &del);
-        for (const QChar c : text) {
-            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(field, &key);
-        }
+        QKeyEvent paste(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QApplication::sendEvent(field, &paste);
     }
 
     static DatapointList sweepOf(int n, double re, double im) {
