@@ -43,7 +43,7 @@ QStringList DemoMode::simulatorArguments() {
     // a measurement time that makes the sweep visibly live.
     return {QStringLiteral("--dut"), QStringLiteral("bandpass:145M,20M,3"), QStringLiteral("--raw"),
             QStringLiteral("--noise"), QStringLiteral("0.002"), QStringLiteral("--scan-ms"),
-            QStringLiteral("30")};
+            QStringLiteral("30"), QStringLiteral("--log"), QStringLiteral("/dev/null")};
 }
 
 void DemoMode::start(const QString &simulatorPath) {
