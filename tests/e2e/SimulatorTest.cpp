@@ -367,7 +367,7 @@ TEST(SimulatorTest, WrongArgumentsExitWithCode2) {
         QStringList args;
         const char *message;
     } cases[] = {
-        {{"--dut", "file:/tmp/none.s2p"}, "file: not supported yet"},
+        {{"--dut", "file:/nonexistent/none.s2p"}, "file: no data read from"},
         {{"--dut", "lowpass:1M"}, "lowpass"},
         {{"--model", "nanovna-x"}, "unknown model"},
         {{"--fault", "bogus:1"}, "unknown fault"},
