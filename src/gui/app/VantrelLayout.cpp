@@ -37,6 +37,8 @@ QPushButton *button(const QString &text, QObject *receiver, std::function<void()
 
 void Vantrel::buildSweepControlBox(QVBoxLayout *leftColumn) {
     auto *form = new QFormLayout(leftBox(QStringLiteral("Sweep control"), leftColumn));
+    // With large fonts the segment row does not fit beside its label in the narrow box.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
 
     auto *fieldsRow = new QHBoxLayout;
     auto *leftForm = new QFormLayout;
@@ -109,6 +111,10 @@ void Vantrel::buildMarkersBox(QVBoxLayout *leftColumn) {
     marker_control_layout = new QFormLayout(box);
 
     const int count = qMax(1, settings.value(QStringLiteral("MarkerCount"), 3).toInt());
+    // The stored readout choice (until the marker settings window applies it at start).
+    const QStringList fields =
+        settings.value(QStringLiteral("MarkerFields"), Marker::defaultFieldSelection())
+            .toStringList();
     for (int i = 1; i <= count; ++i) {
         const QColor fallback = i <= default_marker_colors.size()
                                     ? default_marker_colors.at(i - 1)
@@ -116,6 +122,7 @@ void Vantrel::buildMarkersBox(QVBoxLayout *leftColumn) {
         const QColor color =
             settings.value(QStringLiteral("Marker%1Color").arg(i), fallback).value<QColor>();
         auto *marker = new Marker(QStringLiteral("Marker %1").arg(i), color);
+        marker->setFieldSelection(fields);
         connect(marker, &Marker::updated, this, &Vantrel::markerUpdated);
         const auto row = marker->getRow();
         marker_control_layout->addRow(row.first, row.second);

@@ -13,6 +13,8 @@ FrequencyInputWidget::FrequencyInputWidget(const QString &text, QWidget *parent)
 
 void FrequencyInputWidget::setText(const QString &text) {
     QLineEdit::setText(format_frequency_inputs(text));
+    // Show the leading digits when the field is too narrow for the whole text.
+    setCursorPosition(0);
 }
 
 void MarkerFrequencyInputWidget::keyPressEvent(QKeyEvent *event) {

@@ -56,6 +56,15 @@ const QStringList &Marker::fieldKeys() {
     return keys;
 }
 
+const QStringList &Marker::defaultFieldSelection() {
+    static const QStringList keys = {
+        QStringLiteral("actualfreq"), QStringLiteral("impedance"),  QStringLiteral("serl"),
+        QStringLiteral("serc"),       QStringLiteral("parr"),       QStringLiteral("parlc"),
+        QStringLiteral("vswr"),       QStringLiteral("returnloss"), QStringLiteral("s11q"),
+        QStringLiteral("s11phase"),   QStringLiteral("s21gain"),    QStringLiteral("s21phase")};
+    return keys;
+}
+
 Marker::Marker(const QString &name_, const QColor &initialColor, const QString &frequencyText)
     : name(name_), frequency(parseFrequency(frequencyText)) {
     frequencyInput = new MarkerFrequencyInputWidget;

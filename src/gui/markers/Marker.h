@@ -30,6 +30,8 @@ public:
 
     // Every readout key, in the order of the readout table.
     static const QStringList &fieldKeys();
+    // The readouts shown when the settings hold no choice.
+    static const QStringList &defaultFieldSelection();
 
     void setFieldSelection(const QStringList &keys);
     void buildForm();
