@@ -1,5 +1,7 @@
 #include "app/DemoMode.h"
 
+#include "markers/Marker.h"
+
 #include "app/Logging.h"
 #include "app/Vantrel.h"
 
@@ -62,6 +64,12 @@ void DemoMode::readPortPath() {
     if (path.isEmpty())
         return;
     connected_ = true;
+    // A marker on the filter's centre, so the readouts show something from the first sweep.
+    Marker *first = window_->markers.isEmpty() ? nullptr : window_->markers.first();
+    if (first && first->frequencyInput->text().isEmpty()) {
+        first->setFrequency(QStringLiteral("145000000"));
+        first->frequencyInput->setText(QStringLiteral("145000000"));
+    }
     window_->serialPortInput->setEditText(path);
     window_->startSerial();
 }

@@ -6,6 +6,7 @@
 #include "markers/Marker.h"
 #include "sweep/SweepWorker.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -108,6 +109,9 @@ Vantrel::Vantrel(QWidget *parent)
     buildSerialBox(leftColumn);
     buildFileWindow();
     buildWindowButtons(leftColumn);
+    // Size the marker readouts for the font in use (the display settings do this again with the
+    // stored font size once they exist).
+    changeFont(QApplication::font());
     logger.debug(QStringLiteral("Finished building interface"));
 }
 
