@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -31,7 +32,8 @@ public:
     static std::shared_ptr<VNA> getVNA(AppState &app, SerialPort &serial);
 
     QString name = QStringLiteral("VNA");
-    bool validateInput = true;
+    // Written by the device settings (GUI thread), read by the sweep worker.
+    std::atomic<bool> validateInput{true};
     QStringList features;
     AppState *app = nullptr;
     SerialPort *serial = nullptr;
