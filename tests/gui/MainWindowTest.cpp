@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -230,6 +231,44 @@ TEST_F(MainWindow, ExportFailureIsReported) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_TRUE(c.run().startsWith("Error during file export: "));
+    }
+}
+
+TEST_F(MainWindow, ExportLogsEachStepOnce) {
+    QTemporaryDir dir;
+    auto w = makeWindow();
+    w->saveData(sweepOf(3, 0.5, 0.0), sweepOf(3, 0.1, 0.0));
+    struct Case {
+        const char *name;
+        QString path;
+        std::function<QString()> run;
+        QStringList expected;
+    };
+    const QString s1p = dir.filePath("a.s1p"), s2p = dir.filePath("a.s2p");
+    const QString bad = "/nonexistent/dir/a.s1p";
+    const Case cases[] = {
+        {"S1P", s1p, [&] { return w->exportS1PTo(s1p); },
+         {"DEBUG - Save S1P file to " + s1p, "DEBUG - Opening " + s1p + " for writing",
+          "DEBUG - Writing file", "DEBUG - File written"}},
+        {"S2P", s2p, [&] { return w->exportS2PTo(s2p); },
+         {"DEBUG - Save S2P file to " + s2p, "DEBUG - Opening " + s2p + " for writing",
+          "DEBUG - Writing file", "DEBUG - File written"}},
+        {"failure", bad, [&] { return w->exportS1PTo(bad); },
+         {"DEBUG - Save S1P file to " + bad, "DEBUG - Opening " + bad + " for writing"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        c.run();
+        QStringList got = log.messages();
+        const int errorCount = int(std::count_if(got.begin(), got.end(), [](const QString &m) {
+            return m.startsWith("ERROR - Error during file export: ");
+        }));
+        EXPECT_EQ(errorCount, c.path == bad ? 1 : 0);
+        got.erase(std::remove_if(got.begin(), got.end(),
+                                 [](const QString &m) { return !m.startsWith("DEBUG"); }),
+                  got.end());
+        EXPECT_EQ(got, c.expected);
     }
 }
 

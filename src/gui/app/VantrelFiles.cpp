@@ -103,14 +103,10 @@ QString Vantrel::exportS1PTo(const QString &path) {
         logger.warning(QStringLiteral("No data stored, nothing written."));
         return {};
     }
-    logger.debug(QStringLiteral("Opening %1 for writing").arg(path));
-    logger.debug(QStringLiteral("Writing file"));
+    // The writer logs opening, writing, the outcome and any failure itself.
     QString error;
-    if (!write_s1p(path, s11, &error)) {
-        logger.exception(QStringLiteral("Error during file export: %1").arg(error), error);
+    if (!write_s1p(path, s11, &error))
         return QStringLiteral("Error during file export: %1").arg(error);
-    }
-    logger.debug(QStringLiteral("File written"));
     return {};
 }
 
@@ -126,13 +122,9 @@ QString Vantrel::exportS2PTo(const QString &path) {
         logger.warning(QStringLiteral("No data stored, nothing written."));
         return {};
     }
-    logger.debug(QStringLiteral("Opening %1 for writing").arg(path));
-    logger.debug(QStringLiteral("Writing file"));
+    // The writer logs opening, writing, the outcome and any failure itself.
     QString error;
-    if (!write_s2p(path, s11, s21, &error)) {
-        logger.exception(QStringLiteral("Error during file export: %1").arg(error), error);
+    if (!write_s2p(path, s11, s21, &error))
         return QStringLiteral("Error during file export: %1").arg(error);
-    }
-    logger.debug(QStringLiteral("File written"));
     return {};
 }
