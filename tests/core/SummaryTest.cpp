@@ -72,6 +72,10 @@ TEST(Summary, WindowTitle) {
     EXPECT_EQ(window_title(base, "2020-01-31 17:05:09", 101, "C:/cal/open.s1p", 202),
               "Vantrel 0.2.2-1 (Sweep: 2020-01-31 17:05:09 @ 101 points, "
               "Reference: C:/cal/open.s1p @ 202 points)");
+    // Sources are free text: percent signs in them are kept as they are.
+    EXPECT_EQ(window_title(base, "Filter %1 %2", 5, "C:/100%2.s1p", 3),
+              "Vantrel 0.2.2-1 (Sweep: Filter %1 %2 @ 5 points, "
+              "Reference: C:/100%2.s1p @ 3 points)");
 }
 
 TEST(SweepFields, CenterSpan) {

@@ -60,15 +60,16 @@ S21Summary s21_summary(const DatapointList &s21) {
 
 QString window_title(const QString &baseTitle, const QString &sweepSource, size_t sweepPoints,
                      const QString &referenceSource, size_t referencePoints) {
+    // One arg() call each: a "%1" inside a file name or sweep title is not a placeholder.
     QString insert;
     if (!sweepSource.isEmpty())
-        insert = QStringLiteral("Sweep: %1 @ %2 points").arg(sweepSource).arg(sweepPoints);
+        insert = QStringLiteral("Sweep: %1 @ %2 points")
+                     .arg(sweepSource, QString::number(sweepPoints));
     if (!referenceSource.isEmpty()) {
         if (!insert.isEmpty())
             insert += QStringLiteral(", ");
         insert += QStringLiteral("Reference: %1 @ %2 points")
-                      .arg(referenceSource)
-                      .arg(referencePoints);
+                      .arg(referenceSource, QString::number(referencePoints));
     }
     if (insert.isEmpty())
         return baseTitle;
