@@ -232,3 +232,21 @@ TEST_F(Connection, ClosingDuringASweepStopsItAndSavesSettings) {
 }
 
 } // namespace
+
+// The calibration assistant starts the next sweep from the worker's "finished": that sweep must
+// run although the previous run is only just leaving its thread.
+TEST_F(Connection, SweepStartedFromFinishedRuns) {
+    SimProcess sim({"--dut", "load"});
+    auto w = makeWindow();
+    connectTo(*w, sim);
+    const int resetsBefore = sim.commandLog().count("resume");
+    int started = 0;
+    QObject::connect(&w->state.worker->signals, &WorkerSignals::finished, w.get(), [&] {
+        if (started++ == 0)
+            w->sweep();
+    });
+    w->sweep();
+    ASSERT_TRUE(waitFor([&] { return started >= 2 && idle(*w); }));
+    ASSERT_TRUE(waitFor([&] { return sim.commandLog().count("resume") >= resetsBefore + 2; }));
+    EXPECT_TRUE(errors.isEmpty());
+}

@@ -237,8 +237,10 @@ void SweepWorker::run() {
 
     percentage = 100;
     logger.debug(QStringLiteral("Sending \"finished\" signal"));
-    Q_EMIT signals.finished();
+    // Not running any more by the time anyone handles "finished" (a handler may start the next
+    // sweep at once).
     running = false;
+    Q_EMIT signals.finished();
 }
 
 void SweepWorker::fail(const QString &message, bool fatal) {

@@ -99,7 +99,11 @@ void Vantrel::sweep() {
     if (!serialIsOpen())
         return;
     // One worker object runs every sweep: never start it while a run (e.g. one ended by a
-    // fatal error) is still winding down, or two threads would share its lists.
+    // fatal error) is still winding down, or two threads would share its lists. A run that has
+    // sent "finished" only has to leave its thread: wait that moment (a sweep started from a
+    // "finished" handler must not be refused).
+    if (!state.worker->running && state.threadpool.activeThreadCount() > 0)
+        state.threadpool.waitForDone(1000);
     if (state.threadpool.activeThreadCount() > 0) {
         logger.debug(QStringLiteral("Previous sweep still ending; not starting another"));
         return;
