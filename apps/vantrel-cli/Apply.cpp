@@ -52,7 +52,7 @@ int runApply(const QStringList &args) {
 
     AppState state;
     state.calibration.publish(loadCalibrationFile(p, calFile));
-    state.worker->offsetDelay = delayPs * 1e-12;
+    state.worker->offsetDelay = delayPs / 1e12;
     const TouchstoneData raw = readTouchstone(in);
     const auto corrected = state.worker->applyCalibration(raw.s11, raw.s21);
     writeTouchstone(out, corrected.first, corrected.second);

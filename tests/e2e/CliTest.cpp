@@ -202,6 +202,73 @@ TEST(Cli, CalibrateThenApplyReturnsTheTruth) {
     }
 }
 
+// The typed parameters and the offset delay reach the model exactly as the calibration
+// window's fields convert them: divided by the power of ten of their unit (x / 1e12 is not
+// always x * 1e-12). The corrected file must match the core's own result bit for bit.
+TEST(Cli, StandardOptionsAndOffsetDelayConvertByDivision) {
+    QTemporaryDir dir;
+    auto file = [&](const char *n) { return dir.filePath(n); };
+    const SyntheticAnalyser analyser;
+    const auto freqs = frequency_grid(1000000, 3000000, 101);
+    Calibration measured;
+    analyser.capture(measured, freqs, {}, true);
+    ASSERT_TRUE(write_s1p(file("short.s1p"), measured.s11short));
+    ASSERT_TRUE(write_s1p(file("open.s1p"), measured.s11open));
+    ASSERT_TRUE(write_s1p(file("load.s1p"), measured.s11load));
+    ASSERT_TRUE(write_s2p(file("through.s2p"), measured.s11load, measured.s21through));
+    ASSERT_TRUE(write_s2p(file("isolation.s2p"), measured.s11load, measured.s21isolation));
+    DatapointList raw11, raw21;
+    for (size_t i = 0; i < freqs.size(); ++i) {
+        const auto m11 = analyser.measure11(double(freqs[i]), std::polar(0.4, 0.03 * double(i)));
+        const auto m21 = analyser.measure21(double(freqs[i]), std::polar(0.6, -0.02 * double(i)));
+        raw11.emplace_back(freqs[i], m11.real(), m11.imag());
+        raw21.emplace_back(freqs[i], m21.real(), m21.imag());
+    }
+    ASSERT_TRUE(write_s2p(file("dut.s2p"), raw11, raw21));
+
+    // Values whose product with the reciprocal unit differs from the quotient.
+    const QStringList options = {
+        "--short-l0",   "5.5",  "--short-l1",      "1",    "--short-l2",    "1",
+        "--short-l3",   "1",    "--short-delay",   "11",   "--open-c0",     "3",
+        "--open-c1",    "13.5", "--open-c2",       "2.5",  "--open-c3",     "1",
+        "--open-delay", "11.5", "--load-r",        "50",   "--load-l",      "22",
+        "--load-delay", "15.5", "--through-delay", "23"};
+    const CliRun cr = cli(QStringList{"calibrate", "--short", file("short.s1p"), "--open",
+                                      file("open.s1p"), "--load", file("load.s1p"), "--through",
+                                      file("through.s2p"), "--isolation", file("isolation.s2p"),
+                                      "--output", file("cal.cal")} +
+                          options);
+    ASSERT_EQ(cr.code, 0) << cr.err.toStdString();
+    const CliRun ar = cli(QStringList{"apply", "--calibration", file("cal.cal"), "--offset-delay",
+                                      "11", file("dut.s2p"), file("out.s2p")} +
+                          options);
+    ASSERT_EQ(ar.code, 0) << ar.err.toStdString();
+
+    Calibration cal;
+    cal.loadCalibration(file("cal.cal"));
+    cal.useIdealShort = cal.useIdealOpen = cal.useIdealLoad = cal.useIdealThrough = false;
+    cal.shortL0 = 5.5 / 1e12, cal.shortL1 = 1 / 1e24, cal.shortL2 = 1 / 1e33;
+    cal.shortL3 = 1 / 1e42, cal.shortLength = 11 / 1e12;
+    cal.openC0 = 3 / 1e15, cal.openC1 = 13.5 / 1e27, cal.openC2 = 2.5 / 1e36;
+    cal.openC3 = 1 / 1e45, cal.openLength = 11.5 / 1e12;
+    cal.loadR = 50, cal.loadL = 22 / 1e12, cal.loadLength = 15.5 / 1e12;
+    cal.throughLength = 23 / 1e12;
+    ASSERT_TRUE(cal.calculateCorrections().first);
+    const double delay = 11 / 1e12;
+
+    const Touchstone out = read(file("out.s2p"));
+    ASSERT_EQ(out.s11data().size(), freqs.size());
+    ASSERT_EQ(out.s21data().size(), freqs.size());
+    for (size_t i = 0; i < freqs.size(); ++i) {
+        const Datapoint d11 = Calibration::correctDelay11(raw11[i], delay);
+        const Datapoint d21 = Calibration::correctDelay21(raw21[i], delay);
+        const auto c11 = cal.correct11(d11.re, d11.im, d11.freq);
+        const auto c21 = cal.correct21(d21.re, d21.im, d21.freq);
+        EXPECT_EQ(out.s11data()[i], Datapoint(freqs[i], c11.first, c11.second)) << i;
+        EXPECT_EQ(out.s21data()[i], Datapoint(freqs[i], c21.first, c21.second)) << i;
+    }
+}
+
 TEST(Cli, ErrorsGiveOneLineAndTheirExitCode) {
     QTemporaryDir dir;
     const QString s1p = data("hfss_oneport.s1p");

@@ -30,8 +30,8 @@ std::optional<int64_t> parse_frequency(const QString &field, QString *reason) {
     const QByteArray text = field.toLatin1();
     const char *begin = text.constData();
     const char *end = begin + text.size();
-    if (begin != end && *begin == '+')
-        ++begin;
+    if (begin != end && *begin == '+' && (end - begin == 1 || begin[1] != '-'))
+        ++begin; // one sign only: "+-5" stays invalid
     int64_t value = 0;
     const auto res = std::from_chars(begin, end, value);
     if (begin == end || res.ptr != end || res.ec != std::errc()) {
