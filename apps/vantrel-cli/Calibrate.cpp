@@ -41,8 +41,16 @@ int runCalibrate(const QStringList &args) {
     cal.s11open = readTouchstone(openFile).s11;
     cal.s11load = readTouchstone(loadFile).s11;
     if (p.isSet(QStringLiteral("through"))) {
-        cal.s21through = readTouchstone(p.value(QStringLiteral("through"))).s21;
-        cal.s21isolation = readTouchstone(p.value(QStringLiteral("isolation"))).s21;
+        // S21 of a one-port file is empty: say so rather than quietly calibrating one port.
+        auto s21Of = [](const QString &path) {
+            DatapointList s21 = readTouchstone(path).s21;
+            if (s21.empty())
+                failure(QStringLiteral("'%1' holds no S21 data (a two-port file is needed)")
+                            .arg(path));
+            return s21;
+        };
+        cal.s21through = s21Of(p.value(QStringLiteral("through")));
+        cal.s21isolation = s21Of(p.value(QStringLiteral("isolation")));
     }
     cal.notes = p.values(QStringLiteral("note"));
 

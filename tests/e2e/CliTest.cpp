@@ -296,6 +296,10 @@ TEST(Cli, ErrorsGiveOneLineAndTheirExitCode) {
          {"calibrate", "--short", s1p, "--open", s1p, "--load", s1p, "--output",
           dir.filePath("c.cal")},
          1},
+        {"through file without S21",
+         {"calibrate", "--short", s1p, "--open", s1p, "--load", s1p, "--through", s1p,
+          "--isolation", s1p, "--output", dir.filePath("c.cal")},
+         1},
         {"missing calibration file",
          {"apply", "--calibration", dir.filePath("none.cal"), s1p, dir.filePath("a.s1p")}, 1},
     };
