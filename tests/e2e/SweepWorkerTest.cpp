@@ -151,6 +151,21 @@ TEST(SweepWorker, SegmentCountKeptWhenNotAPositiveWholeNumber) {
     }
 }
 
+TEST(SweepWorker, HugeSegmentCountRunsUntilStopped) {
+    // A segment count far beyond memory must not be allocated up front: the sweep reads
+    // segment by segment and ends on Stop like any other.
+    WorkerRig rig({"--dut", "load"});
+    ASSERT_TRUE(rig.app.serial.isOpen());
+    rig.start("1MHz", "30MHz", "2000000000");
+    rig.waitForUpdates(1);
+    rig.app.worker->stopped = true;
+    rig.app.threadpool.waitForDone();
+    EXPECT_EQ(rig.app.worker->noSweeps, 2000000000);
+    EXPECT_EQ(rig.finished, 1);
+    EXPECT_EQ(rig.sweepErrors + rig.fatalErrors, 0);
+    EXPECT_GE(rig.data().size(), 101u);
+}
+
 TEST(SweepWorker, ValidationRereadsAndGivesUp) {
     {
         WorkerRig rig({"--fault", "bad-values:1"});

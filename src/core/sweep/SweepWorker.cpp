@@ -9,6 +9,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -174,9 +175,12 @@ void SweepWorker::run() {
     const SweepGrid grid = SweepGrid::make(start, stop, n);
     std::vector<int64_t> frequencies;
     std::vector<Pair> values11, values21;
-    frequencies.reserve(size_t(n) * 101);
-    values11.reserve(size_t(n) * 101);
-    values21.reserve(size_t(n) * 101);
+    // Room for a usual sweep up front; a huge segment count must not ask for all its memory
+    // at once (it is read, and can be stopped, segment by segment).
+    const size_t room = size_t(std::min(n, 256)) * 101;
+    frequencies.reserve(room);
+    values11.reserve(room);
+    values21.reserve(room);
 
     for (int i = 0; i < n; ++i) {
         if (averaging)
