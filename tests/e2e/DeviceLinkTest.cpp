@@ -53,28 +53,6 @@ bool isFrequencyLine(const QString &line) {
     return line.toLongLong(&ok) > 0 && ok;
 }
 
-// Writes a no-op control line every few milliseconds while it lives. vantrel-sim answers a
-// command that queued up behind another reply only when further input arrives, which stalls the
-// two empty lines of flushSerialBuffers; this keeps it awake until that is fixed there.
-class SimNudger {
-public:
-    explicit SimNudger(SimProcess &sim)
-        : thread_([this, &sim] {
-            while (!stop_) {
-                sim.control(QStringLiteral("noise 0"));
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        }) {}
-    ~SimNudger() {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 } // namespace
 
 TEST(DeviceLink, DetectsModelFromFirmwareText) {
@@ -100,10 +78,7 @@ TEST(DeviceLink, DetectsModelFromFirmwareText) {
         const int before = link.sim.commandLog().size();
         LogCapture logs;
         std::shared_ptr<VNA> vna;
-        {
-            SimNudger nudge(link.sim);
-            vna = VNA::getVNA(link.app, link.app.serial);
-        }
+        vna = VNA::getVNA(link.app, link.app.serial);
         const VNA &driver = *vna;
         EXPECT_EQ(typeid(driver), c.type);
         EXPECT_EQ(vna->name, c.name);
