@@ -58,15 +58,15 @@ std::optional<double> parse_si_number(const QString &text) {
     return value * scale;
 }
 
-std::optional<Dut> Dut::parse(const QString &spec, QString *error) {
+std::optional<Dut> Dut::parse(const QString &text, QString *error) {
     auto fail = [error](const QString &message) {
         if (error)
             *error = message;
         return std::optional<Dut>();
     };
-    const int colon = spec.indexOf(QLatin1Char(':'));
-    const QString name = (colon < 0 ? spec : spec.left(colon)).trimmed().toLower();
-    const QString rest = colon < 0 ? QString() : spec.mid(colon + 1);
+    const int colon = text.indexOf(QLatin1Char(':'));
+    const QString name = (colon < 0 ? text : text.left(colon)).trimmed().toLower();
+    const QString rest = colon < 0 ? QString() : text.mid(colon + 1);
     if (name == QLatin1String("file")) {
         // The path is the whole rest: it may itself hold colons.
         Touchstone file(rest);
@@ -97,10 +97,10 @@ std::optional<Dut> Dut::parse(const QString &spec, QString *error) {
         }
     }
     if (params < 0)
-        return fail(QStringLiteral("unknown device under test: %1").arg(spec));
+        return fail(QStringLiteral("unknown device under test: %1").arg(text));
     const QStringList fields = rest.isEmpty() ? QStringList() : rest.split(QLatin1Char(','));
     if (fields.size() != params)
-        return fail(QStringLiteral("%1 needs %2 value(s): %3").arg(name).arg(params).arg(spec));
+        return fail(QStringLiteral("%1 needs %2 value(s): %3").arg(name).arg(params).arg(text));
 
     std::vector<double> values;
     for (int i = 0; i < fields.size(); ++i) {
@@ -121,7 +121,7 @@ std::optional<Dut> Dut::parse(const QString &spec, QString *error) {
         }
         const auto value = parse_si_number(field);
         if (!value || *value < 0)
-            return fail(QStringLiteral("bad value in %1: %2").arg(spec, field));
+            return fail(QStringLiteral("bad value in %1: %2").arg(text, field));
         values.push_back(*value);
     }
 
@@ -130,14 +130,14 @@ std::optional<Dut> Dut::parse(const QString &spec, QString *error) {
     if (filter) {
         const double order = values.back();
         if (order < 1 || order > kMaxOrder || order != std::floor(order))
-            return fail(QStringLiteral("filter order must be 1..%1: %2").arg(kMaxOrder).arg(spec));
+            return fail(QStringLiteral("filter order must be 1..%1: %2").arg(kMaxOrder).arg(text));
         dut.order_ = int(order);
         values.pop_back();
         if (values[0] <= 0 || (values.size() > 1 && values[1] <= 0))
-            return fail(QStringLiteral("filter frequencies must be above 0: %1").arg(spec));
+            return fail(QStringLiteral("filter frequencies must be above 0: %1").arg(text));
     }
     if (dut.kind_ == Kind::Cable && values[1] <= 0)
-        return fail(QStringLiteral("velocity factor must be above 0: %1").arg(spec));
+        return fail(QStringLiteral("velocity factor must be above 0: %1").arg(text));
     if (!values.empty())
         dut.a_ = values[0];
     if (values.size() > 1)

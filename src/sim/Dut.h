@@ -20,7 +20,7 @@ public:
 
     // From a --dut text such as "short", "atten:20" or "bandpass:10M,1M,3".
     // Empty with `error` set when the text is wrong or the file it names holds no data.
-    static std::optional<Dut> parse(const QString &spec, QString *error);
+    static std::optional<Dut> parse(const QString &text, QString *error);
     // Plays back measured lists (ascending in frequency), interpolated linearly onto any
     // frequency and held at the end values outside their range.
     static Dut fromTables(DatapointList s11, DatapointList s21);

@@ -87,7 +87,7 @@ QString SimConfig::helpText() {
         "  --model M         nanovna (default), nanovna-h, nanovna-f or unknown (names no model)\n"
         "  --firmware TEXT   version text (default 0.2.3-2); before 0.2.0 \"scan\" is unknown\n"
         "  --no-capture      leave \"capture\" out of help and answer it as unknown\n"
-        "  --dut SPEC        device under test (default open), see below\n"
+        "  --dut DUT         device under test (default open), see below\n"
         "  --raw             put an imperfect analyser (directivity, source match, tracking,\n"
         "                    leakage) between the device and the readings\n"
         "  --noise SIGMA     Gaussian noise added to re and im of every reading\n"
@@ -124,6 +124,6 @@ QString SimConfig::helpText() {
         "  non-ascii:N     the echo lines of the next N replies carry bytes outside ASCII\n"
         "\n"
         "Control lines (one per line on the --control FIFO; applied before the next command):\n"
-        "  dut SPEC | fault NAME [N] | model M | firmware TEXT | noise SIGMA | raw on|off |\n"
+        "  dut DUT | fault NAME [N] | model M | firmware TEXT | noise SIGMA | raw on|off |\n"
         "  scan-ms N | capture on|off\n");
 }

@@ -10,10 +10,10 @@ namespace {
 
 using C = std::complex<double>;
 
-Dut make(const char *spec) {
+Dut make(const char *dutText) {
     QString error;
-    auto dut = Dut::parse(QString::fromLatin1(spec), &error);
-    EXPECT_TRUE(dut.has_value()) << spec << ": " << error.toStdString();
+    auto dut = Dut::parse(QString::fromLatin1(dutText), &error);
+    EXPECT_TRUE(dut.has_value()) << dutText << ": " << error.toStdString();
     return dut ? *dut : *Dut::parse(QStringLiteral("open"), nullptr);
 }
 
@@ -21,7 +21,7 @@ double db(C v) { return 20.0 * std::log10(std::abs(v)); }
 
 TEST(DutTest, FiltersAreLosslessButterworth) {
     struct Case {
-        const char *spec;
+        const char *dutText;
         double edge1, edge2;   // -3 dB frequencies (edge2 0: only one)
         double pass, stop;     // a frequency in the pass band and one in the stop band
         double stopDbBelow;    // |S21| at `stop` is below this
@@ -36,8 +36,8 @@ TEST(DutTest, FiltersAreLosslessButterworth) {
          10e6, 100e6, -100.0},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.spec);
-        const Dut dut = make(c.spec);
+        SCOPED_TRACE(c.dutText);
+        const Dut dut = make(c.dutText);
         for (double f : {1e3, 1e6, 3.3e6, 10e6, 55e6, 100e6, 150e6, 900e6}) {
             const double power = std::norm(dut.s11(f)) + std::norm(dut.s21(f));
             EXPECT_NEAR(power, 1.0, 1e-9) << f;
@@ -56,7 +56,7 @@ TEST(DutTest, OnePortModelsMatchCircuitTheory) {
     const double f0 = 1.0 / (2 * M_PI * std::sqrt(1e-6 * 100e-12)); // L 1 uH, C 100 pF
     const double quarterWave = 0.66 * 299792458.0 / (4 * 2.0);      // 2 m cable, VF 0.66
     struct Case {
-        const char *spec;
+        const char *dutText;
         double freq;
         C s11;
     } cases[] = {
@@ -71,8 +71,8 @@ TEST(DutTest, OnePortModelsMatchCircuitTheory) {
         {"cable:2,0.66,75", 0.0, 0.2},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.spec);
-        const Dut dut = make(c.spec);
+        SCOPED_TRACE(c.dutText);
+        const Dut dut = make(c.dutText);
         EXPECT_NEAR(std::abs(dut.s11(c.freq) - c.s11), 0.0, 1e-9);
         EXPECT_EQ(dut.s21(c.freq), C(0.0));
     }
@@ -102,7 +102,7 @@ TEST(DutTest, PlaysBackATouchstoneFile) {
 
 TEST(DutTest, RejectsWrongSpecs) {
     struct Case {
-        const char *spec;
+        const char *dutText;
         const char *error; // nullptr: any message
     } cases[] = {
         {"file:/nonexistent/x.s1p", "file: no data read from '/nonexistent/x.s1p'"},
@@ -121,8 +121,8 @@ TEST(DutTest, RejectsWrongSpecs) {
     };
     for (const Case &c : cases) {
         QString error;
-        EXPECT_FALSE(Dut::parse(QString::fromLatin1(c.spec), &error).has_value()) << c.spec;
-        EXPECT_FALSE(error.isEmpty()) << c.spec;
+        EXPECT_FALSE(Dut::parse(QString::fromLatin1(c.dutText), &error).has_value()) << c.dutText;
+        EXPECT_FALSE(error.isEmpty()) << c.dutText;
         if (c.error) {
             EXPECT_EQ(error, QString::fromLatin1(c.error));
         }
