@@ -217,6 +217,19 @@ TEST_F(MainWindow, ExportWithoutDataWritesNothing) {
     EXPECT_FALSE(QFile::exists(dir.filePath("a.s1p")));
 }
 
+TEST_F(MainWindow, ExportWithoutDataWarnsBeforeAnyDialog) {
+    auto w = makeWindow();
+    QStringList warnings;
+    w->warningPresenter = [&](const QString &title, const QString &text) {
+        warnings << title + " | " + text;
+    };
+    w->exportFileS1P();
+    w->saveData(sweepOf(3, 0.5, 0.0), {});
+    w->exportFileS2P();
+    EXPECT_EQ(warnings, QStringList({"No data to save | There is no data to save.",
+                                     "No S21 data to save | There is no S21 data to save."}));
+}
+
 TEST_F(MainWindow, ExportFailureIsReported) {
     auto w = makeWindow();
     w->saveData(sweepOf(3, 0.5, 0.0), sweepOf(3, 0.1, 0.0));

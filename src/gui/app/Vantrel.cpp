@@ -56,6 +56,9 @@ Vantrel::Vantrel(QWidget *parent)
     , errorPresenter([this](const QString &text) {
         QMessageBox::warning(this, QStringLiteral("Error"), text);
     })
+    , warningPresenter([this](const QString &title, const QString &text) {
+        QMessageBox::warning(this, title, text);
+    })
     , endProcess(endProcessNow) {
     icon = loadIcon();
     setWindowIcon(icon);

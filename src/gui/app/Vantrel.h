@@ -70,6 +70,8 @@ public:
 
     // Shows an error text; a modal "Error" box unless a test replaces it.
     std::function<void(const QString &)> errorPresenter;
+    // Shows a titled warning (the "No data to save" boxes); a modal box unless a test replaces it.
+    std::function<void(const QString &title, const QString &text)> warningPresenter;
     // The last step of closing: ends the process at once. Tests replace it.
     std::function<void()> endProcess;
 

@@ -5,7 +5,6 @@
 #include "touchstone/TouchstoneWriter.h"
 
 #include <QFileDialog>
-#include <QMessageBox>
 
 #include <mutex>
 
@@ -61,8 +60,8 @@ void Vantrel::exportFileS1P() {
         empty = state.data.empty();
     }
     if (empty) {
-        QMessageBox::warning(this, QStringLiteral("No data to save"),
-                             QStringLiteral("There is no data to save."));
+        warningPresenter(QStringLiteral("No data to save"),
+                         QStringLiteral("There is no data to save."));
         return;
     }
     const QString path = askSaveFileName(this, QStringLiteral("s1p"));
@@ -80,8 +79,8 @@ void Vantrel::exportFileS2P() {
         empty = state.data21.empty();
     }
     if (empty) {
-        QMessageBox::warning(this, QStringLiteral("No S21 data to save"),
-                             QStringLiteral("There is no S21 data to save."));
+        warningPresenter(QStringLiteral("No S21 data to save"),
+                         QStringLiteral("There is no S21 data to save."));
         return;
     }
     const QString path = askSaveFileName(this, QStringLiteral("s2p"));
