@@ -1,3 +1,4 @@
+#include "DatapointAsserts.h"
 #include "LogCapture.h"
 #include "calibration/Calibration.h"
 
@@ -27,21 +28,6 @@ void write_file(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
-}
-
-uint64_t bits(double v) {
-    uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-void expect_same_bits(const DatapointList &a, const DatapointList &b) {
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].freq, b[i].freq);
-        EXPECT_EQ(bits(a[i].re), bits(b[i].re)) << i;
-        EXPECT_EQ(bits(a[i].im), bits(b[i].im)) << i;
-    }
 }
 
 // Random values of every magnitude, signed zeros and subnormals included.
@@ -86,11 +72,11 @@ TEST(CalibrationFile, RoundTripIsBitExact) {
         back.loadCalibration(path);
         EXPECT_EQ(back.notes, cal.notes);
         EXPECT_EQ(back.source, "round.cal");
-        expect_same_bits(back.s11short, cal.s11short);
-        expect_same_bits(back.s11open, cal.s11open);
-        expect_same_bits(back.s11load, cal.s11load);
-        expect_same_bits(back.s21through, cal.s21through);
-        expect_same_bits(back.s21isolation, cal.s21isolation);
+        expect_bit_exact(back.s11short, cal.s11short);
+        expect_bit_exact(back.s11open, cal.s11open);
+        expect_bit_exact(back.s11load, cal.s11load);
+        expect_bit_exact(back.s21through, cal.s21through);
+        expect_bit_exact(back.s21isolation, cal.s21isolation);
 
         const QList<QByteArray> lines = read_file(path).split('\n');
         EXPECT_EQ(lines[0], "# Calibration data for Vantrel");

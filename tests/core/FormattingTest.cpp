@@ -2,12 +2,13 @@
 #include "rf/Formatting.h"
 #include "rf/RFTools.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();

@@ -1,12 +1,13 @@
 #include "rf/SITools.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
 
-void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();

@@ -1,5 +1,6 @@
 #include "touchstone/Touchstone.h"
 #include "touchstone/TouchstoneWriter.h"
+#include "DatapointAsserts.h"
 #include "LogCapture.h"
 
 #include <QDir>
@@ -18,21 +19,6 @@ namespace {
 
 using vlog::Level;
 
-uint64_t bits(double v) {
-    uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-void expectBitExact(const DatapointList &got, const DatapointList &want) {
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(got[i].freq, want[i].freq);
-        EXPECT_EQ(bits(got[i].re), bits(want[i].re)) << want[i].re;
-        EXPECT_EQ(bits(got[i].im), bits(want[i].im)) << want[i].im;
-    }
-}
 
 QByteArray readAll(const QString &path) {
     QFile f(path);
@@ -98,7 +84,7 @@ TEST(TouchstoneWriter, RoundTripIsBitExact) {
         EXPECT_TRUE(capture.has(Level::Debug, QString(line).arg(s1p))) << line;
     Touchstone one(s1p);
     ASSERT_TRUE(one.load());
-    expectBitExact(one.s11data(), withoutRepeats(s11));
+    expect_bit_exact(one.s11data(), withoutRepeats(s11));
     EXPECT_TRUE(one.s21data().empty());
 
     const QString s2p = dir.filePath("out.s2p");
@@ -106,12 +92,12 @@ TEST(TouchstoneWriter, RoundTripIsBitExact) {
     ASSERT_TRUE(write_s2p(s2p, s11, s21, &error)) << error.toStdString();
     Touchstone two(s2p);
     ASSERT_TRUE(two.load());
-    expectBitExact(two.s11data(), withoutRepeats(s11));
+    expect_bit_exact(two.s11data(), withoutRepeats(s11));
     DatapointList s21Kept;
     for (size_t i = 0; i < s11.size(); ++i)
         if (i == 0 || s11[i].freq != s11[i - 1].freq)
             s21Kept.push_back(s21[i]);
-    expectBitExact(two.s21data(), s21Kept);
+    expect_bit_exact(two.s21data(), s21Kept);
     for (const DatapointList *zero : {&two.s12data(), &two.s22data()}) {
         ASSERT_EQ(zero->size(), s21Kept.size());
         for (const Datapoint &p : *zero)
