@@ -6,30 +6,9 @@
 #include "calibration/Calibration.h"
 #include "sweep/SweepWorker.h"
 
-#include <QFileInfo>
 #include <QJsonObject>
 
 namespace cli {
-
-// Loads a calibration file and computes it with the standard options applied; exits 1 when the
-// file holds no usable calibration.
-std::shared_ptr<const Calibration> loadCalibrationFile(const CommandParser &p,
-                                                       const QString &path) {
-    if (!QFileInfo(path).isFile())
-        failure(QStringLiteral("cannot read '%1': no such file").arg(path));
-    auto cal = std::make_shared<Calibration>();
-    cal->loadCalibration(path);
-    if (!cal->isValid1Port())
-        failure(QStringLiteral("'%1' holds no usable calibration data%2")
-                    .arg(path, lastLoggedError().isEmpty()
-                                   ? QString()
-                                   : QStringLiteral(": ") + lastLoggedError()));
-    applyStandardOptions(p, *cal);
-    const auto result = cal->calculateCorrections();
-    if (!result.first)
-        failure(QStringLiteral("calibration failed: %1").arg(result.second));
-    return cal;
-}
 
 int runApply(const QStringList &args) {
     CommandParser p(QStringLiteral("apply"),
@@ -42,6 +21,7 @@ int runApply(const QStringList &args) {
     p.addOption(QStringLiteral("offset-delay"), QStringLiteral("offset delay in ps"),
                 QStringLiteral("ps"));
     p.addOption(QStringLiteral("json"), QStringLiteral("print what was written as JSON"));
+    addLenientOption(p);
     addStandardOptions(p);
     p.parse(args, 2);
     const QString in = p.positionals().at(1), out = p.positionals().at(2);
@@ -49,11 +29,14 @@ int runApply(const QStringList &args) {
     checkTouchstoneExtension(out);
     const double delayPs =
         p.isSet(QStringLiteral("offset-delay")) ? p.number(QStringLiteral("offset-delay")) : 0.0;
+    checkWritable(out);
 
     AppState state;
-    state.calibration.publish(loadCalibrationFile(p, calFile));
+    const auto calibration = loadCalibrationFile(p, calFile);
+    state.calibration.publish(calibration);
     state.worker->offsetDelay = delayPs / 1e12;
-    const TouchstoneData raw = readTouchstone(in);
+    const TouchstoneData raw = readTouchstone(in, lenient(p));
+    warnOutsideCalibration(*calibration, raw.s11);
     const auto corrected = state.worker->applyCalibration(raw.s11, raw.s21);
     writeTouchstone(out, corrected.first, corrected.second);
     if (p.isSet(QStringLiteral("json")))

@@ -6,9 +6,33 @@
 
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cli {
+namespace {
+
+// Standards pair up point by point: each must have been swept on the short's frequencies.
+void checkSameGrid(const DatapointList &reference, const DatapointList &standard,
+                   const char *name) {
+    const size_t n = std::min(reference.size(), standard.size());
+    for (size_t i = 0; i < n; ++i)
+        if (standard[i].freq != reference[i].freq)
+            failure(QStringLiteral("the %1 standard was swept on other frequencies than the "
+                                   "short: its point %2 is at %3 Hz, the short's at %4 Hz")
+                        .arg(QLatin1String(name))
+                        .arg(i + 1)
+                        .arg(standard[i].freq)
+                        .arg(reference[i].freq));
+    if (standard.size() != reference.size())
+        failure(QStringLiteral("the %1 standard has %2 points, the short %3: they must be "
+                               "swept on the same frequencies")
+                    .arg(QLatin1String(name))
+                    .arg(standard.size())
+                    .arg(reference.size()));
+}
+
+} // namespace
 
 int runCalibrate(const QStringList &args) {
     CommandParser p(QStringLiteral("calibrate"),
@@ -25,6 +49,7 @@ int runCalibrate(const QStringList &args) {
     p.addOption(QStringLiteral("note"), QStringLiteral("a note line (may be repeated)"),
                 QStringLiteral("text"));
     p.addOption(QStringLiteral("json"), QStringLiteral("print the result as JSON"));
+    addLenientOption(p);
     addStandardOptions(p);
     p.parse(args);
 
@@ -34,16 +59,20 @@ int runCalibrate(const QStringList &args) {
     const QString output = p.required(QStringLiteral("output"));
     if (p.isSet(QStringLiteral("through")) != p.isSet(QStringLiteral("isolation")))
         usageError(QStringLiteral("calibrate: --through and --isolation go together"));
+    checkWritable(output);
+    const bool tolerant = lenient(p);
 
     Calibration cal;
     applyStandardOptions(p, cal);
-    cal.s11short = readTouchstone(shortFile).s11;
-    cal.s11open = readTouchstone(openFile).s11;
-    cal.s11load = readTouchstone(loadFile).s11;
+    cal.s11short = readTouchstone(shortFile, tolerant).s11;
+    cal.s11open = readTouchstone(openFile, tolerant).s11;
+    cal.s11load = readTouchstone(loadFile, tolerant).s11;
+    checkSameGrid(cal.s11short, cal.s11open, "open");
+    checkSameGrid(cal.s11short, cal.s11load, "load");
     if (p.isSet(QStringLiteral("through"))) {
         // S21 of a one-port file is empty: say so rather than quietly calibrating one port.
-        auto s21Of = [](const QString &path) {
-            DatapointList s21 = readTouchstone(path).s21;
+        auto s21Of = [tolerant](const QString &path) {
+            DatapointList s21 = readTouchstone(path, tolerant).s21;
             if (s21.empty())
                 failure(QStringLiteral("'%1' holds no S21 data (a two-port file is needed)")
                             .arg(path));
@@ -51,6 +80,8 @@ int runCalibrate(const QStringList &args) {
         };
         cal.s21through = s21Of(p.value(QStringLiteral("through")));
         cal.s21isolation = s21Of(p.value(QStringLiteral("isolation")));
+        checkSameGrid(cal.s11short, cal.s21through, "through");
+        checkSameGrid(cal.s11short, cal.s21isolation, "isolation");
     }
     cal.notes = p.values(QStringLiteral("note"));
 

@@ -26,6 +26,8 @@ struct Exit {
 // The last ERROR line logged by the core since the command started, for one-line reports of a
 // failure the core only logs (a file that cannot be read, a port that fails).
 QString lastLoggedError();
+// How many ERROR lines the core has logged so far: a change tells that a step failed.
+int loggedErrorCount();
 
 // QCommandLineParser for one command: --help prints the command's help and exits 0; an unknown
 // option or a missing value is a usage error.

@@ -12,10 +12,12 @@ int runConvert(const QStringList &args) {
     p.addPositional(QStringLiteral("IN"), QStringLiteral("Touchstone file to read"));
     p.addPositional(QStringLiteral("OUT"), QStringLiteral("file to write, .s1p or .s2p"));
     p.addOption(QStringLiteral("json"), QStringLiteral("print what was written as JSON"));
+    addLenientOption(p);
     p.parse(args, 2);
     const QString in = p.positionals().at(1), out = p.positionals().at(2);
     checkTouchstoneExtension(out);
-    const TouchstoneData data = readTouchstone(in);
+    checkWritable(out);
+    const TouchstoneData data = readTouchstone(in, lenient(p));
     writeTouchstone(out, data.s11, data.s21);
     if (p.isSet(QStringLiteral("json")))
         printJson(QJsonObject{{QStringLiteral("input"), in},

@@ -4,8 +4,6 @@
 #include "app/Connection.h"
 #include "hardware/VNA.h"
 
-#include <QFileInfo>
-
 namespace cli {
 
 void addPortOption(CommandParser &parser) {
@@ -14,15 +12,31 @@ void addPortOption(CommandParser &parser) {
                      QStringLiteral("P"));
 }
 
+void checkExchanges(int errorsBefore, const QString &port) {
+    if (loggedErrorCount() != errorsBefore)
+        failure(QStringLiteral("the analyser on '%1' does not answer properly: %2")
+                    .arg(port, lastLoggedError()));
+}
+
 std::shared_ptr<VNA> connectAnalyser(AppState &state, const CommandParser &parser,
                                      bool validateInput) {
     const QString port = parser.required(QStringLiteral("port"));
     QString error;
     if (!open_serial_port(state, port, &error))
         failure(QStringLiteral("cannot open port '%1': %2").arg(port, error));
+    const int errorsBefore = loggedErrorCount();
+    {
+        // One exchange first, so a dead or garbling analyser fails within one exchange's
+        // time-out rather than after every step of the identification.
+        VNA probe(state, state.serial);
+        probe.flushSerialBuffers();
+        probe.readFirmware();
+    }
+    checkExchanges(errorsBefore, port);
     std::shared_ptr<VNA> vna = connect_driver(state, validateInput);
     if (!state.serial.isOpen())
         failure(QStringLiteral("the analyser on '%1' went away: %2").arg(port, lastLoggedError()));
+    checkExchanges(errorsBefore, port);
     return vna;
 }
 

@@ -1,27 +1,50 @@
 #include "Files.h"
 
-#include "Cli.h"
+#include "StandardOptions.h"
 
+#include "calibration/Calibration.h"
+#include "files/AtomicFile.h"
+#include "files/InputFile.h"
 #include "touchstone/Touchstone.h"
 #include "touchstone/TouchstoneWriter.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace cli {
 
-TouchstoneData readTouchstone(const QString &path) {
-    if (!QFileInfo(path).isFile())
-        failure(QStringLiteral("cannot read '%1': no such file").arg(path));
+void addLenientOption(CommandParser &parser) {
+    parser.addOption(QStringLiteral("lenient"),
+                     QStringLiteral("use what could be read of a damaged input file, with a "
+                                    "warning, instead of failing"));
+}
+
+bool lenient(const CommandParser &parser) { return parser.isSet(QStringLiteral("lenient")); }
+
+void warning(const QString &message) {
+    std::fprintf(stderr, "vantrel-cli: warning: %s\n", message.toLocal8Bit().constData());
+}
+
+TouchstoneData readTouchstone(const QString &path, bool lenient) {
+    const QString unreadable = files::unreadable_reason(path);
+    if (!unreadable.isEmpty())
+        failure(QStringLiteral("cannot read '%1': %2").arg(path, unreadable));
     Touchstone file(path);
     const bool complete = file.load();
-    if (file.s11data().empty()) {
-        const QString why = lastLoggedError();
-        failure(QStringLiteral("no data read from '%1'%2")
-                    .arg(path, why.isEmpty() ? QString() : QStringLiteral(": ") + why));
-    }
+    const QString where = file.failureLine() > 0
+                              ? QStringLiteral("line %1: ").arg(file.failureLine())
+                              : QString();
+    if (!complete && (!lenient || file.s11data().empty()))
+        failure(QStringLiteral("cannot read '%1': %2%3").arg(path, where, file.failure()));
+    if (file.s11data().empty())
+        failure(QStringLiteral("no data read from '%1'").arg(path));
     if (!complete)
-        std::fprintf(stderr, "vantrel-cli: warning: '%s' was read only in part: %s\n",
-                     path.toLocal8Bit().constData(), lastLoggedError().toLocal8Bit().constData());
+        warning(QStringLiteral("'%1' was read only in part: kept the %2 points before %3%4")
+                    .arg(path)
+                    .arg(file.s11data().size())
+                    .arg(where, file.failure()));
     return {file.s11data(), file.s21data()};
 }
 
@@ -31,6 +54,12 @@ void checkTouchstoneExtension(const QString &path) {
         usageError(QStringLiteral("output '%1' must end in .s1p or .s2p").arg(path));
 }
 
+void checkWritable(const QString &path) {
+    QString error;
+    if (!files::check_writable(path, &error))
+        failure(QStringLiteral("cannot write '%1': %2").arg(path, error));
+}
+
 void writeTouchstone(const QString &path, const DatapointList &s11, const DatapointList &s21) {
     checkTouchstoneExtension(path);
     QString error;
@@ -38,6 +67,53 @@ void writeTouchstone(const QString &path, const DatapointList &s11, const Datapo
     const bool ok = twoPort ? write_s2p(path, s11, s21, &error) : write_s1p(path, s11, &error);
     if (!ok)
         failure(QStringLiteral("cannot write '%1': %2").arg(path, error));
+}
+
+std::shared_ptr<const Calibration> loadCalibrationFile(const CommandParser &p,
+                                                       const QString &path) {
+    const QString unreadable = files::unreadable_reason(path);
+    if (!unreadable.isEmpty())
+        failure(QStringLiteral("cannot read '%1': %2").arg(path, unreadable));
+    auto cal = std::make_shared<Calibration>();
+    const CalibrationLoadReport report = cal->loadCalibration(path);
+    if (!report.clean()) {
+        QString what = report.warningText();
+        if (report.skippedLines > 0)
+            what += QStringLiteral(" First: ") + report.firstSkipReason;
+        if (!lenient(p) || !cal->isValid1Port())
+            failure(QStringLiteral("'%1' is damaged: %2").arg(path, what));
+        warning(QStringLiteral("'%1': %2 Using the %3 points read (%4).")
+                    .arg(path, report.warningText())
+                    .arg(cal->s11short.size())
+                    .arg(cal->isValid2Port() ? QStringLiteral("two-port")
+                                             : QStringLiteral("one-port")));
+    }
+    if (!cal->isValid1Port())
+        failure(QStringLiteral("'%1' holds no usable calibration data").arg(path));
+    applyStandardOptions(p, *cal);
+    const auto result = cal->calculateCorrections();
+    if (!result.first)
+        failure(QStringLiteral("calibration failed: %1").arg(result.second));
+    return cal;
+}
+
+void warnOutsideCalibration(const Calibration &calibration, const DatapointList &points) {
+    if (calibration.s11short.empty() || points.empty())
+        return;
+    const auto range = std::minmax_element(
+        calibration.s11short.begin(), calibration.s11short.end(),
+        [](const Datapoint &a, const Datapoint &b) { return a.freq < b.freq; });
+    const int64_t low = range.first->freq, high = range.second->freq;
+    const auto outside = std::count_if(points.begin(), points.end(), [&](const Datapoint &p) {
+        return p.freq < low || p.freq > high;
+    });
+    if (outside > 0)
+        warning(QStringLiteral("%1 of %2 points lie outside the calibrated range %3 Hz to %4 Hz "
+                               "and are corrected with the nearest calibration point")
+                    .arg(outside)
+                    .arg(points.size())
+                    .arg(low)
+                    .arg(high));
 }
 
 } // namespace cli

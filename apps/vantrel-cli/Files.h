@@ -1,22 +1,51 @@
 #pragma once
 
+#include "Cli.h"
+
 #include "rf/Datapoint.h"
 
 #include <QString>
 
-// Touchstone files for the command-line tool: reading with the program's reader and writing
-// S1P or S2P by the output's extension, with failures turned into one-line exits.
+#include <memory>
+
+class Calibration;
+
+// Files for the command-line tool: reading Touchstone and calibration files with the program's
+// readers and writing through its atomic writer, with failures turned into one-line exits. A
+// file that reads only in part is an error unless --lenient is given; then what was read is
+// used and a warning line says how much.
 namespace cli {
 
 struct TouchstoneData {
     DatapointList s11, s21;
 };
 
-// Reads a Touchstone file; exits 1 when it cannot be read or holds no S11 point.
-TouchstoneData readTouchstone(const QString &path);
+// Adds --lenient to a command that reads files.
+void addLenientOption(CommandParser &parser);
+bool lenient(const CommandParser &parser);
+
+// Prints "vantrel-cli: warning: ..." on stderr.
+void warning(const QString &message);
+
+// Reads a Touchstone file; exits 1 when it cannot be read, holds no S11 point, or (unless
+// `lenient`) was read only in part.
+TouchstoneData readTouchstone(const QString &path, bool lenient = false);
 // Writes S1P or S2P by the extension of `path` (anything else is a usage error).
 void writeTouchstone(const QString &path, const DatapointList &s11, const DatapointList &s21);
 // Checks the extension early, before any work is done.
 void checkTouchstoneExtension(const QString &path);
+// Exits 1 when `path` cannot be written (missing or read-only folder, a directory in the way),
+// before any work that would produce it.
+void checkWritable(const QString &path);
+
+// Loads a calibration file, applies the standard options and computes it; exits 1 when the
+// file holds no usable calibration, the computation fails, or (unless --lenient) lines of the
+// file were skipped or its two-port part was lost.
+std::shared_ptr<const Calibration> loadCalibrationFile(const CommandParser &parser,
+                                                       const QString &path);
+
+// Prints one warning line when points of `points` lie outside the frequencies the calibration
+// was computed at (they are corrected with its nearest point).
+void warnOutsideCalibration(const Calibration &calibration, const DatapointList &points);
 
 } // namespace cli

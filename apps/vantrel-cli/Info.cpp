@@ -20,10 +20,12 @@ int runInfo(const QStringList &args) {
     p.parse(args);
 
     AppState state;
+    const int errorsBefore = loggedErrorCount();
     const auto vna = connectAnalyser(state, p);
     const QString calibration = vna->getCalibration();
     if (!state.serial.isOpen())
         failure(QStringLiteral("the analyser went away: %1").arg(lastLoggedError()));
+    checkExchanges(errorsBefore, p.value(QStringLiteral("port")));
 
     if (p.isSet(QStringLiteral("json"))) {
         printJson(QJsonObject{

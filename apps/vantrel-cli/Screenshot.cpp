@@ -1,12 +1,13 @@
 #include "Cli.h"
 #include "Device.h"
+#include "Files.h"
 
 #include "app/AppState.h"
+#include "files/AtomicFile.h"
 #include "hardware/VNA.h"
 
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 
 namespace cli {
 
@@ -19,18 +20,21 @@ int runScreenshot(const QStringList &args) {
                 QStringLiteral("FILE.png"));
     p.parse(args);
     const QString output = p.required(QStringLiteral("output"));
+    // Both found before the analyser is touched.
+    if (files::image_format(output).isEmpty())
+        usageError(QStringLiteral("screenshot: no image format is known for the extension of "
+                                  "'%1'")
+                       .arg(output));
+    checkWritable(output);
 
     AppState state;
     const auto vna = connectAnalyser(state, p);
     const QImage image = vna->getScreenshot();
     if (image.isNull())
         failure(QStringLiteral("the analyser sent no complete screen picture"));
-    // Through QSaveFile, so a failed write leaves an existing picture as it was.
-    QSaveFile file(output);
-    const QByteArray format = QFileInfo(output).suffix().toLower().toLatin1();
-    if (!file.open(QIODevice::WriteOnly) ||
-        !image.save(&file, format.isEmpty() ? "png" : format.constData()) || !file.commit())
-        failure(QStringLiteral("cannot write '%1': %2").arg(output, file.errorString()));
+    QString error;
+    if (!files::write_image(output, image, &error))
+        failure(QStringLiteral("cannot write '%1': %2").arg(output, error));
     return Success;
 }
 

@@ -10,12 +10,3 @@ namespace cli {
 void addStandardOptions(CommandParser &parser);
 void applyStandardOptions(const CommandParser &parser, Calibration &calibration);
 } // namespace cli
-
-#include <memory>
-
-namespace cli {
-// Loads a calibration file, applies the standard options and computes it; exits 1 when the
-// file holds no usable calibration or the computation fails.
-std::shared_ptr<const Calibration> loadCalibrationFile(const CommandParser &parser,
-                                                       const QString &path);
-} // namespace cli

@@ -5,6 +5,7 @@
 
 #include "app/AppState.h"
 #include "app/Connection.h"
+#include "calibration/Calibration.h"
 #include "calibration/CalibrationStore.h"
 #include "sweep/SweepWorker.h"
 
@@ -66,16 +67,32 @@ SweepResult runOneSweep(AppState &state, const QString &start, const QString &st
     return result;
 }
 
-// "name_20260131-170509.s2p" beside `path`; never the name of an existing file.
+// "name_20260131-170509-123Z.s2p" beside `path`: UTC to the millisecond, so the names of a
+// run sort in the order written (also across a change of daylight saving time); never the name
+// of an existing file.
 QString timestamped(const QString &path) {
+    static QDateTime last;
+    QDateTime now = QDateTime::currentDateTimeUtc();
     const QFileInfo info(path);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    const QString base = info.completeBaseName() + QLatin1Char('_') + stamp;
-    QString name = info.dir().filePath(base + QLatin1Char('.') + info.suffix());
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = info.dir().filePath(base + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') +
-                                   info.suffix());
-    return name;
+    for (;;) {
+        if (last.isValid() && now <= last)
+            now = last.addMSecs(1); // the clock stepped back, or two names in one millisecond
+        last = now;
+        const QString name = info.dir().filePath(
+            info.completeBaseName() + QLatin1Char('_') +
+            now.toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")) + QStringLiteral("Z.") +
+            info.suffix());
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+}
+
+// The worker's advice names the program's settings screen; here the option does that job.
+QString withCliHint(QString message) {
+    message.replace(QStringLiteral("You can disable data validation on the device settings "
+                                   "screen."),
+                    QStringLiteral("You can disable data validation with --no-validate."));
+    return message;
 }
 
 } // namespace
@@ -112,6 +129,7 @@ int runSweep(const QStringList &args) {
     p.addOption(QStringLiteral("interval"), QStringLiteral("seconds between repeated sweeps"),
                 QStringLiteral("SECONDS"));
     p.addOption(QStringLiteral("json"), QStringLiteral("print the files written as JSON"));
+    addLenientOption(p);
     addStandardOptions(p);
     p.parse(args);
 
@@ -136,10 +154,14 @@ int runSweep(const QStringList &args) {
     if (p.isSet(QStringLiteral("discard")) && !averaging)
         usageError(QStringLiteral("sweep: --discard goes with --average"));
 
+    checkWritable(repeat > 1 ? timestamped(output) : output);
+
     AppState state;
-    if (p.isSet(QStringLiteral("calibration")))
-        state.calibration.publish(
-            loadCalibrationFile(p, p.value(QStringLiteral("calibration"))));
+    std::shared_ptr<const Calibration> calibration;
+    if (p.isSet(QStringLiteral("calibration"))) {
+        calibration = loadCalibrationFile(p, p.value(QStringLiteral("calibration")));
+        state.calibration.publish(calibration);
+    }
     if (p.isSet(QStringLiteral("offset-delay")))
         state.worker->offsetDelay = p.number(QStringLiteral("offset-delay")) / 1e12;
     if (averaging) {
@@ -157,40 +179,58 @@ int runSweep(const QStringList &args) {
 
     QJsonArray written;
     int failures = 0;
-    for (int run = 0; run < repeat; ++run) {
-        if (run > 0 && interval > 0)
-            QThread::msleep(static_cast<unsigned long>(interval * 1000));
-        if (!state.serial.isOpen())
-            failure(QStringLiteral("the analyser's port is closed: %1").arg(lastLoggedError()));
-        const SweepResult result = runOneSweep(state, start, stop, segments, progress);
-        const QString path = repeat > 1 ? timestamped(output) : output;
-        if (!result.ok) {
+    const bool json = p.isSet(QStringLiteral("json"));
+    // Whatever ends the run, the files written so far are reported.
+    auto report = [&] {
+        if (json)
+            printJson(QJsonObject{{QStringLiteral("files"), written},
+                                  {QStringLiteral("failed"), failures}});
+    };
+    bool writing = false;
+    try {
+        for (int run = 0; run < repeat; ++run) {
+            if (run > 0 && interval > 0)
+                QThread::msleep(static_cast<unsigned long>(interval * 1000));
+            if (!state.serial.isOpen())
+                failure(QStringLiteral("the analyser's port is closed: %1")
+                            .arg(lastLoggedError()));
+            const SweepResult result = runOneSweep(state, start, stop, segments, progress);
+            if (!result.ok) {
+                ++failures;
+                if (result.fatal)
+                    close_serial_port(state); // as the program does when the cable is pulled
+                const QString message = withCliHint(result.error).simplified();
+                if (repeat == 1)
+                    failure(QStringLiteral("sweep failed: %1").arg(message));
+                std::fprintf(stderr, "vantrel-cli: sweep %d of %d failed: %s\n", run + 1, repeat,
+                             message.toLocal8Bit().constData());
+                continue;
+            }
+            DatapointList s11, s21;
+            {
+                std::lock_guard<std::mutex> lock(state.dataLock);
+                s11 = state.data;
+                s21 = state.data21;
+            }
+            if (calibration && run == 0)
+                warnOutsideCalibration(*calibration, s11);
+            const QString path = repeat > 1 ? timestamped(output) : output;
+            writing = true;
+            writeTouchstone(path, s11, s21);
+            writing = false;
+            written.append(QJsonObject{{QStringLiteral("file"), path},
+                                       {QStringLiteral("points"), int(s11.size())}});
+            if (!json)
+                std::printf("%s (%d points)\n", path.toLocal8Bit().constData(), int(s11.size()));
+            std::fflush(stdout);
+        }
+    } catch (const Exit &) {
+        if (writing)
             ++failures;
-            if (result.fatal)
-                close_serial_port(state); // as the program does when the cable is pulled
-            const QString message = result.error.simplified();
-            if (repeat == 1)
-                failure(QStringLiteral("sweep failed: %1").arg(message));
-            std::fprintf(stderr, "vantrel-cli: sweep %d of %d failed: %s\n", run + 1, repeat,
-                         message.toLocal8Bit().constData());
-            continue;
-        }
-        DatapointList s11, s21;
-        {
-            std::lock_guard<std::mutex> lock(state.dataLock);
-            s11 = state.data;
-            s21 = state.data21;
-        }
-        writeTouchstone(path, s11, s21);
-        written.append(QJsonObject{{QStringLiteral("file"), path},
-                                   {QStringLiteral("points"), int(s11.size())}});
-        if (!p.isSet(QStringLiteral("json")))
-            std::printf("%s (%d points)\n", path.toLocal8Bit().constData(), int(s11.size()));
-        std::fflush(stdout);
+        report();
+        throw;
     }
-    if (p.isSet(QStringLiteral("json")))
-        printJson(QJsonObject{{QStringLiteral("files"), written},
-                              {QStringLiteral("failed"), failures}});
+    report();
     return failures == 0 ? Success : Failure;
 }
 

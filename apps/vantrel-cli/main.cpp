@@ -13,11 +13,17 @@ namespace cli {
 namespace {
 std::mutex errorLock;
 QString lastError;
+int errorCount = 0;
 } // namespace
 
 QString lastLoggedError() {
     std::lock_guard<std::mutex> lock(errorLock);
     return lastError;
+}
+
+int loggedErrorCount() {
+    std::lock_guard<std::mutex> lock(errorLock);
+    return errorCount;
 }
 } // namespace cli
 
@@ -48,6 +54,7 @@ int main(int argc, char *argv[]) {
     vlog::addHandler(vlog::Level::Error, [](const vlog::Record &r) {
         std::lock_guard<std::mutex> lock(cli::errorLock);
         cli::lastError = r.message.section(QLatin1Char('\n'), 0, 0);
+        ++cli::errorCount;
     });
 
     if (args.isEmpty()) {

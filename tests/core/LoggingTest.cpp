@@ -69,5 +69,17 @@ TEST(Logging, UnopenableFileLogsErrorAndFails) {
     LogOptions options;
     options.logFile = "/nonexistent-folder/x/vantrel.log";
     EXPECT_FALSE(setupLogging(options));
-    EXPECT_TRUE(capture.contains("Error opening log file: "));
+    // The system's own text and number, then the details on the next line.
+    EXPECT_TRUE(capture.has(vlog::Level::Error,
+                            "Error opening log file: [Errno 2] No such file or directory: "
+                            "'/nonexistent-folder/x/vantrel.log'\n"
+                            "while opening /nonexistent-folder/x/vantrel.log for appending"))
+        << capture.messages().join('\n').toStdString();
+
+    QTemporaryDir dir;
+    capture.clear();
+    options.logFile = dir.path(); // a folder
+    EXPECT_FALSE(setupLogging(options));
+    EXPECT_TRUE(capture.contains("Error opening log file: [Errno 21] Is a directory: '" +
+                                 dir.path() + "'"));
 }

@@ -23,7 +23,9 @@ bool setupLogging(const LogOptions &options) {
     if (!options.logFile.isEmpty()) {
         QString error;
         if (!vlog::openLogFile(options.logFile, &error)) {
-            vlog::Logger("Vantrel").error(QStringLiteral("Error opening log file: %1").arg(error));
+            vlog::Logger("Vantrel").exception(
+                QStringLiteral("Error opening log file: %1").arg(error),
+                QStringLiteral("while opening %1 for appending").arg(options.logFile));
             return false;
         }
     }

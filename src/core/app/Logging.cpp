@@ -3,9 +3,14 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vlog {
 namespace {
@@ -51,10 +56,23 @@ bool openLogFile(const QString &path, QString *error) {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.file.isOpen())
         s.file.close();
-    s.file.setFileName(path);
-    if (!s.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    // Opened here rather than by QFile, which keeps only a translated text of the failure.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int code = errno;
         if (error)
-            *error = QStringLiteral("[Errno] %1: '%2'").arg(s.file.errorString(), path);
+            *error = QStringLiteral("[Errno %1] %2: '%3'")
+                         .arg(code)
+                         .arg(QString::fromLocal8Bit(std::strerror(code)), path);
+        return false;
+    }
+    s.file.setFileName(path);
+    if (!s.file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+                     QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (error)
+            *error = QStringLiteral("%1: '%2'").arg(s.file.errorString(), path);
         return false;
     }
     return true;

@@ -25,7 +25,8 @@ struct Record {
 void setConsoleLevel(Level level);
 Level consoleLevel();
 
-// Opens `path` for appending at DEBUG. False with `error` filled when it cannot be opened.
+// Opens `path` for appending at DEBUG. False with `error` filled when it cannot be opened,
+// in the form "[Errno 13] Permission denied: 'path'".
 bool openLogFile(const QString &path, QString *error);
 void closeLogFile();
 
