@@ -1,6 +1,7 @@
 #include "DatapointAsserts.h"
 #include "LogCapture.h"
 #include "calibration/Calibration.h"
+#include "files/InputFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -276,7 +277,9 @@ TEST(CalibrationFile, FailedSaveKeepsTheOldFile) {
     EXPECT_TRUE(QFileInfo(dir.filePath("taken.cal")).isDir());
 }
 
-TEST(CalibrationFile, FailedSaveInReadOnlyFolderKeepsTheOldFile) {
+// A shared calibration file the user may write, in a folder the user may not: saved in place.
+// A new file there, or one the user may not write, fails and leaves the old file.
+TEST(CalibrationFile, SaveInReadOnlyFolder) {
     QTemporaryDir dir;
     Calibration cal;
     cal.s11short = {{1000000, -1.0, 0.0}};
@@ -284,16 +287,91 @@ TEST(CalibrationFile, FailedSaveInReadOnlyFolderKeepsTheOldFile) {
     cal.s11load = {{1000000, 0.0, 0.0}};
     const QString ro = dir.filePath("ro");
     ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
-    write_file(ro + "/old.cal", "old contents\n");
+    write_file(ro + "/shared.cal", "old contents\n");
+    write_file(ro + "/locked.cal", "old contents\n");
+    QFile::setPermissions(ro + "/locked.cal", QFile::ReadOwner);
     QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner);
     const bool writable = ::access(QFile::encodeName(ro).constData(), W_OK) == 0;
     if (!writable) {
-        LogCapture log;
-        EXPECT_FALSE(cal.saveCalibration(ro + "/old.cal"));
-        EXPECT_TRUE(log.contains("Error saving calibration data: "));
-        EXPECT_EQ(read_file(ro + "/old.cal"), "old contents\n");
+        QString error;
+        EXPECT_TRUE(cal.saveCalibration(ro + "/shared.cal", &error)) << error.toStdString();
+        Calibration back;
+        back.loadCalibration(ro + "/shared.cal");
+        EXPECT_EQ(back.s11short, cal.s11short);
+        for (const char *name : {"/locked.cal", "/new.cal"}) {
+            LogCapture log;
+            EXPECT_FALSE(cal.saveCalibration(ro + name)) << name;
+            EXPECT_TRUE(log.contains("Error saving calibration data: "));
+        }
+        EXPECT_EQ(read_file(ro + "/locked.cal"), "old contents\n");
+        EXPECT_FALSE(QFile::exists(ro + "/new.cal"));
     }
     QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (writable)
         GTEST_SKIP() << "running with rights that ignore folder permissions";
+}
+
+// What the loader tells its caller about a damaged file, for the warning box and the CLI.
+TEST(CalibrationFile, LoadReportCountsSkippedLinesAndALostTwoPort) {
+    const QByteArray h = QByteArray(header) + "\n";
+    const QByteArray d11 = "1000000 -1.0 0.0 1.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0\n";
+    const QByteArray d11b = "2000000 -1.0 0.0 1.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0\n";
+    const QByteArray d7 = "3000000 -1.0 0.0 1.0 0.0 0.0 0.0\n";
+    struct Case {
+        const char *name;
+        QByteArray content;
+        bool clean;
+        int skipped;
+        qint64 firstSkipped;
+        bool onePort;
+        QString warning;
+    };
+    const Case cases[] = {
+        {"whole", h + d11 + d11b, true, 0, 0, false, ""},
+        {"cut mid-line", h + d11 + "2000000 -1.0 0.0 1.0", false, 1, 3, false,
+         "1 line of the file could not be read and was skipped (line 3)."},
+        {"cut in the two-port columns", h + d11 + d11b.left(40) + "\n" + d7, false, 1, 3, true,
+         "1 line of the file could not be read and was skipped (line 3). The through and "
+         "isolation data do not cover every point, so the calibration is one-port only."},
+        {"a 7-field line among 11-field ones", h + d11 + d7 + d11b, false, 0, 0, true,
+         "The through and isolation data do not cover every point, so the calibration is "
+         "one-port only."},
+        {"a single point", h + "1000000 0.5 0.1\n" + d7, false, 1, 2, false,
+         "1 line of the file could not be read and was skipped (line 2)."},
+        {"NaN and stray lines", "stray\n" + h + "3000000 nan 0.0 1.0 0.0 0.0 0.0\n" + d7, false,
+         2, 1, false,
+         "2 lines of the file could not be read and were skipped (the first is line 1)."},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("r.cal");
+        write_file(path, c.content);
+        Calibration cal;
+        const CalibrationLoadReport r = cal.loadCalibration(path);
+        EXPECT_TRUE(r.readToEnd);
+        EXPECT_EQ(r.clean(), c.clean);
+        EXPECT_EQ(r.skippedLines, c.skipped);
+        EXPECT_EQ(r.firstSkippedLine, c.firstSkipped);
+        EXPECT_EQ(r.becameOnePort, c.onePort);
+        EXPECT_EQ(r.warningText(), c.warning);
+    }
+}
+
+TEST(CalibrationFile, OverlongLineEndsTheReadNamingIt) {
+    QTemporaryDir dir;
+    QByteArray content = QByteArray(header) + "\n1000000 -1.0 0.0 1.0 0.0 0.0 0.0\n! ";
+    content += QByteArray(int(files::kMaxLineBytes) + 1, 'n');
+    content += "\n2000000 -1.0 0.0 1.0 0.0 0.0 0.0\n";
+    write_file(dir.filePath("long.cal"), content);
+    LogCapture log;
+    Calibration cal;
+    const CalibrationLoadReport r = cal.loadCalibration(dir.filePath("long.cal"));
+    EXPECT_FALSE(r.readToEnd);
+    EXPECT_EQ(r.failure, files::too_long_message(3));
+    EXPECT_EQ(cal.s11short.size(), 1u);
+    EXPECT_TRUE(log.contains("Failed loading calibration data: Line 3 is longer than"));
+    EXPECT_TRUE(r.warningText().startsWith("The file could not be read to its end: Line 3"));
+    for (const QString &m : log.messages())
+        EXPECT_LT(m.size(), 400);
 }
