@@ -46,7 +46,8 @@ int main(int argc, char *argv[]) {
     args.removeFirst();
 
     // The core's own log lines stay quiet unless asked for; the tool reports in one line.
-    vlog::setConsoleLevel(vlog::Level::Critical);
+    // Above every level: not even a CRITICAL line of the core reaches the console.
+    vlog::setConsoleLevel(static_cast<vlog::Level>(int(vlog::Level::Critical) + 10));
     if (!args.isEmpty() && args.first() == QLatin1String("-d")) {
         vlog::setConsoleLevel(vlog::Level::Debug);
         args.removeFirst();

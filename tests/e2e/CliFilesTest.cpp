@@ -1,0 +1,509 @@
+// vantrel-cli under bad input, as a careful user's scripts meet it: hostile files, full disks,
+// outputs that are not files, damaged calibration files, standards that do not belong together
+// and misbehaving analysers. Each case runs the executable and looks at its exit code, its one
+// line on stderr, its peak memory and the files left behind.
+#include "ChildRun.h"
+#include "SimProcess.h"
+#include "calibration/Calibration.h"
+#include "touchstone/Touchstone.h"
+#include "touchstone/TouchstoneWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <thread>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kCli = QStringLiteral(VANTREL_BIN_DIR "/vantrel-cli");
+
+ChildResult cli(const QStringList &args, const ChildOptions &options = {}) {
+    return run_child(kCli, args, options);
+}
+
+QString data(const char *name) {
+    return QStringLiteral(VANTREL_TEST_DATA_DIR "/touchstone/") + QLatin1String(name);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList entries(const QString &dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System |
+                               QDir::Hidden);
+}
+
+mode_t nodeType(const QString &path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+std::string describe(const ChildResult &r) {
+    return QStringLiteral("exit %1 signal %2 stderr: %3")
+        .arg(r.exitCode)
+        .arg(r.signal)
+        .arg(QString::fromLocal8Bit(r.err))
+        .toStdString();
+}
+
+// A one-port list of `n` points from 1 MHz in steps of 1 MHz with values `value(i)`.
+template <typename F> DatapointList points(int n, F value, int64_t step = 1000000) {
+    DatapointList out;
+    for (int i = 0; i < n; ++i) {
+        const std::complex<double> v = value(i);
+        out.emplace_back(1000000 + i * step, v.real(), v.imag());
+    }
+    return out;
+}
+
+// Short, open and load (and through, isolation) standards of `n` points as Touchstone files.
+struct Standards {
+    QString shortFile, openFile, loadFile, throughFile, isolationFile;
+};
+
+Standards writeStandards(const QString &dir, int n, int64_t openShiftHz = 0) {
+    Standards s{dir + "/short.s1p", dir + "/open.s1p", dir + "/load.s1p", dir + "/through.s2p",
+                dir + "/isolation.s2p"};
+    const auto ideal = [](double v) { return [v](int i) { return std::complex<double>(v, i * 1e-4); }; };
+    EXPECT_TRUE(write_s1p(s.shortFile, points(n, ideal(-1.0))));
+    DatapointList open = points(n, ideal(1.0));
+    for (Datapoint &p : open)
+        p.freq += openShiftHz;
+    EXPECT_TRUE(write_s1p(s.openFile, open));
+    EXPECT_TRUE(write_s1p(s.loadFile, points(n, ideal(0.01))));
+    EXPECT_TRUE(write_s2p(s.throughFile, points(n, ideal(0.0)), points(n, ideal(0.9))));
+    EXPECT_TRUE(write_s2p(s.isolationFile, points(n, ideal(0.0)), points(n, ideal(0.001))));
+    return s;
+}
+
+QStringList calibrateArgs(const Standards &s, const QString &output, bool twoPort = false) {
+    QStringList args = {"calibrate", "--short", s.shortFile, "--open", s.openFile,
+                        "--load", s.loadFile, "--output", output};
+    if (twoPort)
+        args << "--through" << s.throughFile << "--isolation" << s.isolationFile;
+    return args;
+}
+
+} // namespace
+
+// Every hostile input ends in one stderr line and the right exit code, in bounded memory.
+TEST(CliFiles, HostileTouchstoneInputs) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in.s2p");
+    QByteArray hugeLine = "# Hz S RI R 50\n1 0 0\n2 ";
+    hugeLine += QByteArray(50 * 1024 * 1024, '5');
+    hugeLine += " 0\n";
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += char((i * 7919 + 13) % 256);
+    const QString fifo = dir.filePath("pipe.s1p");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    struct Case {
+        const char *name;
+        QByteArray content; // written to `in` unless `path` is given
+        QString path;
+        int code;
+        QString stderrHas;
+        std::vector<std::complex<double>> s; // expected S11 (S21, S12, S22) of the only point
+    };
+    // The program itself, before it reads anything.
+    const long long baseKiB = cli({"convert", "--help"}).peakRssKiB;
+    ASSERT_GT(baseKiB, 0);
+    const Case cases[] = {
+        {"empty", "", {}, 1, "cannot read '" + in + "': Missing option line", {}},
+        {"garbage", garbage, {}, 1, "cannot read '" + in + "': line ", {}},
+        {"50 MB line", hugeLine, {}, 1,
+         "cannot read '" + in + "': line 3: Line 3 is longer than 4194304 bytes", {}},
+        {"garbage line mid-file", "# Hz S RI R 50\n1 0 0\n2 x 0\n3 0 0\n", {}, 1,
+         "cannot read '" + in + "': line 3: Not a number: 2 x 0", {}},
+        {"cut-off file", "# Hz S RI R 50\n1 0 0 0 0 0 0 0 0\n2 0 0 0 0 0 0 0", {}, 1,
+         "line 3: Inconsistent number of pairs: 2 0 0 0 0 0 0 0", {}},
+        {"three-port", {}, data("tee.s3p"), 1, "Inconsistent number of pairs", {}},
+        {"directory", {}, dir.path(), 1, "cannot read '" + dir.path() + "': Is a directory", {}},
+        {"FIFO", {}, fifo, 1, "Is a FIFO (named pipe), not a regular file", {}},
+        // 100 ohm load: (100 - 50) / (100 + 50).
+        {"Z one-port", "# Hz Z RI R 50\n1000 2 0\n", {}, 0, {}, {{1.0 / 3, 0}}},
+        // Shunt 50 ohm: S11 = -50 / (50 + 100), S21 = 100 / 150.
+        {"Z two-port", "# Hz Z RI R 50\n1000 1 0 1 0 1 0 1 0\n", {}, 0, {},
+         {{-1.0 / 3, 0}, {2.0 / 3, 0}}},
+        // Series 50 ohm: S11 = 50 / 150, S21 = 100 / 150.
+        {"Y two-port", "# Hz Y RI R 50\n1000 1 0 -1 0 -1 0 1 0\n", {}, 0, {},
+         {{1.0 / 3, 0}, {2.0 / 3, 0}}},
+        // A 75 ohm load, given as matched at 75 ohm: (75 - 50) / 125.
+        {"R 75 renormalised", "# GHz S MA R 75\n1 0 0\n", {}, 0, {}, {{0.2, 0}}},
+        {"R 0 refused", "# Hz S RI R 0\n1000 0 0\n", {}, 1,
+         "line 1: Illegal option line: # Hz S RI R 0", {}},
+        {"G refused", "# Hz G RI R 50\n1000 0 0\n", {}, 1,
+         "line 1: Only S, Y and Z parameters can be read: # Hz G RI R 50", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString input = c.path;
+        if (input.isEmpty()) {
+            writeFile(in, c.content);
+            input = in;
+        }
+        const bool twoPort = c.s.size() > 1;
+        const QString out = dir.filePath(twoPort ? "out.s2p" : "out.s1p");
+        QFile::remove(out);
+        const ChildResult r = cli({"convert", input, out}, {-1, 30000});
+        EXPECT_EQ(r.exitCode, c.code) << describe(r);
+        EXPECT_EQ(r.errLines().size(), c.code == 0 ? 0 : 1) << describe(r);
+        if (!c.stderrHas.isEmpty()) {
+            EXPECT_TRUE(QString::fromLocal8Bit(r.err).contains(c.stderrHas)) << describe(r);
+        }
+        // No more than the program itself and a few read blocks: the 50 MB line is never
+        // in memory whole.
+        std::cout << "    " << c.name << ": exit " << r.exitCode << ", peak " << r.peakRssKiB
+                  << " KiB (program alone " << baseKiB << " KiB)\n";
+        EXPECT_LT(r.peakRssKiB, baseKiB + 16 * 1024);
+        EXPECT_EQ(QFile::exists(out), c.code == 0);
+        if (c.code == 0) {
+            Touchstone t(out);
+            ASSERT_TRUE(t.load());
+            const DatapointList *lists[] = {&t.s11data(), &t.s21data()};
+            for (size_t k = 0; k < c.s.size(); ++k) {
+                ASSERT_EQ(lists[k]->size(), 1u);
+                EXPECT_NEAR((*lists[k])[0].re, c.s[k].real(), 1e-12) << k;
+                EXPECT_NEAR((*lists[k])[0].im, c.s[k].imag(), 1e-12) << k;
+            }
+        }
+    }
+}
+
+TEST(CliFiles, LenientAcceptsAPartialReadWithAWarning) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in.s1p"), out = dir.filePath("out.s1p");
+    writeFile(in, "# Hz S RI R 50\n1 0.5 0\n2 0.25 0\n3 x 0\n4 0 0\n");
+    const ChildResult strict = cli({"convert", in, out});
+    EXPECT_EQ(strict.exitCode, 1) << describe(strict);
+    EXPECT_FALSE(QFile::exists(out));
+
+    const ChildResult r = cli({"convert", "--lenient", in, out});
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    ASSERT_EQ(r.errLines().size(), 1) << describe(r);
+    EXPECT_EQ(r.errLines()[0], "vantrel-cli: warning: '" + in +
+                                   "' was read only in part: kept the 2 points before line 4: "
+                                   "Not a number: 3 x 0");
+    Touchstone t(out);
+    ASSERT_TRUE(t.load());
+    EXPECT_EQ(t.s11data().size(), 2u);
+}
+
+// Each writer under a small file size limit (a full disk): exit 1, the old file intact, no
+// temporary file left beside it.
+TEST(CliFiles, FullDiskKeepsTheOldFileForEveryWriter) {
+    QTemporaryDir dir;
+    const QString outDir = dir.filePath("out");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
+    const Standards standards = writeStandards(dir.path(), 300);
+    const QString cal = dir.filePath("good.cal");
+    ASSERT_EQ(cli(calibrateArgs(standards, cal)).exitCode, 0);
+    SimProcess sim({"--dut", "atten:6"});
+    ASSERT_TRUE(sim.started());
+
+    struct Case {
+        const char *name;
+        QString output;
+        QStringList args;
+        long long limit;
+    };
+    const Case cases[] = {
+        {"convert", outDir + "/c.s1p", {"convert", data("hfss_oneport.s1p"), outDir + "/c.s1p"},
+         4096},
+        {"apply", outDir + "/a.s1p",
+         {"apply", standards.loadFile, outDir + "/a.s1p", "--calibration", cal}, 4096},
+        {"calibrate", outDir + "/k.cal", calibrateArgs(standards, outDir + "/k.cal"), 4096},
+        {"sweep", outDir + "/s.s1p",
+         {"sweep", "--port", sim.portPath(), "--start", "1M", "--stop", "30M", "--output",
+          outDir + "/s.s1p"},
+         512},
+        {"screenshot", outDir + "/p.png",
+         {"screenshot", "--port", sim.portPath(), "--output", outDir + "/p.png"}, 512},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.output, "old contents\n");
+        const ChildResult r = cli(c.args, {c.limit, 60000});
+        EXPECT_EQ(r.exitCode, 1) << describe(r);
+        ASSERT_EQ(r.errLines().size(), 1) << describe(r);
+        EXPECT_TRUE(r.errLines()[0].startsWith("vantrel-cli: cannot write '" + c.output + "': "))
+            << describe(r);
+        EXPECT_EQ(readFile(c.output), "old contents\n");
+        EXPECT_EQ(entries(outDir), QStringList{QFileInfo(c.output).fileName()});
+        QFile::remove(c.output);
+
+        // The same command without the limit writes the file.
+        const ChildResult ok = cli(c.args);
+        EXPECT_EQ(ok.exitCode, 0) << describe(ok);
+        EXPECT_GT(QFileInfo(c.output).size(), c.limit);
+        QFile::remove(c.output);
+    }
+}
+
+// Outputs that are symbolic links to a FIFO or to /dev/null: written through, never replaced.
+TEST(CliFiles, OutputsThatAreNotFilesAreNotReplaced) {
+    QTemporaryDir dir;
+    const QString toNull = dir.filePath("null.s1p"), toFifo = dir.filePath("fifo.s1p");
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/null", toNull));
+    ASSERT_TRUE(QFile::link(fifo, toFifo));
+    const Standards standards = writeStandards(dir.path(), 20);
+
+    ChildResult r = cli({"convert", data("ring_slot_measured.s1p"), toNull});
+    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("devnull.cal")));
+    r = cli(calibrateArgs(standards, dir.filePath("devnull.cal")));
+    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(nodeType("/dev/null"), mode_t(S_IFCHR));
+    EXPECT_EQ(nodeType(toNull), mode_t(S_IFLNK));
+    EXPECT_EQ(nodeType(dir.filePath("devnull.cal")), mode_t(S_IFLNK));
+
+    // Nobody reads the FIFO: refused at once rather than waiting.
+    r = cli({"convert", data("ring_slot_measured.s1p"), toFifo});
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    EXPECT_TRUE(r.errLines().value(0).contains("No process is reading the FIFO")) << describe(r);
+    EXPECT_EQ(nodeType(fifo), mode_t(S_IFIFO));
+    EXPECT_EQ(nodeType(toFifo), mode_t(S_IFLNK));
+
+    // With a reader the file arrives through the FIFO.
+    QByteArray received;
+    std::thread reader([&] {
+        QFile f(fifo);
+        if (f.open(QIODevice::ReadOnly))
+            received = f.readAll();
+    });
+    for (int i = 0; i < 100; ++i) {
+        r = cli({"convert", data("ring_slot_measured.s1p"), toFifo});
+        if (r.exitCode == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    reader.join();
+    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_TRUE(received.startsWith("# Hz S RI R 50"));
+    EXPECT_EQ(nodeType(fifo), mode_t(S_IFIFO));
+}
+
+// Damaged calibration files: refused, or used with a warning under --lenient.
+TEST(CliFiles, DamagedCalibrationFiles) {
+    QTemporaryDir dir;
+    const Standards standards = writeStandards(dir.path(), 3);
+    const QByteArray header = "# Calibration data for Vantrel\n# Hz ShortR ShortI OpenR OpenI "
+                              "LoadR LoadI ThroughR ThroughI IsolationR IsolationI\n";
+    auto line = [](int64_t f, bool twoPort) {
+        QByteArray l = QByteArray::number(qlonglong(f)) + " -1.0 0.0 1.0 0.0 0.0 0.0";
+        if (twoPort)
+            l += " 0.9 0.0 0.001 0.0";
+        return l + "\n";
+    };
+    const QByteArray two = line(1000000, true) + line(2000000, true) + line(3000000, true);
+    struct Case {
+        const char *name;
+        QByteArray content;
+        QString stderrHas;
+    };
+    const Case cases[] = {
+        {"cut mid-line", header + line(1000000, true) + line(2000000, true) + "3000000 -1.0 0",
+         "1 line of the file could not be read and was skipped (line 5)"},
+        {"one 7-field line among 11-field ones",
+         header + line(1000000, true) + line(2000000, false) + line(3000000, true),
+         "the calibration is one-port only"},
+        {"a single point", header + two + "4000000 0.5 0.1\n",
+         "1 line of the file could not be read and was skipped (line 6)"},
+        {"a NaN", header + two + "4000000 nan 0.0 1.0 0.0 0.0 0.0 0.9 0.0 0.001 0.0\n",
+         "invalid number 'nan'"},
+        {"an overlong line",
+         header + two + "! " + QByteArray(5 * 1024 * 1024, 'n') + "\n",
+         "Line 6 is longer than 4194304 bytes"},
+    };
+    const QString cal = dir.filePath("damaged.cal"), out = dir.filePath("out.s1p");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(cal, c.content);
+        const QStringList args = {"apply", standards.loadFile, out, "--calibration", cal};
+        QFile::remove(out);
+        const ChildResult strict = cli(args);
+        EXPECT_EQ(strict.exitCode, 1) << describe(strict);
+        ASSERT_EQ(strict.errLines().size(), 1) << describe(strict);
+        EXPECT_TRUE(strict.errLines()[0].startsWith("vantrel-cli: '" + cal + "' is damaged: "))
+            << describe(strict);
+        EXPECT_TRUE(strict.errLines()[0].contains(c.stderrHas)) << describe(strict);
+        EXPECT_LT(strict.errLines()[0].size(), 600);
+        EXPECT_FALSE(QFile::exists(out));
+
+        const ChildResult lenient = cli(QStringList(args) << "--lenient");
+        EXPECT_EQ(lenient.exitCode, 0) << describe(lenient);
+        // (and, when the points lost were the highest, a second about the calibrated range)
+        ASSERT_GE(lenient.errLines().size(), 1) << describe(lenient);
+        EXPECT_TRUE(lenient.errLines()[0].startsWith("vantrel-cli: warning: '" + cal + "': "))
+            << describe(lenient);
+        EXPECT_TRUE(lenient.errLines()[0].contains("Using the ")) << describe(lenient);
+        EXPECT_TRUE(QFile::exists(out));
+    }
+}
+
+TEST(CliFiles, StandardsThatDoNotBelongTogetherAreRefused) {
+    QTemporaryDir dir;
+    const QString cal = dir.filePath("k.cal");
+    // Same count, every open frequency 100 Hz off: pairing by position would be wrong.
+    const Standards shifted = writeStandards(dir.path(), 101, 100);
+    ChildResult r = cli(calibrateArgs(shifted, cal));
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    ASSERT_EQ(r.errLines().size(), 1) << describe(r);
+    EXPECT_EQ(r.errLines()[0], "vantrel-cli: the open standard was swept on other frequencies "
+                               "than the short: its point 1 is at 1000100 Hz, the short's at "
+                               "1000000 Hz");
+    EXPECT_FALSE(QFile::exists(cal));
+
+    // A through that does not cover the other standards' points.
+    QTemporaryDir other;
+    const Standards s = writeStandards(other.path(), 50);
+    const DatapointList shortThrough = points(30, [](int) { return std::complex<double>(0.9, 0); });
+    ASSERT_TRUE(write_s2p(s.throughFile, shortThrough, shortThrough));
+    r = cli(calibrateArgs(s, cal, true));
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    EXPECT_EQ(r.errLines().value(0), "vantrel-cli: the through standard has 30 points, the short "
+                                     "50: they must be swept on the same frequencies");
+    EXPECT_FALSE(QFile::exists(cal));
+}
+
+TEST(CliFiles, PointsOutsideTheCalibratedRangeAreCounted) {
+    QTemporaryDir dir;
+    const Standards s = writeStandards(dir.path(), 10); // 1 MHz to 10 MHz
+    const QString cal = dir.filePath("k.cal");
+    ASSERT_EQ(cli(calibrateArgs(s, cal)).exitCode, 0);
+    const QString raw = dir.filePath("raw.s1p");
+    // 0.5 MHz steps from 1 MHz: 30 points up to 15.5 MHz, 11 of them above 10 MHz.
+    ASSERT_TRUE(write_s1p(raw, points(30, [](int) { return std::complex<double>(0.1, 0); }, 500000)));
+    const ChildResult r = cli({"apply", raw, dir.filePath("out.s1p"), "--calibration", cal});
+    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(r.errLines(),
+              QStringList{"vantrel-cli: warning: 11 of 30 points lie outside the calibrated "
+                          "range 1000000 Hz to 10000000 Hz and are corrected with the nearest "
+                          "calibration point"});
+}
+
+// A dead or misbehaving analyser: info fails with the exchange's failure, within about one
+// exchange's bound (3 s), instead of printing neutral values.
+TEST(CliFiles, InfoFailsOnAMisbehavingAnalyser) {
+    for (const char *fault : {"drop-after:1", "no-prompt:1000", "non-ascii:1000"}) {
+        SCOPED_TRACE(fault);
+        SimProcess sim({"--fault", fault});
+        ASSERT_TRUE(sim.started());
+        const ChildResult r = cli({"info", "--port", sim.portPath()});
+        EXPECT_EQ(r.exitCode, 1) << describe(r);
+        ASSERT_EQ(r.errLines().size(), 1) << describe(r);
+        EXPECT_TRUE(r.errLines()[0].contains("does not answer properly: Exception while "))
+            << describe(r);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_LT(r.seconds, 10.0);
+    }
+}
+
+// Outputs that cannot be written are found before the analyser hears a command.
+TEST(CliFiles, OutputProblemsFoundBeforeTheDeviceIsTouched) {
+    QTemporaryDir dir;
+    SimProcess sim;
+    ASSERT_TRUE(sim.started());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken.s1p"));
+    struct Case {
+        QStringList args;
+        int code;
+        QString stderrHas;
+    };
+    const Case cases[] = {
+        {{"sweep", "--port", sim.portPath(), "--output", dir.filePath("none/x.s1p")}, 1,
+         "cannot write '" + dir.filePath("none/x.s1p") + "': The folder " +
+             dir.filePath("none") + " does not exist"},
+        {{"sweep", "--port", sim.portPath(), "--output", dir.filePath("taken.s1p")}, 1,
+         "': Is a directory"},
+        {{"screenshot", "--port", sim.portPath(), "--output", dir.filePath("shot.xyz")}, 2,
+         "no image format is known for the extension of"},
+        {{"screenshot", "--port", sim.portPath(), "--output", dir.filePath("none/p.png")}, 1,
+         "does not exist"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ChildResult r = cli(c.args);
+        EXPECT_EQ(r.exitCode, c.code) << describe(r);
+        ASSERT_EQ(r.errLines().size(), 1) << describe(r);
+        EXPECT_TRUE(r.errLines()[0].contains(c.stderrHas)) << describe(r);
+    }
+    EXPECT_TRUE(sim.commandLog().isEmpty()) << sim.commandLog().join(", ").toStdString();
+}
+
+TEST(CliFiles, FailedValidationNamesTheCliOption) {
+    SimProcess sim({"--fault", "bad-values:40"});
+    ASSERT_TRUE(sim.started());
+    QTemporaryDir dir;
+    const ChildResult r = cli({"sweep", "--port", sim.portPath(), "--start", "1M", "--stop",
+                               "2M", "--output", dir.filePath("x.s1p")});
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    ASSERT_EQ(r.errLines().size(), 1) << describe(r);
+    EXPECT_TRUE(r.errLines()[0].contains("You can disable data validation with --no-validate."))
+        << describe(r);
+    EXPECT_FALSE(r.errLines()[0].contains("settings screen"));
+}
+
+// A later sweep of a --repeat run fails: the JSON still lists the files written; the names of a
+// run sort in the order they were written.
+TEST(CliFiles, RepeatReportsFilesWrittenBeforeAFailure) {
+    QTemporaryDir dir;
+    {
+        SimProcess sim({"--dut", "load"});
+        ASSERT_TRUE(sim.started());
+        const ChildResult r = cli({"sweep", "--port", sim.portPath(), "--start", "1M", "--stop",
+                                   "2M", "--output", dir.filePath("log.s1p"), "--repeat", "4",
+                                   "--json"});
+        ASSERT_EQ(r.exitCode, 0) << describe(r);
+        QStringList written;
+        for (const QJsonValue &v : QJsonDocument::fromJson(r.out).object()["files"].toArray())
+            written << QFileInfo(v.toObject()["file"].toString()).fileName();
+        EXPECT_EQ(written.size(), 4);
+        QStringList sorted = written;
+        sorted.sort();
+        EXPECT_EQ(sorted, written);
+        for (const QString &name : written)
+            QFile::remove(dir.filePath(name));
+    }
+    SimProcess sim({"--dut", "load"});
+    ASSERT_TRUE(sim.started());
+    // The line drops during the second sweep.
+    QTemporaryDir probeDir;
+    const ChildResult once = cli({"sweep", "--port", sim.portPath(), "--start", "1M", "--stop",
+                                  "2M", "--output", probeDir.filePath("p.s1p")});
+    ASSERT_EQ(once.exitCode, 0) << describe(once);
+    const int perRun = sim.commandLog().size();
+    SimProcess dropping({"--dut", "load", "--fault", "drop-after:" + QString::number(perRun + 2)});
+    ASSERT_TRUE(dropping.started());
+    const ChildResult r = cli({"sweep", "--port", dropping.portPath(), "--start", "1M", "--stop",
+                               "2M", "--output", dir.filePath("log.s1p"), "--repeat", "3",
+                               "--json"});
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+    ASSERT_EQ(o["files"].toArray().size(), 1) << r.out.toStdString();
+    EXPECT_GE(o["failed"].toInt(), 1);
+    EXPECT_TRUE(QFile::exists(o["files"].toArray()[0].toObject()["file"].toString()));
+}
