@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
 #include "analysis/PeakSearch.h"
-#include "analysis/VswrAnalysis.h"
+#include "analysis/VswrSections.h"
 
 #include <QStringList>
 

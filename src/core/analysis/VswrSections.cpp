@@ -1,4 +1,4 @@
-#include "analysis/VswrAnalysis.h"
+#include "analysis/VswrSections.h"
 
 #include "analysis/FilterAnalysis.h"
 #include "rf/RFTools.h"
