@@ -9,6 +9,7 @@
 #include "analysis/BandPassAnalysis.h"
 #include "analysis/SimplePeakSearchAnalysis.h"
 #include "analysis/VSWRAnalysis.h"
+#include "app/DemoMode.h"
 #include "app/Vantrel.h"
 #include "markers/Inputs.h"
 #include "markers/Marker.h"
@@ -281,4 +282,44 @@ TEST_F(AnalysisWindowTest, RunAutomaticallyOncePerDeliveredSegment) {
     ASSERT_TRUE(waitFor([&] { return idle() && updates >= 4; }));
     EXPECT_EQ(log.messages().filter("Running").size(), 0);
     EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(AnalysisWindowTest, BandPassOfTheDemoSweep) {
+    // The demo's analyser and filter (its own command log aside).
+    QStringList args = DemoMode::simulatorArguments();
+    const int log = args.indexOf(QStringLiteral("--log"));
+    if (log >= 0)
+        args.erase(args.begin() + log, args.begin() + log + 2);
+    SimProcess sim(args);
+    ASSERT_TRUE(sim.started());
+    auto w = makeWindow();
+    AnalysisWindow *a = window(*w);
+    w->markers[0]->setFrequency(QStringLiteral("145000000"));
+    w->serialPortInput->setEditText(sim.portPath());
+    w->serialButtonClick();
+    ASSERT_TRUE(waitFor([&] {
+        return w->btnSweep->isEnabled() && w->state.threadpool.activeThreadCount() == 0 &&
+               w->markers[0]->location >= 0;
+    }));
+    select(a, "Band-pass filter");
+    a->runAnalysis();
+    auto *bp = qobject_cast<BandPassAnalysis *>(a->currentAnalysis());
+    EXPECT_TRUE(bp->result_label->text().startsWith("Analysis complete (101 points)"))
+        << bp->result_label->text().toStdString();
+    // The 20 MHz wide filter at 145 MHz, seen with a 9 MHz step.
+    EXPECT_NEAR(double(w->markers[0]->frequency), 145e6, 9e6);
+    EXPECT_LT(w->markers[1]->frequency, w->markers[0]->frequency);
+    EXPECT_GT(w->markers[2]->frequency, w->markers[0]->frequency);
+
+    // VANTREL_SCREENSHOT_DIR keeps pictures of the window for a person to look at.
+    const QString shots = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        a->show();
+        a->adjustSize();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(a->grab().save(shots + "/analysis-bandpass.png"));
+        w->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(shots + "/analysis-main.png"));
+    }
 }

@@ -21,7 +21,6 @@ FilterAnalysisBase::FilterAnalysisBase(Vantrel *mainWindow, FilterKind filterKin
                                 QStringLiteral(" in the filter passband.")));
     }
     result_label = resultLabel(form, QStringLiteral("Result:"));
-    result_label->setWordWrap(true);
     if (kind == FilterKind::LowPass || kind == FilterKind::HighPass) {
         edge = addEdge(form);
         return;
