@@ -1,4 +1,5 @@
 // Construction of the main window's boxes, one function per box, in the order of the window.
+#include "analysis/AnalysisWindow.h"
 #include "app/FilesWindow.h"
 #include "app/Vantrel.h"
 #include "markers/Inputs.h"
@@ -168,7 +169,7 @@ void Vantrel::buildMarkerColumn() {
                QStringLiteral("Max gain:"), s21_max_gain_label);
     marker_column->addStretch(1);
 
-    analysis_window = new PlaceholderWindow(QStringLiteral("Sweep analysis"), icon, this);
+    analysis_window = new AnalysisWindow(this);
     marker_column->addWidget(
         button(QStringLiteral("Analysis ..."), this, [this] { displayAnalysisWindow(); }));
 }
