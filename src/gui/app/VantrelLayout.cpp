@@ -4,6 +4,8 @@
 #include "app/Vantrel.h"
 #include "markers/Inputs.h"
 #include "markers/Marker.h"
+#include "windows/AboutWindow.h"
+#include "windows/DeviceSettingsWindow.h"
 #include "windows/PlaceholderWindow.h"
 
 #include <QComboBox>
@@ -208,7 +210,7 @@ void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
 
     btnSerialToggle =
         button(QStringLiteral("Connect to NanoVNA"), this, [this] { serialButtonClick(); });
-    deviceSettingsWindow = new PlaceholderWindow(QStringLiteral("Device settings"), icon, this);
+    deviceSettingsWindow = new DeviceSettingsWindow(this);
     btnDeviceSettings =
         button(QStringLiteral("Manage"), this, [this] { displayDeviceSettingsWindow(); });
     auto *connectRow = new QHBoxLayout;
@@ -222,7 +224,7 @@ void Vantrel::buildFileWindow() { fileWindow = new FilesWindow(this); }
 void Vantrel::buildWindowButtons(QVBoxLayout *leftColumn) {
     calibrationWindow = new PlaceholderWindow(QStringLiteral("Calibration"), icon, this);
     displaySetupWindow = new PlaceholderWindow(QStringLiteral("Display settings"), icon, this);
-    aboutWindow = new PlaceholderWindow(QStringLiteral("About Vantrel"), icon, this);
+    aboutWindow = new AboutWindow(this);
     auto *grid = new QGridLayout;
     grid->addWidget(button(QStringLiteral("Files ..."), this, [this] { displayFileWindow(); }),
                     0, 0);
