@@ -1,6 +1,7 @@
 // Construction of the main window's boxes, one function per box, in the order of the window.
 #include "app/FilesWindow.h"
 #include "app/Vantrel.h"
+#include "calibration/CalibrationWindow.h"
 #include "markers/Inputs.h"
 #include "markers/Marker.h"
 #include "windows/PlaceholderWindow.h"
@@ -219,7 +220,7 @@ void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
 void Vantrel::buildFileWindow() { fileWindow = new FilesWindow(this); }
 
 void Vantrel::buildWindowButtons(QVBoxLayout *leftColumn) {
-    calibrationWindow = new PlaceholderWindow(QStringLiteral("Calibration"), icon, this);
+    calibrationWindow = new CalibrationWindow(this);
     displaySetupWindow = new PlaceholderWindow(QStringLiteral("Display settings"), icon, this);
     aboutWindow = new PlaceholderWindow(QStringLiteral("About Vantrel"), icon, this);
     auto *grid = new QGridLayout;
