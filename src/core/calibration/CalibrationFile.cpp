@@ -166,8 +166,10 @@ bool CalibrationFile::save(const Calibration &calibration, const QString &fileNa
 
     QSaveFile file(fileName);
     QString reason;
+    // A short write on a full disk may only show in the flush, and QSaveFile would still
+    // commit the truncated file: the flush is checked before the commit.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(out) != out.size() ||
-        !file.commit())
+        !file.flush() || !file.commit())
         reason = QStringLiteral("%1: '%2'").arg(file.errorString(), fileName);
     if (!reason.isEmpty()) {
         file.cancelWriting();
