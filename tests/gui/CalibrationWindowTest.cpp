@@ -111,7 +111,9 @@ TEST_F(CalibrationWindowTest, InitialWindow) {
     CalibrationHarness h;
     CalibrationWindow &w = *h.cal;
     EXPECT_EQ(w.windowTitle(), "Calibration");
-    EXPECT_EQ(w.minimumWidth(), 450);
+    w.layout()->activate();
+    EXPECT_GE(w.minimumWidth(), 450);
+    EXPECT_EQ(w.layout()->minimumSize(), w.minimumSize()); // texts are never squeezed
     EXPECT_TRUE(w.isWindow());
     EXPECT_EQ(w.calibration_status_label->text(), "Device calibration");
     EXPECT_EQ(w.calibration_source_label->text(), "NanoVNA");

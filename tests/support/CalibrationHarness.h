@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPalette>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -50,9 +51,35 @@ inline void screenshot(QWidget *widget, const QString &name) {
         widget->hide();
 }
 
+// For looking at the windows: VANTREL_SCREENSHOT_FONT sets the application's point size and
+// VANTREL_SCREENSHOT_DARK a dark palette.
+inline void screenshotLook() {
+    bool ok = false;
+    const int points = qEnvironmentVariableIntValue("VANTREL_SCREENSHOT_FONT", &ok);
+    if (ok && points > 0) {
+        QFont font = QApplication::font();
+        font.setPointSize(points);
+        QApplication::setFont(font);
+    }
+    if (qEnvironmentVariableIsSet("VANTREL_SCREENSHOT_DARK")) {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(45, 45, 45));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::Button, QColor(60, 60, 60));
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        dark.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+        dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
+        dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
+        QApplication::setPalette(dark);
+    }
+}
+
 class CalibrationHarness {
 public:
     CalibrationHarness() {
+        screenshotLook();
         window = std::make_unique<Vantrel>();
         window->errorPresenter = [this](const QString &text) { errors << text; };
         window->endProcess = [] {};

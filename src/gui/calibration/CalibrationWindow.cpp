@@ -41,11 +41,15 @@ CalibrationWindow::CalibrationWindow(Vantrel *app) : QWidget(app, Qt::Window), a
     runBox = [](QMessageBox &box) { return box.exec(); };
     setWindowTitle(QStringLiteral("Calibration"));
     setWindowIcon(app->icon);
-    setMinimumWidth(450);
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
 
-    auto *columns = new QHBoxLayout(this);
+    // At least 450 pixels wide, and never narrower than the texts need (a minimum width set on
+    // the window itself would let the layout squeeze longer labels).
+    auto *outer = new QVBoxLayout(this);
+    outer->addStrut(450);
+    auto *columns = new QHBoxLayout;
+    outer->addLayout(columns);
     auto *left = new QVBoxLayout;
     auto *right = new QVBoxLayout;
     columns->addLayout(left);
@@ -63,7 +67,6 @@ void CalibrationWindow::buildActiveBox(QVBoxLayout *column) {
     auto *form = new QFormLayout(box);
     calibration_status_label = new QLabel(QStringLiteral("Device calibration"));
     calibration_source_label = new QLabel(QStringLiteral("NanoVNA"));
-    calibration_source_label->setWordWrap(true);
     form->addRow(QStringLiteral("Calibration:"), calibration_status_label);
     form->addRow(QStringLiteral("Source:"), calibration_source_label);
     column->addWidget(box);
