@@ -2,6 +2,7 @@
 #include "analysis/AnalysisWindow.h"
 #include "app/FilesWindow.h"
 #include "app/Vantrel.h"
+#include "calibration/CalibrationWindow.h"
 #include "markers/Inputs.h"
 #include "markers/Marker.h"
 #include "windows/AboutWindow.h"
@@ -222,7 +223,7 @@ void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
 void Vantrel::buildFileWindow() { fileWindow = new FilesWindow(this); }
 
 void Vantrel::buildWindowButtons(QVBoxLayout *leftColumn) {
-    calibrationWindow = new PlaceholderWindow(QStringLiteral("Calibration"), icon, this);
+    calibrationWindow = new CalibrationWindow(this);
     displaySetupWindow = new PlaceholderWindow(QStringLiteral("Display settings"), icon, this);
     aboutWindow = new AboutWindow(this);
     auto *grid = new QGridLayout;
