@@ -34,7 +34,7 @@ int runApply(const QStringList &args) {
     AppState state;
     const auto calibration = loadCalibrationFile(p, calFile);
     state.calibration.publish(calibration);
-    state.worker->offsetDelay = delayPs / 1e12;
+    state.worker->offsetDelay = offset_delay_seconds(delayPs);
     const TouchstoneData raw = readTouchstone(in, lenient(p));
     warnOutsideCalibration(*calibration, raw.s11);
     const auto corrected = state.worker->applyCalibration(raw.s11, raw.s21);
