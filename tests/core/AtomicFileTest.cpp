@@ -259,3 +259,18 @@ TEST(AtomicFile, ImagesInTheFormatOfTheExtension) {
     EXPECT_FALSE(QFile::exists(dir.filePath("x.s1p")));
     EXPECT_FALSE(QFile::exists(dir.filePath("null.png")));
 }
+
+// /dev/stdout and its kind lead through /proc to a pipe that has no path of its own.
+TEST(AtomicFile, WritesThroughToAPipeReachedThroughProc) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const QString path = QStringLiteral("/proc/self/fd/%1").arg(fds[1]);
+    QString error;
+    EXPECT_TRUE(files::check_writable(path, &error)) << error.toStdString();
+    EXPECT_TRUE(files::write_file(path, "through the pipe", &error)) << error.toStdString();
+    ::close(fds[1]);
+    char buf[64] = {};
+    EXPECT_EQ(::read(fds[0], buf, sizeof buf), 16);
+    EXPECT_STREQ(buf, "through the pipe");
+    ::close(fds[0]);
+}

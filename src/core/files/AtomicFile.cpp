@@ -101,8 +101,8 @@ bool AtomicFile::open() {
         return false;
     if (path_.isEmpty())
         return fail(QStringLiteral("No file name given"));
-    const QString target = resolved(path_);
-    const QByteArray native = QFile::encodeName(target);
+    // stat and open follow links themselves (also /proc's links to pipes, which have no path).
+    const QByteArray native = QFile::encodeName(path_);
     struct stat st {};
     const bool exists = ::stat(native.constData(), &st) == 0;
 
@@ -111,7 +111,7 @@ bool AtomicFile::open() {
         const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENXIO && S_ISFIFO(st.st_mode))
-                return fail(QStringLiteral("No process is reading the FIFO %1").arg(target));
+                return fail(QStringLiteral("No process is reading the FIFO %1").arg(path_));
             return fail(qt_error_string(errno));
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -121,8 +121,10 @@ bool AtomicFile::open() {
         return true;
     }
     if (exists && !S_ISREG(st.st_mode))
-        return fail(files::node_kind_reason(target));
+        return fail(files::node_kind_reason(path_));
 
+    // The new file replaces the one a chain of links ends at; the links stay.
+    const QString target = resolved(path_);
     file_ = std::make_unique<QSaveFile>(target);
     mode_ = Mode::Replace;
     if (exists && !writable(folderOf(target)) && writable(target)) {
@@ -236,18 +238,16 @@ bool check_writable(const QString &path, QString *error) {
     };
     if (path.isEmpty())
         return fail(QStringLiteral("No file name given"));
-    const QString target = resolved(path);
     struct stat st {};
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0) {
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
         if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
-            return writable(target) || fail(qt_error_string(EACCES));
+            return writable(path) || fail(qt_error_string(EACCES));
         if (!S_ISREG(st.st_mode))
-            return fail(node_kind_reason(target));
-        if (writable(folderOf(target)) || writable(target))
-            return true;
-        return fail(qt_error_string(EACCES));
+            return fail(node_kind_reason(path));
+        // Replaced beside it or rewritten in place: either way the file itself must be writable.
+        return writable(resolved(path)) || fail(qt_error_string(EACCES));
     }
-    const QString folder = folderOf(target);
+    const QString folder = folderOf(resolved(path));
     const QFileInfo folderInfo(folder);
     if (!folderInfo.exists())
         return fail(QStringLiteral("The folder %1 does not exist").arg(folder));
