@@ -25,6 +25,8 @@ public:
     // How long an exchange waits for the prompts still owed by earlier range commands: a scan
     // at a narrow IF bandwidth takes seconds.
     static constexpr double PromptWaitSeconds = 15.0;
+    // A reply longer than this is not the analyser's (101 value lines take under 3 kB).
+    static constexpr int MaxReplyBytes = 1 << 20;
 
     VNA(AppState &app, SerialPort &serial);
     virtual ~VNA() = default;
