@@ -8,6 +8,8 @@
 #include "sweep/SweepGrid.h"
 #include "sweep/SweepWorker.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -134,4 +136,29 @@ TEST(SweepReading, AveragingSwitchedDuringSweep) {
         EXPECT_EQ(log, expected);
         EXPECT_EQ(rig.app.data.size(), 505u);
     }
+}
+
+// Continuous mode switched off during a pass ends it at the next segment.
+TEST(SweepReading, ContinuousSwitchedOffDuringPass) {
+    Rig rig(true);
+    ASSERT_TRUE(rig.app.serial.isOpen());
+    SweepWorker &w = *rig.app.worker;
+    w.setContinuousSweep(true);
+    std::atomic<int> updates{0};
+    QObject::connect(&w.signals, &WorkerSignals::updated, &w.signals, [&] {
+        // Three first-pass segments, then the first continuous update.
+        if (++updates == 4)
+            w.setContinuousSweep(false);
+    }, Qt::DirectConnection);
+    const int before = rig.sim.commandLog().size();
+    rig.sweep(3);
+    EXPECT_EQ(updates, 4);
+    QStringList log = rig.sim.commandLog().mid(before);
+    for (int i = 0; i < 200 && !log.contains("resume"); ++i) {
+        QThread::msleep(10);
+        log = rig.sim.commandLog().mid(before);
+    }
+    // Four segment reads, then the reset.
+    EXPECT_EQ(log.filter(QRegularExpression("^scan ")).size(), 4);
+    EXPECT_EQ(log.mid(16), QStringList({"sweep 1000000 30000000 101", "resume"}));
 }

@@ -200,6 +200,9 @@ void SweepWorker::run() {
                 logger.debug(QStringLiteral("Stopping sweeping as signalled"));
                 break;
             }
+            // Continuous mode switched off in the sweep settings ends the pass here.
+            if (!continuousSweep_)
+                break;
             try {
                 const Segment seg = readSegment(*vna, grid.segmentStart(i), grid.segmentStop(i));
                 logger.debug(QStringLiteral("Updating acquired data"));
