@@ -374,10 +374,8 @@ SweepWorker::Segment SweepWorker::readAveragedSegment(VNA &vna, int64_t start, i
         Q_EMIT signals.updated();
     }
     logger.debug(QStringLiteral("Post-processing averages"));
-    logger.debug(QStringLiteral("Truncating %1 values by %2")
-                     .arg(readings11.size())
-                     .arg(truncates_.load()));
     const int truncates = truncates_;
+    logger.debug(QStringLiteral("Truncating %1 values by %2").arg(readings11.size()).arg(truncates));
     logger.debug(QStringLiteral("Truncating from %1 values to %2")
                      .arg(readings11.size())
                      .arg(int(readings11.size()) - truncates));
