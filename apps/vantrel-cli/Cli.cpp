@@ -103,6 +103,7 @@ const std::vector<Command> &commands() {
         {"calibrate", "compute a calibration from standards' Touchstone files", runCalibrate},
         {"apply", "correct a raw Touchstone file with a calibration file", runApply},
         {"screenshot", "save the analyser's screen as a picture", runScreenshot},
+        {"plot", "draw one of the program's charts from a Touchstone file", runPlot},
     };
     return table;
 }

@@ -71,5 +71,6 @@ int runConvert(const QStringList &args);
 int runCalibrate(const QStringList &args);
 int runApply(const QStringList &args);
 int runScreenshot(const QStringList &args);
+int runPlot(const QStringList &args);
 
 } // namespace cli
