@@ -1,5 +1,6 @@
 // Construction of the main window's boxes, one function per box, in the order of the window.
 #include "analysis/AnalysisWindow.h"
+#include "analysis/TDRWindow.h"
 #include "app/FilesWindow.h"
 #include "app/Vantrel.h"
 #include "markers/Inputs.h"
@@ -175,7 +176,7 @@ void Vantrel::buildMarkerColumn() {
 }
 
 void Vantrel::buildTdrBox(QVBoxLayout *leftColumn) {
-    tdr_window = new PlaceholderWindow(QStringLiteral("TDR"), icon, this);
+    tdr_window = new TDRWindow(this);
     auto *form = new QFormLayout(leftBox(QStringLiteral("TDR"), leftColumn));
     tdr_result_label = new QLabel;
     form->addRow(QStringLiteral("Estimated cable length:"), tdr_result_label);
