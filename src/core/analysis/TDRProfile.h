@@ -41,6 +41,8 @@ private:
     Fft *fft_;
     std::vector<double> window_; // Blackman window of the last sweep length
     int padded_ = 0;             // input samples written by the last computation
+    double axisStep_ = 0.0;      // Hz and factor of distance_axis
+    double axisVelocity_ = 0.0;
 };
 
 // "12.345 m (40ft 6.0in)": metres, then whole feet and the rest in inches to one decimal.
