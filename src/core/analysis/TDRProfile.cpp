@@ -81,11 +81,21 @@ TDRProfile::Status TDRProfile::compute(const DatapointList &s11, double velocity
         tail += td[size_t(j)];
         step_response[size_t(j + fftLength - 1)] = tail;
     }
+    // Where s is exactly 1 the impedance is infinite: kept out of the extremes (and not drawn).
     step_response_Z.resize(stepLength);
+    minZ = INFINITY;
+    maxZ = -INFINITY;
     for (int k = 0; k < stepLength; ++k) {
         const double s = step_response[size_t(k)];
-        step_response_Z[size_t(k)] = 50.0 * (1.0 + s) / (1.0 - s);
+        const double z = 50.0 * (1.0 + s) / (1.0 - s);
+        step_response_Z[size_t(k)] = z;
+        if (std::isfinite(z)) {
+            minZ = std::min(minZ, z);
+            maxZ = std::max(maxZ, z);
+        }
     }
+    if (minZ > maxZ)
+        minZ = maxZ = 0.0;
 
     // The axis depends only on the step and the factor, which rarely change between sweeps.
     if (distance_axis.empty() || df != axisStep_ || velocityFactor != axisVelocity_) {

@@ -33,6 +33,7 @@ public:
     std::vector<double> distance_axis;   // two-way distance of each sample, metres
     std::vector<double> step_response;   // running sum of td, stepLength samples
     std::vector<double> step_response_Z; // ohms; +inf where step_response is exactly 1
+    double minZ = 0.0, maxZ = 0.0;       // extremes of the finite step_response_Z values
     int peak = -1;                       // index of the largest td (the first on a tie)
     double length = 0.0;                 // one-way distance of the peak, metres, 3 decimals
 
