@@ -2,6 +2,7 @@
 
 #include "app/About.h"
 #include "app/Logging.h"
+#include "charts/Chart.h"
 #include "hardware/InvalidVNA.h"
 #include "markers/Marker.h"
 #include "sweep/SweepWorker.h"
@@ -87,7 +88,7 @@ Vantrel::Vantrel(QWidget *parent)
     scrollArea->setWidget(content);
     auto *grid = new QGridLayout(content);
 
-    // The 22 charts and their lists join here when the chart classes exist.
+    createCharts();
 
     charts_layout = new QGridLayout;
     auto *leftColumn = new QVBoxLayout;
@@ -104,6 +105,7 @@ Vantrel::Vantrel(QWidget *parent)
 
     buildSweepControlBox(leftColumn);
     buildMarkersBox(leftColumn);
+    giveChartsMarkersAndBands();
     buildMarkerColumn();
     buildTdrBox(leftColumn);
     leftColumn->addSpacerItem(
@@ -112,6 +114,8 @@ Vantrel::Vantrel(QWidget *parent)
     buildSerialBox(leftColumn);
     buildFileWindow();
     buildWindowButtons(leftColumn);
+    // The display settings window takes the grid over once it exists.
+    placeDefaultCharts();
     // Size the marker readouts for the font in use (the display settings do this again with the
     // stored font size once they exist).
     changeFont(QApplication::font());
@@ -121,6 +125,10 @@ Vantrel::Vantrel(QWidget *parent)
 Vantrel::~Vantrel() {
     state.worker->stopped = true;
     state.threadpool.waitForDone();
+    // Pop-out copies are top-level windows of their own.
+    for (Chart *c : qAsConst(subscribing_charts))
+        if (!c->parent())
+            delete c;
     qDeleteAll(markers);
 }
 
@@ -173,5 +181,6 @@ void Vantrel::changeFont(const QFont &font) {
 
 void Vantrel::setSweepTitle(const QString &title) {
     state.setSweepTitle(title);
-    // Charts receive the title here once they exist.
+    for (Chart *c : qAsConst(subscribing_charts))
+        c->setSweepTitle(title);
 }

@@ -11,8 +11,16 @@
 
 #include <functional>
 
+class Chart;
+class CombinedLogMagChart;
 class FrequencyInputWidget;
+class LogMagChart;
+class MagnitudeChart;
+class MagnitudeZChart;
 class Marker;
+class PolarChart;
+class SParameterChart;
+class SmithChart;
 class QCloseEvent;
 class QComboBox;
 class QFormLayout;
@@ -74,6 +82,26 @@ public:
     std::function<void(const QString &title, const QString &text)> warningPresenter;
     // The last step of closing: ends the process at once. Tests replace it.
     std::function<void()> endProcess;
+
+    // The charts, in the order they are made; each list in the order the display settings show.
+    SmithChart *s11SmithChart = nullptr;
+    PolarChart *s21PolarChart = nullptr;
+    SParameterChart *s11SParameterChart = nullptr;
+    SParameterChart *s21SParameterChart = nullptr;
+    LogMagChart *s11LogMag = nullptr;
+    LogMagChart *s21LogMag = nullptr;
+    MagnitudeChart *s11Mag = nullptr;
+    MagnitudeChart *s21Mag = nullptr;
+    MagnitudeZChart *s11MagZ = nullptr;
+    CombinedLogMagChart *combinedLogMag = nullptr;
+    QList<Chart *> s11charts;
+    QList<Chart *> s21charts;
+    QList<Chart *> combinedCharts;
+    QList<Chart *> selectable_charts;
+    QList<Chart *> subscribing_charts;
+
+    // A copy of a chart that gets the same data from now on (pop-outs, a chart shown twice).
+    Chart *copyChart(Chart *chart);
 
     QGridLayout *charts_layout = nullptr;
     QFrame *marker_frame = nullptr;
@@ -148,6 +176,7 @@ public Q_SLOTS:
     void loadReferenceFile();
     void exportFileS1P();
     void exportFileS2P();
+    void popoutChart(Chart *chart);
 
 Q_SIGNALS:
     void dataAvailable();
@@ -156,6 +185,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // VantrelCharts.cpp: the charts, their lists, data delivery and the default grid.
+    void createCharts();
+    void giveChartsMarkersAndBands();
+    void placeDefaultCharts();
+    // Hands the current sweep (dataLock held) or the reference lists to the charts.
+    void feedChartsLocked();
+    void feedChartReferences();
+    void resetChartReferences();
+    void repaintCharts();
+
     void buildSweepControlBox(QVBoxLayout *leftColumn);
     void buildMarkersBox(QVBoxLayout *leftColumn);
     void buildMarkerColumn();

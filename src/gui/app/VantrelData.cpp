@@ -31,8 +31,7 @@ void Vantrel::dataUpdated() {
             m->resetLabels();
             m->updateLabels(state.data, state.data21);
         }
-        // Charts and the time-domain view receive the lists here once they exist.
-
+        feedChartsLocked();
         // After the charts: the TDR charts repaint from the new profile.
         static_cast<TDRWindow *>(tdr_window)->updateTDR(state.data);
         sweepProgressBar->setValue(int(state.worker->percentage.load()));
@@ -55,7 +54,7 @@ void Vantrel::markerUpdated(Marker *marker) {
         m->resetLabels();
         m->updateLabels(state.data, state.data21);
     }
-    // Charts showing markers repaint here once they exist.
+    repaintCharts();
 }
 
 void Vantrel::sweepFinished() {
@@ -97,7 +96,7 @@ void Vantrel::setReference(const DatapointList &s11, const DatapointList &s21,
         referenceS11data = s11.empty() ? state.data : s11;
         referenceS21data = s21.empty() ? state.data21 : s21;
     }
-    // Charts receive the reference lists here once they exist.
+    feedChartReferences();
     btnResetReference->setEnabled(true);
     referenceSource = source.isEmpty() ? state.sweepSource() : source;
     updateTitle();
@@ -108,6 +107,7 @@ void Vantrel::resetReference() {
     referenceS21data.clear();
     referenceSource.clear();
     updateTitle();
+    resetChartReferences();
     btnResetReference->setDisabled(true);
 }
 
