@@ -21,6 +21,7 @@ class Marker;
 class PolarChart;
 class SParameterChart;
 class SmithChart;
+class TDRChart;
 class QCloseEvent;
 class QComboBox;
 class QFormLayout;
@@ -94,6 +95,8 @@ public:
     MagnitudeChart *s21Mag = nullptr;
     MagnitudeZChart *s11MagZ = nullptr;
     CombinedLogMagChart *combinedLogMag = nullptr;
+    TDRChart *tdr_chart = nullptr;            // in the TDR window
+    TDRChart *tdr_mainwindow_chart = nullptr; // for the chart grid
     QList<Chart *> s11charts;
     QList<Chart *> s21charts;
     QList<Chart *> combinedCharts;

@@ -1,5 +1,6 @@
 #include "charts/ChartCatalog.h"
 
+#include "analysis/TDRChart.h"
 #include "charts/CombinedLogMagChart.h"
 #include "charts/LogMagChart.h"
 #include "charts/MagnitudeChart.h"
@@ -31,6 +32,7 @@ const std::vector<Kind> &kinds() {
         {QStringLiteral("|S21|"), Feed::S21, maker<MagnitudeChart>()},
         {QStringLiteral("S21 Real/Imaginary"), Feed::S21, maker<SParameterChart>()},
         {QStringLiteral("S11 & S21 LogMag"), Feed::Combined, maker<CombinedLogMagChart>()},
+        {QStringLiteral("TDR"), Feed::TDR, maker<TDRChart>()},
     };
     return table;
 }
@@ -57,6 +59,10 @@ void applyScheme(Chart *chart, bool dark) {
 
 void feed(Chart *chart, Feed feed, const DatapointList &s11, const DatapointList &s21,
           const DatapointList &referenceS11, const DatapointList &referenceS21) {
+    if (feed == Feed::TDR) {
+        static_cast<TDRChart *>(chart)->setSweep(s11);
+        return;
+    }
     if (feed == Feed::Combined) {
         auto *combined = static_cast<CombinedLogMagChart *>(chart);
         combined->setCombinedData(s11, s21);
