@@ -31,7 +31,10 @@ protected:
         ASSERT_NE(tdr, nullptr);
         chart = std::make_unique<TDRChart>(QStringLiteral("TDR"));
         chart->setTDRWindow(tdr);
-        chart->resize(450, 345); // a plot of 400 x 300
+        // The pixel positions below assume the small-font margins: a plot of 400 x 300.
+        chart->leftMargin = 30;
+        chart->topMargin = 20;
+        chart->resize(450, 345);
         chart->askNumber = [this](QWidget *, const QString &title, const QString &label,
                                   double value, double minimum) -> std::optional<double> {
             asked << title + "|" + label + "|" + QString::number(value) + "|" +
@@ -276,4 +279,14 @@ TEST_F(TDRChartTest, MainWindowsTwoTDRCharts) {
     loadCable();
     EXPECT_EQ(popout->profile(), &tdr->profile);
     popout->hide();
+}
+
+TEST_F(TDRChartTest, MarginsGrowWithTheFont) {
+    QFont big = chart->font();
+    big.setPointSize(24);
+    chart->setFont(big);
+    const QFontMetrics fm(big);
+    EXPECT_GE(chart->leftMargin, fm.horizontalAdvance("1000.0") + 6);
+    EXPECT_GT(chart->topMargin, 20);
+    EXPECT_EQ(chart->plot().leftMargin, chart->leftMargin);
 }

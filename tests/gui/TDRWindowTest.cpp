@@ -194,4 +194,13 @@ TEST_F(TDRWindowTest, SimulatedCableInTheMainWindowsBox) {
     const double metres = text.chopped(2).toDouble();
     EXPECT_NEAR(metres, 4.5, tdr->profile.distance_axis[1] / 2 + 0.0005);
     EXPECT_TRUE(errors.isEmpty());
+
+    // VANTREL_SCREENSHOT_DIR keeps a picture of the window for a person to look at.
+    const QString shots = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        tdr->resize(520, 560);
+        tdr->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(tdr->grab().save(shots + "/tdr-window.png"));
+    }
 }

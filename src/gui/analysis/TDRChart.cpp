@@ -43,6 +43,7 @@ TDRChart::TDRChart(const QString &chartName, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // This chart shows its own menu instead of the base chart's action list.
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    updateMargins();
     chartWidth = width() - leftMargin - rightMargin;
     chartHeight = height() - topMargin - bottomMargin;
     buildMenu();
@@ -99,6 +100,20 @@ void TDRChart::updateMenu() {
         QStringLiteral("Maximum (%1)").arg(limitText(maxImpedance, maxImpedanceWhole)));
     impedanceMinimum->setText(
         QStringLiteral("Minimum (%1)").arg(limitText(minImpedance, minImpedanceWhole)));
+}
+
+void TDRChart::updateMargins() {
+    const QFontMetrics fm(font());
+    leftMargin = std::max(30, fm.horizontalAdvance(QStringLiteral("1000.0")) + 6);
+    topMargin = std::max(20, 15 + fm.descent() + fm.ascent() - 2);
+    chartWidth = width() - leftMargin - rightMargin;
+    chartHeight = height() - topMargin - bottomMargin;
+}
+
+void TDRChart::changeEvent(QEvent *event) {
+    Chart::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateMargins();
 }
 
 void TDRChart::contextMenuEvent(QContextMenuEvent *event) {

@@ -68,10 +68,12 @@ public:
     bool minLengthWhole = true, maxLengthWhole = true;
     bool minImpedanceWhole = true, maxImpedanceWhole = true;
 
-    static constexpr int leftMargin = 30;
-    static constexpr int rightMargin = 20;
-    static constexpr int topMargin = 20;
-    static constexpr int bottomMargin = 25;
+    // 30, 20, 20 and 25 pixels at small fonts; the left and top ones grow with the font so
+    // the impedance labels ("1000.0") and the chart's name stay whole beside the plot.
+    int leftMargin = 30;
+    int rightMargin = 20;
+    int topMargin = 20;
+    int bottomMargin = 25;
 
     QMenu *menu = nullptr;
     QAction *lengthAutomatic = nullptr;
@@ -91,9 +93,11 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildMenu();
+    void updateMargins();
     bool hasProfile() const;
     std::shared_ptr<TDRProfile> ownProfile;
 };
