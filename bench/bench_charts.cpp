@@ -1,5 +1,5 @@
-// Chart painting at 10,100 points with lines on: the main window's display refresh plus a
-// repaint of the charts it shows, and each chart's own paint at its size in the default window.
+// Chart painting at 10,100 points with lines on: the main window's display refresh plus the frame
+// that shows it, and each chart's own paint at its size in the default window.
 #include "app/Vantrel.h"
 #include "charts/Chart.h"
 #include "charts/LogMagChart.h"
@@ -63,9 +63,8 @@ void BM_DataUpdatedAndRepaint(benchmark::State &state) {
     Vantrel &w = window();
     for (auto _ : state) {
         w.dataUpdated();
-        for (Chart *c : w.subscribing_charts)
-            if (c->isVisible())
-                c->repaint();
+        // One frame: the window paints what changed (the charts, the readouts) and flushes once.
+        QApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * 10100);
 }

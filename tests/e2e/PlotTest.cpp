@@ -57,9 +57,10 @@ QString writeTwoPort(const QTemporaryDir &dir) {
 }
 
 const char *const kCharts[] = {
-    "S11 Smith Chart", "S11 Return Loss", "|S11|",    "S11 |Z|",
-    "S11 Real/Imaginary", "S21 Polar Plot", "S21 Gain", "|S21|",
-    "S21 Real/Imaginary", "S11 & S21 LogMag",
+    "S11 Smith Chart", "S11 Return Loss", "|S11|", "S11 |Z|", "S11 Phase", "S11 Group Delay",
+    "S11 VSWR", "S11 R+jX", "S11 Quality Factor", "S11 Real/Imaginary", "S11 Serial C",
+    "S11 Serial L", "S11 R/ω & X/ω", "S21 Polar Plot", "S21 Gain", "|S21|",
+    "S21 Phase", "S21 Group Delay", "S21 Real/Imaginary", "S11 & S21 LogMag",
 };
 
 TEST(Plot, EveryChartGivesAPicture) {
@@ -68,9 +69,10 @@ TEST(Plot, EveryChartGivesAPicture) {
     for (const char *name : kCharts) {
         for (bool dark : {false, true}) {
             const QString out = dir.filePath(QStringLiteral("%1-%2.png").arg(
-                QString::fromLatin1(name).replace(QRegExp("[^A-Za-z0-9]"), "_"),
+                QString::fromUtf8(name).replace(QRegExp("[^A-Za-z0-9]"), "_"),
                 dark ? "dark" : "light"));
-            QStringList args{file, "--chart", name, "--size", "480x360", "--output", out};
+            QStringList args{file, "--chart", QString::fromUtf8(name), "--size", "480x360",
+                             "--output", out};
             if (dark)
                 args << "--dark";
             const PlotRun r = plot(args);

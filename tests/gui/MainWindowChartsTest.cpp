@@ -47,10 +47,14 @@ protected:
 };
 
 TEST_F(MainWindowCharts, ListsInTheOrderTheGridShows) {
-    EXPECT_EQ(names(w->s11charts).mid(0, 4),
-              QStringList({"S11 Smith Chart", "S11 Return Loss", "|S11|", "S11 |Z|"}));
-    EXPECT_EQ(names(w->s21charts).mid(0, 3),
-              QStringList({"S21 Polar Plot", "S21 Gain", "|S21|"}));
+    EXPECT_EQ(names(w->s11charts),
+              QStringList({"S11 Smith Chart", "S11 Return Loss", "|S11|", "S11 |Z|", "S11 Phase",
+                           "S11 Group Delay", "S11 VSWR", "S11 R+jX", "S11 Quality Factor",
+                           "S11 Real/Imaginary", "S11 Serial C", "S11 Serial L",
+                           "S11 R/\u03c9 & X/\u03c9"}));
+    EXPECT_EQ(names(w->s21charts),
+              QStringList({"S21 Polar Plot", "S21 Gain", "|S21|", "S21 Phase", "S21 Group Delay",
+                           "S21 Real/Imaginary"}));
     EXPECT_EQ(names(w->combinedCharts), QStringList({"S11 & S21 LogMag"}));
     EXPECT_EQ(w->selectable_charts, w->s11charts + w->s21charts + w->combinedCharts +
                                         QList<Chart *>{w->tdr_mainwindow_chart});

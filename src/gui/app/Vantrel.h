@@ -11,8 +11,16 @@
 
 #include <functional>
 
+class CapacitanceChart;
 class Chart;
 class CombinedLogMagChart;
+class GroupDelayChart;
+class InductanceChart;
+class PermeabilityChart;
+class PhaseChart;
+class QualityFactorChart;
+class RealImaginaryChart;
+class VSWRChart;
 class FrequencyInputWidget;
 class LogMagChart;
 class MagnitudeChart;
@@ -94,6 +102,16 @@ public:
     MagnitudeChart *s11Mag = nullptr;
     MagnitudeChart *s21Mag = nullptr;
     MagnitudeZChart *s11MagZ = nullptr;
+    PhaseChart *s11Phase = nullptr;
+    PhaseChart *s21Phase = nullptr;
+    GroupDelayChart *s11GroupDelay = nullptr;
+    CapacitanceChart *s11CapacitanceChart = nullptr;
+    InductanceChart *s11InductanceChart = nullptr;
+    GroupDelayChart *s21GroupDelay = nullptr;
+    PermeabilityChart *permabilityChart = nullptr;
+    VSWRChart *s11VSWR = nullptr;
+    QualityFactorChart *s11QualityFactor = nullptr;
+    RealImaginaryChart *s11RealImaginary = nullptr;
     CombinedLogMagChart *combinedLogMag = nullptr;
     TDRChart *tdr_chart = nullptr;            // in the TDR window
     TDRChart *tdr_mainwindow_chart = nullptr; // for the chart grid

@@ -2,13 +2,21 @@
 // references, pop-out copies and the default grid.
 #include "app/Logging.h"
 #include "app/Vantrel.h"
+#include "charts/CapacitanceChart.h"
 #include "charts/CombinedLogMagChart.h"
+#include "charts/GroupDelayChart.h"
+#include "charts/InductanceChart.h"
 #include "charts/LogMagChart.h"
 #include "charts/MagnitudeChart.h"
 #include "charts/MagnitudeZChart.h"
+#include "charts/PermeabilityChart.h"
+#include "charts/PhaseChart.h"
 #include "charts/PolarChart.h"
+#include "charts/QualityFactorChart.h"
+#include "charts/RealImaginaryChart.h"
 #include "charts/SParameterChart.h"
 #include "charts/SmithChart.h"
+#include "charts/VSWRChart.h"
 
 #include <QGridLayout>
 
@@ -34,10 +42,25 @@ void Vantrel::createCharts() {
     s11Mag = hidden<MagnitudeChart>(this, QStringLiteral("|S11|"));
     s21Mag = hidden<MagnitudeChart>(this, QStringLiteral("|S21|"));
     s11MagZ = hidden<MagnitudeZChart>(this, QStringLiteral("S11 |Z|"));
+    s11Phase = hidden<PhaseChart>(this, QStringLiteral("S11 Phase"));
+    s21Phase = hidden<PhaseChart>(this, QStringLiteral("S21 Phase"));
+    s11GroupDelay = hidden<GroupDelayChart>(this, QStringLiteral("S11 Group Delay"));
+    s11CapacitanceChart = hidden<CapacitanceChart>(this, QStringLiteral("S11 Serial C"));
+    s11InductanceChart = hidden<InductanceChart>(this, QStringLiteral("S11 Serial L"));
+    s21GroupDelay = hidden<GroupDelayChart>(this, QStringLiteral("S21 Group Delay"), false);
+    permabilityChart =
+        hidden<PermeabilityChart>(this, QStringLiteral("S11 R/\u03c9 & X/\u03c9"));
+    s11VSWR = hidden<VSWRChart>(this, QStringLiteral("S11 VSWR"));
+    s11QualityFactor = hidden<QualityFactorChart>(this, QStringLiteral("S11 Quality Factor"));
+    s11RealImaginary = hidden<RealImaginaryChart>(this, QStringLiteral("S11 R+jX"));
+    // The two time-domain charts join here with the time-domain window.
     combinedLogMag = hidden<CombinedLogMagChart>(this, QStringLiteral("S11 & S21 LogMag"));
 
-    s11charts = {s11SmithChart, s11LogMag, s11Mag, s11MagZ, s11SParameterChart};
-    s21charts = {s21PolarChart, s21LogMag, s21Mag, s21SParameterChart};
+    s11charts = {s11SmithChart,      s11LogMag,        s11Mag,           s11MagZ,
+                 s11Phase,           s11GroupDelay,    s11VSWR,          s11RealImaginary,
+                 s11QualityFactor,   s11SParameterChart, s11CapacitanceChart,
+                 s11InductanceChart, permabilityChart};
+    s21charts = {s21PolarChart, s21LogMag, s21Mag, s21Phase, s21GroupDelay, s21SParameterChart};
     combinedCharts = {combinedLogMag};
     selectable_charts = s11charts + s21charts + combinedCharts;
     subscribing_charts = selectable_charts;

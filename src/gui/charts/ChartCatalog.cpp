@@ -1,13 +1,21 @@
 #include "charts/ChartCatalog.h"
 
 #include "analysis/TDRChart.h"
+#include "charts/CapacitanceChart.h"
 #include "charts/CombinedLogMagChart.h"
+#include "charts/GroupDelayChart.h"
+#include "charts/InductanceChart.h"
 #include "charts/LogMagChart.h"
 #include "charts/MagnitudeChart.h"
 #include "charts/MagnitudeZChart.h"
+#include "charts/PermeabilityChart.h"
+#include "charts/PhaseChart.h"
 #include "charts/PolarChart.h"
+#include "charts/QualityFactorChart.h"
+#include "charts/RealImaginaryChart.h"
 #include "charts/SParameterChart.h"
 #include "charts/SmithChart.h"
+#include "charts/VSWRChart.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -26,10 +34,21 @@ const std::vector<Kind> &kinds() {
         {QStringLiteral("S11 Return Loss"), Feed::S11, maker<LogMagChart>()},
         {QStringLiteral("|S11|"), Feed::S11, maker<MagnitudeChart>()},
         {QStringLiteral("S11 |Z|"), Feed::S11, maker<MagnitudeZChart>()},
+        {QStringLiteral("S11 Phase"), Feed::S11, maker<PhaseChart>()},
+        {QStringLiteral("S11 Group Delay"), Feed::S11, maker<GroupDelayChart>()},
+        {QStringLiteral("S11 VSWR"), Feed::S11, maker<VSWRChart>()},
+        {QStringLiteral("S11 R+jX"), Feed::S11, maker<RealImaginaryChart>()},
+        {QStringLiteral("S11 Quality Factor"), Feed::S11, maker<QualityFactorChart>()},
         {QStringLiteral("S11 Real/Imaginary"), Feed::S11, maker<SParameterChart>()},
+        {QStringLiteral("S11 Serial C"), Feed::S11, maker<CapacitanceChart>()},
+        {QStringLiteral("S11 Serial L"), Feed::S11, maker<InductanceChart>()},
+        {QStringLiteral("S11 R/\u03c9 & X/\u03c9"), Feed::S11, maker<PermeabilityChart>()},
         {QStringLiteral("S21 Polar Plot"), Feed::S21, maker<PolarChart>()},
         {QStringLiteral("S21 Gain"), Feed::S21, maker<LogMagChart>()},
         {QStringLiteral("|S21|"), Feed::S21, maker<MagnitudeChart>()},
+        {QStringLiteral("S21 Phase"), Feed::S21, maker<PhaseChart>()},
+        {QStringLiteral("S21 Group Delay"), Feed::S21,
+         [](const QString &name) -> Chart * { return new GroupDelayChart(name, false); }},
         {QStringLiteral("S21 Real/Imaginary"), Feed::S21, maker<SParameterChart>()},
         {QStringLiteral("S11 & S21 LogMag"), Feed::Combined, maker<CombinedLogMagChart>()},
         {QStringLiteral("TDR"), Feed::TDR, maker<TDRChart>()},

@@ -69,6 +69,16 @@ QString tickValueText(double v) {
     return plain_decimal_text(round_decimals(v, digits));
 }
 
+QString tickValueText(ChartNumber v) {
+    if (v.integer && std::isfinite(v.value))
+        return v.text();
+    return tickValueText(v.value);
+}
+
+ChartNumber roundedTo(ChartNumber v, int decimals) {
+    return v.integer ? v : ChartNumber::real(round_decimals(v.value, decimals));
+}
+
 int FrequencyAxis::xOf(int64_t f) const {
     if (fstop - fstart <= 0)
         return widgetWidth / 2;
@@ -216,4 +226,63 @@ QRect bandRect(const FrequencyAxis &axis, const PlotArea &area, const ChartBand 
         return {};
     }
     return QRect(x1, area.top, x2 - x1, area.height);
+}
+
+ChartNumber vswrTop(double largestVswr, ChartNumber maxDisplayValue) {
+    const double top = std::ceil(std::max(3.0, largestVswr));
+    if (!(top < maxDisplayValue.value))
+        return maxDisplayValue;
+    return ChartNumber::whole(top);
+}
+
+RealImagRange realImagRange(double minReal, double maxReal, double minImag, double maxImag) {
+    double rMax = std::max(8.0, std::ceil(maxReal));
+    double rMin = std::max(0.0, std::floor(minReal));
+    double xMax = std::ceil(maxImag);
+    double xMin = std::floor(minImag);
+    bool xMaxWhole = true, xMinWhole = true;
+    if (xMax - xMin < 8) {
+        const double missing = 8 - (xMax - xMin);
+        xMax += std::ceil(missing / 2);
+        xMin -= std::floor(missing / 2);
+    }
+    if (-2 < xMax && xMax < 0)
+        xMax = 0;
+    if (0 < xMin && xMin < 2)
+        xMin = 0;
+    if (xMax - xMin > 8 && xMin < 0 && 0 < xMax) {
+        const double step = (xMax - xMin) / 8;
+        if (xMax < step) {
+            xMax = -xMin / 7;
+            xMaxWhole = false;
+        } else if (-xMin < step) {
+            xMin = -xMax / 7;
+            xMinWhole = false;
+        } else {
+            const double k = std::floor(-xMin / step);
+            xMax = (8 - k) * (-xMin / k);
+            xMaxWhole = false;
+        }
+    }
+    const auto number = [](double v, bool whole) {
+        return whole ? ChartNumber::whole(v) : ChartNumber::real(v);
+    };
+    return {ChartNumber::whole(rMin), ChartNumber::whole(rMax), number(xMin, xMinWhole),
+            number(xMax, xMaxWhole)};
+}
+
+ChartNumber qualityTop(double largestQ) {
+    if (!(largestQ > 0) || !std::isfinite(largestQ))
+        return ChartNumber::whole(0);
+    const double s = std::max(0.0, std::floor(std::log10(largestQ)));
+    const double unit = std::pow(10.0, s);
+    return ChartNumber::whole(std::ceil(largestQ / unit) * unit);
+}
+
+QString qualityText(ChartNumber q) {
+    if (q.value < 10)
+        return roundedTo(q, 2).text();
+    if (q.value < 20)
+        return roundedTo(q, 1).text();
+    return ChartNumber::whole(std::nearbyint(q.value)).text();
 }

@@ -36,8 +36,11 @@ double roundTo(double v, int decimals);
 
 // The short axis label of a frequency: 49999, 50k, 5.0M, 144.0M.
 QString shortenFrequency(int64_t freqHz);
-// The label of a value-axis tick: "0", 1.25, 12.5, "150".
+// The label of a value-axis tick: "0", 1.25, 12.5, "150". An integer stays an integer ("3").
 QString tickValueText(double v);
+QString tickValueText(ChartNumber v);
+// Rounded to `decimals` decimals; an integer stays an integer.
+ChartNumber roundedTo(ChartNumber v, int decimals);
 
 // The frequency axis of a frequency chart at one paint.
 struct FrequencyAxis {
@@ -125,3 +128,20 @@ struct ChartBands {
 };
 // The shaded rectangle of a band on the displayed span, or an empty rectangle.
 QRect bandRect(const FrequencyAxis &axis, const PlotArea &area, const ChartBand &band);
+
+// The top of the automatic VSWR axis: the largest VSWR (at least 3) rounded up, capped at the
+// fixed maximum.
+ChartNumber vswrTop(double largestVswr, ChartNumber maxDisplayValue);
+
+// The automatic ranges of the R+jX chart from the extremes of R and X: R from 0 (or above) to at
+// least 8 ohms, X at least 8 ohms wide, zero on a division of eight where X changes sign.
+struct RealImagRange {
+    ChartNumber minReal, maxReal, minImag, maxImag;
+};
+RealImagRange realImagRange(double minReal, double maxReal, double minImag, double maxImag);
+
+// The top of the automatic quality factor axis: rounded up on its leading digit (37 -> 40,
+// 0.5 -> 1, 1234 -> 2000); 0 for none above 0.
+ChartNumber qualityTop(double largestQ);
+// A quality factor label: two decimals below 10, one below 20, else whole.
+QString qualityText(ChartNumber q);
