@@ -4,11 +4,13 @@
 #include "SimProcess.h"
 #include "touchstone/TouchstoneWriter.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -200,4 +202,19 @@ TEST_F(CliAnalyse, TdrErrors) {
         else
             EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
     }
+}
+
+TEST_F(CliAnalyse, PlotDrawsTheTDRChart) {
+    const QString path = file("cable.s1p");
+    ASSERT_TRUE(write_s1p(path, openCable(6.0, 0.66, 1000000, 3000000, 201)));
+    const QString out = file("tdr.png");
+    const CliRun r = cli({"plot", path, "--chart", "TDR", "--output", out, "--size", "500x400"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QImage image(out);
+    ASSERT_EQ(image.size(), QSize(500, 400));
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 3); // background, grid, text and two traces
 }

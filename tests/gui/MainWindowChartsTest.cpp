@@ -2,6 +2,7 @@
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 
+#include "analysis/TDRChart.h"
 #include "app/Vantrel.h"
 #include "charts/ChartCatalog.h"
 #include "charts/CombinedLogMagChart.h"
@@ -55,7 +56,8 @@ TEST_F(MainWindowCharts, ListsInTheOrderTheGridShows) {
               QStringList({"S21 Polar Plot", "S21 Gain", "|S21|", "S21 Phase", "S21 Group Delay",
                            "S21 Real/Imaginary"}));
     EXPECT_EQ(names(w->combinedCharts), QStringList({"S11 & S21 LogMag"}));
-    EXPECT_EQ(w->selectable_charts, w->s11charts + w->s21charts + w->combinedCharts);
+    EXPECT_EQ(w->selectable_charts, w->s11charts + w->s21charts + w->combinedCharts +
+                                        QList<Chart *>{w->tdr_mainwindow_chart});
     // The command-line tool offers the same charts by the same names, in the same order.
     EXPECT_EQ(names(w->selectable_charts), chart_catalog::names());
     for (Chart *c : w->subscribing_charts)
@@ -106,9 +108,10 @@ TEST_F(MainWindowCharts, SweepsAndReferencesReachTheirCharts) {
 }
 
 TEST_F(MainWindowCharts, PopoutMakesAnIndependentSubscribedWindow) {
+    const int before = w->subscribing_charts.size();
     w->popoutChart(w->s11LogMag);
     w->popoutChart(w->s11LogMag);
-    ASSERT_EQ(w->subscribing_charts.size(), w->selectable_charts.size() + 2);
+    ASSERT_EQ(w->subscribing_charts.size(), before + 2);
     Chart *first = w->subscribing_charts[w->subscribing_charts.size() - 2];
     Chart *second = w->subscribing_charts.last();
     EXPECT_NE(first, second);
@@ -127,7 +130,7 @@ TEST_F(MainWindowCharts, PopoutMakesAnIndependentSubscribedWindow) {
     // A pop-out of a pop-out is subscribed as well.
     QObject::connect(first, &Chart::popoutRequested, [](Chart *) {});
     Q_EMIT first->popoutRequested(first);
-    EXPECT_EQ(w->subscribing_charts.size(), w->selectable_charts.size() + 3);
+    EXPECT_EQ(w->subscribing_charts.size(), before + 3);
     for (Chart *c : w->subscribing_charts)
         c->hide();
 }

@@ -23,8 +23,9 @@ TDRProfile::TDRProfile() : fft_(new Fft) {
     std::lock_guard<std::mutex> lock(plannerLock);
     fft_->in = fftw_alloc_complex(fftLength);
     fft_->out = fftw_alloc_complex(fftLength);
-    std::fill_n(&fft_->in[0][0], 2 * fftLength, 0.0);
+    // Measuring plans would take over a second per process for about 60 us per transform.
     fft_->plan = fftw_plan_dft_1d(fftLength, fft_->in, fft_->out, FFTW_BACKWARD, FFTW_ESTIMATE);
+    std::fill_n(&fft_->in[0][0], 2 * fftLength, 0.0);
 }
 
 TDRProfile::~TDRProfile() {
@@ -63,7 +64,9 @@ TDRProfile::Status TDRProfile::compute(const DatapointList &s11, double velocity
 
     td.resize(fftLength);
     for (int k = 0; k < fftLength; ++k)
-        td[size_t(k)] = std::hypot(fft_->out[k][0], fft_->out[k][1]) / fftLength;
+        td[size_t(k)] = std::sqrt(fft_->out[k][0] * fft_->out[k][0] +
+                                  fft_->out[k][1] * fft_->out[k][1]) /
+                        fftLength;
 
     // The full convolution with fftLength ones: a running sum up to the middle, then sums of
     // the tail (summed from the end, as a direct convolution would round).
@@ -78,16 +81,31 @@ TDRProfile::Status TDRProfile::compute(const DatapointList &s11, double velocity
         tail += td[size_t(j)];
         step_response[size_t(j + fftLength - 1)] = tail;
     }
+    // Where s is exactly 1 the impedance is infinite: kept out of the extremes (and not drawn).
     step_response_Z.resize(stepLength);
+    minZ = INFINITY;
+    maxZ = -INFINITY;
     for (int k = 0; k < stepLength; ++k) {
         const double s = step_response[size_t(k)];
-        step_response_Z[size_t(k)] = 50.0 * (1.0 + s) / (1.0 - s);
+        const double z = 50.0 * (1.0 + s) / (1.0 - s);
+        step_response_Z[size_t(k)] = z;
+        if (std::isfinite(z)) {
+            minZ = std::min(minZ, z);
+            maxZ = std::max(maxZ, z);
+        }
     }
+    if (minZ > maxZ)
+        minZ = maxZ = 0.0;
 
-    distance_axis.resize(fftLength);
-    const double span = (fftLength - 1) * df;
-    for (int k = 0; k < fftLength; ++k)
-        distance_axis[size_t(k)] = double(k) / span * velocityFactor * speedOfLight;
+    // The axis depends only on the step and the factor, which rarely change between sweeps.
+    if (distance_axis.empty() || df != axisStep_ || velocityFactor != axisVelocity_) {
+        distance_axis.resize(fftLength);
+        const double span = (fftLength - 1) * df;
+        for (int k = 0; k < fftLength; ++k)
+            distance_axis[size_t(k)] = double(k) / span * velocityFactor * speedOfLight;
+        axisStep_ = df;
+        axisVelocity_ = velocityFactor;
+    }
 
     peak = int(std::max_element(td.begin(), td.end()) - td.begin());
     length = round_decimals(distance_axis[size_t(peak)] / 2.0, 3);

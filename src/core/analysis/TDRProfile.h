@@ -33,6 +33,7 @@ public:
     std::vector<double> distance_axis;   // two-way distance of each sample, metres
     std::vector<double> step_response;   // running sum of td, stepLength samples
     std::vector<double> step_response_Z; // ohms; +inf where step_response is exactly 1
+    double minZ = 0.0, maxZ = 0.0;       // extremes of the finite step_response_Z values
     int peak = -1;                       // index of the largest td (the first on a tie)
     double length = 0.0;                 // one-way distance of the peak, metres, 3 decimals
 
@@ -41,6 +42,8 @@ private:
     Fft *fft_;
     std::vector<double> window_; // Blackman window of the last sweep length
     int padded_ = 0;             // input samples written by the last computation
+    double axisStep_ = 0.0;      // Hz and factor of distance_axis
+    double axisVelocity_ = 0.0;
 };
 
 // "12.345 m (40ft 6.0in)": metres, then whole feet and the rest in inches to one decimal.

@@ -29,6 +29,7 @@ class Marker;
 class PolarChart;
 class SParameterChart;
 class SmithChart;
+class TDRChart;
 class QCloseEvent;
 class QComboBox;
 class QFormLayout;
@@ -112,6 +113,8 @@ public:
     QualityFactorChart *s11QualityFactor = nullptr;
     RealImaginaryChart *s11RealImaginary = nullptr;
     CombinedLogMagChart *combinedLogMag = nullptr;
+    TDRChart *tdr_chart = nullptr;            // in the TDR window
+    TDRChart *tdr_mainwindow_chart = nullptr; // for the chart grid
     QList<Chart *> s11charts;
     QList<Chart *> s21charts;
     QList<Chart *> combinedCharts;

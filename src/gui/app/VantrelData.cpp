@@ -1,5 +1,6 @@
 // Sweep results: storing and showing delivered data, the summary, the title, the reference
 // sweep and the coupling of the four frequency fields.
+#include "analysis/TDRWindow.h"
 #include "app/Logging.h"
 #include "app/Summary.h"
 #include "app/SweepFields.h"
@@ -31,7 +32,8 @@ void Vantrel::dataUpdated() {
             m->updateLabels(state.data, state.data21);
         }
         feedChartsLocked();
-        // The time-domain view receives the sweep here once it exists.
+        // After the charts: the TDR charts repaint from the new profile.
+        static_cast<TDRWindow *>(tdr_window)->updateTDR(state.data);
         sweepProgressBar->setValue(int(state.worker->percentage.load()));
 
         const S11Summary s11 = s11_summary(state.data);

@@ -1,5 +1,7 @@
 // Construction of the main window's boxes, one function per box, in the order of the window.
 #include "analysis/AnalysisWindow.h"
+#include "analysis/TDRChart.h"
+#include "analysis/TDRWindow.h"
 #include "app/FilesWindow.h"
 #include "app/Vantrel.h"
 #include "calibration/CalibrationWindow.h"
@@ -178,7 +180,23 @@ void Vantrel::buildMarkerColumn() {
 }
 
 void Vantrel::buildTdrBox(QVBoxLayout *leftColumn) {
-    tdr_window = new PlaceholderWindow(QStringLiteral("TDR"), icon, this);
+    auto *tdrWindow = new TDRWindow(this);
+    tdr_window = tdrWindow;
+    // Both charts draw the window's profile and repaint when it changes.
+    tdr_chart = new TDRChart(QStringLiteral("TDR"));
+    tdr_mainwindow_chart = new TDRChart(QStringLiteral("TDR"));
+    tdr_mainwindow_chart->setParent(this);
+    tdr_mainwindow_chart->hide();
+    for (TDRChart *c : {tdr_chart, tdr_mainwindow_chart}) {
+        c->setTDRWindow(tdrWindow);
+        c->setMarkers(&markers);
+        connect(tdrWindow, &TDRWindow::updated, c, QOverload<>::of(&QWidget::update));
+        connect(c, &Chart::popoutRequested, this, &Vantrel::popoutChart);
+    }
+    tdrWindow->layout->addRow(tdr_chart);
+    selectable_charts.append(tdr_mainwindow_chart);
+    subscribing_charts.append(tdr_mainwindow_chart);
+    subscribing_charts.append(tdr_chart);
     auto *form = new QFormLayout(leftBox(QStringLiteral("TDR"), leftColumn));
     tdr_result_label = new QLabel;
     form->addRow(QStringLiteral("Estimated cable length:"), tdr_result_label);

@@ -1,5 +1,6 @@
 #include "charts/ChartCatalog.h"
 
+#include "analysis/TDRChart.h"
 #include "charts/CapacitanceChart.h"
 #include "charts/CombinedLogMagChart.h"
 #include "charts/GroupDelayChart.h"
@@ -50,6 +51,7 @@ const std::vector<Kind> &kinds() {
          [](const QString &name) -> Chart * { return new GroupDelayChart(name, false); }},
         {QStringLiteral("S21 Real/Imaginary"), Feed::S21, maker<SParameterChart>()},
         {QStringLiteral("S11 & S21 LogMag"), Feed::Combined, maker<CombinedLogMagChart>()},
+        {QStringLiteral("TDR"), Feed::TDR, maker<TDRChart>()},
     };
     return table;
 }
@@ -76,6 +78,10 @@ void applyScheme(Chart *chart, bool dark) {
 
 void feed(Chart *chart, Feed feed, const DatapointList &s11, const DatapointList &s21,
           const DatapointList &referenceS11, const DatapointList &referenceS21) {
+    if (feed == Feed::TDR) {
+        static_cast<TDRChart *>(chart)->setSweep(s11);
+        return;
+    }
     if (feed == Feed::Combined) {
         auto *combined = static_cast<CombinedLogMagChart *>(chart);
         combined->setCombinedData(s11, s21);

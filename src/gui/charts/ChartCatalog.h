@@ -14,7 +14,7 @@
 namespace chart_catalog {
 
 // Which lists a chart shows.
-enum class Feed { S11, S21, Combined };
+enum class Feed { S11, S21, Combined, TDR };
 
 struct Kind {
     QString name;

@@ -1,0 +1,469 @@
+#include "analysis/TDRChart.h"
+
+#include "analysis/TDRProfile.h"
+#include "analysis/TDRWindow.h"
+#include "markers/Marker.h"
+#include "rf/Decimal.h"
+
+#include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString limitText(double value, bool whole) {
+    return whole ? QString::number(qint64(value)) : plain_decimal_text(value);
+}
+
+// A one-way distance as the chart writes it: rounded, plain decimal text, "m".
+QString metresText(double twoWay, int decimals) {
+    return plain_decimal_text(round_decimals(twoWay / 2.0, decimals)) + QLatin1Char('m');
+}
+
+} // namespace
+
+TDRChart::TDRChart(const QString &chartName, QWidget *parent)
+    : Chart(chartName, parent)
+    , askNumber([](QWidget *parentWidget, const QString &title, const QString &label,
+                   double value, double minimum) -> std::optional<double> {
+        bool ok = false;
+        const double v = QInputDialog::getDouble(parentWidget, title, label, value, minimum,
+                                                 1e12, 1, &ok);
+        if (!ok)
+            return std::nullopt;
+        return v;
+    }) {
+    setMinimumSize(300, 300);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // This chart shows its own menu instead of the base chart's action list.
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    updateMargins();
+    chartWidth = width() - leftMargin - rightMargin;
+    chartHeight = height() - topMargin - bottomMargin;
+    buildMenu();
+}
+
+void TDRChart::buildMenu() {
+    menu = new QMenu(this);
+    connect(menu->addAction(QStringLiteral("Reset")), &QAction::triggered, this,
+            &TDRChart::resetDisplayLimits);
+
+    QMenu *lengthMenu = menu->addMenu(QStringLiteral("Length axis"));
+    auto *lengthModes = new QActionGroup(this);
+    lengthAutomatic = lengthMenu->addAction(QStringLiteral("Automatic"));
+    lengthFixed = lengthMenu->addAction(QStringLiteral("Fixed span"));
+    for (QAction *a : {lengthAutomatic, lengthFixed}) {
+        a->setCheckable(true);
+        lengthModes->addAction(a);
+        connect(a, &QAction::triggered, this, [this] { setFixedSpan(lengthFixed->isChecked()); });
+    }
+    lengthAutomatic->setChecked(true);
+    lengthMenu->addSeparator();
+    lengthStart = lengthMenu->addAction(QString());
+    connect(lengthStart, &QAction::triggered, this, &TDRChart::setMinimumLength);
+    lengthStop = lengthMenu->addAction(QString());
+    connect(lengthStop, &QAction::triggered, this, &TDRChart::setMaximumLength);
+
+    QMenu *impedanceMenu = menu->addMenu(QStringLiteral("Impedance axis"));
+    auto *impedanceModes = new QActionGroup(this);
+    impedanceAutomatic = impedanceMenu->addAction(QStringLiteral("Automatic"));
+    impedanceFixed = impedanceMenu->addAction(QStringLiteral("Fixed"));
+    for (QAction *a : {impedanceAutomatic, impedanceFixed}) {
+        a->setCheckable(true);
+        impedanceModes->addAction(a);
+        connect(a, &QAction::triggered, this,
+                [this] { setFixedValues(impedanceFixed->isChecked()); });
+    }
+    impedanceAutomatic->setChecked(true);
+    impedanceMenu->addSeparator();
+    impedanceMaximum = impedanceMenu->addAction(QString());
+    connect(impedanceMaximum, &QAction::triggered, this, &TDRChart::setMaximumImpedance);
+    impedanceMinimum = impedanceMenu->addAction(QString());
+    connect(impedanceMinimum, &QAction::triggered, this, &TDRChart::setMinimumImpedance);
+
+    menu->addSeparator();
+    menu->addAction(saveImageAction);
+    menu->addAction(popoutAction);
+    updateMenu();
+}
+
+void TDRChart::updateMenu() {
+    lengthStart->setText(QStringLiteral("Start (%1)").arg(limitText(minDisplayLength, minLengthWhole)));
+    lengthStop->setText(QStringLiteral("Stop (%1)").arg(limitText(maxDisplayLength, maxLengthWhole)));
+    impedanceMaximum->setText(
+        QStringLiteral("Maximum (%1)").arg(limitText(maxImpedance, maxImpedanceWhole)));
+    impedanceMinimum->setText(
+        QStringLiteral("Minimum (%1)").arg(limitText(minImpedance, minImpedanceWhole)));
+}
+
+void TDRChart::updateMargins() {
+    const QFontMetrics fm(font());
+    leftMargin = std::max(30, fm.horizontalAdvance(QStringLiteral("1000.0")) + 6);
+    topMargin = std::max(20, 15 + fm.descent() + fm.ascent() - 2);
+    chartWidth = width() - leftMargin - rightMargin;
+    chartHeight = height() - topMargin - bottomMargin;
+}
+
+void TDRChart::changeEvent(QEvent *event) {
+    Chart::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateMargins();
+}
+
+void TDRChart::contextMenuEvent(QContextMenuEvent *event) {
+    updateMenu();
+    menu->exec(event->globalPos());
+}
+
+void TDRChart::setTDRWindow(TDRWindow *window) { tdrWindow = window; }
+
+void TDRChart::setSweep(const DatapointList &s11, double velocityFactor) {
+    if (!ownProfile)
+        ownProfile = std::make_shared<TDRProfile>();
+    ownProfile->compute(s11, velocityFactor);
+    update();
+}
+
+const TDRProfile *TDRChart::profile() const {
+    if (ownProfile)
+        return ownProfile.get();
+    return tdrWindow ? &tdrWindow->profile : nullptr;
+}
+
+bool TDRChart::hasProfile() const {
+    const TDRProfile *p = profile();
+    return p && !p->td.empty();
+}
+
+void TDRChart::setFixedSpan(bool fixed) {
+    fixedSpan = fixed;
+    update();
+}
+
+void TDRChart::setFixedValues(bool fixed) {
+    fixedValues = fixed;
+    update();
+}
+
+void TDRChart::setMinimumLength() {
+    const auto v = askNumber(this, QStringLiteral("Start length (m)"),
+                             QStringLiteral("Set start length (m)"), minDisplayLength, 0.0);
+    if (!v || (fixedSpan && *v >= maxDisplayLength))
+        return;
+    minDisplayLength = *v;
+    minLengthWhole = false;
+    if (fixedSpan)
+        update();
+}
+
+void TDRChart::setMaximumLength() {
+    const auto v = askNumber(this, QStringLiteral("Stop length (m)"),
+                             QStringLiteral("Set stop length (m)"), maxDisplayLength, 0.1);
+    if (!v || (fixedSpan && *v <= minDisplayLength))
+        return;
+    maxDisplayLength = *v;
+    maxLengthWhole = false;
+    if (fixedSpan)
+        update();
+}
+
+void TDRChart::setMinimumImpedance() {
+    const auto v = askNumber(this, QStringLiteral("Minimum impedance (\u03a9)"),
+                             QStringLiteral("Set minimum impedance (\u03a9)"), minImpedance, 0.0);
+    if (!v || (fixedValues && *v >= maxImpedance))
+        return;
+    minImpedance = *v;
+    minImpedanceWhole = false;
+    if (fixedValues)
+        update();
+}
+
+void TDRChart::setMaximumImpedance() {
+    const auto v = askNumber(this, QStringLiteral("Maximum impedance (\u03a9)"),
+                             QStringLiteral("Set maximum impedance (\u03a9)"), maxImpedance, 0.1);
+    if (!v || (fixedValues && *v <= minImpedance))
+        return;
+    maxImpedance = *v;
+    maxImpedanceWhole = false;
+    if (fixedValues)
+        update();
+}
+
+void TDRChart::resetDisplayLimits() {
+    fixedSpan = false;
+    minDisplayLength = 0;
+    maxDisplayLength = 100;
+    fixedValues = false;
+    minImpedance = 0;
+    maxImpedance = 1000;
+    minLengthWhole = maxLengthWhole = minImpedanceWhole = maxImpedanceWhole = true;
+    update();
+}
+
+TDRAxes TDRChart::axes() const {
+    return {fixedSpan, minDisplayLength, maxDisplayLength, fixedValues, minImpedance,
+            maxImpedance};
+}
+
+TDRPlot TDRChart::plot() const {
+    TDRPlot p;
+    p.leftMargin = leftMargin;
+    p.rightMargin = rightMargin;
+    p.topMargin = topMargin;
+    p.bottomMargin = bottomMargin;
+    p.widgetWidth = width();
+    p.widgetHeight = height();
+    return p;
+}
+
+TDRIndexRange TDRChart::indexRange() const {
+    const TDRProfile *p = profile();
+    return p ? tdr_index_range(p->distance_axis, axes()) : TDRIndexRange{};
+}
+
+TDRImpedanceRange TDRChart::impedanceRange() const {
+    const TDRProfile *p = profile();
+    return tdr_impedance_range(axes(), p ? p->minZ : 0.0, p ? p->maxZ : 0.0);
+}
+
+double TDRChart::lengthAtPosition(int x, bool limit) const {
+    if (!hasProfile())
+        return 0.0;
+    return tdr_length_at(x, limit, profile()->distance_axis, axes(), plot());
+}
+
+double TDRChart::valueAtPosition(int y) const {
+    if (!hasProfile())
+        return 0.0;
+    return tdr_value_at(y, axes(), impedanceRange(), plot());
+}
+
+bool TDRChart::isPlotable(int x, int y) const {
+    return x >= leftMargin && x <= width() - rightMargin && y >= topMargin &&
+           y <= height() - bottomMargin;
+}
+
+void TDRChart::zoomTo(int x1, int y1, int x2, int y2) {
+    const double z1 = valueAtPosition(y1), z2 = valueAtPosition(y2);
+    if (z1 != z2) {
+        minImpedance = round_decimals(std::min(z1, z2), 3);
+        maxImpedance = round_decimals(std::max(z1, z2), 3);
+        minImpedanceWhole = maxImpedanceWhole = false;
+        fixedValues = true;
+    }
+    const double l1 = std::max(0.0, lengthAtPosition(x1, false));
+    const double l2 = std::max(0.0, lengthAtPosition(x2, false));
+    if (l1 != l2) {
+        minDisplayLength = std::min(l1, l2);
+        maxDisplayLength = std::max(l1, l2);
+        minLengthWhole = maxLengthWhole = false;
+        fixedSpan = true;
+    }
+    update();
+}
+
+void TDRChart::resizeEvent(QResizeEvent *event) {
+    Chart::resizeEvent(event);
+    chartWidth = width() - leftMargin - rightMargin;
+    chartHeight = height() - topMargin - bottomMargin;
+}
+
+void TDRChart::mouseMoveEvent(QMouseEvent *event) {
+    // A chart resized while hidden has had no resize event yet.
+    chartWidth = width() - leftMargin - rightMargin;
+    chartHeight = height() - topMargin - bottomMargin;
+    if (event->buttons() == Qt::RightButton) {
+        event->ignore();
+        return;
+    }
+    if (event->buttons() == Qt::MiddleButton) {
+        if (moveStartX != -1 && moveStartY != -1) {
+            const int dx = moveStartX - event->x();
+            const int dy = moveStartY - event->y();
+            zoomTo(leftMargin + dx, topMargin + dy, leftMargin + chartWidth + dx,
+                   topMargin + chartHeight + dy);
+        }
+        moveStartX = event->x();
+        moveStartY = event->y();
+        return;
+    }
+    if (event->modifiers() == Qt::ControlModifier) {
+        event->accept();
+        if (!draggedBox) {
+            draggedBox = true;
+            draggedBoxStart = event->pos();
+        }
+        draggedBoxCurrent = event->pos();
+        update();
+        return;
+    }
+    const int dx = event->x() - leftMargin;
+    if (dx < 0 || dx > chartWidth)
+        return;
+    if (hasProfile()) {
+        markerLocation =
+            tdr_sample_at(event->x(), indexRange(), int(profile()->td.size()), plot());
+        update();
+    }
+}
+
+void TDRChart::wheelEvent(QWheelEvent *event) {
+    if (!hasProfile()) {
+        event->ignore();
+        return;
+    }
+    const int angle = event->angleDelta().y();
+    if (angle == 0) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    chartWidth = width() - leftMargin - rightMargin;
+    chartHeight = height() - topMargin - bottomMargin;
+    const bool zoomLength = !(event->modifiers() & Qt::ShiftModifier);
+    const bool zoomImpedance = !(event->modifiers() & Qt::ControlModifier);
+    const double r = std::abs(angle) / 120.0;
+    const QPoint pos = event->position().toPoint();
+    const double px = std::max(0, pos.x() - leftMargin);
+    const double py = std::max(0, pos.y() - topMargin);
+    const double fx = px / chartWidth, fy = py / chartHeight;
+    const double divisor = angle > 0 ? 10.0 : 9.0;
+    const double zx = zoomLength ? r * chartWidth / divisor : 0.0;
+    const double zy = zoomImpedance ? r * chartHeight / divisor : 0.0;
+    if (angle > 0)
+        zoomTo(int(leftMargin + fx * zx), int(topMargin + fy * zy),
+               int(leftMargin + chartWidth - (1 - fx) * zx),
+               int(topMargin + chartHeight - (1 - fy) * zy));
+    else
+        zoomTo(int(leftMargin - fx * zx), int(topMargin - fy * zy),
+               int(leftMargin + chartWidth + (1 - fx) * zx),
+               int(topMargin + chartHeight + (1 - fy) * zy));
+}
+
+Chart *TDRChart::createCopy() const { return new TDRChart(name); }
+
+void TDRChart::copyTo(Chart *target) const {
+    Chart::copyTo(target);
+    auto *c = static_cast<TDRChart *>(target);
+    c->tdrWindow = tdrWindow;
+    c->ownProfile = ownProfile;
+    c->minDisplayLength = minDisplayLength;
+    c->maxDisplayLength = maxDisplayLength;
+    c->fixedSpan = fixedSpan;
+    c->minImpedance = minImpedance;
+    c->maxImpedance = maxImpedance;
+    c->fixedValues = fixedValues;
+    c->minLengthWhole = minLengthWhole;
+    c->maxLengthWhole = maxLengthWhole;
+    c->minImpedanceWhole = minImpedanceWhole;
+    c->maxImpedanceWhole = maxImpedanceWhole;
+    if (tdrWindow)
+        connect(tdrWindow, &TDRWindow::updated, c, QOverload<>::of(&QWidget::update));
+}
+
+void TDRChart::paintEvent(QPaintEvent *) {
+    QPainter qp(this);
+    qp.fillRect(rect(), backgroundColor);
+    qp.setPen(textColor);
+    qp.drawText(3, 15, name);
+    drawTitle(qp);
+
+    const int w = width() - leftMargin - rightMargin;
+    const int h = height() - topMargin - bottomMargin;
+    const int plotBottom = topMargin + h;
+    qp.setPen(QPen(foregroundColor));
+    qp.drawLine(leftMargin - 5, plotBottom, leftMargin + w, plotBottom);
+    qp.drawLine(leftMargin, topMargin - 5, leftMargin, plotBottom + 5);
+
+    if (hasProfile() && w > 0 && h > 0) {
+        const TDRProfile &p = *profile();
+        const TDRPlot pl = plot();
+        const TDRIndexRange r = indexRange();
+        const int samples = int(p.td.size());
+        const auto distance = [&p, samples](int i) {
+            return p.distance_axis[size_t(std::clamp(i, 0, samples - 1))];
+        };
+        const double xStep = double(r.b - r.a) / w;
+
+        // Length grid.
+        const int n = (width() - leftMargin) / 100;
+        for (int i = 1; i <= n; ++i) {
+            const int x = leftMargin + int(std::nearbyint(double(i) * w / n));
+            qp.setPen(foregroundColor);
+            qp.drawLine(x, topMargin, x, plotBottom);
+            qp.setPen(textColor);
+            const int sample = r.a + int((x - leftMargin) * xStep) - 1;
+            drawTextInside(qp, x - 15, plotBottom + 15, metresText(distance(sample), 1));
+        }
+        qp.drawText(leftMargin - 10, plotBottom + 15, metresText(distance(r.a), 1));
+
+        // Impedance grid.
+        const TDRImpedanceRange z = impedanceRange();
+        const int m = std::max(1, h / 60);
+        const double g = double(h) / m;
+        for (int i = 0; i < m; ++i) {
+            const int y = topMargin + int(i * g);
+            qp.setPen(foregroundColor);
+            qp.drawLine(leftMargin, y, leftMargin + w, y);
+            qp.setPen(textColor);
+            qp.drawText(3, y + 3,
+                        plain_decimal_text(round_decimals(z.top - (z.top - z.bottom) * i * g / h, 1)));
+        }
+        qp.drawText(3, plotBottom + 3, plain_decimal_text(round_decimals(z.bottom, 1)));
+
+        // Traces: each colour's visible points in one call.
+        const double maxTd = p.td[size_t(p.peak)];
+        const double impulseScale = 1.1 * maxTd / h;
+        const double impedanceScale = (z.top - z.bottom) / h;
+        QVector<QPoint> impulse, impedance;
+        impulse.reserve(std::min(r.b - r.a, 2 * w + 2));
+        impedance.reserve(impulse.capacity());
+        const int last = std::min(r.b, samples);
+        for (int i = std::max(r.a, 0); i < last; ++i) {
+            const int x = tdr_x(i, r, pl);
+            const QPoint a(x, tdr_y(p.td[size_t(i)], 0.0, impulseScale, pl));
+            if (isPlotable(a.x(), a.y()) && (impulse.isEmpty() || impulse.last() != a))
+                impulse.append(a);
+            const double zi = p.step_response_Z[size_t(i)];
+            if (!std::isfinite(zi))
+                continue; // an open step (s = 1) has no impedance to draw
+            const QPoint b(x, tdr_y(zi, z.bottom, impedanceScale, pl));
+            if (isPlotable(b.x(), b.y()) && (impedance.isEmpty() || impedance.last() != b))
+                impedance.append(b);
+        }
+        qp.setPen(QPen(sweepColor, pointSize));
+        qp.drawPoints(impulse.constData(), impulse.size());
+        qp.setPen(QPen(secondarySweepColor, pointSize));
+        qp.drawPoints(impedance.constData(), impedance.size());
+
+        // The strongest reflection, wherever it falls.
+        const auto impulsePoint = [&](int i) {
+            return QPoint(tdr_x(i, r, pl), tdr_y(p.td[size_t(i)], 0.0, impulseScale, pl));
+        };
+        const QColor peakColor = markers().isEmpty() ? textColor : markers().first()->color;
+        const QPoint peak = impulsePoint(p.peak);
+        qp.setPen(peakColor);
+        qp.drawEllipse(peak, 2, 2);
+        qp.setPen(textColor);
+        qp.drawText(peak.x() - 10, peak.y() - 5, metresText(p.distance_axis[size_t(p.peak)], 2));
+
+        if (markerLocation >= 0 && markerLocation < samples) {
+            const QPoint at = impulsePoint(markerLocation);
+            qp.drawEllipse(at, 2, 2);
+            qp.drawText(at.x() - 10, at.y() - 5,
+                        metresText(p.distance_axis[size_t(markerLocation)], 2));
+        }
+    }
+
+    if (draggedBox && draggedBoxCurrent.x() != -1) {
+        qp.setPen(QPen(foregroundColor, 1, Qt::DashLine));
+        qp.setBrush(Qt::NoBrush);
+        qp.drawRect(QRect(draggedBoxStart, draggedBoxCurrent));
+    }
+}

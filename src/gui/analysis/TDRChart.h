@@ -1,0 +1,103 @@
+#pragma once
+
+#include "analysis/TDRScale.h"
+#include "charts/Chart.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class TDRProfile;
+class TDRWindow;
+
+// The reflection profile of the TDR window over one-way distance: the impulse response (sweep
+// colour, scaled to its peak) and the step response as an impedance (secondary colour), the
+// strongest reflection, a position marker set with the pointer, and zoom and pan on both axes.
+class TDRChart : public Chart {
+    Q_OBJECT
+public:
+    explicit TDRChart(const QString &name, QWidget *parent = nullptr);
+
+    // The window whose results are drawn; set right after both exist.
+    void setTDRWindow(TDRWindow *window);
+    // Draws the profile of this S11 sweep instead of the window's (a chart made without the
+    // window, as the command line's plot does).
+    void setSweep(const DatapointList &s11, double velocityFactor = 0.66);
+    const TDRProfile *profile() const;
+
+    void setFixedSpan(bool fixed);
+    void setFixedValues(bool fixed);
+    void setMinimumLength();
+    void setMaximumLength();
+    void setMinimumImpedance();
+    void setMaximumImpedance();
+    void resetDisplayLimits();
+    // Metres (one-way) under pixel column x; with `limit` held to the axis.
+    double lengthAtPosition(int x, bool limit = true) const;
+    // Ohms under pixel row y.
+    double valueAtPosition(int y) const;
+    void zoomTo(int x1, int y1, int x2, int y2) override;
+    bool isPlotable(int x, int y) const;
+
+    TDRAxes axes() const;
+    TDRPlot plot() const;
+    TDRIndexRange indexRange() const;
+    TDRImpedanceRange impedanceRange() const;
+    // Relabels the four limit entries as the menu does before it opens.
+    void updateMenu();
+
+    // The number dialog; tests replace it (nullopt cancels).
+    std::function<std::optional<double>(QWidget *, const QString &title, const QString &label,
+                                        double value, double minimum)>
+        askNumber;
+
+    TDRWindow *tdrWindow = nullptr;
+    double minDisplayLength = 0;
+    double maxDisplayLength = 50;
+    bool fixedSpan = false;
+    double minImpedance = 0;
+    double maxImpedance = 1000;
+    bool fixedValues = false;
+    int markerLocation = -1;
+    // Limits still at their start or "Reset" values are written as whole numbers in the menu.
+    bool minLengthWhole = true, maxLengthWhole = true;
+    bool minImpedanceWhole = true, maxImpedanceWhole = true;
+
+    // 30, 20, 20 and 25 pixels at small fonts; the left and top ones grow with the font so
+    // the impedance labels ("1000.0") and the chart's name stay whole beside the plot.
+    int leftMargin = 30;
+    int rightMargin = 20;
+    int topMargin = 20;
+    int bottomMargin = 25;
+
+    QMenu *menu = nullptr;
+    QAction *lengthAutomatic = nullptr;
+    QAction *lengthFixed = nullptr;
+    QAction *lengthStart = nullptr;
+    QAction *lengthStop = nullptr;
+    QAction *impedanceAutomatic = nullptr;
+    QAction *impedanceFixed = nullptr;
+    QAction *impedanceMaximum = nullptr;
+    QAction *impedanceMinimum = nullptr;
+
+protected:
+    Chart *createCopy() const override;
+    void copyTo(Chart *target) const override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildMenu();
+    void updateMargins();
+    bool hasProfile() const;
+    std::shared_ptr<TDRProfile> ownProfile;
+};

@@ -1,0 +1,123 @@
+#include "analysis/TDRWindow.h"
+
+#include "app/Logging.h"
+#include "app/Vantrel.h"
+#include "rf/Decimal.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShortcut>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+const vlog::Logger logger("Vantrel.Analysis");
+
+constexpr double kCustom = -1.0;
+
+struct Velocity {
+    const char *text; // UTF-8
+    double factor;    // 0: a separator
+};
+
+const Velocity kVelocities[] = {
+    {"Jelly filled (0.64)", 0.64},
+    {"Polyethylene (0.66)", 0.66},
+    {"PTFE (Teflon) (0.70)", 0.7},
+    {"Pulp Insulation (0.72)", 0.72},
+    {"Foam or Cellular PE (0.78)", 0.78},
+    {"Semi-solid PE (SSPE) (0.84)", 0.84},
+    {"Air (Helical spacers) (0.94)", 0.94},
+    {nullptr, 0},
+    {"RG-6/U PE 75\u03a9 (Belden 8215) (0.66)", 0.66},
+    {"RG-6/U Foam 75\u03a9 (Belden 9290) (0.81)", 0.81},
+    {"RG-8/U PE 50\u03a9 (Belden 8237) (0.66)", 0.66},
+    {"RG-8/U Foam (Belden 8214) (0.78)", 0.78},
+    {"RG-8/U (Belden 9913) (0.84)", 0.84},
+    {"RG-8X (Belden 9258) (0.82)", 0.82},
+    {"RG-11/U 75\u03a9 Foam HDPE (Belden 9292) (0.84)", 0.84},
+    {"RG-58/U 52\u03a9 PE (Belden 9201) (0.66)", 0.66},
+    {"RG-58A/U 54\u03a9 Foam (Belden 8219) (0.73)", 0.73},
+    {"RG-59A/U PE 75\u03a9 (Belden 8241) (0.66)", 0.66},
+    {"RG-59A/U Foam 75\u03a9 (Belden 8241F) (0.78)", 0.78},
+    {"RG-174 PE (Belden 8216)(0.66)", 0.66},
+    {"RG-174 Foam (Belden 7805R) (0.735)", 0.735},
+    {"RG-213/U PE (Belden 8267) (0.66)", 0.66},
+    {"RG316 (0.695)", 0.695},
+    {"RG402 (0.695)", 0.695},
+    {"LMR-240 (0.84)", 0.84},
+    {"LMR-240UF (0.80)", 0.8},
+    {"LMR-400 (0.85)", 0.85},
+    {"LMR400UF (0.83)", 0.83},
+    {"Davis Bury-FLEX (0.82)", 0.82},
+    {nullptr, 0},
+    {"Custom", kCustom},
+};
+} // namespace
+
+TDRWindow::TDRWindow(Vantrel *mainWindow) : QWidget(mainWindow, Qt::Window), app(mainWindow) {
+    setWindowTitle(QStringLiteral("TDR"));
+    setWindowIcon(app->icon);
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
+
+    layout = new QFormLayout(this);
+    tdr_velocity_dropdown = new QComboBox;
+    for (const Velocity &v : kVelocities) {
+        if (!v.text)
+            tdr_velocity_dropdown->insertSeparator(tdr_velocity_dropdown->count());
+        else
+            tdr_velocity_dropdown->addItem(QString::fromUtf8(v.text), v.factor);
+    }
+    tdr_velocity_dropdown->setCurrentIndex(
+        tdr_velocity_dropdown->findText(QStringLiteral("Polyethylene (0.66)")));
+    layout->addRow(tdr_velocity_dropdown);
+
+    tdr_velocity_input = new QLineEdit(QStringLiteral("0.66"));
+    tdr_velocity_input->setDisabled(true);
+    layout->addRow(QStringLiteral("Velocity factor"), tdr_velocity_input);
+
+    tdr_result_label = new QLabel;
+    layout->addRow(QStringLiteral("Estimated cable length:"), tdr_result_label);
+
+    connect(tdr_velocity_dropdown, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { updateTDR(); });
+    // Only the user's edits refresh; a preset written into the field does not.
+    connect(tdr_velocity_input, &QLineEdit::textEdited, app, &Vantrel::dataUpdated);
+}
+
+void TDRWindow::applyVelocityChoice() {
+    const double factor = tdr_velocity_dropdown->currentData().toDouble();
+    if (factor == kCustom) {
+        tdr_velocity_input->setEnabled(true);
+        return;
+    }
+    tdr_velocity_input->setDisabled(true);
+    tdr_velocity_input->setText(plain_decimal_text(factor));
+}
+
+void TDRWindow::updateTDR() {
+    std::lock_guard<std::mutex> lock(app->state.dataLock);
+    updateTDR(app->state.data);
+}
+
+void TDRWindow::updateTDR(const DatapointList &s11) {
+    // Before the point check, so "Custom" can be typed into before the first sweep.
+    applyVelocityChoice();
+    if (s11.size() < 2)
+        return;
+    bool ok = false;
+    const double velocity = tdr_velocity_input->text().trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(velocity))
+        return;
+    if (profile.compute(s11, velocity) == TDRProfile::Status::ZeroSpan) {
+        tdr_result_label->clear();
+        logger.info(QStringLiteral("Cannot compute cable length at 0 span"));
+        return;
+    }
+    tdr_result_label->setText(tdr_length_text(profile.length));
+    app->tdr_result_label->setText(tdr_short_length_text(profile.length));
+    Q_EMIT updated();
+}

@@ -1,0 +1,206 @@
+// The TDR window on the main window: velocity presets, the two length labels, the refresh
+// paths, and a cable swept from vantrel-sim.
+#include "GuiTestApp.h"
+#include "LogCapture.h"
+#include "QtPrinters.h"
+#include "SimProcess.h"
+
+#include "analysis/TDRWindow.h"
+#include "app/Vantrel.h"
+#include "markers/Inputs.h"
+#include "rf/Decimal.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+
+namespace {
+
+class TDRWindowTest : public testing::Test {
+protected:
+    void SetUp() override { clearVantrelSettings(); }
+
+    std::unique_ptr<Vantrel> makeWindow() {
+        auto w = std::make_unique<Vantrel>();
+        w->errorPresenter = [this](const QString &text) { errors << text; };
+        w->endProcess = [] {};
+        tdr = qobject_cast<TDRWindow *>(w->tdr_window);
+        EXPECT_NE(tdr, nullptr);
+        return w;
+    }
+
+    static DatapointList openCable(double metres, double vf, int64_t startHz, int64_t stepHz,
+                                   int n) {
+        const double tau = metres / (vf * 299792458.0);
+        DatapointList list;
+        for (int i = 0; i < n; ++i) {
+            const int64_t f = startHz + stepHz * i;
+            const auto g = std::polar(1.0, -2.0 * M_PI * double(f) * 2.0 * tau);
+            list.emplace_back(f, g.real(), g.imag());
+        }
+        return list;
+    }
+
+    void choose(const QString &entry) {
+        const int i = tdr->tdr_velocity_dropdown->findText(entry);
+        ASSERT_GE(i, 0) << entry.toStdString();
+        tdr->tdr_velocity_dropdown->setCurrentIndex(i);
+    }
+
+    // Replaces the field's text as a user's typing would (textEdited, then textChanged).
+    static void type(QLineEdit *field, const QString &text) {
+        field->selectAll();
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QApplication::sendEvent(field, &key);
+    }
+
+    static bool waitFor(const std::function<bool()> &done, int ms = 20000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    TDRWindow *tdr = nullptr;
+    QStringList errors;
+};
+
+} // namespace
+
+TEST_F(TDRWindowTest, VelocityEntries) {
+    auto w = makeWindow();
+    EXPECT_EQ(tdr->windowTitle(), "TDR");
+    QComboBox *box = tdr->tdr_velocity_dropdown;
+    ASSERT_EQ(box->count(), 31);
+    EXPECT_EQ(box->currentText(), "Polyethylene (0.66)");
+    EXPECT_TRUE(box->itemText(7).isEmpty()); // the separators
+    EXPECT_TRUE(box->itemText(29).isEmpty());
+    EXPECT_EQ(box->itemText(8), QString::fromUtf8("RG-6/U PE 75\u03a9 (Belden 8215) (0.66)"));
+    EXPECT_EQ(box->itemText(30), "Custom");
+    EXPECT_EQ(box->itemData(30).toDouble(), -1.0);
+    EXPECT_FALSE(tdr->tdr_velocity_input->isEnabled());
+    EXPECT_EQ(tdr->tdr_velocity_input->text(), "0.66");
+}
+
+TEST_F(TDRWindowTest, CustomEnablesTheFieldAndPresetsWriteTheirFactor) {
+    auto w = makeWindow();
+    int refreshes = 0;
+    QObject::connect(w.get(), &Vantrel::dataAvailable, [&refreshes] { ++refreshes; });
+    choose("Custom");
+    EXPECT_TRUE(tdr->tdr_velocity_input->isEnabled());
+    EXPECT_EQ(tdr->tdr_velocity_input->text(), "0.66");
+    struct Case {
+        const char *entry;
+        const char *text;
+    };
+    for (const Case &c : {Case{"PTFE (Teflon) (0.70)", "0.7"},
+                          Case{"RG-174 Foam (Belden 7805R) (0.735)", "0.735"},
+                          Case{"LMR-240UF (0.80)", "0.8"}}) {
+        choose(c.entry);
+        EXPECT_FALSE(tdr->tdr_velocity_input->isEnabled());
+        EXPECT_EQ(tdr->tdr_velocity_input->text(), c.text);
+    }
+    // Writing a preset into the field starts no display refresh.
+    EXPECT_EQ(refreshes, 0);
+}
+
+TEST_F(TDRWindowTest, LengthLabelsFollowDataAndUserEdits) {
+    auto w = makeWindow();
+    int updates = 0;
+    QObject::connect(tdr, &TDRWindow::updated, [&updates] { ++updates; });
+    w->saveData(openCable(12.0, 0.66, 1000000, 2000000, 501), {}, "cable");
+    w->dataUpdated();
+    ASSERT_EQ(updates, 1);
+    const double sample = tdr->profile.distance_axis[1] / 2;
+    EXPECT_NEAR(tdr->profile.length, 12.0, sample + 0.0005);
+    EXPECT_EQ(w->tdr_result_label->text(),
+              plain_decimal_text(tdr->profile.length) + " m");
+    EXPECT_TRUE(tdr->tdr_result_label->text().startsWith(w->tdr_result_label->text() + " ("));
+    EXPECT_TRUE(tdr->tdr_result_label->text().contains("ft "));
+
+    // A user's edit of the factor refreshes the display: the length scales with it.
+    choose("Custom");
+    ASSERT_EQ(updates, 2);
+    int refreshes = 0;
+    QObject::connect(w.get(), &Vantrel::dataAvailable, [&refreshes] { ++refreshes; });
+    type(tdr->tdr_velocity_input, "0.33");
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(updates, 3);
+    EXPECT_NEAR(tdr->profile.length, 6.0, sample + 0.0005);
+
+    // Not a number: nothing is recomputed, the labels stay.
+    const QString window = tdr->tdr_result_label->text(), main = w->tdr_result_label->text();
+    type(tdr->tdr_velocity_input, "fast");
+    EXPECT_EQ(updates, 3);
+    EXPECT_EQ(tdr->tdr_result_label->text(), window);
+    EXPECT_EQ(w->tdr_result_label->text(), main);
+    type(tdr->tdr_velocity_input, "nan");
+    EXPECT_EQ(updates, 3);
+}
+
+TEST_F(TDRWindowTest, ZeroSpanClearsOnlyTheWindowsLabel) {
+    auto w = makeWindow();
+    w->saveData(openCable(5.0, 0.66, 1000000, 5000000, 101), {}, "cable");
+    w->dataUpdated();
+    const QString main = w->tdr_result_label->text();
+    ASSERT_FALSE(main.isEmpty());
+    int updates = 0;
+    QObject::connect(tdr, &TDRWindow::updated, [&updates] { ++updates; });
+    LogCapture log;
+    w->saveData({{1000000, 0.5, 0}, {1000000, 0.4, 0}, {2000000, 0.3, 0}}, {}, "same");
+    w->dataUpdated();
+    EXPECT_TRUE(tdr->tdr_result_label->text().isEmpty());
+    EXPECT_EQ(w->tdr_result_label->text(), main);
+    EXPECT_EQ(updates, 0);
+    EXPECT_TRUE(log.has(vlog::Level::Info, "Cannot compute cable length at 0 span"));
+
+    // Fewer than two points: nothing changes at all.
+    w->saveData({{1000000, 0.5, 0}}, {}, "one");
+    w->dataUpdated();
+    EXPECT_EQ(w->tdr_result_label->text(), main);
+    EXPECT_EQ(updates, 0);
+}
+
+TEST_F(TDRWindowTest, SimulatedCableInTheMainWindowsBox) {
+    SimProcess sim({"--dut", "cable:4.5,0.66,open"});
+    ASSERT_TRUE(sim.started());
+    auto w = makeWindow();
+    w->sweepStartInput->setText("1MHz");
+    w->sweepEndInput->setText("301MHz");
+    w->serialPortInput->setEditText(sim.portPath());
+    w->serialButtonClick();
+    ASSERT_EQ(w->btnSerialToggle->text(), "Disconnect");
+    ASSERT_TRUE(waitFor([&] {
+        return w->btnSweep->isEnabled() && w->state.threadpool.activeThreadCount() == 0 &&
+               !w->tdr_result_label->text().isEmpty();
+    }));
+    const QString text = w->tdr_result_label->text();
+    ASSERT_TRUE(text.endsWith(" m")) << text.toStdString();
+    const double metres = text.chopped(2).toDouble();
+    EXPECT_NEAR(metres, 4.5, tdr->profile.distance_axis[1] / 2 + 0.0005);
+    EXPECT_TRUE(errors.isEmpty());
+
+    // VANTREL_SCREENSHOT_DIR keeps a picture of the window for a person to look at.
+    const QString shots = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        tdr->resize(520, 560);
+        tdr->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(tdr->grab().save(shots + "/tdr-window.png"));
+    }
+}
