@@ -73,8 +73,9 @@ TEST(StandardUnits, FieldValues) {
         SCOPED_TRACE(c.text);
         const auto v = standard_field_value(QString::fromUtf8(c.text));
         ASSERT_EQ(v.has_value(), c.valid);
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(*v, c.value);
+        }
     }
 }
 

@@ -34,8 +34,9 @@ void expectWhole(const DatapointList &s11, const DatapointList &s21) {
     ASSERT_EQ(s11.size(), s21.size());
     for (size_t i = 0; i < s11.size(); ++i) {
         ASSERT_EQ(s11[i].freq, s21[i].freq);
-        if (i > 0)
+        if (i > 0) {
             ASSERT_GT(s11[i].freq, s11[i - 1].freq);
+        }
         ASSERT_TRUE(std::isfinite(s11[i].re) && std::isfinite(s11[i].im));
         ASSERT_TRUE(std::isfinite(s21[i].re) && std::isfinite(s21[i].im));
     }

@@ -334,10 +334,12 @@ TEST_F(CalibrationWindowTest, ModelledStandardsAndInvalidFields) {
                       warned)
                 << f.name;
         }
-        if (!cal->useIdealShort)
+        if (!cal->useIdealShort) {
             EXPECT_EQ(cal->shortL0, 12.5 / 1e12);
-        if (!cal->useIdealLoad)
+        }
+        if (!cal->useIdealLoad) {
             EXPECT_EQ(cal->loadR, 49.5);
+        }
         EXPECT_EQ(h.cal->calibration_source_label->text(), "Manual (Standards: Custom)");
     }
 }
