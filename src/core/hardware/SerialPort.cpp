@@ -58,14 +58,35 @@ void SerialPort::open(const QString &name) {
     }
     pending_.clear();
     name_ = name;
+    received_ = 0;
+    {
+        std::lock_guard<std::mutex> lock(errorLock_);
+        lastError_.clear();
+    }
+    std::lock_guard<std::mutex> lock(fdLock_);
     fd_.store(fd);
 }
 
 void SerialPort::close() {
-    const int fd = fd_.exchange(-1);
-    if (fd >= 0)
-        ::close(fd);
+    {
+        std::lock_guard<std::mutex> lock(fdLock_);
+        const int fd = fd_.exchange(-1);
+        if (fd >= 0)
+            ::close(fd);
+    }
     pending_.clear();
+}
+
+void SerialPort::interrupt() {
+    std::lock_guard<std::mutex> lock(fdLock_);
+    const int fd = fd_.load();
+    if (fd < 0)
+        return;
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0)
+        return;
+    ::dup3(null, fd, O_CLOEXEC);
+    ::close(null);
 }
 
 int SerialPort::requireOpen() const {
@@ -76,11 +97,23 @@ int SerialPort::requireOpen() const {
 }
 
 void SerialPort::fail(const QString &what, int error) const {
-    throw SerialError(QStringLiteral("%1: [Errno %2] %3")
-                          .arg(what)
-                          .arg(error)
-                          .arg(QString::fromLocal8Bit(std::strerror(error)))
-                          .toStdString());
+    raise(QStringLiteral("%1: [Errno %2] %3")
+              .arg(what)
+              .arg(error)
+              .arg(QString::fromLocal8Bit(std::strerror(error))));
+}
+
+void SerialPort::raise(const QString &text) const {
+    {
+        std::lock_guard<std::mutex> lock(errorLock_);
+        lastError_ = text;
+    }
+    throw SerialError(text.toStdString());
+}
+
+QString SerialPort::lastError() const {
+    std::lock_guard<std::mutex> lock(errorLock_);
+    return lastError_;
 }
 
 bool SerialPort::fill(double waitSeconds, Clock::time_point deadline) {
@@ -98,21 +131,22 @@ bool SerialPort::fill(double waitSeconds, Clock::time_point deadline) {
         if (ready == 0)
             return false;
         if (p.revents & POLLNVAL)
-            throw SerialError("read failed: port closed");
+            raise(QStringLiteral("read failed: port closed"));
         char buffer[4096];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
             pending_.append(buffer, int(n));
+            received_ += quint64(n);
             return true;
         }
         if (n == 0)
-            throw SerialError("read failed: device disconnected (end of input)");
+            raise(QStringLiteral("read failed: device disconnected (end of input)"));
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN && !(p.revents & (POLLHUP | POLLERR)))
             continue;
         if (errno == EAGAIN)
-            throw SerialError("read failed: device disconnected");
+            raise(QStringLiteral("read failed: device disconnected"));
         fail(QStringLiteral("read failed"), errno);
     }
 }
@@ -167,9 +201,9 @@ void SerialPort::write(const QByteArray &data, double timeLimitSeconds) {
         if (ready < 0 && errno != EINTR)
             fail(QStringLiteral("write failed"), errno);
         if (ready == 0)
-            throw SerialError("Write timeout");
+            raise(QStringLiteral("Write timeout"));
         if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
-            throw SerialError("write failed: device disconnected");
+            raise(QStringLiteral("write failed: device disconnected"));
     }
 }
 

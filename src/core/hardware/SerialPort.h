@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 
 // A failure of the serial port itself: open, read, write or flush failed, or the device went away.
@@ -34,6 +35,10 @@ public:
     bool isOpen() const { return fd_.load() >= 0; }
     const QString &name() const { return name_; }
     void close();
+    // From any thread, without serialLock: makes the exchange in progress and every later use
+    // fail within one read time-out (the device is swapped for /dev/null under the same
+    // descriptor, so no other file can take its number). The owner still calls close().
+    void interrupt();
 
     // Read time-out in seconds: how long a read waits for the next byte.
     double timeout() const { return timeoutSeconds_; }
@@ -50,15 +55,27 @@ public:
     void discardInput();
     void discardOutput();
 
+    // Bytes read from the device since it was opened (any thread may ask).
+    quint64 bytesReceived() const { return received_.load(); }
+    // The device's own failure text of the last failed read, write or flush since opening
+    // ("read failed: [Errno 5] Input/output error"); empty when none failed. Any thread.
+    QString lastError() const;
+
 private:
     int requireOpen() const;
     // Waits up to `waitSeconds` (never past `deadline`) for input and appends what came;
     // false when nothing came.
     bool fill(double waitSeconds, Clock::time_point deadline);
     [[noreturn]] void fail(const QString &what, int error) const;
+    // Remembers the text as lastError and throws it.
+    [[noreturn]] void raise(const QString &text) const;
 
     std::atomic<int> fd_{-1};
+    std::mutex fdLock_; // open, close and interrupt never overlap
     QString name_;
     double timeoutSeconds_ = DefaultTimeoutSeconds;
     QByteArray pending_; // received, not yet handed out
+    std::atomic<quint64> received_{0};
+    mutable std::mutex errorLock_;
+    mutable QString lastError_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "app/ConnectionAttempt.h"
 #include "rf/Datapoint.h"
 
 #include <QColor>
@@ -11,6 +12,7 @@
 
 #include <functional>
 
+class ChartAreaHint;
 class FrequencyInputWidget;
 class Marker;
 class QCloseEvent;
@@ -24,6 +26,8 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QStatusBar;
+class Touchstone;
 class QVBoxLayout;
 
 // The main window: owns the application state and every other window. Its construction is
@@ -75,6 +79,13 @@ public:
     // The last step of closing: ends the process at once. Tests replace it.
     std::function<void()> endProcess;
 
+    // Runs the connection's exchanges off the GUI thread.
+    ConnectionAttempt *connection = nullptr;
+    // Short notes at the bottom of the window (connecting, refused actions, marker fields).
+    QStatusBar *statusBar = nullptr;
+    // The first-start note in the chart area, until data arrives.
+    ChartAreaHint *chartHint = nullptr;
+
     QGridLayout *charts_layout = nullptr;
     QFrame *marker_frame = nullptr;
     QVBoxLayout *marker_column = nullptr;
@@ -121,6 +132,8 @@ public Q_SLOTS:
     void stopSweep();
     void toggleSweepSettings(bool disabled);
     void showError(const QString &text);
+    // A note in the status bar; it goes after `timeoutMs` (0: until replaced).
+    void showStatus(const QString &text, int timeoutMs = 0);
     void showSweepError();
     void showFatalSweepError();
     void changeFont(const QFont &font);
@@ -171,4 +184,12 @@ private:
     // Fills empty start/stop fields from the analyser's frequency list; false when the list
     // is not 101 whole numbers.
     bool applyInitialRange(const QStringList &frequencies);
+    void connectionFinished(const ConnectionAttempt::Result &result);
+    // Reads the file; on failure shows the file name and the reader's message and says false.
+    bool readTouchstone(Touchstone &file);
+    // Widths of the step label and the port box for the font, so texts show whole.
+    void sizeTextsForFont(const QFont &font);
+    // Tints a marker's field and explains in its tool tip when its text is not a frequency or
+    // lies outside the sweep; the explanation also goes to the status bar after a user edit.
+    void updateMarkerHint(Marker *marker, bool edited);
 };

@@ -195,7 +195,11 @@ void Vantrel::buildReferenceBox(QVBoxLayout *leftColumn) {
 
 void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
     auto *form = new QFormLayout(leftBox(QStringLiteral("Serial port control"), leftColumn));
+    // A long port name moves under its label rather than losing its start.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     serialPortInput = new QComboBox;
+    connect(serialPortInput, &QComboBox::currentTextChanged, serialPortInput,
+            &QComboBox::setToolTip);
     rescanSerialPort();
     serialPortInput->setEditable(true);
     auto *rescan = button(QStringLiteral("Rescan"), this, [this] { rescanSerialPort(); });
