@@ -37,6 +37,10 @@ class Vantrel : public QWidget {
     Q_OBJECT
 public:
     static const QString version;
+    // Maximum width of the left column's boxes at the system font, in pixels.
+    static constexpr int kLeftBoxWidth = 250;
+    // Set on each box of the left column (their widths follow the font).
+    static constexpr const char *kLeftBoxProperty = "vantrelLeftBox";
     static const QList<QColor> default_marker_colors;
 
     explicit Vantrel(QWidget *parent = nullptr);

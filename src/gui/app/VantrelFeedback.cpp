@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 #include <QStatusBar>
 
 #include <cmath>
@@ -43,6 +45,23 @@ void Vantrel::sizeTextsForFont(const QFont &font) {
     const QMargins m = sweepStepLabel->contentsMargins();
     sweepStepLabel->setFixedWidth(widest(QFontMetrics(font), samples) + m.left() + m.right() +
                                   2 * sweepStepLabel->margin() + 2);
+    // The left boxes are 250 pixels wide up to a 9-point font (the usual desktop size); a
+    // larger font widens them in proportion, so labels and buttons keep their whole texts.
+    const QString sample = QStringLiteral("0.123456789 0.123456789 MHz");
+    QFont usual(font);
+    usual.setPointSize(9);
+    const double usualWidth = QFontMetricsF(usual).horizontalAdvance(sample);
+    const double ratio =
+        usualWidth > 0 ? QFontMetricsF(font).horizontalAdvance(sample) / usualWidth : 1.0;
+    const int boxWidth = qRound(kLeftBoxWidth * qMax(1.0, ratio));
+    for (QGroupBox *box : findChildren<QGroupBox *>())
+        if (box->property(kLeftBoxProperty).toBool())
+            box->setMaximumWidth(boxWidth);
+    if (auto *rescan = findChild<QPushButton *>(QStringLiteral("rescanButton"))) {
+        rescan->setFont(font);
+        rescan->setFixedWidth(qMax(60, rescan->sizeHint().width()));
+    }
+
     // Room for a usual port name; the row moves under its label when the box is too narrow.
     serialPortInput->setFont(font);
     serialPortInput->setMinimumContentsLength(QStringLiteral("/dev/ttyACM00").size());
