@@ -1,10 +1,13 @@
 #include "hardware/SerialPort.h"
 
+#include "hardware/PromptCounter.h"
+
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,6 +31,8 @@ int pollMillis(double waitSeconds, Clock::time_point deadline) {
 
 SerialPort::~SerialPort() {
     close();
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
 }
 
 void SerialPort::open(const QString &name) {
@@ -57,6 +62,7 @@ void SerialPort::open(const QString &name) {
         fail(QStringLiteral("could not configure port %1").arg(name), error);
     }
     pending_.clear();
+    owedPrompts_ = 0;
     name_ = name;
     received_ = 0;
     {
@@ -64,6 +70,12 @@ void SerialPort::open(const QString &name) {
         lastError_.clear();
     }
     std::lock_guard<std::mutex> lock(fdLock_);
+    if (wakeFd_ < 0)
+        wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    uint64_t stale = 0;
+    while (wakeFd_ >= 0 && ::read(wakeFd_, &stale, sizeof stale) > 0) {
+    }
+    interrupted_ = false;
     fd_.store(fd);
 }
 
@@ -75,24 +87,24 @@ void SerialPort::close() {
             ::close(fd);
     }
     pending_.clear();
+    owedPrompts_ = 0;
 }
 
 void SerialPort::interrupt() {
     std::lock_guard<std::mutex> lock(fdLock_);
-    const int fd = fd_.load();
-    if (fd < 0)
+    if (fd_.load() < 0 || wakeFd_ < 0)
         return;
-    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null < 0)
-        return;
-    ::dup3(null, fd, O_CLOEXEC);
-    ::close(null);
+    interrupted_ = true;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
 }
 
 int SerialPort::requireOpen() const {
     const int fd = fd_.load();
     if (fd < 0)
         throw SerialError("Attempting to use a port that is not open");
+    if (interrupted_)
+        throw SerialError("the port was interrupted");
     return fd;
 }
 
@@ -121,8 +133,11 @@ bool SerialPort::fill(double waitSeconds, Clock::time_point deadline) {
     for (;;) {
         if (Clock::now() >= deadline)
             return false;
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, pollMillis(waitSeconds, deadline));
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        const pollfd &p = fds[0];
+        const int ready = ::poll(fds, wakeFd_ >= 0 ? 2 : 1, pollMillis(waitSeconds, deadline));
+        if (interrupted_)
+            throw SerialError("the port was interrupted");
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -170,6 +185,30 @@ QByteArray SerialPort::readLine(Clock::time_point deadline) {
     }
 }
 
+QByteArray SerialPort::readAvailable(Clock::time_point deadline) {
+    requireOpen();
+    if (pending_.isEmpty()) {
+        const double left = deadline == Clock::time_point::max()
+            ? 3600.0
+            : std::chrono::duration<double>(deadline - Clock::now()).count();
+        fill(left, deadline);
+    }
+    QByteArray out;
+    out.swap(pending_);
+    return out;
+}
+
+QByteArray SerialPort::takeBuffered() {
+    requireOpen();
+    // A device that never stops talking cannot keep us here: one poll per 4 kB, capped.
+    constexpr int cap = 1 << 20;
+    while (pending_.size() < cap && fill(0.0, Clock::time_point::max())) {
+    }
+    QByteArray out;
+    out.swap(pending_);
+    return out;
+}
+
 QByteArray SerialPort::read(int count, double timeLimitSeconds) {
     requireOpen();
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -209,7 +248,7 @@ void SerialPort::write(const QByteArray &data, double timeLimitSeconds) {
 
 void SerialPort::discardInput() {
     const int fd = requireOpen();
-    pending_.clear();
+    setOwedPrompts(owedPrompts_ - PromptCounter().feed(takeBuffered()));
     if (::tcflush(fd, TCIFLUSH) != 0)
         fail(QStringLiteral("could not discard input"), errno);
 }

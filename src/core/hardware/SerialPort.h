@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -35,9 +36,8 @@ public:
     bool isOpen() const { return fd_.load() >= 0; }
     const QString &name() const { return name_; }
     void close();
-    // From any thread, without serialLock: makes the exchange in progress and every later use
-    // fail within one read time-out (the device is swapped for /dev/null under the same
-    // descriptor, so no other file can take its number). The owner still calls close().
+    // From any thread, without serialLock: makes a wait in progress and every later use fail
+    // at once, until the port is opened again. The owner still calls close().
     void interrupt();
 
     // Read time-out in seconds: how long a read waits for the next byte.
@@ -47,11 +47,17 @@ public:
     // Bytes up to and including the next LF, or whatever arrived before the read time-out passed
     // without more data (possibly nothing), or before `deadline`.
     QByteArray readLine(Clock::time_point deadline = Clock::time_point::max());
+    // Whatever has arrived; when nothing has, waits until something comes or `deadline` passes
+    // (then empty). Ignores the read time-out: the caller knows what it waits for.
+    QByteArray readAvailable(Clock::time_point deadline);
+    // Whatever has arrived, without waiting.
+    QByteArray takeBuffered();
     // Up to `count` bytes, waiting at most `timeLimitSeconds` in all.
     QByteArray read(int count, double timeLimitSeconds);
     // Writes every byte, waiting at most `timeLimitSeconds` for room in the output buffer.
     void write(const QByteArray &data, double timeLimitSeconds = 2.0);
-    // Throw away what was received but not read / written but not sent.
+    // Throw away what was received but not read / written but not sent. Prompts thrown away
+    // are no longer owed.
     void discardInput();
     void discardOutput();
 
@@ -60,6 +66,11 @@ public:
     // The device's own failure text of the last failed read, write or flush since opening
     // ("read failed: [Errno 5] Input/output error"); empty when none failed. Any thread.
     QString lastError() const;
+    // Prompts the analyser still owes for commands whose replies nobody has read (a command
+    // sent by VNA::writeSerial leaves one). Kept with the line, as it outlives any one driver;
+    // reset when the port opens or closes.
+    int owedPrompts() const { return owedPrompts_; }
+    void setOwedPrompts(int count) { owedPrompts_ = std::max(0, count); }
 
 private:
     int requireOpen() const;
@@ -72,10 +83,13 @@ private:
 
     std::atomic<int> fd_{-1};
     std::mutex fdLock_; // open, close and interrupt never overlap
+    int wakeFd_ = -1;   // an eventfd that interrupt() makes readable, polled beside the device
+    std::atomic<bool> interrupted_{false};
     QString name_;
     double timeoutSeconds_ = DefaultTimeoutSeconds;
     QByteArray pending_; // received, not yet handed out
     std::atomic<quint64> received_{0};
     mutable std::mutex errorLock_;
     mutable QString lastError_;
+    int owedPrompts_ = 0;
 };
