@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/DemoMode.h"
 #include "app/Logging.h"
+#include "app/TerminationSignals.h"
 #include "app/Vantrel.h"
 
 #include <QApplication>
@@ -43,6 +44,14 @@ int main(int argc, char *argv[]) {
         };
         demoMode.start(QCoreApplication::applicationDirPath() + QStringLiteral("/vantrel-sim"));
     }
+    // Logout (SIGTERM) and Ctrl+C (SIGINT) end the program as closing its window does.
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &window,
+                     [&window](int number) {
+                         vlog::Logger("Vantrel").info(
+                             QStringLiteral("Received signal %1, closing").arg(number));
+                         window.close();
+                     });
     window.show();
     return app.exec();
 }

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -191,23 +192,41 @@ TEST_F(MainWindow, MarkerFrameToggleIsStored) {
     EXPECT_EQ(again->showMarkerButton->text(), "Show data");
 }
 
-TEST_F(MainWindow, SweepWhileDisconnectedDoesNothing) {
+TEST_F(MainWindow, SweepWhileDisconnectedStartsNothingAndSaysWhy) {
     auto w = makeWindow();
     w->sweepCountInput->setText("1a");
-    w->sweep();
+    w->btnSweep->click();
     EXPECT_TRUE(w->btnSweep->isEnabled());
     EXPECT_FALSE(w->btnStopSweep->isEnabled());
     EXPECT_TRUE(w->sweepStartInput->isEnabled());
+    EXPECT_TRUE(w->statusBar->currentMessage().startsWith("Not connected: connect to the analyser"))
+        << w->statusBar->currentMessage().toStdString();
+    EXPECT_TRUE(errors.isEmpty());
 }
 
-TEST_F(MainWindow, PortThatCannotBeOpenedIsOnlyLogged) {
+TEST_F(MainWindow, PortThatCannotBeOpenedShowsTheError) {
     LogCapture log;
     auto w = makeWindow();
     w->serialPortInput->setEditText("/nonexistent/port");
     w->serialButtonClick();
     EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
     EXPECT_TRUE(log.contains("Tried to open /nonexistent/port and failed: "));
-    EXPECT_TRUE(errors.isEmpty());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Could not open the serial port /nonexistent/port.\n"));
+    EXPECT_TRUE(errors[0].contains("No such file or directory")) << errors[0].toStdString();
+    EXPECT_FALSE(w->connection->isBusy());
+}
+
+TEST_F(MainWindow, EmptyPortBoxShowsTheError) {
+    auto w = makeWindow();
+    for (const char *text : {"", "   "}) {
+        errors.clear();
+        w->serialPortInput->setEditText(text);
+        w->serialButtonClick();
+        EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith("No serial port given.")) << errors[0].toStdString();
+    }
 }
 
 TEST_F(MainWindow, ExportWithoutDataWritesNothing) {

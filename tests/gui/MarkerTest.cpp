@@ -42,6 +42,11 @@ TEST(Marker, FindLocation) {
         {"empty list", {}, "100", -1, -1, -1},
         {"one point, on it", pointsAt({100}), "100", 0, -1, -1},
         {"one point, off it", pointsAt({100}), "101", -1, -1, -1},
+        // Doubling these for the half-step test must not overflow.
+        {"near the int64 limit", pointsAt({100, 200}), "9e18", -1, -1, -1},
+        {"at the int64 limit", pointsAt({100, 200}), "9223372036854775807", -1, -1, -1},
+        {"sweep near the limit", pointsAt({9000000000000000000, 9200000000000000000}), "9.1e18",
+         1, 9000000000000000000, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

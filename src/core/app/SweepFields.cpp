@@ -11,20 +11,29 @@ int64_t round_half_even(double hz) { return int64_t(std::nearbyint(hz)); }
 } // namespace
 
 std::optional<CenterSpan> center_span_from(int64_t startHz, int64_t stopHz) {
-    const int64_t span = stopHz - startHz;
-    if (span < 0 || startHz < 0 || stopHz < 0)
+    // Checked first: with -1 (no frequency) the difference could leave the int64 range.
+    if (startHz < 0 || stopHz < 0 || stopHz < startHz)
         return std::nullopt;
-    return CenterSpan{round_half_even((double(startHz) + double(stopHz)) / 2.0), span};
+    // Both non-negative: the sum is taken as doubles, never as overflowing integers.
+    return CenterSpan{round_half_even((double(startHz) + double(stopHz)) / 2.0),
+                      stopHz - startHz};
 }
 
 std::optional<StartStop> start_stop_from(int64_t centerHz, int64_t spanHz) {
     if (centerHz < 0 || spanHz < 0)
         return std::nullopt;
-    const int64_t start = round_half_even(double(centerHz) - double(spanHz) / 2.0);
-    const int64_t stop = round_half_even(double(centerHz) + double(spanHz) / 2.0);
-    if (start < 0 || stop < 0)
+    const double start = double(centerHz) - double(spanHz) / 2.0;
+    const double stop = double(centerHz) + double(spanHz) / 2.0;
+    // 2^63 as a double: a stop at or beyond it has no int64 value (converting would be
+    // undefined), so, like a negative start, it leaves the fields as they are.
+    constexpr double kInt64Limit = 9223372036854775808.0;
+    if (start < 0 || stop >= kInt64Limit)
         return std::nullopt;
-    return StartStop{start, stop};
+    const int64_t startHz = round_half_even(start);
+    const int64_t stopHz = round_half_even(stop);
+    if (startHz < 0)
+        return std::nullopt;
+    return StartStop{startHz, stopHz};
 }
 
 bool is_digits(const QString &text) {

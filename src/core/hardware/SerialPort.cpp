@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,6 +31,8 @@ int pollMillis(double waitSeconds, Clock::time_point deadline) {
 
 SerialPort::~SerialPort() {
     close();
+    if (wakeFd_ >= 0)
+        ::close(wakeFd_);
 }
 
 void SerialPort::open(const QString &name) {
@@ -61,30 +64,68 @@ void SerialPort::open(const QString &name) {
     pending_.clear();
     owedPrompts_ = 0;
     name_ = name;
+    received_ = 0;
+    {
+        std::lock_guard<std::mutex> lock(errorLock_);
+        lastError_.clear();
+    }
+    std::lock_guard<std::mutex> lock(fdLock_);
+    if (wakeFd_ < 0)
+        wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    uint64_t stale = 0;
+    while (wakeFd_ >= 0 && ::read(wakeFd_, &stale, sizeof stale) > 0) {
+    }
+    interrupted_ = false;
     fd_.store(fd);
 }
 
 void SerialPort::close() {
-    const int fd = fd_.exchange(-1);
-    if (fd >= 0)
-        ::close(fd);
+    {
+        std::lock_guard<std::mutex> lock(fdLock_);
+        const int fd = fd_.exchange(-1);
+        if (fd >= 0)
+            ::close(fd);
+    }
     pending_.clear();
     owedPrompts_ = 0;
+}
+
+void SerialPort::interrupt() {
+    std::lock_guard<std::mutex> lock(fdLock_);
+    if (fd_.load() < 0 || wakeFd_ < 0)
+        return;
+    interrupted_ = true;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
 }
 
 int SerialPort::requireOpen() const {
     const int fd = fd_.load();
     if (fd < 0)
         throw SerialError("Attempting to use a port that is not open");
+    if (interrupted_)
+        throw SerialError("the port was interrupted");
     return fd;
 }
 
 void SerialPort::fail(const QString &what, int error) const {
-    throw SerialError(QStringLiteral("%1: [Errno %2] %3")
-                          .arg(what)
-                          .arg(error)
-                          .arg(QString::fromLocal8Bit(std::strerror(error)))
-                          .toStdString());
+    raise(QStringLiteral("%1: [Errno %2] %3")
+              .arg(what)
+              .arg(error)
+              .arg(QString::fromLocal8Bit(std::strerror(error))));
+}
+
+void SerialPort::raise(const QString &text) const {
+    {
+        std::lock_guard<std::mutex> lock(errorLock_);
+        lastError_ = text;
+    }
+    throw SerialError(text.toStdString());
+}
+
+QString SerialPort::lastError() const {
+    std::lock_guard<std::mutex> lock(errorLock_);
+    return lastError_;
 }
 
 bool SerialPort::fill(double waitSeconds, Clock::time_point deadline) {
@@ -92,8 +133,11 @@ bool SerialPort::fill(double waitSeconds, Clock::time_point deadline) {
     for (;;) {
         if (Clock::now() >= deadline)
             return false;
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, pollMillis(waitSeconds, deadline));
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        const pollfd &p = fds[0];
+        const int ready = ::poll(fds, wakeFd_ >= 0 ? 2 : 1, pollMillis(waitSeconds, deadline));
+        if (interrupted_)
+            throw SerialError("the port was interrupted");
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -102,21 +146,22 @@ bool SerialPort::fill(double waitSeconds, Clock::time_point deadline) {
         if (ready == 0)
             return false;
         if (p.revents & POLLNVAL)
-            throw SerialError("read failed: port closed");
+            raise(QStringLiteral("read failed: port closed"));
         char buffer[4096];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
             pending_.append(buffer, int(n));
+            received_ += quint64(n);
             return true;
         }
         if (n == 0)
-            throw SerialError("read failed: device disconnected (end of input)");
+            raise(QStringLiteral("read failed: device disconnected (end of input)"));
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN && !(p.revents & (POLLHUP | POLLERR)))
             continue;
         if (errno == EAGAIN)
-            throw SerialError("read failed: device disconnected");
+            raise(QStringLiteral("read failed: device disconnected"));
         fail(QStringLiteral("read failed"), errno);
     }
 }
@@ -195,9 +240,9 @@ void SerialPort::write(const QByteArray &data, double timeLimitSeconds) {
         if (ready < 0 && errno != EINTR)
             fail(QStringLiteral("write failed"), errno);
         if (ready == 0)
-            throw SerialError("Write timeout");
+            raise(QStringLiteral("Write timeout"));
         if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
-            throw SerialError("write failed: device disconnected");
+            raise(QStringLiteral("write failed: device disconnected"));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 
 // A failure of the serial port itself: open, read, write or flush failed, or the device went away.
@@ -35,6 +36,9 @@ public:
     bool isOpen() const { return fd_.load() >= 0; }
     const QString &name() const { return name_; }
     void close();
+    // From any thread, without serialLock: makes a wait in progress and every later use fail
+    // at once, until the port is opened again. The owner still calls close().
+    void interrupt();
 
     // Read time-out in seconds: how long a read waits for the next byte.
     double timeout() const { return timeoutSeconds_; }
@@ -57,6 +61,11 @@ public:
     void discardInput();
     void discardOutput();
 
+    // Bytes read from the device since it was opened (any thread may ask).
+    quint64 bytesReceived() const { return received_.load(); }
+    // The device's own failure text of the last failed read, write or flush since opening
+    // ("read failed: [Errno 5] Input/output error"); empty when none failed. Any thread.
+    QString lastError() const;
     // Prompts the analyser still owes for commands whose replies nobody has read (a command
     // sent by VNA::writeSerial leaves one). Kept with the line, as it outlives any one driver;
     // reset when the port opens or closes.
@@ -69,10 +78,18 @@ private:
     // false when nothing came.
     bool fill(double waitSeconds, Clock::time_point deadline);
     [[noreturn]] void fail(const QString &what, int error) const;
+    // Remembers the text as lastError and throws it.
+    [[noreturn]] void raise(const QString &text) const;
 
     std::atomic<int> fd_{-1};
+    std::mutex fdLock_; // open, close and interrupt never overlap
+    int wakeFd_ = -1;   // an eventfd that interrupt() makes readable, polled beside the device
+    std::atomic<bool> interrupted_{false};
     QString name_;
     double timeoutSeconds_ = DefaultTimeoutSeconds;
     QByteArray pending_; // received, not yet handed out
+    std::atomic<quint64> received_{0};
+    mutable std::mutex errorLock_;
+    mutable QString lastError_;
     int owedPrompts_ = 0;
 };

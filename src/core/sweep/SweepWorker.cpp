@@ -146,6 +146,15 @@ void SweepWorker::run() {
             Q_EMIT signals.sweepError();
             return;
         }
+        // A descending range would be swept and saved backwards: refused like an empty one.
+        if (start > stop) {
+            logger.warning(QStringLiteral("Can't sweep from %1 to %2").arg(startText, stopText));
+            setError(startAboveStopMessage());
+            stopped = true;
+            running = false;
+            Q_EMIT signals.sweepError();
+            return;
+        }
     }
 
     const SweepGrid grid = SweepGrid::make(start, stop, n);

@@ -39,6 +39,10 @@ public:
                                                              DatapointList s21) const;
 
     QString errorMessage() const;
+    // The message of a sweep refused because its start lies above its stop.
+    static QString startAboveStopMessage() {
+        return QStringLiteral("Start must be below stop - check start and stop fields.");
+    }
 
     // Segment count of the current or last sweep; kept from sweep to sweep.
     std::atomic<int> noSweeps{1};

@@ -9,10 +9,22 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstring>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 const vlog::Logger logger("Vantrel.Vantrel");
+}
+
+void ChildProcess::setupChildProcess() {
+    // Runs in the child between fork and exec: only async-signal-safe calls here. If the
+    // parent died before the request took hold, nobody would send the signal: leave at once.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parentPid_)
+        ::_exit(1);
 }
 
 DemoMode::DemoMode(Vantrel *window) : window_(window) {

@@ -1,10 +1,25 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
 
 class Vantrel;
+
+// A child process that ends with this program even when the program is killed outright
+// (SIGKILL): the kernel sends the child SIGTERM when its parent dies.
+class ChildProcess : public QProcess {
+    Q_OBJECT
+public:
+    using QProcess::QProcess;
+
+protected:
+    void setupChildProcess() override;
+
+private:
+    const qint64 parentPid_ = QCoreApplication::applicationPid();
+};
 
 // "vantrel --demo": runs the simulator found beside the program as a child process, with a
 // band-pass filter behind an imperfect analyser, puts its terminal into the port box and
@@ -29,6 +44,6 @@ private:
     void readPortPath();
 
     Vantrel *window_;
-    QProcess process_;
+    ChildProcess process_;
     bool connected_ = false;
 };

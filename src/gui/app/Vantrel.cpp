@@ -1,6 +1,7 @@
 #include "app/Vantrel.h"
 
 #include "app/About.h"
+#include "app/ChartAreaHint.h"
 #include "app/Logging.h"
 #include "charts/Chart.h"
 #include "hardware/InvalidVNA.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontMetricsF>
@@ -17,6 +19,7 @@
 #include <QGroupBox>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -72,6 +75,8 @@ Vantrel::Vantrel(QWidget *parent)
     connect(ws, &WorkerSignals::finished, this, &Vantrel::sweepFinished);
     connect(ws, &WorkerSignals::sweepError, this, &Vantrel::showSweepError);
     connect(ws, &WorkerSignals::fatalSweepError, this, &Vantrel::showFatalSweepError);
+    connection = new ConnectionAttempt(state, this);
+    connect(connection, &ConnectionAttempt::finished, this, &Vantrel::connectionFinished);
 
     logger.debug(QStringLiteral("Building user interface"));
     updateTitle();
@@ -80,6 +85,9 @@ Vantrel::Vantrel(QWidget *parent)
     auto *scrollArea = new QScrollArea;
     scrollArea->setWidgetResizable(true);
     windowLayout->addWidget(scrollArea);
+    statusBar = new QStatusBar;
+    statusBar->setSizeGripEnabled(false);
+    windowLayout->addWidget(statusBar);
     resize(settings.value(QStringLiteral("WindowWidth"), 1350).toInt(),
            settings.value(QStringLiteral("WindowHeight"), 950).toInt());
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
@@ -91,6 +99,9 @@ Vantrel::Vantrel(QWidget *parent)
     createCharts();
 
     charts_layout = new QGridLayout;
+    // Over the whole chart grid until the first data arrives (dataUpdated dismisses it).
+    chartHint = new ChartAreaHint;
+    charts_layout->addWidget(chartHint, 0, 0, 2, 3);
     auto *leftColumn = new QVBoxLayout;
     marker_frame = new QFrame;
     marker_column = new QVBoxLayout(marker_frame);
@@ -123,6 +134,9 @@ Vantrel::Vantrel(QWidget *parent)
 }
 
 Vantrel::~Vantrel() {
+    // Before `state` goes: the attempt works on its port.
+    delete connection;
+    connection = nullptr;
     state.worker->stopped = true;
     state.threadpool.waitForDone();
     // Pop-out copies are top-level windows of their own.
@@ -133,6 +147,10 @@ Vantrel::~Vantrel() {
 }
 
 void Vantrel::showError(const QString &text) { errorPresenter(text); }
+
+void Vantrel::showStatus(const QString &text, int timeoutMs) {
+    statusBar->showMessage(text, timeoutMs);
+}
 
 void Vantrel::showWindow(QWidget *window) {
     window->show();
@@ -150,6 +168,7 @@ void Vantrel::displayAboutWindow() { showWindow(aboutWindow); }
 
 void Vantrel::closeEvent(QCloseEvent *event) {
     state.worker->stopped = true;
+    connection->cancel();
     settings.setValue(QStringLiteral("MarkerCount"), markers.size());
     for (int i = 0; i < markers.size(); ++i)
         settings.setValue(QStringLiteral("Marker%1Color").arg(i + 1), markers.at(i)->color);
@@ -157,7 +176,11 @@ void Vantrel::closeEvent(QCloseEvent *event) {
     settings.setValue(QStringLiteral("WindowWidth"), width());
     settings.sync();
     // The band list saves its own store here once it exists.
-    state.threadpool.waitForDone(2500);
+    // A connection attempt and a sweep share the one 2.5 s bound.
+    QElapsedTimer waited;
+    waited.start();
+    connection->wait(2500);
+    state.threadpool.waitForDone(int(qMax<qint64>(0, 2500 - waited.elapsed())));
     event->accept();
     endProcess();
 }
@@ -177,6 +200,7 @@ void Vantrel::changeFont(const QFont &font) {
         m->getGroupBox()->setFont(font);
         m->setScale(scaleFactor);
     }
+    sizeTextsForFont(font);
 }
 
 void Vantrel::setSweepTitle(const QString &title) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "app/ConnectionAttempt.h"
 #include "rf/Datapoint.h"
 
 #include <QColor>
@@ -21,6 +22,7 @@ class PhaseChart;
 class QualityFactorChart;
 class RealImaginaryChart;
 class VSWRChart;
+class ChartAreaHint;
 class FrequencyInputWidget;
 class LogMagChart;
 class MagnitudeChart;
@@ -41,6 +43,8 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QStatusBar;
+class Touchstone;
 class QVBoxLayout;
 
 // The main window: owns the application state and every other window. Its construction is
@@ -50,6 +54,10 @@ class Vantrel : public QWidget {
     Q_OBJECT
 public:
     static const QString version;
+    // Maximum width of the left column's boxes at the system font, in pixels.
+    static constexpr int kLeftBoxWidth = 250;
+    // Set on each box of the left column (their widths follow the font).
+    static constexpr const char *kLeftBoxProperty = "vantrelLeftBox";
     static const QList<QColor> default_marker_colors;
 
     explicit Vantrel(QWidget *parent = nullptr);
@@ -123,6 +131,12 @@ public:
 
     // A copy of a chart that gets the same data from now on (pop-outs, a chart shown twice).
     Chart *copyChart(Chart *chart);
+    // Runs the connection's exchanges off the GUI thread.
+    ConnectionAttempt *connection = nullptr;
+    // Short notes at the bottom of the window (connecting, refused actions, marker fields).
+    QStatusBar *statusBar = nullptr;
+    // The first-start note in the chart area, until data arrives.
+    ChartAreaHint *chartHint = nullptr;
 
     QGridLayout *charts_layout = nullptr;
     QFrame *marker_frame = nullptr;
@@ -170,6 +184,8 @@ public Q_SLOTS:
     void stopSweep();
     void toggleSweepSettings(bool disabled);
     void showError(const QString &text);
+    // A note in the status bar; it goes after `timeoutMs` (0: until replaced).
+    void showStatus(const QString &text, int timeoutMs = 0);
     void showSweepError();
     void showFatalSweepError();
     void changeFont(const QFont &font);
@@ -231,4 +247,12 @@ private:
     // Fills empty start/stop fields from the analyser's frequency list; false when the list
     // is not 101 whole numbers.
     bool applyInitialRange(const QStringList &frequencies);
+    void connectionFinished(const ConnectionAttempt::Result &result);
+    // Reads the file; on failure shows the file name and the reader's message and says false.
+    bool readTouchstone(Touchstone &file);
+    // Widths of the step label and the port box for the font, so texts show whole.
+    void sizeTextsForFont(const QFont &font);
+    // Tints a marker's field and explains in its tool tip when its text is not a frequency or
+    // lies outside the sweep; the explanation also goes to the status bar after a user edit.
+    void updateMarkerHint(Marker *marker, bool edited);
 };

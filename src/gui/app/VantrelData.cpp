@@ -1,6 +1,7 @@
 // Sweep results: storing and showing delivered data, the summary, the title, the reference
 // sweep and the coupling of the four frequency fields.
 #include "analysis/TDRWindow.h"
+#include "app/ChartAreaHint.h"
 #include "app/Logging.h"
 #include "app/Summary.h"
 #include "app/SweepFields.h"
@@ -24,8 +25,10 @@ void Vantrel::saveData(const DatapointList &s11, const DatapointList &s21,
 }
 
 void Vantrel::dataUpdated() {
+    bool haveData;
     {
         std::lock_guard<std::mutex> lock(state.dataLock);
+        haveData = !state.data.empty() || !state.data21.empty();
         for (Marker *m : qAsConst(markers)) {
             m->findLocation(state.data);
             m->resetLabels();
@@ -44,17 +47,24 @@ void Vantrel::dataUpdated() {
         s21_max_gain_label->setText(s21.maxGain);
         updateTitleLocked();
     }
+    if (haveData && !chartHint->dismissed())
+        chartHint->dismiss();
+    for (Marker *m : qAsConst(markers))
+        updateMarkerHint(m, false);
     Q_EMIT dataAvailable();
 }
 
 void Vantrel::markerUpdated(Marker *marker) {
-    std::lock_guard<std::mutex> lock(state.dataLock);
-    marker->findLocation(state.data);
-    for (Marker *m : qAsConst(markers)) {
-        m->resetLabels();
-        m->updateLabels(state.data, state.data21);
+    {
+        std::lock_guard<std::mutex> lock(state.dataLock);
+        marker->findLocation(state.data);
+        for (Marker *m : qAsConst(markers)) {
+            m->resetLabels();
+            m->updateLabels(state.data, state.data21);
+        }
     }
     repaintCharts();
+    updateMarkerHint(marker, true);
 }
 
 void Vantrel::sweepFinished() {

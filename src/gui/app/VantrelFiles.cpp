@@ -1,4 +1,5 @@
 // Touchstone files: loading a sweep or a reference, exporting S1P and S2P.
+#include "app/LoggedErrors.h"
 #include "app/Logging.h"
 #include "app/Vantrel.h"
 #include "touchstone/Touchstone.h"
@@ -35,7 +36,8 @@ void Vantrel::loadSweepFile() {
 
 void Vantrel::loadSweepFrom(const QString &path) {
     Touchstone t(path);
-    t.load();
+    if (!readTouchstone(t))
+        return;
     saveData(t.s11data(), t.s21data(), path);
     dataUpdated();
 }
@@ -47,10 +49,27 @@ void Vantrel::loadReferenceFile() {
 }
 
 void Vantrel::loadReferenceFrom(const QString &path) {
-    resetReference();
     Touchstone t(path);
-    t.load();
+    if (!readTouchstone(t))
+        return;
+    resetReference();
     setReference(t.s11data(), t.s21data(), path);
+}
+
+bool Vantrel::readTouchstone(Touchstone &file) {
+    // The reader logs its failure and keeps what it read before it; a part of a file would
+    // replace good data with something else, so a failed read replaces nothing.
+    LoggedErrors errors;
+    const bool ok = file.load();
+    QString why;
+    if (!ok)
+        why = errors.messages().value(0, QStringLiteral("The file could not be read."));
+    else if (file.s11data().empty())
+        why = QStringLiteral("The file holds no data points.");
+    if (why.isEmpty())
+        return true;
+    showError(QStringLiteral("Could not load %1\n%2").arg(file.filename, why));
+    return false;
 }
 
 void Vantrel::exportFileS1P() {

@@ -25,11 +25,10 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kLeftBoxWidth = 250;
-
 QGroupBox *leftBox(const QString &title, QVBoxLayout *leftColumn) {
     auto *box = new QGroupBox(title);
-    box->setMaximumWidth(kLeftBoxWidth);
+    box->setMaximumWidth(Vantrel::kLeftBoxWidth);
+    box->setProperty(Vantrel::kLeftBoxProperty, true);
     leftColumn->addWidget(box);
     return box;
 }
@@ -114,6 +113,7 @@ void Vantrel::buildSweepControlBox(QVBoxLayout *leftColumn) {
 void Vantrel::buildMarkersBox(QVBoxLayout *leftColumn) {
     auto *box = new QGroupBox(QStringLiteral("Markers"));
     box->setMaximumWidth(kLeftBoxWidth);
+    box->setProperty(kLeftBoxProperty, true);
     marker_control_layout = new QFormLayout(box);
 
     const int count = qMax(1, settings.value(QStringLiteral("MarkerCount"), 3).toInt());
@@ -217,10 +217,15 @@ void Vantrel::buildReferenceBox(QVBoxLayout *leftColumn) {
 
 void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
     auto *form = new QFormLayout(leftBox(QStringLiteral("Serial port control"), leftColumn));
+    // A long port name moves under its label rather than losing its start.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     serialPortInput = new QComboBox;
+    connect(serialPortInput, &QComboBox::currentTextChanged, serialPortInput,
+            &QComboBox::setToolTip);
     rescanSerialPort();
     serialPortInput->setEditable(true);
     auto *rescan = button(QStringLiteral("Rescan"), this, [this] { rescanSerialPort(); });
+    rescan->setObjectName(QStringLiteral("rescanButton"));
     rescan->setFixedWidth(60);
     auto *portRow = new QHBoxLayout;
     portRow->addWidget(serialPortInput);

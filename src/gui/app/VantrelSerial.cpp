@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include <mutex>
 
@@ -35,6 +36,14 @@ void Vantrel::rescanSerialPort() {
 bool Vantrel::serialIsOpen() { return state.serial.isOpen(); }
 
 void Vantrel::serialButtonClick() {
+    if (connection->isBusy()) {
+        if (connection->isCancelled())
+            showStatus(QStringLiteral("Ending the last connection attempt; try again in a moment."),
+                       5000);
+        else
+            stopSerial();
+        return;
+    }
     if (serialIsOpen())
         stopSerial();
     else
@@ -42,18 +51,50 @@ void Vantrel::serialButtonClick() {
 }
 
 void Vantrel::startSerial() {
-    if (!open_serial_port(state, serialPortInput->currentText()))
-        return;
-    btnSerialToggle->setText(QStringLiteral("Disconnect"));
-    connect_driver(state, settings.value(QStringLiteral("SerialInputValidation"), true).toBool());
-
-    logger.info(state.vna->readFirmware());
-    const QStringList frequencies = state.vna->readFrequencies();
-    if (frequencies.isEmpty()) {
-        logger.warning(QStringLiteral("No frequencies read"));
+    if (connection->isBusy()) {
+        showStatus(QStringLiteral("Ending the last connection attempt; try again in a moment."),
+                   5000);
         return;
     }
-    if (!applyInitialRange(frequencies))
+    const QString port = serialPortInput->currentText();
+    if (port.trimmed().isEmpty()) {
+        showError(QStringLiteral("No serial port given.\nPlug in the analyser and press "
+                                 "\"Rescan\", or type its port (for example /dev/ttyACM0)."));
+        return;
+    }
+    QString why;
+    if (!open_serial_port(state, port, &why)) {
+        showError(QStringLiteral("Could not open the serial port %1.\n%2").arg(port, why));
+        return;
+    }
+    btnSerialToggle->setText(QStringLiteral("Disconnect"));
+    // The exchanges run on the attempt's thread; connectionFinished takes over from there.
+    showStatus(QStringLiteral("Connecting to %1 ...").arg(port));
+    connection->start(settings.value(QStringLiteral("SerialInputValidation"), true).toBool());
+}
+
+void Vantrel::connectionFinished(const ConnectionAttempt::Result &result) {
+    using Outcome = ConnectionAttempt::Outcome;
+    statusBar->clearMessage();
+    if (result.outcome == Outcome::Cancelled) {
+        showStatus(QStringLiteral("Connection to %1 cancelled.").arg(result.port), 5000);
+        return;
+    }
+    if (result.outcome == Outcome::Failed) {
+        btnSerialToggle->setText(QStringLiteral("Connect to NanoVNA"));
+        showError(result.error);
+        return;
+    }
+    state.vna = result.vna;
+    state.worker->setVNA(result.vna);
+    if (result.outcome == Outcome::NoFrequencies) {
+        logger.warning(QStringLiteral("No frequencies read"));
+        showStatus(QStringLiteral("Connected to %1, but the analyser sent no frequency list.")
+                       .arg(result.port));
+        return;
+    }
+    showStatus(QStringLiteral("Connected to %1.").arg(result.port), 5000);
+    if (!applyInitialRange(result.frequencies))
         return;
     Q_EMIT sweepStartInput->textEdited(sweepStartInput->text());
     Q_EMIT sweepStartInput->textChanged(sweepStartInput->text());
@@ -91,13 +132,27 @@ bool Vantrel::applyInitialRange(const QStringList &frequencies) {
 }
 
 void Vantrel::stopSerial() {
-    close_serial_port(state);
     btnSerialToggle->setText(QStringLiteral("Connect to NanoVNA"));
+    if (connection->isBusy()) {
+        // The attempt closes the port itself once its exchange in progress has ended.
+        connection->cancel();
+        showStatus(QStringLiteral("Cancelling the connection ..."));
+        return;
+    }
+    close_serial_port(state);
 }
 
 void Vantrel::sweep() {
-    if (!serialIsOpen())
+    if (connection->isBusy()) {
+        showStatus(QStringLiteral("Still connecting: the sweep starts once connected."), 5000);
         return;
+    }
+    if (!serialIsOpen()) {
+        showStatus(QStringLiteral("Not connected: connect to the analyser first "
+                                  "(\"Serial port control\" below)."),
+                   8000);
+        return;
+    }
     // One worker object runs every sweep: never start it while a run (e.g. one ended by a
     // fatal error) is still winding down, or two threads would share its lists. A run that has
     // sent "finished" only has to leave its thread: wait that moment (a sweep started from a
@@ -140,9 +195,17 @@ void Vantrel::showSweepError() {
     showError(state.worker->errorMessage());
     discard_serial_input(state);
     sweepFinished();
+    // The sweep cleared the readouts; they show the data still held again.
+    dataUpdated();
 }
 
 void Vantrel::showFatalSweepError() {
-    showError(state.worker->errorMessage());
+    QString text = state.worker->errorMessage();
+    // The worker only knows that no values came; the port knows why.
+    const QString portError = state.serial.lastError();
+    if (!portError.isEmpty())
+        text += QStringLiteral("\nThe port reported: %1").arg(portError);
+    showError(text);
     stopSerial();
+    dataUpdated();
 }

@@ -13,8 +13,10 @@ FrequencyInputWidget::FrequencyInputWidget(const QString &text, QWidget *parent)
 
 void FrequencyInputWidget::setText(const QString &text) {
     QLineEdit::setText(format_frequency_inputs(text));
-    // Show the leading digits when the field is too narrow for the whole text.
-    setCursorPosition(0);
+    // A field nobody types in shows its leading digits when it is too narrow for the whole
+    // text; in the field being typed in the cursor stays where Qt puts it.
+    if (!hasFocus())
+        setCursorPosition(0);
 }
 
 void MarkerFrequencyInputWidget::keyPressEvent(QKeyEvent *event) {

@@ -204,9 +204,11 @@ void Marker::findLocation(const DatapointList &points) {
     // A single point has no step: it counts as its own whole sweep only at its frequency.
     const int64_t lowerStep = n > 1 ? points[1].freq - points[0].freq : 0;
     const int64_t upperStep = n > 1 ? points[n - 1].freq - points[n - 2].freq : 0;
-    // Doubled to compare against exact half steps in whole numbers.
-    if (2 * frequency + lowerStep < 2 * points[0].freq ||
-        2 * frequency - upperStep > 2 * points[n - 1].freq)
+    // Doubled to compare against exact half steps in whole numbers; in 128 bits, so that a
+    // frequency near the int64 limit ("9e18") cannot overflow.
+    __extension__ typedef __int128 Wide;
+    if (2 * Wide(frequency) + lowerStep < 2 * Wide(points[0].freq) ||
+        2 * Wide(frequency) - upperStep > 2 * Wide(points[n - 1].freq))
         return;
     int64_t best = -1;
     for (size_t i = 0; i < n; ++i) {

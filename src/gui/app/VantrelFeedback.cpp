@@ -1,0 +1,109 @@
+// What the main window tells the user beyond the data: widths that keep texts whole for the
+// font in use, and the hints on marker fields that do not point into the sweep.
+#include "app/Vantrel.h"
+#include "markers/Inputs.h"
+#include "markers/Marker.h"
+#include "rf/RFTools.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+// Analyser ranges stay below 100 GHz; the widest step text has four digits and a prefix.
+QStringList stepLabelSamples() {
+    QStringList samples{QStringLiteral("Hz/step")};
+    for (int exponent = 0; exponent <= 11; ++exponent)
+        for (double mantissa : {8.888, 88.88, 888.8})
+            samples << RFTools::formatShortFrequency(mantissa * std::pow(10.0, exponent)) +
+                           QStringLiteral("/step");
+    return samples;
+}
+
+int widest(const QFontMetrics &metrics, const QStringList &texts) {
+    int width = 0;
+    for (const QString &t : texts)
+        width = qMax(width, metrics.horizontalAdvance(t));
+    return width;
+}
+} // namespace
+
+void Vantrel::sizeTextsForFont(const QFont &font) {
+    // The label is as wide as its widest text, so no step text is cut and the Segments row
+    // keeps one shape from sweep to sweep.
+    static const QStringList samples = stepLabelSamples();
+    sweepStepLabel->setFont(font);
+    const QMargins m = sweepStepLabel->contentsMargins();
+    sweepStepLabel->setFixedWidth(widest(QFontMetrics(font), samples) + m.left() + m.right() +
+                                  2 * sweepStepLabel->margin() + 2);
+    // The left boxes are 250 pixels wide at the 8-point font the marker readouts are scaled
+    // from too; a larger font widens them in proportion, so texts and buttons stay whole.
+    const QString sample = QStringLiteral("0.123456789 0.123456789 MHz");
+    QFont usual(font);
+    usual.setPointSize(8);
+    const double usualWidth = QFontMetricsF(usual).horizontalAdvance(sample);
+    const double ratio =
+        usualWidth > 0 ? QFontMetricsF(font).horizontalAdvance(sample) / usualWidth : 1.0;
+    const int boxWidth = qRound(kLeftBoxWidth * qMax(1.0, ratio));
+    for (QGroupBox *box : findChildren<QGroupBox *>())
+        if (box->property(kLeftBoxProperty).toBool())
+            box->setMaximumWidth(boxWidth);
+    if (auto *rescan = findChild<QPushButton *>(QStringLiteral("rescanButton"))) {
+        rescan->setFont(font);
+        rescan->setFixedWidth(
+            qMax(60, QFontMetrics(font).horizontalAdvance(rescan->text()) + 18));
+    }
+
+    // Room for a usual port name; the row moves under its label when the box is too narrow.
+    serialPortInput->setFont(font);
+    serialPortInput->setMinimumContentsLength(QStringLiteral("/dev/ttyACM00").size());
+    serialPortInput->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+}
+
+void Vantrel::updateMarkerHint(Marker *marker, bool edited) {
+    QLineEdit *field = marker->frequencyInput;
+    const QString text = field->text().trimmed();
+    QString hint;
+    if (!text.isEmpty() && marker->frequency < 0) {
+        hint = QStringLiteral("\"%1\" is not a frequency.").arg(text);
+    } else if (!text.isEmpty() && marker->location < 0 && marker->frequency > 0) {
+        int64_t first = -1, last = -1;
+        {
+            std::lock_guard<std::mutex> lock(state.dataLock);
+            if (!state.data.empty()) {
+                first = state.data.front().freq;
+                last = state.data.back().freq;
+            }
+        }
+        if (first >= 0)
+            hint = QStringLiteral("%1 lies outside the sweep (%2 to %3).")
+                       .arg(text, RFTools::formatFrequency(double(first)),
+                            RFTools::formatFrequency(double(last)));
+    }
+    if (edited && !hint.isEmpty())
+        showStatus(marker->name + QStringLiteral(": ") + hint, 8000);
+    if (field->toolTip() == hint)
+        return;
+    field->setToolTip(hint);
+    if (hint.isEmpty()) {
+        field->setPalette(QPalette());
+    } else {
+        // A tint of the field's own background, so it reads in light and dark palettes.
+        QPalette palette = field->palette();
+        const QColor base = QApplication::palette().color(QPalette::Base);
+        const QColor warn(220, 60, 40);
+        palette.setColor(QPalette::Base, QColor((base.red() * 3 + warn.red()) / 4,
+                                                (base.green() * 3 + warn.green()) / 4,
+                                                (base.blue() * 3 + warn.blue()) / 4));
+        field->setPalette(palette);
+    }
+}

@@ -1,0 +1,268 @@
+// The main window as a new user meets it with an analyser (vantrel-sim over a pseudo-terminal,
+// or a terminal nobody answers on): connecting off the GUI thread, retrying a failed exchange,
+// cancelling, refusing a descending range and telling what a lost port said.
+#include "GuiTestApp.h"
+#include "QtPrinters.h"
+#include "SimProcess.h"
+
+#include "app/Logging.h"
+#include "app/Vantrel.h"
+#include "hardware/VNA.h"
+#include "markers/Inputs.h"
+#include "markers/Marker.h"
+#include "rf/RFTools.h"
+#include "sweep/SweepWorker.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// A pseudo-terminal whose far end never reads nor answers (raw, so nothing is echoed).
+class SilentTerminal {
+public:
+    SilentTerminal() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+            return;
+        path_ = QString::fromLocal8Bit(::ptsname(master_));
+        // Keep the slave side in raw mode from the start: no echo before the port opens it.
+        const int slave = ::open(path_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        termios tio{};
+        ::tcgetattr(slave, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(slave, TCSANOW, &tio);
+        slave_ = slave;
+    }
+    ~SilentTerminal() {
+        if (slave_ >= 0)
+            ::close(slave_);
+        if (master_ >= 0)
+            ::close(master_);
+    }
+    QString path() const { return path_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    QString path_;
+};
+
+class ConnectionFeedback : public testing::Test {
+protected:
+    void SetUp() override {
+        clearVantrelSettings();
+        if (qEnvironmentVariableIsSet("VANTREL_TEST_DEBUG"))
+            vlog::setConsoleLevel(vlog::Level::Debug);
+    }
+
+    std::unique_ptr<Vantrel> makeWindow() {
+        auto w = std::make_unique<Vantrel>();
+        w->errorPresenter = [this](const QString &text) { errors << text; };
+        w->endProcess = [] {};
+        return w;
+    }
+
+    static bool waitFor(const std::function<bool()> &done, int ms = 15000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    static bool idle(Vantrel &w) {
+        return !w.connection->isBusy() && w.btnSweep->isEnabled() &&
+               w.state.threadpool.activeThreadCount() == 0;
+    }
+
+    static size_t points(Vantrel &w) {
+        std::lock_guard<std::mutex> lock(w.state.dataLock);
+        return w.state.data.size();
+    }
+
+    static void connectTo(Vantrel &w, const QString &port) {
+        w.serialPortInput->setEditText(port);
+        w.btnSerialToggle->click();
+    }
+
+    QStringList errors;
+};
+
+TEST_F(ConnectionFeedback, SilentPortKeepsTheWindowResponsiveAndEndsWithTheMessage) {
+    SilentTerminal terminal;
+    ASSERT_FALSE(terminal.path().isEmpty());
+    auto w = makeWindow();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(100);
+
+    QElapsedTimer clock;
+    clock.start();
+    connectTo(*w, terminal.path());
+    // The click returns at once: the exchanges run elsewhere, the window says it is connecting.
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(w->connection->isBusy());
+    EXPECT_EQ(w->btnSerialToggle->text(), "Disconnect");
+    EXPECT_EQ(w->statusBar->currentMessage(), "Connecting to " + terminal.path() + " ...");
+    // Sweep meanwhile starts nothing and says why.
+    w->btnSweep->click();
+    EXPECT_EQ(w->state.threadpool.activeThreadCount(), 0);
+
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, 40000));
+    EXPECT_GT(ticks, 20); // the event loop ran all along
+    EXPECT_EQ(errors, QStringList{"No analyser answered on " + terminal.path() + "."});
+    EXPECT_FALSE(w->state.serial.isOpen());
+    EXPECT_FALSE(w->connection->isBusy());
+    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_FALSE(w->state.vna->isValid()); // no made-up driver
+}
+
+TEST_F(ConnectionFeedback, DisconnectDuringTheAttemptCancelsIt) {
+    SilentTerminal terminal;
+    auto w = makeWindow();
+    connectTo(*w, terminal.path());
+    ASSERT_TRUE(w->connection->isBusy());
+    QThread::msleep(300); // well inside the first exchange
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->btnSerialToggle->text(), "Disconnect");
+    w->btnSerialToggle->click();
+    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+    // Ended well before a single exchange could time out.
+    ASSERT_TRUE(waitFor([&] { return !w->connection->isBusy(); }, 2500));
+    EXPECT_FALSE(w->state.serial.isOpen());
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+
+    // The same port can be tried again right away.
+    connectTo(*w, terminal.path());
+    EXPECT_TRUE(w->connection->isBusy());
+    w->btnSerialToggle->click();
+    ASSERT_TRUE(waitFor([&] { return !w->connection->isBusy(); }, 2500));
+}
+
+TEST_F(ConnectionFeedback, MissingPromptsAtConnectionAreRetriedAndTheFirmwareIsRight) {
+    struct Case {
+        int missingPrompts; // "info", then also "version"
+    };
+    for (const Case c : {Case{1}, Case{2}}) {
+        SCOPED_TRACE(c.missingPrompts);
+        SimProcess sim({"--firmware", "0.2.3-2"});
+        ASSERT_TRUE(sim.started());
+        ASSERT_TRUE(sim.control(QStringLiteral("fault no-prompt %1").arg(c.missingPrompts)));
+        errors.clear();
+        auto w = makeWindow();
+        connectTo(*w, sim.portPath());
+        ASSERT_TRUE(waitFor([&] { return idle(*w) && points(*w) > 0; }, 40000));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+        EXPECT_EQ(w->state.vna->version.version_string, "0.2.3-2");
+        EXPECT_TRUE(w->state.vna->getFeatures().contains("New scan command"));
+        // Identification twice (the first one lost its prompts), then the firmware text.
+        const QStringList log = sim.commandLog();
+        EXPECT_EQ(log.count("info"), 3) << log.join(',').toStdString();
+        EXPECT_EQ(log.count("version"), 2);
+        EXPECT_GE(log.filter("scan ").size(), 1);
+    }
+}
+
+TEST_F(ConnectionFeedback, ExchangeFailingTwiceEndsTheConnection) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.started());
+    // Every reply of the identification and its retry loses its prompt.
+    ASSERT_TRUE(sim.control("fault no-prompt 8"));
+    auto w = makeWindow();
+    connectTo(*w, sim.portPath());
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, 60000));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("The analyser on " + sim.portPath() +
+                                     " did not answer as expected while identifying it.\n"))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("no prompt")) << errors[0].toStdString();
+    EXPECT_FALSE(w->state.serial.isOpen());
+    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_EQ(w->state.threadpool.activeThreadCount(), 0);
+}
+
+TEST_F(ConnectionFeedback, StartAboveStopIsRefusedWithNothingSent) {
+    SimProcess sim({"--dut", "load"});
+    ASSERT_TRUE(sim.started());
+    auto w = makeWindow();
+    connectTo(*w, sim.portPath());
+    ASSERT_TRUE(waitFor([&] { return idle(*w) && points(*w) > 0; }));
+    const QString readout = w->s11_min_swr_label->text();
+    const QString title = w->windowTitle();
+    const int commandsBefore = sim.commandLog().size();
+
+    w->sweepStartInput->setText("200MHz");
+    w->sweepEndInput->setText("100MHz");
+    w->btnSweep->click();
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && idle(*w); }));
+    EXPECT_EQ(errors, QStringList{SweepWorker::startAboveStopMessage()});
+    EXPECT_TRUE(errors[0].startsWith("Start must be below stop"));
+    QThread::msleep(200);
+    EXPECT_EQ(sim.commandLog().size(), commandsBefore) << sim.commandLog().join(',').toStdString();
+    // Still connected, and the readouts show the data still held.
+    EXPECT_TRUE(w->state.serial.isOpen());
+    EXPECT_EQ(w->s11_min_swr_label->text(), readout);
+    EXPECT_EQ(w->windowTitle(), title);
+}
+
+TEST_F(ConnectionFeedback, LostPortNamesThePortsErrorAndKeepsTheReadouts) {
+    SimProcess sim({"--dut", "bandpass:100M,20M,3"});
+    ASSERT_TRUE(sim.started());
+    auto w = makeWindow();
+    w->sweepCountInput->setText("3");
+    connectTo(*w, sim.portPath());
+    ASSERT_TRUE(waitFor([&] { return idle(*w) && points(*w) == 303; }));
+    w->markers[0]->setFrequency("100MHz");
+    w->markers[0]->frequencyInput->setText("100MHz");
+    const QString markerReadout = w->markers[0]->fieldText("actualfreq");
+    ASSERT_FALSE(markerReadout.isEmpty());
+    const QString swr = w->s11_min_swr_label->text();
+    ASSERT_FALSE(swr.isEmpty());
+
+    // The analyser goes away while idle (the simulator drops the line after one more reply).
+    ASSERT_TRUE(sim.control("fault drop-after 1"));
+    {
+        // Its last reply goes to a command of our own, so the next sweep meets a dead port.
+        w->state.vna->readFromCommand("version");
+    }
+    ASSERT_TRUE(waitFor([&] { return !sim.running(); }));
+    w->btnSweep->click();
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && idle(*w); }));
+    ASSERT_EQ(errors.size(), 1);
+    const QStringList lines = errors[0].split('\n');
+    ASSERT_EQ(lines.size(), 2) << errors[0].toStdString();
+    EXPECT_EQ(lines[0], "Failed reading frequencies: Returned no values.");
+    EXPECT_TRUE(lines[1].startsWith("The port reported: ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("Input/output error") || lines[1].contains("disconnected"))
+        << lines[1].toStdString();
+    EXPECT_FALSE(w->state.serial.isOpen());
+
+    // The title still counts 303 points, and the readouts show them.
+    EXPECT_TRUE(w->windowTitle().contains("@ 303 points")) << w->windowTitle().toStdString();
+    EXPECT_EQ(w->s11_min_swr_label->text(), swr);
+    EXPECT_EQ(w->markers[0]->fieldText("actualfreq"), markerReadout);
+}
+
+} // namespace

@@ -1,0 +1,243 @@
+// What the main window tells a new user without an analyser: failed loads, marker fields that
+// do not point into the sweep, the first-start note, and texts that keep whole at every font.
+#include "GuiTestApp.h"
+#include "QtPrinters.h"
+
+#include "app/ChartAreaHint.h"
+#include "app/Vantrel.h"
+#include "markers/Inputs.h"
+#include "markers/Marker.h"
+#include "touchstone/TouchstoneWriter.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class MainWindowFeedback : public testing::Test {
+protected:
+    void SetUp() override { clearVantrelSettings(); }
+
+    std::unique_ptr<Vantrel> makeWindow() {
+        auto w = std::make_unique<Vantrel>();
+        w->errorPresenter = [this](const QString &text) { errors << text; };
+        w->endProcess = [] {};
+        return w;
+    }
+
+    static void type(QLineEdit *field, const QString &text) {
+        field->selectAll();
+        QKeyEvent paste(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QApplication::sendEvent(field, &paste);
+    }
+
+    static DatapointList sweepOf(int n, int64_t first, double re) {
+        DatapointList list;
+        for (int i = 0; i < n; ++i)
+            list.emplace_back(first + 100000 * i, re, 0.0);
+        return list;
+    }
+
+    static QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &text) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        return f.fileName();
+    }
+
+    QStringList errors;
+};
+
+TEST_F(MainWindowFeedback, FailedLoadsReplaceNothingAndSayWhy) {
+    QTemporaryDir dir;
+    struct Case {
+        QString path;
+        QString reason; // part of the reader's message
+    };
+    const Case cases[] = {
+        {writeFile(dir, "notes.s1p", "These are my notes, not a measurement.\n"),
+         "Failed to parse"},
+        {QStringLiteral(VANTREL_TEST_DATA_DIR "/touchstone/tee.s3p"), "Failed to parse"},
+        {dir.filePath("missing.s2p"), "Failed to open"},
+        {writeFile(dir, "empty.s1p", "# MHz S RI R 50\n"), "no data points"},
+    };
+    auto w = makeWindow();
+    const DatapointList s11 = sweepOf(101, 1000000, 0.25), s21 = sweepOf(101, 1000000, 0.5);
+    const DatapointList r11 = sweepOf(11, 2000000, 0.1), r21 = sweepOf(11, 2000000, 0.2);
+    w->saveData(s11, s21, "live sweep");
+    w->dataUpdated();
+    w->setReference(r11, r21, "ref");
+    const QString title = w->windowTitle();
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        for (bool reference : {false, true}) {
+            errors.clear();
+            if (reference)
+                w->loadReferenceFrom(c.path);
+            else
+                w->loadSweepFrom(c.path);
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors[0].startsWith("Could not load " + c.path + "\n"))
+                << errors[0].toStdString();
+            EXPECT_TRUE(errors[0].contains(c.reason)) << errors[0].toStdString();
+            {
+                std::lock_guard<std::mutex> lock(w->state.dataLock);
+                EXPECT_EQ(w->state.data, s11);
+                EXPECT_EQ(w->state.data21, s21);
+            }
+            EXPECT_EQ(w->referenceS11data, r11);
+            EXPECT_EQ(w->referenceS21data, r21);
+            EXPECT_EQ(w->windowTitle(), title);
+            EXPECT_TRUE(w->btnResetReference->isEnabled());
+        }
+    }
+
+    // A good file still loads.
+    const QString good = dir.filePath("good.s2p");
+    ASSERT_TRUE(write_s2p(good, r11, r21));
+    errors.clear();
+    w->loadSweepFrom(good);
+    EXPECT_TRUE(errors.isEmpty());
+    std::lock_guard<std::mutex> lock(w->state.dataLock);
+    EXPECT_EQ(w->state.data.size(), 11u);
+}
+
+TEST_F(MainWindowFeedback, MarkerFieldExplainsWhatIsWrongWithoutABox) {
+    auto w = makeWindow();
+    w->saveData(sweepOf(101, 1000000, 0.25), {}, "s");
+    w->dataUpdated();
+    Marker *m = w->markers[0];
+    const QColor normalBase = m->frequencyInput->palette().color(QPalette::Base);
+
+    struct Case {
+        QString text;
+        QString hint; // empty: no hint
+    };
+    const Case cases[] = {
+        {"abc", "\"abc\" is not a frequency."},
+        {"500MHz", "500MHz lies outside the sweep (1.00000MHz to 11.0000MHz)."},
+        {"9e18", "9e18 lies outside the sweep (1.00000MHz to 11.0000MHz)."},
+        {"5MHz", ""},
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        w->statusBar->clearMessage();
+        type(m->frequencyInput, c.text);
+        EXPECT_EQ(m->frequencyInput->toolTip(), c.hint);
+        const QColor base = m->frequencyInput->palette().color(QPalette::Base);
+        if (c.hint.isEmpty()) {
+            EXPECT_EQ(base, normalBase);
+            EXPECT_EQ(w->statusBar->currentMessage(), "");
+        } else {
+            EXPECT_NE(base, normalBase);
+            EXPECT_EQ(w->statusBar->currentMessage(), "Marker 1: " + c.hint);
+        }
+    }
+    EXPECT_TRUE(errors.isEmpty());
+
+    // A new sweep that leaves the marker outside tints it too, without a status text.
+    type(m->frequencyInput, "5MHz");
+    w->saveData(sweepOf(11, 20000000, 0.25), {}, "s");
+    w->dataUpdated();
+    EXPECT_TRUE(m->frequencyInput->toolTip().contains("lies outside the sweep"));
+}
+
+TEST_F(MainWindowFeedback, FirstStartNoteUntilDataArrives) {
+    auto w = makeWindow();
+    w->show();
+    ASSERT_NE(w->chartHint, nullptr);
+    EXPECT_TRUE(w->chartHint->isVisible());
+    const QString text = ChartAreaHint::text();
+    EXPECT_TRUE(text.contains("Rescan"));
+    EXPECT_TRUE(text.contains("Serial port"));
+    EXPECT_TRUE(text.contains("--demo"));
+    // Nothing yet: a reference alone is not data.
+    w->dataUpdated();
+    EXPECT_TRUE(w->chartHint->isVisible());
+    w->saveData(sweepOf(11, 1000000, 0.25), {}, "s");
+    w->dataUpdated();
+    EXPECT_FALSE(w->chartHint->isVisible());
+    w->hide();
+    w->show();
+    EXPECT_FALSE(w->chartHint->isVisible());
+}
+
+// The field being typed in keeps its cursor where Qt puts it (after an Up step: at the end),
+// so the next digit lands after the text.
+TEST_F(MainWindowFeedback, MarkerFieldKeepsTheCursorAfterUp) {
+    auto w = makeWindow();
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    w->saveData(sweepOf(101, 1000000, 0.25), {}, "s");
+    w->dataUpdated();
+    Marker *m = w->markers[0];
+    m->frequencyInput->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(m->frequencyInput->hasFocus());
+    type(m->frequencyInput, "5MHz");
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(m->frequencyInput, &up);
+    EXPECT_EQ(m->frequency, 5100000);
+    EXPECT_EQ(m->frequencyInput->cursorPosition(), m->frequencyInput->text().size());
+    // A field nobody types in shows its leading digits.
+    w->sweepSpanInput->setText("123456789");
+    EXPECT_EQ(w->sweepSpanInput->cursorPosition(), 0);
+}
+
+// At every font from 7 to 12 points: the step label shows its whole text for every step size,
+// the controls below it do not move as it changes, and the port box shows a whole path.
+TEST_F(MainWindowFeedback, TextsStayWholeAndStillAtEveryFont) {
+    const QFont original = QApplication::font();
+    const QStringList spans = {"1kHz", "19.81kHz", "131.1kHz", "999.9kHz", "9.999MHz",
+                               "99.99MHz", "899.95MHz", "2.7GHz", "888.8GHz"};
+    for (int points = 7; points <= 12; ++points) {
+        SCOPED_TRACE(points);
+        QFont font = original;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        auto w = makeWindow();
+        w->show();
+        QCoreApplication::processEvents();
+        int sweepButtonY = -1;
+        for (const char *segments : {"1", "7", "100"}) {
+            w->sweepCountInput->setText(segments);
+            for (const QString &span : spans) {
+                type(w->sweepSpanInput, span);
+                w->updateStepSize();
+                QCoreApplication::processEvents();
+                const QString text = w->sweepStepLabel->text();
+                ASSERT_TRUE(text.endsWith("/step"));
+                const int needed =
+                    QFontMetrics(w->sweepStepLabel->font()).horizontalAdvance(text);
+                EXPECT_GE(w->sweepStepLabel->contentsRect().width(), needed)
+                    << text.toStdString();
+                const int y = w->btnSweep->mapTo(w.get(), QPoint(0, 0)).y();
+                if (sweepButtonY < 0)
+                    sweepButtonY = y;
+                EXPECT_EQ(y, sweepButtonY) << "layout moved at " << text.toStdString();
+            }
+        }
+        for (const QString port : {"/dev/pts/12", "/dev/ttyACM0"}) {
+            w->serialPortInput->setEditText(port);
+            QCoreApplication::processEvents();
+            QLineEdit *edit = w->serialPortInput->lineEdit();
+            EXPECT_GE(edit->width(), QFontMetrics(edit->font()).horizontalAdvance(port) + 4)
+                << port.toStdString();
+        }
+    }
+    QApplication::setFont(original);
+}
+
+} // namespace
