@@ -1,10 +1,13 @@
 #include "app/Vantrel.h"
 
 #include "app/About.h"
+#include "app/BandsModel.h"
 #include "app/Logging.h"
 #include "hardware/InvalidVNA.h"
 #include "markers/Marker.h"
 #include "sweep/SweepWorker.h"
+#include "windows/DisplaySettingsWindow.h"
+#include "windows/SweepSettingsWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -72,6 +75,8 @@ Vantrel::Vantrel(QWidget *parent)
     connect(ws, &WorkerSignals::sweepError, this, &Vantrel::showSweepError);
     connect(ws, &WorkerSignals::fatalSweepError, this, &Vantrel::showFatalSweepError);
 
+    bands = new BandsModel(this);
+
     logger.debug(QStringLiteral("Building user interface"));
     updateTitle();
 
@@ -112,8 +117,8 @@ Vantrel::Vantrel(QWidget *parent)
     buildSerialBox(leftColumn);
     buildFileWindow();
     buildWindowButtons(leftColumn);
-    // Size the marker readouts for the font in use (the display settings do this again with the
-    // stored font size once they exist).
+    // Size the marker readouts for the font in use (the display settings will do this with the
+    // stored font size).
     changeFont(QApplication::font());
     logger.debug(QStringLiteral("Finished building interface"));
 }
@@ -148,7 +153,7 @@ void Vantrel::closeEvent(QCloseEvent *event) {
     settings.setValue(QStringLiteral("WindowHeight"), height());
     settings.setValue(QStringLiteral("WindowWidth"), width());
     settings.sync();
-    // The band list saves its own store here once it exists.
+    bands->saveSettings();
     state.threadpool.waitForDone(2500);
     event->accept();
     endProcess();

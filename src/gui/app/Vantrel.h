@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class BandsModel;
+class DisplaySettingsWindow;
 class FrequencyInputWidget;
 class Marker;
 class QCloseEvent;
@@ -25,6 +27,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QVBoxLayout;
+class SweepSettingsWindow;
 
 // The main window: owns the application state and every other window. Its construction is
 // split by box (VantrelLayout.cpp), its sweep-result handling (VantrelData.cpp), the
@@ -65,6 +68,7 @@ public:
     DatapointList referenceS21data;
     QString referenceSource;
     QList<Marker *> markers;
+    BandsModel *bands = nullptr;
     double scaleFactor = 1.0;
     const QString baseTitle;
 
@@ -103,13 +107,13 @@ public:
     QLabel *s21_max_gain_label = nullptr;
     QLabel *tdr_result_label = nullptr;
 
-    QWidget *sweepSettingsWindow = nullptr;
+    SweepSettingsWindow *sweepSettingsWindow = nullptr;
     QWidget *analysis_window = nullptr;
     QWidget *tdr_window = nullptr;
     QWidget *deviceSettingsWindow = nullptr;
     QWidget *fileWindow = nullptr;
     QWidget *calibrationWindow = nullptr;
-    QWidget *displaySetupWindow = nullptr;
+    DisplaySettingsWindow *displaySetupWindow = nullptr;
     QWidget *aboutWindow = nullptr;
 
 public Q_SLOTS:
