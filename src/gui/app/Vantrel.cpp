@@ -3,6 +3,7 @@
 #include "app/About.h"
 #include "app/BandsModel.h"
 #include "app/Logging.h"
+#include "app/SettingsValues.h"
 #include "hardware/InvalidVNA.h"
 #include "markers/Marker.h"
 #include "sweep/SweepWorker.h"
@@ -84,8 +85,8 @@ Vantrel::Vantrel(QWidget *parent)
     auto *scrollArea = new QScrollArea;
     scrollArea->setWidgetResizable(true);
     windowLayout->addWidget(scrollArea);
-    resize(settings.value(QStringLiteral("WindowWidth"), 1350).toInt(),
-           settings.value(QStringLiteral("WindowHeight"), 950).toInt());
+    resize(settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350, 200, 20000),
+           settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950, 200, 20000));
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     scrollArea->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     auto *content = new QWidget;
@@ -117,9 +118,6 @@ Vantrel::Vantrel(QWidget *parent)
     buildSerialBox(leftColumn);
     buildFileWindow();
     buildWindowButtons(leftColumn);
-    // Size the marker readouts for the font in use (the display settings will do this with the
-    // stored font size).
-    changeFont(QApplication::font());
     logger.debug(QStringLiteral("Finished building interface"));
 }
 
@@ -174,6 +172,7 @@ void Vantrel::changeFont(const QFont &font) {
         m->getGroupBox()->setFont(font);
         m->setScale(scaleFactor);
     }
+    fitSweepFields();
 }
 
 void Vantrel::setSweepTitle(const QString &title) {

@@ -37,6 +37,11 @@ class Vantrel : public QWidget {
 public:
     static const QString version;
     static const QList<QColor> default_marker_colors;
+    // More markers than any screen shows; a stored count above it is held to it.
+    static constexpr int maxMarkers = 64;
+    // The boxes of the left column carry this property; they widen with the font.
+    static constexpr const char *leftBoxProperty = "vantrelLeftBox";
+    static constexpr int leftBoxWidth = 250; // at the 8-point font
 
     explicit Vantrel(QWidget *parent = nullptr);
     ~Vantrel() override;
@@ -169,6 +174,8 @@ private:
     void buildFileWindow();
     void buildWindowButtons(QVBoxLayout *leftColumn);
     void showWindow(QWidget *window);
+    // The sweep frequency fields wide enough for their longest usual text in the current font.
+    void fitSweepFields();
     // Title with dataLock already held by the caller.
     void updateTitleLocked();
     bool serialIsOpen();

@@ -1,8 +1,13 @@
 // Construction of the main window's boxes, one function per box, in the order of the window.
+#include "analysis/AnalysisWindow.h"
 #include "app/FilesWindow.h"
+#include "app/SettingsValues.h"
 #include "app/Vantrel.h"
+#include "calibration/CalibrationWindow.h"
 #include "markers/Inputs.h"
 #include "markers/Marker.h"
+#include "windows/AboutWindow.h"
+#include "windows/DeviceSettingsWindow.h"
 #include "windows/DisplaySettingsWindow.h"
 #include "windows/PlaceholderWindow.h"
 #include "windows/SweepSettingsWindow.h"
@@ -21,11 +26,12 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kLeftBoxWidth = 250;
+constexpr int kLeftBoxWidth = Vantrel::leftBoxWidth;
 
 QGroupBox *leftBox(const QString &title, QVBoxLayout *leftColumn) {
     auto *box = new QGroupBox(title);
     box->setMaximumWidth(kLeftBoxWidth);
+    box->setProperty(Vantrel::leftBoxProperty, true);
     leftColumn->addWidget(box);
     return box;
 }
@@ -110,9 +116,12 @@ void Vantrel::buildSweepControlBox(QVBoxLayout *leftColumn) {
 void Vantrel::buildMarkersBox(QVBoxLayout *leftColumn) {
     auto *box = new QGroupBox(QStringLiteral("Markers"));
     box->setMaximumWidth(kLeftBoxWidth);
+    box->setProperty(Vantrel::leftBoxProperty, true);
     marker_control_layout = new QFormLayout(box);
 
-    const int count = qMax(1, settings.value(QStringLiteral("MarkerCount"), 3).toInt());
+    // A stored count beyond any use (a broken file) would freeze the start building markers.
+    const int count = settings_values::boundedInt(settings, QStringLiteral("MarkerCount"), 3, 1,
+                                                  maxMarkers);
     for (int i = 1; i <= count; ++i) {
         const QColor fallback = i <= default_marker_colors.size()
                                     ? default_marker_colors.at(i - 1)
@@ -165,7 +174,7 @@ void Vantrel::buildMarkerColumn() {
                QStringLiteral("Max gain:"), s21_max_gain_label);
     marker_column->addStretch(1);
 
-    analysis_window = new PlaceholderWindow(QStringLiteral("Sweep analysis"), icon, this);
+    analysis_window = new AnalysisWindow(this);
     marker_column->addWidget(
         button(QStringLiteral("Analysis ..."), this, [this] { displayAnalysisWindow(); }));
 }
@@ -204,7 +213,7 @@ void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
 
     btnSerialToggle =
         button(QStringLiteral("Connect to NanoVNA"), this, [this] { serialButtonClick(); });
-    deviceSettingsWindow = new PlaceholderWindow(QStringLiteral("Device settings"), icon, this);
+    deviceSettingsWindow = new DeviceSettingsWindow(this);
     btnDeviceSettings =
         button(QStringLiteral("Manage"), this, [this] { displayDeviceSettingsWindow(); });
     auto *connectRow = new QHBoxLayout;
@@ -216,9 +225,9 @@ void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
 void Vantrel::buildFileWindow() { fileWindow = new FilesWindow(this); }
 
 void Vantrel::buildWindowButtons(QVBoxLayout *leftColumn) {
-    calibrationWindow = new PlaceholderWindow(QStringLiteral("Calibration"), icon, this);
+    calibrationWindow = new CalibrationWindow(this);
     displaySetupWindow = new DisplaySettingsWindow(*this);
-    aboutWindow = new PlaceholderWindow(QStringLiteral("About Vantrel"), icon, this);
+    aboutWindow = new AboutWindow(this);
     auto *grid = new QGridLayout;
     grid->addWidget(button(QStringLiteral("Files ..."), this, [this] { displayFileWindow(); }),
                     0, 0);
