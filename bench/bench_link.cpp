@@ -79,9 +79,10 @@ double sweepSeconds(AppState &app, int segments) {
 
 // A whole sweep through the worker against a simulator whose scans take `scanMs` each;
 // reports the time per segment and the ratio to the analyser's own measuring time.
-void sweepAgainst(benchmark::State &state, int scanMs, int segments) {
+void sweepAgainst(benchmark::State &state, int scanMs, int segments, int linkBytesPerS = 0) {
     Sim sim({QStringLiteral("--scan-ms"), QString::number(scanMs), QStringLiteral("--dut"),
-             QStringLiteral("bandpass:100M,20M,4")});
+             QStringLiteral("bandpass:100M,20M,4"), QStringLiteral("--link-bytes-per-s"),
+             QString::number(linkBytesPerS)});
     AppState app;
     if (!open_serial_port(app, sim.port)) {
         state.SkipWithError("cannot open the simulator's port");
@@ -103,5 +104,15 @@ BENCHMARK(BM_SweepScan0)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealT
 
 void BM_SweepScan300TenSegments(benchmark::State &state) { sweepAgainst(state, 300, 10); }
 BENCHMARK(BM_SweepScan300TenSegments)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same over a line paced at 200 kB/s, about what a USB serial analyser delivers: the time
+// beyond the measuring is the transfer of about 7 kB per segment.
+void BM_SweepScan300TenSegmentsPacedLink(benchmark::State &state) {
+    sweepAgainst(state, 300, 10, 200000);
+}
+BENCHMARK(BM_SweepScan300TenSegmentsPacedLink)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -105,6 +105,7 @@ const std::vector<Command> &commands() {
         {"screenshot", "save the analyser's screen as a picture", runScreenshot},
         {"analyse", "filter, peak or VSWR analysis of a Touchstone file", runAnalyse},
         {"tdr", "cable length from a Touchstone file's S11 by time-domain reflectometry", runTdr},
+        {"plot", "draw one of the program's charts from a Touchstone file", runPlot},
     };
     return table;
 }

@@ -73,5 +73,6 @@ int runApply(const QStringList &args);
 int runScreenshot(const QStringList &args);
 int runAnalyse(const QStringList &args);
 int runTdr(const QStringList &args);
+int runPlot(const QStringList &args);
 
 } // namespace cli

@@ -4,9 +4,12 @@
 
 #include "app/Logging.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace cli {
@@ -34,8 +37,31 @@ void printUsage(FILE *out) {
 
 } // namespace
 
+// Only "plot" draws widgets; it needs no display, so it runs on the offscreen platform.
+bool drawsCharts(int argc, char *argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-d") == 0)
+            continue;
+        return std::strcmp(argv[i], "plot") == 0;
+    }
+    return false;
+}
+
 int main(int argc, char *argv[]) {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (drawsCharts(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Qt's own notes about the missing display session would break the one-line report.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
+            if (type == QtCriticalMsg || type == QtFatalMsg ||
+                vlog::consoleLevel() == vlog::Level::Debug)
+                std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
+        });
+        application = std::make_unique<QApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication &app = *application;
     QStringList args = app.arguments();
     args.removeFirst();
 

@@ -131,5 +131,7 @@ QString SimConfig::helpText() {
         "\n"
         "Control lines (one per line on the --control FIFO; applied before the next command):\n"
         "  dut DUT | fault NAME [N] | model M | firmware TEXT | noise SIGMA | raw on|off |\n"
-        "  scan-ms N | capture on|off\n");
+        "  scan-ms N | capture on|off |\n"
+        "  data-line TEXT | freq-line TEXT   the middle line of the next data or frequency\n"
+        "                                    reply reads TEXT\n");
 }

@@ -85,6 +85,12 @@ bool SimShell::control(const QString &line, QString *error) {
             fault = fault.left(space) + QLatin1Char(':') + fault.mid(space + 1).trimmed();
         return addFault(fault, error);
     }
+    if (verb == QLatin1String("data-line") || verb == QLatin1String("freq-line")) {
+        if (arg.isEmpty())
+            return fail(QStringLiteral("%1 needs a text").arg(verb));
+        (verb == QLatin1String("data-line") ? faults_.dataLine : faults_.freqLine) = arg.toLatin1();
+        return true;
+    }
     if (verb == QLatin1String("model")) {
         if (!is_sim_model(arg))
             return fail(QStringLiteral("unknown model: %1").arg(arg));
@@ -195,8 +201,11 @@ QByteArray SimShell::frequencyText() {
         QByteArray text = QByteArray::number(qlonglong(freqs[i]));
         if (corrupt && i == kFaultPoint)
             text.back() = 'O';
+        if (i == kFaultPoint && !faults_.freqLine.isEmpty())
+            text = faults_.freqLine;
         out += text + kEol;
     }
+    faults_.freqLine.clear();
     return out;
 }
 
@@ -207,11 +216,14 @@ QByteArray SimShell::dataText(int port) {
     QByteArray out;
     const DatapointList points = measure(port);
     for (size_t i = 0; i < points.size(); ++i) {
-        if (corrupt && i == kFaultPoint)
+        if (i == kFaultPoint && !faults_.dataLine.isEmpty())
+            out += faults_.dataLine + kEol;
+        else if (corrupt && i == kFaultPoint)
             out += "9.6 0.1" + kEol;
         else
             out += value_text(points[i].re) + ' ' + value_text(points[i].im) + kEol;
     }
+    faults_.dataLine.clear();
     return out;
 }
 

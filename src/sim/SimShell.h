@@ -50,6 +50,8 @@ private:
         int shortCapture = 0;
         bool shortCaptureAlways = false;
         int nonAscii = 0;
+        QByteArray dataLine; // replaces the middle line of the next data reply, once
+        QByteArray freqLine; // the same for the next frequency reply
     };
 
     QByteArray infoText() const;

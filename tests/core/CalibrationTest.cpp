@@ -192,6 +192,28 @@ TEST(Calibration, FailureCases) {
          },
          false, "The models of the standards give no usable correction at frequency 1000000 Hz.",
          false},
+        // Measured data that is not a number (input validation off) is named as such.
+        {"NaN in the open",
+         [](Calibration &c) { c.s11open[2].re = std::nan(""); }, false,
+         "The measured open data at frequency 3000000 Hz is not a number.", false},
+        {"NaN in the load's imaginary part",
+         [](Calibration &c) { c.s11load[9].im = std::nan(""); }, false,
+         "The measured load data at frequency 10000000 Hz is not a number.", false},
+        {"infinite short",
+         [](Calibration &c) { c.s11short[0].re = -HUGE_VAL; }, false,
+         "The measured short data at frequency 1000000 Hz is infinite.", false},
+        {"NaN in the through",
+         [&](Calibration &c) {
+             analyser.capture(c, freqs, {}, true);
+             c.s21through[4].im = std::nan("");
+         },
+         false, "The measured through data at frequency 5000000 Hz is not a number.", false},
+        {"NaN in the isolation",
+         [&](Calibration &c) {
+             analyser.capture(c, freqs, {}, true);
+             c.s21isolation[5].re = std::nan("");
+         },
+         false, "The measured isolation data at frequency 6000000 Hz is not a number.", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,6 +230,9 @@ TEST(Calibration, FailureCases) {
             EXPECT_TRUE(
                 log.has(vlog::Level::Warning, "Tried to calibrate from insufficient data."));
             EXPECT_EQ(cal.e00, e00Before); // a failed precondition changes nothing
+        }
+        if (message.startsWith("The measured")) {
+            EXPECT_TRUE(log.has(vlog::Level::Error, message));
         }
         if (message.startsWith("Two of")) {
             EXPECT_TRUE(log.has(vlog::Level::Error,

@@ -324,7 +324,7 @@ TEST(Cli, PulledCableMidSweepFails) {
 
 TEST(Cli, HelpOnEveryCommand) {
     for (const char *command :
-         {"ports", "info", "sweep", "convert", "calibrate", "apply", "screenshot"}) {
+         {"ports", "info", "sweep", "convert", "calibrate", "apply", "screenshot", "plot"}) {
         const CliRun r = cli({command, "--help"});
         EXPECT_EQ(r.code, 0) << command;
         EXPECT_TRUE(r.out.contains("Usage:")) << command;

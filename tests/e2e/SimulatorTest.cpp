@@ -294,6 +294,13 @@ TEST(SimulatorTest, ControlLinesCountForTheNextCommand) {
     ASSERT_TRUE(sim.control("fault bad-values 1"));
     EXPECT_EQ(client.lines("data 0").value(50), "9.6 0.1");
     EXPECT_EQ(client.lines("data 0").value(50), "-1.000000000 0.000000000");
+    // A given text as the middle line of the next reply of its kind only.
+    ASSERT_TRUE(sim.control("data-line +-0.5 1e400"));
+    ASSERT_TRUE(sim.control("freq-line 1234567890123456789012345"));
+    EXPECT_EQ(client.lines("frequencies").value(50), "1234567890123456789012345");
+    EXPECT_EQ(client.lines("data 1").value(50), "+-0.5 1e400");
+    EXPECT_EQ(client.lines("data 1").value(50), "0.000000000 0.000000000");
+    EXPECT_EQ(client.lines("frequencies").value(50), "450025000");
 }
 
 TEST(SimulatorTest, FaultsCorruptOnlyTheCountedReplies) {

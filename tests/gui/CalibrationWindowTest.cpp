@@ -604,6 +604,62 @@ TEST_F(CalibrationWindowTest, LoadingFiles) {
     EXPECT_EQ(current(h)->source, "empty.cal");
 }
 
+// A file with lines that could not be used is loaded as far as it goes, and the user is told.
+TEST_F(CalibrationWindowTest, FileWithRejectedLinesIsWarnedAbout) {
+    QTemporaryDir dir;
+    Calibration whole;
+    SyntheticAnalyser().capture(whole, frequency_grid(1000000, 1000000, 5), {}, true);
+    const QString good = dir.filePath("good.cal");
+    ASSERT_TRUE(whole.saveCalibration(good));
+    QFile in(good);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = in.readAll().split('\n'); // 2 header lines, 5 data lines
+    const auto fileOf = [&](const QString &name, const QList<QByteArray> &content) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        for (const QByteArray &line : content)
+            f.write(line + '\n');
+        return f.fileName();
+    };
+    QList<QByteArray> garbage = lines.mid(0, 7);
+    garbage.insert(4, "1000000 nonsense");
+    QList<QByteArray> onePort = lines.mid(0, 7);
+    onePort[5] = onePort[5].split(' ').mid(0, 7).join(' '); // one 7-field line among 11
+    const struct Case {
+        const char *name;
+        QString path;
+        const char *text;
+        const char *shortLabel;
+        const char *throughLabel;
+    } cases[] = {
+        {"garbage line", fileOf("garbage.cal", garbage),
+         "1 line of the file could not be read and was skipped (line 5).", "Loaded (5)",
+         "Loaded (5)"},
+        {"turned one-port", fileOf("oneport.cal", onePort),
+         "The through and isolation data do not cover every point, so the calibration is "
+         "one-port only.",
+         "Loaded (5)", "Uncalibrated"},
+        {"missing file", dir.filePath("missing.cal"), "The file could not be read to its end: ",
+         "Uncalibrated", "Uncalibrated"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearVantrelSettings();
+        CalibrationHarness h;
+        h.answers["Calibration file not fully read"] = [] { return int(QMessageBox::Ok); };
+        h.cal->loadCalibrationFrom(c.path);
+        ASSERT_EQ(h.titles(), QStringList{"Calibration file not fully read"});
+        EXPECT_TRUE(h.boxes[0].text.startsWith(c.text)) << h.boxes[0].text.toStdString();
+        EXPECT_EQ(h.boxes[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(h.cal->cal_short_label->text(), c.shortLabel);
+        EXPECT_EQ(h.cal->cal_through_label->text(), c.throughLabel);
+    }
+    CalibrationHarness h;
+    h.cal->loadCalibrationFrom(good); // a clean file asks nothing
+    EXPECT_TRUE(h.boxes.isEmpty());
+    EXPECT_EQ(h.cal->cal_through_label->text(), "Loaded (5)");
+}
+
 // Saved standard sets: the settings array as a person builds it up and thins it out.
 class StandardSets : public CalibrationWindowTest {
 protected:

@@ -41,6 +41,20 @@ const char *const nonFiniteLog =
 const char *const nonFiniteMessage =
     "The models of the standards give no usable correction at frequency %1 Hz.";
 
+const char *const notANumberMessage =
+    "The measured %1 data at frequency %2 Hz is not a number.";
+const char *const infiniteMessage = "The measured %1 data at frequency %2 Hz is infinite.";
+
+// Why a measured point cannot enter the calibration (empty when it can): the values may be
+// NaN or infinite when input validation is off.
+QString unusable_measurement(const char *standard, const Datapoint &p) {
+    if (std::isnan(p.re) || std::isnan(p.im))
+        return QString::fromLatin1(notANumberMessage).arg(QLatin1String(standard)).arg(p.freq);
+    if (std::isinf(p.re) || std::isinf(p.im))
+        return QString::fromLatin1(infiniteMessage).arg(QLatin1String(standard)).arg(p.freq);
+    return {};
+}
+
 bool is_finite(Complex z) {
     return std::isfinite(z.real()) && std::isfinite(z.imag());
 }
@@ -131,6 +145,21 @@ std::pair<bool, QString> Calibration::calculateCorrections() {
     }
 
     for (size_t i = 0; i < n; ++i) {
+        QString unusable = unusable_measurement("short", s11short[i]);
+        if (unusable.isEmpty())
+            unusable = unusable_measurement("open", s11open[i]);
+        if (unusable.isEmpty())
+            unusable = unusable_measurement("load", s11load[i]);
+        if (unusable.isEmpty() && twoPort)
+            unusable = unusable_measurement("through", s21through[i]);
+        if (unusable.isEmpty() && twoPort)
+            unusable = unusable_measurement("isolation", s21isolation[i]);
+        if (!unusable.isEmpty()) {
+            clearTerms();
+            isCalculated = false;
+            logger.error(unusable);
+            return {false, unusable};
+        }
         const double f = double(s11short[i].freq);
         const Complex gs = shortReflection(f);
         const Complex go = openReflection(f);

@@ -114,6 +114,11 @@ VNA::Reply VNA::exchange(const QString &command, PromptEnd end) {
                 return reply;
             }
             received += piece;
+            if (received.size() > MaxReplyBytes) {
+                reply.text = QString::fromLatin1(received.left(MaxReplyBytes));
+                reply.error = QStringLiteral("reply longer than %1 bytes").arg(MaxReplyBytes);
+                return reply;
+            }
             if (replyComplete(received, end == PromptEnd::Exact)) {
                 reply.text = QString::fromLatin1(received);
                 return reply;

@@ -25,6 +25,8 @@ public:
     // How long an exchange waits for the prompts still owed by earlier range commands: a scan
     // at a narrow IF bandwidth takes seconds.
     static constexpr double PromptWaitSeconds = 15.0;
+    // A reply longer than this is not the analyser's (101 value lines take under 3 kB).
+    static constexpr int MaxReplyBytes = 1 << 20;
 
     VNA(AppState &app, SerialPort &serial);
     virtual ~VNA() = default;
@@ -57,7 +59,8 @@ public:
     virtual QString readFromCommand(const QString &command);
     // The reply lines between the echo and the prompt; empty after any failure.
     virtual QStringList readValues(const QString &command);
-    // Sends a command without waiting for its reply; the reply is drained by the next exchange.
+    // Sends a command and reads only its echo; its prompt stays owed, and the next exchange
+    // waits for it (a range command's prompt comes when the analyser has measured).
     virtual void writeSerial(const QString &command);
     virtual void setSweep(int64_t startHz, int64_t stopHz);
 

@@ -5,12 +5,12 @@
 #include "calibration/CalibrationStore.h"
 #include "hardware/VNA.h"
 #include "rf/RFTools.h"
+#include "sweep/ReplyFields.h"
 #include "sweep/SweepGrid.h"
 
 #include <QThread>
 
 #include <algorithm>
-#include <charconv>
 #include <stdexcept>
 
 namespace {
@@ -28,28 +28,6 @@ struct NanoVNAValueException : std::runtime_error {
 struct NanoVNASerialException : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-bool allDigits(const QString &text) {
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
-// A decimal floating-point field, the whole of it ("nan" and "inf" included).
-bool parseField(const QString &field, double *out) {
-    const QByteArray bytes = field.toLatin1();
-    const char *begin = bytes.constData();
-    const char *end = begin + bytes.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    if (begin == end)
-        return false;
-    auto res = std::from_chars(begin, end, *out);
-    return res.ec == std::errc() && res.ptr == end;
-}
 
 } // namespace
 
@@ -149,10 +127,8 @@ void SweepWorker::run() {
         noSweeps = segments;
     const int n = noSweeps;
     logger.info(QStringLiteral("%1 sweeps").arg(n));
-    const bool averaging = averaging_;
-    const int averages = averages_;
-    if (averaging)
-        logger.info(QStringLiteral("%1 averages").arg(averages));
+    if (averaging_)
+        logger.info(QStringLiteral("%1 averages").arg(averages_.load()));
 
     int64_t start = standardStart, stop = standardStop;
     if (startText.isEmpty() || stopText.isEmpty()) {
@@ -183,6 +159,9 @@ void SweepWorker::run() {
     values21.reserve(room);
 
     for (int i = 0; i < n; ++i) {
+        // Read per segment: a change in the sweep settings counts from the next segment on.
+        const bool averaging = averaging_;
+        const int averages = averages_;
         if (averaging)
             logger.debug(QStringLiteral("Sweep segment no %1 averaged over %2 readings")
                              .arg(i)
@@ -221,6 +200,9 @@ void SweepWorker::run() {
                 logger.debug(QStringLiteral("Stopping sweeping as signalled"));
                 break;
             }
+            // Continuous mode switched off in the sweep settings ends the pass here.
+            if (!continuousSweep_)
+                break;
             try {
                 const Segment seg = readSegment(*vna, grid.segmentStart(i), grid.segmentStop(i));
                 logger.debug(QStringLiteral("Updating acquired data"));
@@ -280,8 +262,9 @@ std::vector<int64_t> SweepWorker::readFreq(VNA &vna) {
         out.reserve(size_t(entries.size()));
         bool bad = false;
         for (const QString &entry : entries) {
-            if (allDigits(entry)) {
-                out.push_back(entry.toLongLong());
+            int64_t hz = 0;
+            if (parse_frequency_entry(entry, &hz)) {
+                out.push_back(hz);
                 continue;
             }
             logger.warning(QStringLiteral("Got a non-digit frequency: %1").arg(entry));
@@ -323,8 +306,8 @@ std::vector<Pair> SweepWorker::readData(VNA &vna, const QString &command) {
             const int blank = line.indexOf(QLatin1Char(' '));
             double re = 0, im = 0;
             const bool wellFormed = blank > 0 && line.indexOf(QLatin1Char(' '), blank + 1) < 0 &&
-                                    parseField(line.left(blank), &re) &&
-                                    parseField(line.mid(blank + 1), &im);
+                                    parse_value_field(line.left(blank), &re) &&
+                                    parse_value_field(line.mid(blank + 1), &im);
             if (!wellFormed) {
                 logger.exception(
                     QStringLiteral("An exception occurred reading %1: %2")
@@ -391,10 +374,8 @@ SweepWorker::Segment SweepWorker::readAveragedSegment(VNA &vna, int64_t start, i
         Q_EMIT signals.updated();
     }
     logger.debug(QStringLiteral("Post-processing averages"));
-    logger.debug(QStringLiteral("Truncating %1 values by %2")
-                     .arg(readings11.size())
-                     .arg(truncates_.load()));
     const int truncates = truncates_;
+    logger.debug(QStringLiteral("Truncating %1 values by %2").arg(readings11.size()).arg(truncates));
     logger.debug(QStringLiteral("Truncating from %1 values to %2")
                      .arg(readings11.size())
                      .arg(int(readings11.size()) - truncates));

@@ -4,6 +4,7 @@
 #include "app/BandsModel.h"
 #include "app/Logging.h"
 #include "app/SettingsValues.h"
+#include "charts/Chart.h"
 #include "hardware/InvalidVNA.h"
 #include "markers/Marker.h"
 #include "sweep/SweepWorker.h"
@@ -93,7 +94,7 @@ Vantrel::Vantrel(QWidget *parent)
     scrollArea->setWidget(content);
     auto *grid = new QGridLayout(content);
 
-    // The 22 charts and their lists join here when the chart classes exist.
+    createCharts();
 
     charts_layout = new QGridLayout;
     auto *leftColumn = new QVBoxLayout;
@@ -110,6 +111,7 @@ Vantrel::Vantrel(QWidget *parent)
 
     buildSweepControlBox(leftColumn);
     buildMarkersBox(leftColumn);
+    giveChartsMarkersAndBands();
     buildMarkerColumn();
     buildTdrBox(leftColumn);
     leftColumn->addSpacerItem(
@@ -118,12 +120,17 @@ Vantrel::Vantrel(QWidget *parent)
     buildSerialBox(leftColumn);
     buildFileWindow();
     buildWindowButtons(leftColumn);
+    // The display settings window placed the charts (buildWindowButtons).
     logger.debug(QStringLiteral("Finished building interface"));
 }
 
 Vantrel::~Vantrel() {
     state.worker->stopped = true;
     state.threadpool.waitForDone();
+    // Pop-out copies are top-level windows of their own.
+    for (Chart *c : qAsConst(subscribing_charts))
+        if (!c->parent())
+            delete c;
     qDeleteAll(markers);
 }
 
@@ -177,5 +184,6 @@ void Vantrel::changeFont(const QFont &font) {
 
 void Vantrel::setSweepTitle(const QString &title) {
     state.setSweepTitle(title);
-    // Charts receive the title here once they exist.
+    for (Chart *c : qAsConst(subscribing_charts))
+        c->setSweepTitle(title);
 }

@@ -13,8 +13,24 @@
 
 class BandsModel;
 class DisplaySettingsWindow;
+class CapacitanceChart;
+class Chart;
+class CombinedLogMagChart;
+class GroupDelayChart;
+class InductanceChart;
+class PermeabilityChart;
+class PhaseChart;
+class QualityFactorChart;
+class RealImaginaryChart;
+class VSWRChart;
 class FrequencyInputWidget;
+class LogMagChart;
+class MagnitudeChart;
+class MagnitudeZChart;
 class Marker;
+class PolarChart;
+class SParameterChart;
+class SmithChart;
 class QCloseEvent;
 class QComboBox;
 class QFormLayout;
@@ -83,6 +99,36 @@ public:
     std::function<void(const QString &title, const QString &text)> warningPresenter;
     // The last step of closing: ends the process at once. Tests replace it.
     std::function<void()> endProcess;
+
+    // The charts, in the order they are made; each list in the order the display settings show.
+    SmithChart *s11SmithChart = nullptr;
+    PolarChart *s21PolarChart = nullptr;
+    SParameterChart *s11SParameterChart = nullptr;
+    SParameterChart *s21SParameterChart = nullptr;
+    LogMagChart *s11LogMag = nullptr;
+    LogMagChart *s21LogMag = nullptr;
+    MagnitudeChart *s11Mag = nullptr;
+    MagnitudeChart *s21Mag = nullptr;
+    MagnitudeZChart *s11MagZ = nullptr;
+    PhaseChart *s11Phase = nullptr;
+    PhaseChart *s21Phase = nullptr;
+    GroupDelayChart *s11GroupDelay = nullptr;
+    CapacitanceChart *s11CapacitanceChart = nullptr;
+    InductanceChart *s11InductanceChart = nullptr;
+    GroupDelayChart *s21GroupDelay = nullptr;
+    PermeabilityChart *permabilityChart = nullptr;
+    VSWRChart *s11VSWR = nullptr;
+    QualityFactorChart *s11QualityFactor = nullptr;
+    RealImaginaryChart *s11RealImaginary = nullptr;
+    CombinedLogMagChart *combinedLogMag = nullptr;
+    QList<Chart *> s11charts;
+    QList<Chart *> s21charts;
+    QList<Chart *> combinedCharts;
+    QList<Chart *> selectable_charts;
+    QList<Chart *> subscribing_charts;
+
+    // A copy of a chart that gets the same data from now on (pop-outs, a chart shown twice).
+    Chart *copyChart(Chart *chart);
 
     QGridLayout *charts_layout = nullptr;
     QFrame *marker_frame = nullptr;
@@ -157,6 +203,7 @@ public Q_SLOTS:
     void loadReferenceFile();
     void exportFileS1P();
     void exportFileS2P();
+    void popoutChart(Chart *chart);
 
 Q_SIGNALS:
     void dataAvailable();
@@ -165,6 +212,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // VantrelCharts.cpp: the charts, their lists and data delivery.
+    void createCharts();
+    void giveChartsMarkersAndBands();
+    // Hands the current sweep (dataLock held) or the reference lists to the charts.
+    void feedChartsLocked();
+    void feedChartReferences();
+    void resetChartReferences();
+    void repaintCharts();
+
     void buildSweepControlBox(QVBoxLayout *leftColumn);
     void buildMarkersBox(QVBoxLayout *leftColumn);
     void buildMarkerColumn();

@@ -30,7 +30,8 @@ void Vantrel::dataUpdated() {
             m->resetLabels();
             m->updateLabels(state.data, state.data21);
         }
-        // Charts and the time-domain view receive the lists here once they exist.
+        feedChartsLocked();
+        // The time-domain view receives the sweep here once it exists.
         sweepProgressBar->setValue(int(state.worker->percentage.load()));
 
         const S11Summary s11 = s11_summary(state.data);
@@ -51,7 +52,7 @@ void Vantrel::markerUpdated(Marker *marker) {
         m->resetLabels();
         m->updateLabels(state.data, state.data21);
     }
-    // Charts showing markers repaint here once they exist.
+    repaintCharts();
 }
 
 void Vantrel::sweepFinished() {
@@ -93,7 +94,7 @@ void Vantrel::setReference(const DatapointList &s11, const DatapointList &s21,
         referenceS11data = s11.empty() ? state.data : s11;
         referenceS21data = s21.empty() ? state.data21 : s21;
     }
-    // Charts receive the reference lists here once they exist.
+    feedChartReferences();
     btnResetReference->setEnabled(true);
     referenceSource = source.isEmpty() ? state.sweepSource() : source;
     updateTitle();
@@ -104,6 +105,7 @@ void Vantrel::resetReference() {
     referenceS21data.clear();
     referenceSource.clear();
     updateTitle();
+    resetChartReferences();
     btnResetReference->setDisabled(true);
 }
 

@@ -80,7 +80,14 @@ void CalibrationWindow::loadCalibration() {
 }
 
 void CalibrationWindow::loadCalibrationFrom(const QString &path) {
-    app_.state.calibration.modify([&](Calibration &c) { c.loadCalibration(path); });
+    const CalibrationLoadReport report =
+        app_.state.calibration.modify([&](Calibration &c) { return c.loadCalibration(path); });
+    if (!report.clean()) {
+        logger.warning(report.warningText());
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Calibration file not fully read"),
+                        report.warningText(), QMessageBox::Ok, this);
+        runBox(box);
+    }
     const std::shared_ptr<const Calibration> cal = app_.state.calibration.snapshot();
     if (!cal->isValid1Port())
         return;

@@ -22,7 +22,7 @@ QPalette darkPalette() {
     const QColor base(35, 35, 35);
     const QColor text(235, 235, 235);
     const QColor disabled(140, 140, 140);
-    const QColor highlight(42, 130, 218);
+    const QColor highlight(35, 100, 175);
     QPalette p;
     p.setColor(QPalette::Window, window);
     p.setColor(QPalette::WindowText, text);

@@ -5,6 +5,8 @@
 #include "app/Logging.h"
 #include "app/SettingsValues.h"
 #include "app/Vantrel.h"
+#include "charts/Chart.h"
+#include "charts/LogMagChart.h"
 #include "markers/Marker.h"
 #include "markers/MarkerSettingsWindow.h"
 #include "rf/Decimal.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -33,6 +36,37 @@ const QColor kLightText(0, 0, 0);
 const QColor kDarkText(255, 255, 255);
 } // namespace
 
+void DisplaySettingsWindow::forEachChart(const std::function<void(Chart *)> &fn) {
+    for (Chart *c : qAsConst(app_.subscribing_charts))
+        fn(c);
+}
+
+void DisplaySettingsWindow::changeChart(int row, int column, const QString &name) {
+    Chart *found = nullptr;
+    for (Chart *c : qAsConst(app_.selectable_charts))
+        if (c->name == name)
+            found = c;
+    app_.settings.setValue(QStringLiteral("Chart%1%2").arg(row).arg(column), name);
+    QGridLayout *grid = app_.charts_layout;
+    if (QLayoutItem *item = grid->itemAtPosition(row, column)) {
+        QWidget *old = item->widget();
+        grid->removeItem(item);
+        delete item;
+        if (old)
+            old->hide();
+    }
+    if (!found)
+        return;
+    Chart *shown = found;
+    if (grid->indexOf(found) >= 0) {
+        logger.debug(QStringLiteral("%1 is already shown, duplicating.").arg(name));
+        shown = app_.copyChart(found);
+    }
+    grid->addWidget(shown, row, column);
+    if (shown->isHidden())
+        shown->show();
+}
+
 void DisplaySettingsWindow::changeReturnLoss() {
     const bool positive = returnloss_is_positive->isChecked();
     app_.settings.setValue(key("ReturnLossPositive"), positive);
@@ -45,30 +79,42 @@ void DisplaySettingsWindow::changeReturnLoss() {
     }
     marker_window->exampleMarker->returnloss_is_positive = positive;
     marker_window->updateMarker();
+    app_.s11LogMag->isInverted = positive;
+    app_.s11LogMag->update();
 }
 
 void DisplaySettingsWindow::changeShowLines() {
-    app_.settings.setValue(key("ShowLines"), show_lines_option->isChecked());
+    const bool on = show_lines_option->isChecked();
+    app_.settings.setValue(key("ShowLines"), on);
+    forEachChart([on](Chart *c) { c->setDrawLines(on); });
 }
 
 void DisplaySettingsWindow::changeShowMarkerNumber() {
-    app_.settings.setValue(key("ShowMarkerNumbers"), show_marker_number_option->isChecked());
+    const bool on = show_marker_number_option->isChecked();
+    app_.settings.setValue(key("ShowMarkerNumbers"), on);
+    forEachChart([on](Chart *c) { c->setDrawMarkerNumbers(on); });
 }
 
 void DisplaySettingsWindow::changeFilledMarkers() {
-    app_.settings.setValue(key("FilledMarkers"), filled_marker_option->isChecked());
+    const bool on = filled_marker_option->isChecked();
+    app_.settings.setValue(key("FilledMarkers"), on);
+    forEachChart([on](Chart *c) { c->setFilledMarkers(on); });
 }
 
 void DisplaySettingsWindow::changeMarkerAtTip() {
-    app_.settings.setValue(key("MarkerAtTip"), marker_at_tip->isChecked());
+    const bool on = marker_at_tip->isChecked();
+    app_.settings.setValue(key("MarkerAtTip"), on);
+    forEachChart([on](Chart *c) { c->setMarkerAtTip(on); });
 }
 
 void DisplaySettingsWindow::changePointSize(int size) {
     app_.settings.setValue(key("PointSize"), size);
+    forEachChart([size](Chart *c) { c->setPointSize(size); });
 }
 
 void DisplaySettingsWindow::changeLineThickness(int size) {
     app_.settings.setValue(key("LineThickness"), size);
+    forEachChart([size](Chart *c) { c->setLineThickness(size); });
 }
 
 void DisplaySettingsWindow::changeMarkerSize(int size) {
@@ -76,6 +122,7 @@ void DisplaySettingsWindow::changeMarkerSize(int size) {
     if (size % 2 != 0)
         return;
     app_.settings.setValue(key("MarkerSize"), size);
+    forEachChart([size](Chart *c) { c->setMarkerSize(size / 2); });
 }
 
 void DisplaySettingsWindow::validateMarkerSize() {
@@ -85,9 +132,12 @@ void DisplaySettingsWindow::validateMarkerSize() {
 
 void DisplaySettingsWindow::pushColorScheme(const QColor &background, const QColor &foreground,
                                             const QColor &text, bool darkApplication) {
-    (void)background;
-    (void)foreground;
-    (void)text;
+    forEachChart([&](Chart *c) {
+        c->setBackgroundColor(background);
+        c->setForegroundColor(foreground);
+        c->setTextColor(text);
+        c->setSWRColor(vswrColor);
+    });
     app_palette::apply(darkApplication);
 }
 
@@ -153,6 +203,7 @@ void DisplaySettingsWindow::setSweepColor(const QColor &color) {
     showColor(btnColorPicker, color);
     app_.settings.setValue(key("SweepColor"), color);
     app_.settings.sync();
+    forEachChart([&color](Chart *c) { c->setSweepColor(color); });
 }
 
 void DisplaySettingsWindow::setSecondarySweepColor(const QColor &color) {
@@ -162,6 +213,7 @@ void DisplaySettingsWindow::setSecondarySweepColor(const QColor &color) {
     showColor(btnSecondaryColorPicker, color);
     app_.settings.setValue(key("SecondarySweepColor"), color);
     app_.settings.sync();
+    forEachChart([&color](Chart *c) { c->setSecondarySweepColor(color); });
 }
 
 void DisplaySettingsWindow::setReferenceColor(const QColor &color) {
@@ -171,6 +223,7 @@ void DisplaySettingsWindow::setReferenceColor(const QColor &color) {
     showColor(btnReferenceColorPicker, color);
     app_.settings.setValue(key("ReferenceColor"), color);
     app_.settings.sync();
+    forEachChart([&color](Chart *c) { c->setReferenceColor(color); });
 }
 
 void DisplaySettingsWindow::setSecondaryReferenceColor(const QColor &color) {
@@ -180,12 +233,14 @@ void DisplaySettingsWindow::setSecondaryReferenceColor(const QColor &color) {
     showColor(btnSecondaryReferenceColorPicker, color);
     app_.settings.setValue(key("SecondaryReferenceColor"), color);
     app_.settings.sync();
+    forEachChart([&color](Chart *c) { c->setSecondaryReferenceColor(color); });
 }
 
 void DisplaySettingsWindow::setShowBands(bool show) {
     app_.bands->enabled = show;
     app_.bands->settings.setValue(key("ShowBands"), show);
     app_.bands->settings.sync();
+    forEachChart([](Chart *c) { c->update(); });
 }
 
 void DisplaySettingsWindow::changeFont() {
@@ -228,6 +283,7 @@ void DisplaySettingsWindow::addMarker() {
     if (n == 0)
         marker->isMouseControlledRadioButton->setChecked(true);
     btn_remove_marker->setEnabled(true);
+    forEachChart([](Chart *c) { c->update(); });
 }
 
 void DisplaySettingsWindow::removeMarker() {
@@ -254,6 +310,7 @@ void DisplaySettingsWindow::removeMarker() {
         w->setParent(nullptr);
     }
     delete marker;
+    forEachChart([](Chart *c) { c->update(); });
 }
 
 void DisplaySettingsWindow::loadVSWRMarkers() {
@@ -266,8 +323,11 @@ void DisplaySettingsWindow::loadVSWRMarkers() {
     vswr_marker_dropdown->clear();
     if (vswrMarkers.isEmpty())
         vswr_marker_dropdown->addItem(QStringLiteral("None"));
-    for (double v : qAsConst(vswrMarkers))
+    for (double v : qAsConst(vswrMarkers)) {
         vswr_marker_dropdown->addItem(plain_decimal_text(v));
+        for (Chart *c : qAsConst(app_.s11charts))
+            c->addSWRMarker(v);
+    }
     vswr_marker_dropdown->setCurrentIndex(0);
 }
 
@@ -280,6 +340,8 @@ void DisplaySettingsWindow::addVSWRMarker() {
         vswr_marker_dropdown->removeItem(0);
     vswr_marker_dropdown->addItem(plain_decimal_text(*value));
     vswr_marker_dropdown->setCurrentIndex(vswr_marker_dropdown->count() - 1);
+    for (Chart *c : qAsConst(app_.s11charts))
+        c->addSWRMarker(*value);
     QVariantList list;
     for (double v : qAsConst(vswrMarkers))
         list << v;
@@ -310,4 +372,6 @@ void DisplaySettingsWindow::removeVSWRMarker() {
             list << v;
         app_.settings.setValue(key("VSWRMarkers"), list);
     }
+    for (Chart *c : qAsConst(app_.s11charts))
+        c->removeSWRMarker(value);
 }

@@ -1,8 +1,10 @@
 #include "windows/DisplaySettingsWindow.h"
 
 #include "app/BandsModel.h"
+#include "app/Logging.h"
 #include "app/SettingsValues.h"
 #include "app/Vantrel.h"
+#include "charts/Chart.h"
 #include "markers/MarkerSettingsWindow.h"
 #include "windows/BandsWindow.h"
 
@@ -10,6 +12,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -213,8 +216,43 @@ QWidget *DisplaySettingsWindow::buildOptionsBox() {
     return box;
 }
 
+QString DisplaySettingsWindow::defaultChart(int row, int column) {
+    static const char *const defaults[2][3] = {{"S11 Smith Chart", "S11 Return Loss", "None"},
+                                               {"S21 Polar Plot", "S21 Gain", "None"}};
+    return QString::fromLatin1(defaults[row][column]);
+}
+
 QWidget *DisplaySettingsWindow::buildChartGrid() {
     auto *box = new QGroupBox(QStringLiteral("Displayed charts"));
+    auto *grid = new QGridLayout(box);
+    QStringList names;
+    for (Chart *c : qAsConst(app_.selectable_charts))
+        names << c->name;
+    names << QStringLiteral("None");
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            auto *selector = new QComboBox;
+            selector->addItems(names);
+            const QString cellKey = QStringLiteral("Chart%1%2").arg(row).arg(column);
+            const QString stored =
+                app_.settings.value(cellKey, defaultChart(row, column)).toString();
+            const int index = names.indexOf(stored);
+            if (index < 0)
+                vlog::Logger("Vantrel.Vantrel")
+                    .warning(QStringLiteral("Setting %1 names no chart (\"%2\"): using %3")
+                                 .arg(cellKey, stored, defaultChart(row, column)));
+            selector->setCurrentIndex(index >= 0 ? index
+                                                 : names.indexOf(defaultChart(row, column)));
+            chart_selectors[row][column] = selector;
+            grid->addWidget(selector, row, column);
+        }
+    }
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column) {
+            changeChart(row, column, chart_selectors[row][column]->currentText());
+            connect(chart_selectors[row][column], &QComboBox::currentTextChanged, this,
+                    [this, row, column](const QString &name) { changeChart(row, column, name); });
+        }
     return box;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 class BandsWindow;
+class Chart;
 class MarkerSettingsWindow;
 class QCheckBox;
 class QComboBox;
@@ -26,6 +27,12 @@ public:
     explicit DisplaySettingsWindow(Vantrel &app);
 
     static const QStringList &fontSizes();
+    // The chart shown at start in grid cell (row, column), or "None".
+    static QString defaultChart(int row, int column);
+
+    // Puts the chart named `name` (or nothing for "None") into the grid cell; a chart already
+    // shown in another cell is shown as a copy.
+    void changeChart(int row, int column, const QString &name);
 
     void changeReturnLoss();
     void changeShowLines();
@@ -102,6 +109,7 @@ private:
     QWidget *buildBandsBox();
     QWidget *buildVSWRBox();
     void applyStoredColors();
+    void forEachChart(const std::function<void(Chart *)> &fn);
     void loadVSWRMarkers();
     // A "█" button showing `color`; a click asks for a new colour and hands it to `onColor`.
     QPushButton *colorButton(const QColor &color, std::function<void(const QColor &)> onColor,

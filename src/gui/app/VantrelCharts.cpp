@@ -1,0 +1,138 @@
+// The main window's charts: creation in table order, the chart lists, delivery of sweeps and
+// references and pop-out copies.
+#include "app/BandsModel.h"
+#include "app/Logging.h"
+#include "app/Vantrel.h"
+#include "charts/CapacitanceChart.h"
+#include "charts/CombinedLogMagChart.h"
+#include "charts/GroupDelayChart.h"
+#include "charts/InductanceChart.h"
+#include "charts/LogMagChart.h"
+#include "charts/MagnitudeChart.h"
+#include "charts/MagnitudeZChart.h"
+#include "charts/PermeabilityChart.h"
+#include "charts/PhaseChart.h"
+#include "charts/PolarChart.h"
+#include "charts/QualityFactorChart.h"
+#include "charts/RealImaginaryChart.h"
+#include "charts/SParameterChart.h"
+#include "charts/SmithChart.h"
+#include "charts/VSWRChart.h"
+
+#include <QGridLayout>
+
+namespace {
+const vlog::Logger logger("Vantrel.Vantrel");
+
+template <typename T, typename... Args> T *hidden(QWidget *owner, Args &&...args) {
+    auto *chart = new T(std::forward<Args>(args)...);
+    // Owned by the window; hidden until the grid places it.
+    chart->setParent(owner);
+    chart->hide();
+    return chart;
+}
+} // namespace
+
+void Vantrel::createCharts() {
+    s11SmithChart = hidden<SmithChart>(this, QStringLiteral("S11 Smith Chart"));
+    s21PolarChart = hidden<PolarChart>(this, QStringLiteral("S21 Polar Plot"));
+    s11SParameterChart = hidden<SParameterChart>(this, QStringLiteral("S11 Real/Imaginary"));
+    s21SParameterChart = hidden<SParameterChart>(this, QStringLiteral("S21 Real/Imaginary"));
+    s11LogMag = hidden<LogMagChart>(this, QStringLiteral("S11 Return Loss"));
+    s21LogMag = hidden<LogMagChart>(this, QStringLiteral("S21 Gain"));
+    s11Mag = hidden<MagnitudeChart>(this, QStringLiteral("|S11|"));
+    s21Mag = hidden<MagnitudeChart>(this, QStringLiteral("|S21|"));
+    s11MagZ = hidden<MagnitudeZChart>(this, QStringLiteral("S11 |Z|"));
+    s11Phase = hidden<PhaseChart>(this, QStringLiteral("S11 Phase"));
+    s21Phase = hidden<PhaseChart>(this, QStringLiteral("S21 Phase"));
+    s11GroupDelay = hidden<GroupDelayChart>(this, QStringLiteral("S11 Group Delay"));
+    s11CapacitanceChart = hidden<CapacitanceChart>(this, QStringLiteral("S11 Serial C"));
+    s11InductanceChart = hidden<InductanceChart>(this, QStringLiteral("S11 Serial L"));
+    s21GroupDelay = hidden<GroupDelayChart>(this, QStringLiteral("S21 Group Delay"), false);
+    permabilityChart =
+        hidden<PermeabilityChart>(this, QStringLiteral("S11 R/\u03c9 & X/\u03c9"));
+    s11VSWR = hidden<VSWRChart>(this, QStringLiteral("S11 VSWR"));
+    s11QualityFactor = hidden<QualityFactorChart>(this, QStringLiteral("S11 Quality Factor"));
+    s11RealImaginary = hidden<RealImaginaryChart>(this, QStringLiteral("S11 R+jX"));
+    // The two time-domain charts join here with the time-domain window.
+    combinedLogMag = hidden<CombinedLogMagChart>(this, QStringLiteral("S11 & S21 LogMag"));
+
+    s11charts = {s11SmithChart,      s11LogMag,        s11Mag,           s11MagZ,
+                 s11Phase,           s11GroupDelay,    s11VSWR,          s11RealImaginary,
+                 s11QualityFactor,   s11SParameterChart, s11CapacitanceChart,
+                 s11InductanceChart, permabilityChart};
+    s21charts = {s21PolarChart, s21LogMag, s21Mag, s21Phase, s21GroupDelay, s21SParameterChart};
+    combinedCharts = {combinedLogMag};
+    selectable_charts = s11charts + s21charts + combinedCharts;
+    subscribing_charts = selectable_charts;
+    for (Chart *c : qAsConst(subscribing_charts))
+        connect(c, &Chart::popoutRequested, this, &Vantrel::popoutChart);
+}
+
+void Vantrel::giveChartsMarkersAndBands() {
+    for (Chart *c : qAsConst(subscribing_charts)) {
+        c->setMarkers(&markers);
+        c->setBands([b = bands] {
+            ChartBands view;
+            view.enabled = b->enabled;
+            view.color = b->color;
+            view.bands.reserve(b->bands.size());
+            for (const Band &band : b->bands)
+                view.bands.push_back(ChartBand{band.name, band.start, band.end});
+            return view;
+        });
+    }
+}
+
+void Vantrel::feedChartsLocked() {
+    // One shared copy per list serves every chart.
+    const auto s11 = std::make_shared<const DatapointList>(state.data);
+    const auto s21 = std::make_shared<const DatapointList>(state.data21);
+    for (Chart *c : qAsConst(s11charts))
+        c->setData(s11);
+    for (Chart *c : qAsConst(s21charts))
+        c->setData(s21);
+    for (Chart *c : qAsConst(combinedCharts))
+        static_cast<CombinedLogMagChart *>(c)->setCombinedData(s11, s21);
+}
+
+void Vantrel::feedChartReferences() {
+    const auto s11 = std::make_shared<const DatapointList>(referenceS11data);
+    const auto s21 = std::make_shared<const DatapointList>(referenceS21data);
+    for (Chart *c : qAsConst(s11charts))
+        c->setReference(s11);
+    for (Chart *c : qAsConst(s21charts))
+        c->setReference(s21);
+    for (Chart *c : qAsConst(combinedCharts))
+        static_cast<CombinedLogMagChart *>(c)->setCombinedReference(s11, s21);
+}
+
+void Vantrel::resetChartReferences() {
+    for (Chart *c : qAsConst(subscribing_charts))
+        c->resetReference();
+}
+
+void Vantrel::repaintCharts() {
+    for (Chart *c : qAsConst(subscribing_charts))
+        c->update();
+}
+
+Chart *Vantrel::copyChart(Chart *chart) {
+    Chart *copy = chart->copy();
+    subscribing_charts.append(copy);
+    for (QList<Chart *> *list : {&s11charts, &s21charts, &combinedCharts})
+        if (list->contains(chart))
+            list->append(copy);
+    connect(copy, &Chart::popoutRequested, this, &Vantrel::popoutChart);
+    return copy;
+}
+
+void Vantrel::popoutChart(Chart *chart) {
+    logger.debug(QStringLiteral("Requested popout for chart: %1").arg(chart->name));
+    Chart *copy = copyChart(chart);
+    copy->isPopout = true;
+    copy->setParent(nullptr);
+    copy->setWindowIcon(icon);
+    copy->setWindowTitle(chart->name);
+    copy->show();
+}

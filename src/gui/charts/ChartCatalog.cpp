@@ -1,0 +1,100 @@
+#include "charts/ChartCatalog.h"
+
+#include "charts/CapacitanceChart.h"
+#include "charts/CombinedLogMagChart.h"
+#include "charts/GroupDelayChart.h"
+#include "charts/InductanceChart.h"
+#include "charts/LogMagChart.h"
+#include "charts/MagnitudeChart.h"
+#include "charts/MagnitudeZChart.h"
+#include "charts/PermeabilityChart.h"
+#include "charts/PhaseChart.h"
+#include "charts/PolarChart.h"
+#include "charts/QualityFactorChart.h"
+#include "charts/RealImaginaryChart.h"
+#include "charts/SParameterChart.h"
+#include "charts/SmithChart.h"
+#include "charts/VSWRChart.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QResizeEvent>
+
+namespace chart_catalog {
+namespace {
+template <typename T> std::function<Chart *(const QString &)> maker() {
+    return [](const QString &name) -> Chart * { return new T(name); };
+}
+} // namespace
+
+const std::vector<Kind> &kinds() {
+    static const std::vector<Kind> table = {
+        {QStringLiteral("S11 Smith Chart"), Feed::S11, maker<SmithChart>()},
+        {QStringLiteral("S11 Return Loss"), Feed::S11, maker<LogMagChart>()},
+        {QStringLiteral("|S11|"), Feed::S11, maker<MagnitudeChart>()},
+        {QStringLiteral("S11 |Z|"), Feed::S11, maker<MagnitudeZChart>()},
+        {QStringLiteral("S11 Phase"), Feed::S11, maker<PhaseChart>()},
+        {QStringLiteral("S11 Group Delay"), Feed::S11, maker<GroupDelayChart>()},
+        {QStringLiteral("S11 VSWR"), Feed::S11, maker<VSWRChart>()},
+        {QStringLiteral("S11 R+jX"), Feed::S11, maker<RealImaginaryChart>()},
+        {QStringLiteral("S11 Quality Factor"), Feed::S11, maker<QualityFactorChart>()},
+        {QStringLiteral("S11 Real/Imaginary"), Feed::S11, maker<SParameterChart>()},
+        {QStringLiteral("S11 Serial C"), Feed::S11, maker<CapacitanceChart>()},
+        {QStringLiteral("S11 Serial L"), Feed::S11, maker<InductanceChart>()},
+        {QStringLiteral("S11 R/\u03c9 & X/\u03c9"), Feed::S11, maker<PermeabilityChart>()},
+        {QStringLiteral("S21 Polar Plot"), Feed::S21, maker<PolarChart>()},
+        {QStringLiteral("S21 Gain"), Feed::S21, maker<LogMagChart>()},
+        {QStringLiteral("|S21|"), Feed::S21, maker<MagnitudeChart>()},
+        {QStringLiteral("S21 Phase"), Feed::S21, maker<PhaseChart>()},
+        {QStringLiteral("S21 Group Delay"), Feed::S21,
+         [](const QString &name) -> Chart * { return new GroupDelayChart(name, false); }},
+        {QStringLiteral("S21 Real/Imaginary"), Feed::S21, maker<SParameterChart>()},
+        {QStringLiteral("S11 & S21 LogMag"), Feed::Combined, maker<CombinedLogMagChart>()},
+    };
+    return table;
+}
+
+QStringList names() {
+    QStringList out;
+    for (const Kind &k : kinds())
+        out << k.name;
+    return out;
+}
+
+const Kind *find(const QString &name) {
+    for (const Kind &k : kinds())
+        if (k.name == name)
+            return &k;
+    return nullptr;
+}
+
+void applyScheme(Chart *chart, bool dark) {
+    chart->setBackgroundColor(dark ? QColor(0, 0, 0) : QColor(255, 255, 255));
+    chart->setForegroundColor(QColor(192, 192, 192));
+    chart->setTextColor(dark ? QColor(255, 255, 255) : QColor(0, 0, 0));
+}
+
+void feed(Chart *chart, Feed feed, const DatapointList &s11, const DatapointList &s21,
+          const DatapointList &referenceS11, const DatapointList &referenceS21) {
+    if (feed == Feed::Combined) {
+        auto *combined = static_cast<CombinedLogMagChart *>(chart);
+        combined->setCombinedData(s11, s21);
+        combined->setCombinedReference(referenceS11, referenceS21);
+        return;
+    }
+    chart->setData(feed == Feed::S11 ? s11 : s21);
+    chart->setReference(feed == Feed::S11 ? referenceS11 : referenceS21);
+}
+
+QImage render(Chart *chart, QSize size) {
+    chart->isPopout = true;
+    chart->setMinimumSize(0, 0);
+    chart->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    chart->resize(size);
+    // A widget never shown gets its resize event only when shown; the layout needs it now.
+    QResizeEvent resized(size, size);
+    QCoreApplication::sendEvent(chart, &resized);
+    return chart->grab(QRect(QPoint(0, 0), size)).toImage();
+}
+
+} // namespace chart_catalog

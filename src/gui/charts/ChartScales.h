@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+#include <vector>
+
+// Pure computations of the charts: number texts, pixel mappings, axis ticks, zoom corners and
+// band rectangles. No widget is needed, so tests and the command-line tool call them directly.
+// Pixels are integers, frequencies whole Hz.
+
+// A number shown on a chart. Whole-number defaults, frequencies and limits made by a floor or
+// ceiling are integers ("-80"); typed or zoomed limits are reals ("-80.0").
+struct ChartNumber {
+    double value = 0.0;
+    bool integer = false;
+
+    static ChartNumber whole(double v) { return {v, true}; }
+    static ChartNumber real(double v) { return {v, false}; }
+    // An integer prints without a point and never as "-0"; a real as plain decimal text.
+    QString text() const;
+    operator double() const { return value; }
+};
+
+// Nearest integer, ties to even; saturates far outside the screen and maps NaN there too, so a
+// wild value can never wrap around onto the plotting area.
+int roundPixel(double v);
+// Truncation toward zero with the same saturation.
+int truncPixel(double v);
+// Rounds to `decimals` decimals on the exact value of the double (a real).
+double roundTo(double v, int decimals);
+
+// The short axis label of a frequency: 49999, 50k, 5.0M, 144.0M.
+QString shortenFrequency(int64_t freqHz);
+// The label of a value-axis tick: "0", 1.25, 12.5, "150". An integer stays an integer ("3").
+QString tickValueText(double v);
+QString tickValueText(ChartNumber v);
+// Rounded to `decimals` decimals; an integer stays an integer.
+ChartNumber roundedTo(ChartNumber v, int decimals);
+
+// The frequency axis of a frequency chart at one paint.
+struct FrequencyAxis {
+    int left = 30;        // leftMargin
+    int width = 250;      // chartWidth
+    int widgetWidth = 300;
+    int64_t fstart = 0;
+    int64_t fstop = 0;
+    bool logarithmic = false;
+
+    // Pixel column of a frequency; the middle of the widget for an empty span.
+    int xOf(int64_t freqHz) const;
+    // Frequency at a pixel column, -1 for an empty span. With `limit`, columns left or right
+    // of the plotting area give fstart or fstop.
+    int64_t frequencyAt(int x, bool limit = true) const;
+};
+
+// The plotting rectangle: (left, top) with size width x height, bounds included.
+struct PlotArea {
+    int left = 30;
+    int top = 30;
+    int width = 250;
+    int height = 250;
+
+    bool contains(int x, int y) const {
+        return x >= left && x <= left + width && y >= top && y <= top + height;
+    }
+};
+
+// Where a segment from plotable `p` to outside `d` meets the top or bottom edge line (real
+// coordinates; may lie left or right of the area). `p` itself when `d` is outside only to a
+// side, or when the segment runs parallel to the edge.
+QPointF clipToEdge(const PlotArea &area, QPointF p, QPointF d);
+
+// One labelled tick of an axis: its pixel row (or column) and its text; an empty text means a
+// grid line without a label.
+struct AxisTick {
+    int pos = 0;
+    QString text;
+};
+
+// The frequency labels: the start label first (pos = its column), then one tick per 100 pixels,
+// the last at the right edge.
+std::vector<AxisTick> frequencyTicks(const FrequencyAxis &axis);
+
+// Row of value v on a linear value axis whose top is `max` and whose height spans `span`.
+inline int valueRow(double v, double max, double span, int top, int height) {
+    return top + roundPixel((max - v) / span * height);
+}
+
+// The dB grid of the log-magnitude charts: step by span, first tick above the minimum,
+// labels for all but the tick at the maximum.
+struct DbGrid {
+    double step = 10;
+    std::vector<double> values;
+    std::vector<AxisTick> ticks; // rows and labels, one per value
+};
+DbGrid dbGrid(double minValue, double maxValue, double span, int top, int height);
+
+// The automatic range of the log-magnitude charts: outward to multiples of 10 dB.
+struct SnappedRange {
+    ChartNumber min, max;
+};
+SnappedRange snapOutwardTo10(double minimum, double maximum);
+
+// The two corners of a wheel zoom about the pointer. `delta` is the vertical angle delta (one
+// notch is 120); x or y zoom off leaves that axis unchanged. Empty when delta is 0.
+struct ZoomCorners {
+    int x1, y1, x2, y2;
+};
+bool wheelZoomCorners(const PlotArea &area, int delta, int pointerX, int pointerY, bool zoomX,
+                      bool zoomY, ZoomCorners *out);
+
+// One named band, limits in Hz.
+struct ChartBand {
+    QString name;
+    int64_t start = 0;
+    int64_t end = 0;
+};
+// What a chart reads from the band list while painting.
+struct ChartBands {
+    bool enabled = false;
+    QColor color = QColor(128, 128, 128, 48);
+    std::vector<ChartBand> bands;
+};
+// The shaded rectangle of a band on the displayed span, or an empty rectangle.
+QRect bandRect(const FrequencyAxis &axis, const PlotArea &area, const ChartBand &band);
+
+// The top of the automatic VSWR axis: the largest VSWR (at least 3) rounded up, capped at the
+// fixed maximum.
+ChartNumber vswrTop(double largestVswr, ChartNumber maxDisplayValue);
+
+// The automatic ranges of the R+jX chart from the extremes of R and X: R from 0 (or above) to at
+// least 8 ohms, X at least 8 ohms wide, zero on a division of eight where X changes sign.
+struct RealImagRange {
+    ChartNumber minReal, maxReal, minImag, maxImag;
+};
+RealImagRange realImagRange(double minReal, double maxReal, double minImag, double maxImag);
+
+// The top of the automatic quality factor axis: rounded up on its leading digit (37 -> 40,
+// 0.5 -> 1, 1234 -> 2000); 0 for none above 0.
+ChartNumber qualityTop(double largestQ);
+// A quality factor label: two decimals below 10, one below 20, else whole.
+QString qualityText(ChartNumber q);

@@ -1,0 +1,541 @@
+#include "charts/FrequencyChart.h"
+
+#include "markers/Inputs.h"
+#include "markers/Marker.h"
+#include "rf/RFTools.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace {
+// Checks one of an exclusive pair without running the pair's handlers.
+struct MenuSync {
+    explicit MenuSync(bool &flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~MenuSync() { flag_ = was_; }
+    bool &flag_;
+    bool was_;
+};
+bool menuSyncing = false;
+
+void checkPair(QAction *on, QAction *off) {
+    MenuSync sync(menuSyncing);
+    on->setChecked(true);
+    off->setChecked(false);
+}
+
+QAction *checkable(QMenu *menu, const QString &text, QActionGroup *group, bool checked) {
+    QAction *a = menu->addAction(text);
+    a->setCheckable(true);
+    a->setChecked(checked);
+    group->addAction(a);
+    return a;
+}
+} // namespace
+
+FrequencyChart::FrequencyChart(const QString &name_, QWidget *parent) : Chart(name_, parent) {
+    askText = [](QWidget *p, const QString &title, const QString &label,
+                 const QString &text) -> std::optional<QString> {
+        bool ok = false;
+        const QString answer =
+            QInputDialog::getText(p, title, label, QLineEdit::Normal, text, &ok);
+        if (!ok)
+            return std::nullopt;
+        return answer;
+    };
+    askNumber = [](QWidget *p, const QString &title, const QString &label, double value,
+                   int decimals) -> std::optional<double> {
+        bool ok = false;
+        const double answer = QInputDialog::getDouble(p, title, label, value, -2147483647,
+                                                      2147483647, decimals, &ok);
+        if (!ok)
+            return std::nullopt;
+        return answer;
+    };
+
+    setFocusPolicy(Qt::ClickFocus);
+    // The frame's own menu replaces the base's actions menu.
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    menu = new QMenu(this);
+    resetAction = menu->addAction(QStringLiteral("Reset"));
+    connect(resetAction, &QAction::triggered, this, [this] { resetDisplayLimits(); });
+
+    xMenu = menu->addMenu(QStringLiteral("Frequency axis"));
+    auto *xModes = new QActionGroup(this);
+    xAutomaticAction = checkable(xMenu, QStringLiteral("Automatic"), xModes, true);
+    xFixedAction = checkable(xMenu, QStringLiteral("Fixed span"), xModes, false);
+    for (QAction *a : {xAutomaticAction, xFixedAction})
+        connect(a, &QAction::toggled, this, [this] {
+            if (!menuSyncing)
+                setFixedSpan(xFixedAction->isChecked());
+        });
+    xMenu->addSeparator();
+    xMinimumAction = xMenu->addAction(QString());
+    connect(xMinimumAction, &QAction::triggered, this, [this] { setMinimumFrequency(); });
+    xMaximumAction = xMenu->addAction(QString());
+    connect(xMaximumAction, &QAction::triggered, this, [this] { setMaximumFrequency(); });
+    xMenu->addSeparator();
+    auto *xScales = new QActionGroup(this);
+    xLinearAction = checkable(xMenu, QStringLiteral("Linear"), xScales, true);
+    xLogarithmicAction = checkable(xMenu, QStringLiteral("Logarithmic"), xScales, false);
+    connect(xLinearAction, &QAction::triggered, this, [this] { setLogarithmicX(false); });
+    connect(xLogarithmicAction, &QAction::triggered, this, [this] { setLogarithmicX(true); });
+
+    yMenu = menu->addMenu(QStringLiteral("Data axis"));
+    yModeGroup = new QActionGroup(this);
+    yAutomaticAction = checkable(yMenu, QStringLiteral("Automatic"), yModeGroup, true);
+    yFixedAction = checkable(yMenu, QStringLiteral("Fixed span"), yModeGroup, false);
+    for (QAction *a : {yAutomaticAction, yFixedAction})
+        connect(a, &QAction::toggled, this, [this] {
+            if (!menuSyncing)
+                setFixedValues(yFixedAction->isChecked());
+        });
+    yMenu->addSeparator();
+    yMaximumAction = yMenu->addAction(QString());
+    connect(yMaximumAction, &QAction::triggered, this, [this] { setMaximumValue(); });
+    yMinimumAction = yMenu->addAction(QString());
+    connect(yMinimumAction, &QAction::triggered, this, [this] { setMinimumValue(); });
+
+    menu->addSeparator();
+    menu->addAction(saveImageAction);
+    QAction *popout = menu->addAction(QStringLiteral("Popout chart"));
+    connect(popout, &QAction::triggered, this, [this] { Q_EMIT popoutRequested(this); });
+    updateMenu();
+}
+
+void FrequencyChart::setUpFrame(int left, int right, int chartW, int chartH) {
+    setUpFrame(left, right, chartW, chartH,
+               QSize(chartW + right + left, chartH + topMargin + bottomMargin));
+}
+
+void FrequencyChart::setUpFrame(int left, int right, int chartW, int chartH, QSize minimum) {
+    leftMargin = left;
+    rightMargin = right;
+    chartWidth = chartW;
+    chartHeight = chartH;
+    setMinimumSize(minimum);
+    setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    QPalette p = palette();
+    p.setColor(backgroundRole(), backgroundColor);
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+void FrequencyChart::setFixedSpan(bool fixed) {
+    fixedSpan = fixed && minFrequency < maxFrequency;
+    if (fixedSpan)
+        checkPair(xFixedAction, xAutomaticAction);
+    else
+        checkPair(xAutomaticAction, xFixedAction);
+    update();
+}
+
+void FrequencyChart::setFixedValues(bool fixed) {
+    fixedValues = fixed && minDisplayValue < maxDisplayValue;
+    if (fixedValues)
+        checkPair(yFixedAction, yAutomaticAction);
+    else
+        checkPair(yAutomaticAction, yFixedAction);
+    update();
+}
+
+void FrequencyChart::setLogarithmicX(bool logarithmic) {
+    logarithmicX = logarithmic;
+    if (logarithmic)
+        checkPair(xLogarithmicAction, xLinearAction);
+    else
+        checkPair(xLinearAction, xLogarithmicAction);
+    update();
+}
+
+void FrequencyChart::setMinimumFrequency() {
+    const auto text = askText(this, QStringLiteral("Start frequency"),
+                              QStringLiteral("Set start frequency"),
+                              QString::number(minFrequency));
+    if (!text)
+        return;
+    const int64_t f = parseFrequency(*text);
+    if (f <= 0 || (fixedSpan && f >= maxFrequency))
+        return;
+    minFrequency = f;
+    if (fixedSpan)
+        update();
+}
+
+void FrequencyChart::setMaximumFrequency() {
+    const auto text =
+        askText(this, QStringLiteral("Stop frequency"), QStringLiteral("Set stop frequency"),
+                QString::number(maxFrequency));
+    if (!text)
+        return;
+    const int64_t f = parseFrequency(*text);
+    if (f <= 0 || (fixedSpan && f <= minFrequency))
+        return;
+    maxFrequency = f;
+    if (fixedSpan)
+        update();
+}
+
+void FrequencyChart::setMinimumValue() {
+    const auto v = askNumber(this, QStringLiteral("Minimum value"),
+                             QStringLiteral("Set minimum value"), minDisplayValue, 3);
+    if (!v || (fixedValues && *v >= maxDisplayValue))
+        return;
+    minDisplayValue = ChartNumber::real(*v);
+    if (fixedValues)
+        update();
+}
+
+void FrequencyChart::setMaximumValue() {
+    const auto v = askNumber(this, QStringLiteral("Maximum value"),
+                             QStringLiteral("Set maximum value"), maxDisplayValue, 3);
+    if (!v || (fixedValues && *v <= minDisplayValue))
+        return;
+    maxDisplayValue = ChartNumber::real(*v);
+    if (fixedValues)
+        update();
+}
+
+void FrequencyChart::resetDisplayLimits() {
+    fixedValues = false;
+    checkPair(yAutomaticAction, yFixedAction);
+    fixedSpan = false;
+    checkPair(xAutomaticAction, xFixedAction);
+    logarithmicX = false;
+    checkPair(xLinearAction, xLogarithmicAction);
+    update();
+}
+
+FrequencyAxis FrequencyChart::frequencyAxis() const {
+    return {leftMargin, chartWidth, width(), fstart, fstop, logarithmicX};
+}
+
+PlotArea FrequencyChart::plotArea() const {
+    return {leftMargin, topMargin, chartWidth, chartHeight};
+}
+
+int FrequencyChart::getXPosition(const Datapoint &p) const {
+    return frequencyAxis().xOf(p.freq);
+}
+
+int64_t FrequencyChart::frequencyAtPosition(int x, bool limit) const {
+    return frequencyAxis().frequencyAt(x, limit);
+}
+
+QVector<double> FrequencyChart::valueAtPosition(int) const { return {}; }
+
+void FrequencyChart::zoomTo(int x1, int y1, int x2, int y2) {
+    const QVector<double> v1 = valueAtPosition(y1);
+    const QVector<double> v2 = valueAtPosition(y2);
+    if (v1.size() == 1 && v2.size() == 1 && v1[0] != v2[0]) {
+        minDisplayValue = ChartNumber::real(roundTo(std::min(v1[0], v2[0]), 3));
+        maxDisplayValue = ChartNumber::real(roundTo(std::max(v1[0], v2[0]), 3));
+        setFixedValues(true);
+    }
+    const int64_t f1 = std::max<int64_t>(1, frequencyAtPosition(x1, false));
+    const int64_t f2 = std::max<int64_t>(1, frequencyAtPosition(x2, false));
+    if (f1 != f2) {
+        minFrequency = std::min(f1, f2);
+        maxFrequency = std::max(f1, f2);
+        setFixedSpan(true);
+    }
+    update();
+}
+
+void FrequencyChart::updateMenu() {
+    xMinimumAction->setText(QStringLiteral("Start (%1)").arg(shortenFrequency(minFrequency)));
+    xMaximumAction->setText(QStringLiteral("Stop (%1)").arg(shortenFrequency(maxFrequency)));
+    yMaximumAction->setText(QStringLiteral("Maximum (%1)").arg(maxDisplayValue.text()));
+    yMinimumAction->setText(QStringLiteral("Minimum (%1)").arg(minDisplayValue.text()));
+    if (fixedSpan)
+        checkPair(xFixedAction, xAutomaticAction);
+    else
+        checkPair(xAutomaticAction, xFixedAction);
+    if (fixedValues)
+        checkPair(yFixedAction, yAutomaticAction);
+    else
+        checkPair(yAutomaticAction, yFixedAction);
+}
+
+void FrequencyChart::contextMenuEvent(QContextMenuEvent *event) {
+    updateMenu();
+    menu->exec(event->globalPos());
+}
+
+bool FrequencyChart::updateFrequencyRange() {
+    if (data().empty() && reference().empty())
+        return false;
+    if (fixedSpan) {
+        fstart = minFrequency;
+        fstop = maxFrequency;
+    } else {
+        const DatapointList &list = data().empty() ? reference() : data();
+        fstart = list.front().freq;
+        fstop = list.back().freq;
+    }
+    return true;
+}
+
+bool FrequencyChart::isPlotable(int x, int y) const { return plotArea().contains(x, y); }
+
+QPointF FrequencyChart::getPlotable(int x, int y, int distantx, int distanty) const {
+    return clipToEdge(plotArea(), QPointF(x, y), QPointF(distantx, distanty));
+}
+
+FrequencyChart::RowFunction FrequencyChart::defaultRow() const {
+    return [this](size_t, const Datapoint &p) { return getYPosition(p); };
+}
+
+void FrequencyChart::drawChart(QPainter &qp) {
+    qp.setPen(textColor);
+    qp.drawText(3, 15, frameTitle());
+    qp.setPen(foregroundColor);
+    qp.drawLine(leftMargin, topMargin - 5, leftMargin, topMargin + chartHeight + 5);
+    qp.drawLine(leftMargin - 5, topMargin + chartHeight, leftMargin + chartWidth,
+                topMargin + chartHeight);
+    drawTitle(qp);
+}
+
+void FrequencyChart::drawHorizontalLine(QPainter &qp, int y, int extraRight) {
+    qp.drawLine(leftMargin - 5, y, leftMargin + chartWidth + extraRight, y);
+}
+
+void FrequencyChart::drawValueEnds(QPainter &qp, const QString &maxText, int maxTextY,
+                                   const QString &minText) {
+    qp.setPen(foregroundColor);
+    drawHorizontalLine(qp, topMargin);
+    qp.setPen(textColor);
+    qp.drawText(3, maxTextY, maxText);
+    qp.drawText(3, topMargin + chartHeight, minText);
+}
+
+void FrequencyChart::drawFrequencyTicks(QPainter &qp) {
+    const std::vector<AxisTick> ticks = frequencyTicks(frequencyAxis());
+    const int bottom = topMargin + chartHeight;
+    qp.setPen(foregroundColor);
+    for (size_t i = 1; i < ticks.size(); ++i)
+        qp.drawLine(ticks[i].pos, topMargin, ticks[i].pos, bottom + 5);
+    qp.setPen(textColor);
+    for (const AxisTick &t : ticks)
+        drawTextInside(qp, t.pos - 20, bottom + 15, t.text);
+}
+
+void FrequencyChart::drawBands(QPainter &qp, int64_t start, int64_t stop) {
+    const ChartBands b = bands();
+    FrequencyAxis axis = frequencyAxis();
+    axis.fstart = start;
+    axis.fstop = stop;
+    qp.save();
+    qp.setBrush(b.color);
+    qp.setPen(QColor(0, 0, 0, 0));
+    for (const ChartBand &band : b.bands) {
+        const QRect r = bandRect(axis, plotArea(), band);
+        if (!r.isNull())
+            qp.drawRect(r);
+    }
+    qp.restore();
+}
+
+void FrequencyChart::drawBandsIfEnabled(QPainter &qp) {
+    if (bands().enabled)
+        drawBands(qp, fstart, fstop);
+}
+
+void FrequencyChart::drawData(QPainter &qp, const QColor &color) {
+    drawData(qp, data(), color, defaultRow());
+}
+
+void FrequencyChart::drawData(QPainter &qp, const DatapointList &pts, const QColor &color,
+                              const RowFunction &row) {
+    if (pts.empty())
+        return;
+    const FrequencyAxis axis = frequencyAxis();
+    const PlotArea area = plotArea();
+    qp.setPen(QPen(color, lineThickness));
+    points_.clear();
+    run_.clear();
+    // Lines go out as one polyline per run of plotable points; a run entering or leaving the
+    // area starts or ends at the clipped edge point.
+    const auto flush = [&] {
+        if (run_.size() >= 2)
+            qp.drawPolyline(run_.constData(), run_.size());
+        run_.clear();
+    };
+    bool havePrevious = false, previousPlotable = false;
+    int px = 0, py = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const int x = axis.xOf(pts[i].freq);
+        const int y = row(i, pts[i]);
+        if (y == kNoRow) {
+            flush();
+            havePrevious = false;
+            continue;
+        }
+        const bool plotable = area.contains(x, y);
+        if (plotable)
+            points_.append(QPoint(x, y));
+        if (drawLines) {
+            if (havePrevious && plotable && previousPlotable) {
+                run_.append(QPointF(x, y));
+            } else if (plotable) {
+                flush();
+                if (havePrevious)
+                    run_.append(clipToEdge(area, QPointF(x, y), QPointF(px, py)));
+                run_.append(QPointF(x, y));
+            } else if (havePrevious && previousPlotable) {
+                run_.append(clipToEdge(area, QPointF(px, py), QPointF(x, y)));
+                flush();
+            }
+        }
+        havePrevious = true;
+        previousPlotable = plotable;
+        px = x;
+        py = y;
+    }
+    flush();
+    qp.setPen(QPen(color, pointSize));
+    qp.drawPoints(points_.constData(), points_.size());
+}
+
+void FrequencyChart::drawMarkers(QPainter &qp) { drawMarkers(qp, data(), defaultRow()); }
+
+void FrequencyChart::drawMarkers(QPainter &qp, const DatapointList &pts, const RowFunction &row,
+                                 bool plotableOnly) {
+    const FrequencyAxis axis = frequencyAxis();
+    const QList<Marker *> &list = markers();
+    for (int k = 0; k < list.size(); ++k) {
+        const Marker *m = list[k];
+        if (m->location < 0 || size_t(m->location) >= pts.size())
+            continue;
+        const Datapoint &p = pts[size_t(m->location)];
+        const int x = axis.xOf(p.freq);
+        const int y = row(size_t(m->location), p);
+        if (y == kNoRow || (plotableOnly && !isPlotable(x, y)))
+            continue;
+        drawMarker(x, y, qp, m->color, k + 1);
+    }
+}
+
+void FrequencyChart::paintEvent(QPaintEvent *) {
+    QPainter qp(this);
+    drawChart(qp);
+    drawValues(qp);
+    const auto outside = [this](const DatapointList &l) {
+        return l.front().freq > fstop || l.back().freq < fstart;
+    };
+    if (!data().empty() && outside(data()) && (reference().empty() || outside(reference()))) {
+        qp.setBackgroundMode(Qt::OpaqueMode);
+        qp.setBackground(backgroundColor);
+        qp.setPen(textColor);
+        qp.drawText(leftMargin + chartWidth / 2 - 70, topMargin + chartHeight / 2 - 20,
+                    QStringLiteral("Data outside frequency span"));
+        qp.setBackgroundMode(Qt::TransparentMode);
+    }
+    if (draggedBox && draggedBoxCurrent.x() != -1) {
+        qp.setPen(QPen(foregroundColor, 1, Qt::DashLine));
+        qp.setBrush(Qt::NoBrush);
+        qp.drawRect(QRect(draggedBoxStart, draggedBoxCurrent).normalized());
+    }
+}
+
+void FrequencyChart::resizeEvent(QResizeEvent *event) {
+    chartWidth = width() - rightMargin - leftMargin;
+    chartHeight = height() - bottomMargin - topMargin;
+    Chart::resizeEvent(event);
+    update();
+}
+
+void FrequencyChart::mouseMoveEvent(QMouseEvent *event) {
+    if (event->buttons() == Qt::RightButton) {
+        event->ignore();
+        return;
+    }
+    if (event->buttons() == Qt::MiddleButton) {
+        event->accept();
+        if (moveStartX != -1 && moveStartY != -1) {
+            const int dx = moveStartX - event->x();
+            const int dy = moveStartY - event->y();
+            zoomTo(leftMargin + dx, topMargin + dy, leftMargin + chartWidth + dx,
+                   topMargin + chartHeight + dy);
+        }
+        moveStartX = event->x();
+        moveStartY = event->y();
+        return;
+    }
+    if (event->modifiers() == Qt::ControlModifier) {
+        event->accept();
+        draggedBoxCurrent = event->pos();
+        if (!draggedBox)
+            draggedBoxStart = event->pos();
+        update();
+        return;
+    }
+    const int64_t f = frequencyAtPosition(event->x());
+    if (f == -1) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (Marker *m = getActiveMarker()) {
+        const QString text = QString::number(f);
+        m->setFrequency(text);
+        m->frequencyInput->setText(text);
+    }
+}
+
+void FrequencyChart::wheelEvent(QWheelEvent *event) {
+    if (data().empty() && reference().empty()) {
+        event->ignore();
+        return;
+    }
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    ZoomCorners c{};
+    const QPoint at = event->position().toPoint();
+    if (!wheelZoomCorners(plotArea(), event->angleDelta().y(), at.x(), at.y(),
+                          mods != Qt::ShiftModifier, mods != Qt::ControlModifier, &c)) {
+        event->ignore();
+        return;
+    }
+    zoomTo(c.x1, c.y1, c.x2, c.y2);
+    event->accept();
+}
+
+void FrequencyChart::keyPressEvent(QKeyEvent *event) {
+    Marker *m = getActiveMarker();
+    if (!m || event->modifiers() != Qt::NoModifier) {
+        Chart::keyPressEvent(event);
+        return;
+    }
+    const int key = event->key();
+    if (key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Up ||
+        key == Qt::Key_Right) {
+        const bool down = key == Qt::Key_Down || key == Qt::Key_Left;
+        QKeyEvent step(event->type(), down ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+        QApplication::sendEvent(m->frequencyInput, &step);
+    }
+    event->accept();
+}
+
+void FrequencyChart::copyTo(Chart *target) const {
+    Chart::copyTo(target);
+    auto *c = static_cast<FrequencyChart *>(target);
+    c->fstart = fstart;
+    c->fstop = fstop;
+    c->minFrequency = minFrequency;
+    c->maxFrequency = maxFrequency;
+    c->minDisplayValue = minDisplayValue;
+    c->maxDisplayValue = maxDisplayValue;
+    c->pointSize = pointSize;
+    c->lineThickness = lineThickness;
+    c->setFixedSpan(fixedSpan);
+    c->setFixedValues(fixedValues);
+    c->setLogarithmicX(logarithmicX);
+}

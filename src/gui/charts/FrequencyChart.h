@@ -1,0 +1,144 @@
+#pragma once
+
+#include "charts/Chart.h"
+
+#include <QVector>
+
+#include <functional>
+#include <limits>
+#include <optional>
+
+class QActionGroup;
+class QMenu;
+
+// The frame of every chart whose horizontal axis is frequency: the plotting rectangle and its
+// margins, the frequency axis (automatic or fixed span, linear or logarithmic), the value axis
+// mode, the context menu and its limit dialogs, wheel and rectangle zoom, middle-button pan,
+// moving the active marker with the pointer and arrow keys, band shading, clipped point and line
+// drawing and the markers. A concrete chart supplies drawValues, getYPosition and
+// valueAtPosition.
+class FrequencyChart : public Chart {
+    Q_OBJECT
+public:
+    // Row function of a trace: pixel row of point i, or kNoRow when it has no place (a value
+    // that is not finite); such points are not drawn and no line reaches them.
+    using RowFunction = std::function<int(size_t index, const Datapoint &point)>;
+    static constexpr int kNoRow = std::numeric_limits<int>::min();
+
+    explicit FrequencyChart(const QString &name, QWidget *parent = nullptr);
+
+    void setFixedSpan(bool fixed);
+    virtual void setFixedValues(bool fixed);
+    void setLogarithmicX(bool logarithmic);
+    // The limit dialogs of the context menu.
+    void setMinimumFrequency();
+    void setMaximumFrequency();
+    void setMinimumValue();
+    void setMaximumValue();
+    virtual void resetDisplayLimits();
+
+    int getXPosition(const Datapoint &point) const override;
+    int64_t frequencyAtPosition(int x, bool limit = true) const;
+    // The value(s) at a pixel row, one per value axis (none here).
+    virtual QVector<double> valueAtPosition(int y) const;
+    void zoomTo(int x1, int y1, int x2, int y2) override;
+
+    // Relabels the limit entries and checks the mode entries as the context menu does before
+    // it opens.
+    virtual void updateMenu();
+
+    FrequencyAxis frequencyAxis() const;
+    PlotArea plotArea() const;
+
+    // Text and number dialogs; tests replace them (nullopt cancels).
+    std::function<std::optional<QString>(QWidget *, const QString &title, const QString &label,
+                                         const QString &text)>
+        askText;
+    std::function<std::optional<double>(QWidget *, const QString &title, const QString &label,
+                                        double value, int decimals)>
+        askNumber;
+
+    int64_t fstart = 0;
+    int64_t fstop = 0;
+    int64_t minFrequency = 1000000;
+    int64_t maxFrequency = 100000000;
+    ChartNumber minDisplayValue = ChartNumber::whole(-1);
+    ChartNumber maxDisplayValue = ChartNumber::whole(1);
+    bool fixedSpan = false;
+    bool fixedValues = false;
+    bool logarithmicX = false;
+    int leftMargin = 30;
+    int rightMargin = 20;
+    int topMargin = 30;
+    int bottomMargin = 20;
+
+    QMenu *menu = nullptr;
+    QMenu *xMenu = nullptr;
+    QMenu *yMenu = nullptr;
+    QAction *resetAction = nullptr;
+    QAction *xAutomaticAction = nullptr;
+    QAction *xFixedAction = nullptr;
+    QAction *xMinimumAction = nullptr;
+    QAction *xMaximumAction = nullptr;
+    QAction *xLinearAction = nullptr;
+    QAction *xLogarithmicAction = nullptr;
+    QAction *yAutomaticAction = nullptr;
+    QAction *yFixedAction = nullptr;
+    QAction *yMaximumAction = nullptr;
+    QAction *yMinimumAction = nullptr;
+
+protected:
+    // Sets margins, the initial plotting area, the minimum size and the size policy.
+    void setUpFrame(int left, int right, int chartW, int chartH);
+    void setUpFrame(int left, int right, int chartW, int chartH, QSize minimum);
+
+    virtual void drawChart(QPainter &painter);
+    // The name as the frame writes it (some charts add their unit).
+    virtual QString frameTitle() const { return name; }
+    virtual void drawValues(QPainter &painter) = 0;
+    // Sets fstart/fstop from the mode and the data; false when there is nothing to draw.
+    bool updateFrequencyRange();
+    void drawFrequencyTicks(QPainter &painter);
+    void drawBands(QPainter &painter, int64_t start, int64_t stop);
+    // Draws bands when the band list is enabled.
+    void drawBandsIfEnabled(QPainter &painter);
+    void drawData(QPainter &painter, const DatapointList &points, const QColor &color,
+                  const RowFunction &row);
+    void drawData(QPainter &painter, const QColor &color);
+    void drawMarkers(QPainter &painter, const DatapointList &points, const RowFunction &row,
+                     bool plotableOnly = true);
+    void drawMarkers(QPainter &painter);
+    // The value grid line from the left tick mark to the right edge at row y.
+    void drawHorizontalLine(QPainter &painter, int y, int extraRight = 0);
+    // The top line of the value axis and the labels of its two ends (the top label's baseline
+    // at `maxTextY`, the bottom one at the bottom edge).
+    void drawValueEnds(QPainter &painter, const QString &maxText, int maxTextY,
+                       const QString &minText);
+    bool isPlotable(int x, int y) const;
+    QPointF getPlotable(int x, int y, int distantx, int distanty) const;
+    // Sweep points and the in-span reference points, for automatic ranges.
+    template <typename F> void forEachRangePoint(F &&f) const {
+        for (const Datapoint &p : data())
+            f(p);
+        for (const Datapoint &p : reference())
+            if (p.freq >= fstart && p.freq <= fstop)
+                f(p);
+    }
+    // Row of a point by the chart's getYPosition.
+    RowFunction defaultRow() const;
+
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void copyTo(Chart *target) const override;
+
+    QActionGroup *yModeGroup = nullptr;
+
+private:
+    // Reused between paints: mapped points of one trace and the pieces of lines.
+    QVector<QPoint> points_;
+    QVector<QPointF> run_;
+};

@@ -1,0 +1,98 @@
+#include "charts/LogMagChart.h"
+
+#include "rf/Decimal.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+LogMagChart::LogMagChart(const QString &name_, QWidget *parent) : FrequencyChart(name_, parent) {
+    setUpFrame(30, 20, 250, 250);
+    minDisplayValue = ChartNumber::whole(-80);
+    maxDisplayValue = ChartNumber::whole(10);
+}
+
+double LogMagChart::logMag(const Datapoint &p) const {
+    // The point's gain from the squared magnitude: one logarithm, no hypot (the hot path).
+    const double power = p.re * p.re + p.im * p.im;
+    const double gain = power > 0 ? 10.0 * std::log10(power) : 0.0;
+    return isInverted ? -gain : gain;
+}
+
+int LogMagChart::rowOf(double db) const {
+    if (!std::isfinite(db))
+        return kNoRow;
+    return valueRow(db, maxValue, span, topMargin, chartHeight);
+}
+
+int LogMagChart::getYPosition(const Datapoint &p) const { return rowOf(logMag(p)); }
+
+QVector<double> LogMagChart::valueAtPosition(int y) const {
+    return {maxValue - double(y - topMargin) / chartHeight * span};
+}
+
+void LogMagChart::setRange(double minimum, double maximum) {
+    if (fixedValues) {
+        maxValue = maxDisplayValue;
+        minValue = minDisplayValue;
+    } else {
+        const SnappedRange r = snapOutwardTo10(minimum, maximum);
+        minValue = r.min;
+        maxValue = r.max;
+    }
+    span = maxValue - minValue;
+    if (span == 0 || !std::isfinite(span))
+        span = 0.01;
+}
+
+void LogMagChart::drawDbAxis(QPainter &qp) {
+    const DbGrid grid = dbGrid(minValue, maxValue, span, topMargin, chartHeight);
+    qp.setPen(foregroundColor);
+    for (const AxisTick &t : grid.ticks)
+        drawHorizontalLine(qp, t.pos);
+    qp.setPen(textColor);
+    for (const AxisTick &t : grid.ticks)
+        if (!t.text.isEmpty())
+            qp.drawText(3, t.pos + 4, t.text);
+    drawValueEnds(qp, maxValue.text(), topMargin + 4, minValue.text());
+    drawFrequencyTicks(qp);
+    qp.setPen(swrColor);
+    for (double s : swrMarkers()) {
+        if (s <= 1)
+            continue;
+        double level = 20 * std::log10((s - 1) / (s + 1));
+        if (isInverted)
+            level = -level;
+        const int y = rowOf(level);
+        qp.drawLine(leftMargin, y, leftMargin + chartWidth, y);
+        qp.drawText(leftMargin + 3, y - 1, QStringLiteral("VSWR: ") + plain_decimal_text(s));
+    }
+}
+
+void LogMagChart::drawValues(QPainter &qp) {
+    if (!updateFrequencyRange())
+        return;
+    drawBandsIfEnabled(qp);
+    double minimum = 100, maximum = -100;
+    if (!fixedValues)
+        forEachRangePoint([&](const Datapoint &p) {
+            const double v = logMag(p);
+            if (!std::isfinite(v))
+                return;
+            minimum = std::min(minimum, v);
+            maximum = std::max(maximum, v);
+        });
+    setRange(minimum, maximum);
+    drawDbAxis(qp);
+    const RowFunction row = [this](size_t, const Datapoint &p) { return getYPosition(p); };
+    drawData(qp, data(), sweepColor, row);
+    drawData(qp, reference(), referenceColor, row);
+    drawMarkers(qp, data(), row);
+}
+
+void LogMagChart::copyTo(Chart *target) const {
+    FrequencyChart::copyTo(target);
+    auto *c = static_cast<LogMagChart *>(target);
+    c->isInverted = isInverted;
+    c->span = span;
+}

@@ -1,0 +1,103 @@
+#include "charts/MagnitudeChart.h"
+
+#include "rf/Decimal.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+MagnitudeChart::MagnitudeChart(const QString &name_, QWidget *parent)
+    : FrequencyChart(name_, parent) {
+    setUpFrame(30, 20, 250, 250);
+    minDisplayValue = ChartNumber::whole(0);
+    maxDisplayValue = ChartNumber::whole(1);
+    setFixedValues(true);
+}
+
+double MagnitudeChart::magnitude(const Datapoint &p) const {
+    return std::sqrt(p.re * p.re + p.im * p.im);
+}
+
+int MagnitudeChart::getYPosition(const Datapoint &p) const {
+    const double v = magnitude(p);
+    if (!std::isfinite(v))
+        return kNoRow;
+    return valueRow(v, maxValue, span, topMargin, chartHeight);
+}
+
+QVector<double> MagnitudeChart::valueAtPosition(int y) const {
+    return {maxValue - double(y - topMargin) / chartHeight * span};
+}
+
+SnappedRange MagnitudeChart::magnitudeRange(double maximum) {
+    // Tenths, so a passive measurement fills the axis; the epsilon keeps 0.3 from becoming 0.4.
+    const double tenths = std::ceil(maximum * 10 - 1e-9);
+    if (!(tenths > 10))
+        return {ChartNumber::whole(0), ChartNumber::whole(1)};
+    const double top = tenths / 10;
+    return {ChartNumber::whole(0),
+            top == std::floor(top) ? ChartNumber::whole(top) : ChartNumber::real(top)};
+}
+
+SnappedRange MagnitudeChart::automaticRange(double, double maximum) const {
+    return magnitudeRange(maximum);
+}
+
+void MagnitudeChart::drawValues(QPainter &qp) {
+    if (!updateFrequencyRange())
+        return;
+    drawBandsIfEnabled(qp);
+    if (fixedValues) {
+        minValue = minDisplayValue;
+        maxValue = maxDisplayValue;
+    } else {
+        double minimum = 100, maximum = 0;
+        forEachRangePoint([&](const Datapoint &p) {
+            const double v = magnitude(p);
+            if (!std::isfinite(v))
+                return;
+            minimum = std::min(minimum, v);
+            maximum = std::max(maximum, v);
+        });
+        const SnappedRange r = automaticRange(minimum, maximum);
+        minValue = r.min;
+        maxValue = r.max;
+    }
+    span = maxValue - minValue;
+    if (span == 0 || !std::isfinite(span))
+        span = 0.01;
+
+    const int n = chartHeight / 60;
+    qp.setPen(foregroundColor);
+    for (int i = 0; i < n; ++i)
+        drawHorizontalLine(qp, valueRow(minValue + double(i) / n * span, maxValue, span,
+                                         topMargin, chartHeight));
+    qp.setPen(textColor);
+    for (int i = 0; i < n; ++i) {
+        const double v = minValue + double(i) / n * span;
+        if (v != minValue)
+            qp.drawText(3, valueRow(v, maxValue, span, topMargin, chartHeight) + 3,
+                        tickValueText(v));
+    }
+    drawValueEnds(qp, maxValue.text(), topMargin + 4, minValue.text());
+    drawFrequencyTicks(qp);
+    if (drawsSWRLines()) {
+        qp.setPen(swrColor);
+        for (double s : swrMarkers()) {
+            if (s <= 1)
+                continue;
+            const int y = valueRow((s - 1) / (s + 1), maxValue, span, topMargin, chartHeight);
+            qp.drawLine(leftMargin, y, leftMargin + chartWidth, y);
+            qp.drawText(leftMargin + 3, y - 1, QStringLiteral("VSWR: ") + plain_decimal_text(s));
+        }
+    }
+    const RowFunction row = [this](size_t, const Datapoint &p) { return getYPosition(p); };
+    drawData(qp, data(), sweepColor, row);
+    drawData(qp, reference(), referenceColor, row);
+    drawMarkers(qp, data(), row);
+}
+
+void MagnitudeChart::copyTo(Chart *target) const {
+    FrequencyChart::copyTo(target);
+    static_cast<MagnitudeChart *>(target)->span = span;
+}

@@ -1,0 +1,133 @@
+#include "charts/PhaseChart.h"
+
+#include "charts/PhaseMath.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+PhaseChart::PhaseChart(const QString &name_, QWidget *parent) : FrequencyChart(name_, parent) {
+    setUpFrame(40, 20, 250, 250);
+    minDisplayValue = ChartNumber::whole(-180);
+    maxDisplayValue = ChartNumber::whole(180);
+    yMenu->addSeparator();
+    unwrapAction = yMenu->addAction(QStringLiteral("Unwrap"));
+    unwrapAction->setCheckable(true);
+    connect(unwrapAction, &QAction::triggered, this, [this](bool on) { setUnwrap(on); });
+}
+
+void PhaseChart::setUnwrap(bool on) {
+    unwrap = on;
+    unwrapAction->setChecked(on);
+    update();
+}
+
+void PhaseChart::dataChanged() { unwrappedValid_ = false; }
+
+const std::vector<double> &PhaseChart::unwrappedData() const {
+    if (!unwrappedValid_) {
+        unwrappedData_ = unwrappedDegrees(data());
+        unwrappedReference_ = unwrappedDegrees(reference());
+        unwrappedValid_ = true;
+    }
+    return unwrappedData_;
+}
+
+const std::vector<double> &PhaseChart::unwrappedReference() const {
+    unwrappedData();
+    return unwrappedReference_;
+}
+
+int PhaseChart::rowOfAngle(double a) const {
+    if (!std::isfinite(a))
+        return kNoRow;
+    return valueRow(a, maxAngle, span, topMargin, chartHeight);
+}
+
+double PhaseChart::angleOf(size_t i, const Datapoint &p, bool ref) const {
+    if (!unwrap)
+        return p.phase() * 180.0 / M_PI;
+    const std::vector<double> &u = ref ? unwrappedReference() : unwrappedData();
+    return i < u.size() ? u[i] : p.phase() * 180.0 / M_PI;
+}
+
+int PhaseChart::getYPosition(const Datapoint &p) const {
+    if (!unwrap)
+        return rowOfAngle(p.phase() * 180.0 / M_PI);
+    // The first equal point of the sweep, else of the reference.
+    const auto in = [&](const DatapointList &l) {
+        return size_t(std::find(l.begin(), l.end(), p) - l.begin());
+    };
+    const size_t i = in(data());
+    if (i < data().size())
+        return rowOfAngle(angleOf(i, p, false));
+    const size_t j = in(reference());
+    if (j < reference().size())
+        return rowOfAngle(angleOf(j, p, true));
+    return rowOfAngle(p.phase() * 180.0 / M_PI);
+}
+
+QVector<double> PhaseChart::valueAtPosition(int y) const {
+    return {maxAngle - double(y - topMargin) / chartHeight * span};
+}
+
+void PhaseChart::drawValues(QPainter &qp) {
+    if (data().empty() && reference().empty())
+        return;
+    const auto extremes = [](const std::vector<double> &u) {
+        double lo = INFINITY, hi = -INFINITY;
+        for (double v : u)
+            if (std::isfinite(v)) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        return std::make_pair(lo, hi);
+    };
+    std::pair<double, double> range{NAN, NAN};
+    if (!fixedValues && unwrap)
+        range = extremes(!data().empty() ? unwrappedData() : unwrappedReference());
+    if (fixedValues) {
+        minAngle = minDisplayValue;
+        maxAngle = maxDisplayValue;
+    } else if (unwrap && std::isfinite(range.first)) {
+        minAngle = ChartNumber::whole(std::floor(range.first));
+        maxAngle = ChartNumber::whole(std::ceil(range.second));
+    } else {
+        minAngle = ChartNumber::whole(-180);
+        maxAngle = ChartNumber::whole(180);
+    }
+    span = maxAngle - minAngle;
+    if (span == 0)
+        span = 0.01;
+
+    const int n = chartHeight / 60;
+    for (int i = 0; i < n; ++i) {
+        const double a = minAngle + span * i / n;
+        if (a == minAngle || a == maxAngle)
+            continue;
+        const int y = rowOfAngle(a);
+        qp.setPen(textColor);
+        qp.drawText(3, y + 3, tickValueText(a) + QStringLiteral("°"));
+        qp.setPen(foregroundColor);
+        drawHorizontalLine(qp, y);
+    }
+    drawValueEnds(qp, maxAngle.text() + QStringLiteral("°"), topMargin + 5,
+                  minAngle.text() + QStringLiteral("°"));
+    updateFrequencyRange();
+    drawBandsIfEnabled(qp);
+    drawFrequencyTicks(qp);
+    drawData(qp, data(), sweepColor,
+             [this](size_t i, const Datapoint &p) { return rowOfAngle(angleOf(i, p, false)); });
+    drawData(qp, reference(), referenceColor,
+             [this](size_t i, const Datapoint &p) { return rowOfAngle(angleOf(i, p, true)); });
+    drawMarkers(qp, data(),
+                [this](size_t i, const Datapoint &p) { return rowOfAngle(angleOf(i, p, false)); });
+}
+
+void PhaseChart::copyTo(Chart *target) const {
+    FrequencyChart::copyTo(target);
+    static_cast<PhaseChart *>(target)->setUnwrap(unwrap);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "charts/FrequencyChart.h"
+
+#include <vector>
+
+// The phase in degrees against frequency ("S11 Phase", "S21 Phase"), wrapped to -180...180 or,
+// with "Unwrap", continuous across the sweep with a range that follows it.
+class PhaseChart : public FrequencyChart {
+    Q_OBJECT
+public:
+    explicit PhaseChart(const QString &name, QWidget *parent = nullptr);
+
+    void setUnwrap(bool on);
+    int getYPosition(const Datapoint &point) const override;
+    QVector<double> valueAtPosition(int y) const override;
+    // Unwrapped phases in degrees, rebuilt once after each change of the lists.
+    const std::vector<double> &unwrappedData() const;
+    const std::vector<double> &unwrappedReference() const;
+
+    ChartNumber minAngle = ChartNumber::whole(0);
+    ChartNumber maxAngle = ChartNumber::whole(0);
+    double span = 0;
+    bool unwrap = false;
+    QAction *unwrapAction = nullptr;
+
+protected:
+    void drawValues(QPainter &painter) override;
+    void dataChanged() override;
+    Chart *createCopy() const override { return new PhaseChart(name); }
+    void copyTo(Chart *target) const override;
+
+private:
+    int rowOfAngle(double degrees) const;
+    double angleOf(size_t index, const Datapoint &p, bool reference) const;
+
+    mutable std::vector<double> unwrappedData_, unwrappedReference_;
+    mutable bool unwrappedValid_ = false;
+};

@@ -1,0 +1,55 @@
+#include "charts/PhaseMath.h"
+
+#include <cmath>
+
+std::vector<double> unwrapPhases(const std::vector<double> &p) {
+    std::vector<double> u(p.size());
+    if (p.empty())
+        return u;
+    const double twoPi = 2 * M_PI;
+    double correction = 0;
+    u[0] = p[0];
+    for (size_t k = 1; k < p.size(); ++k) {
+        const double d = p[k] - p[k - 1];
+        double m = std::fmod(d + M_PI, twoPi);
+        if (m < 0)
+            m += twoPi;
+        m -= M_PI;
+        if (m == -M_PI && d > 0)
+            m = M_PI;
+        if (std::abs(d) >= M_PI)
+            correction += m - d;
+        u[k] = p[k] + correction;
+    }
+    return u;
+}
+
+std::vector<double> unwrappedDegrees(const DatapointList &points) {
+    std::vector<double> phases;
+    phases.reserve(points.size());
+    for (const Datapoint &p : points)
+        phases.push_back(p.phase());
+    std::vector<double> u = unwrapPhases(phases);
+    for (double &v : u)
+        v *= 180.0 / M_PI;
+    return u;
+}
+
+std::vector<double> groupDelays(const DatapointList &points, bool reflective) {
+    const size_t n = points.size();
+    std::vector<double> delays(n, 0.0);
+    if (n < 2)
+        return delays;
+    const std::vector<double> phi = unwrappedDegrees(points);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t a = i == 0 ? 0 : i - 1;
+        const size_t b = i == n - 1 ? n - 1 : i + 1;
+        const double dPhi = phi[b] - phi[a];
+        const double dF = double(points[b].freq - points[a].freq);
+        double delay = dF == 0 ? 0.0 : -dPhi / (dF * 360.0) * 1e9;
+        if (!reflective)
+            delay /= 2;
+        delays[i] = delay;
+    }
+    return delays;
+}

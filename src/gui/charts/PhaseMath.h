@@ -1,0 +1,17 @@
+#pragma once
+
+#include "rf/Datapoint.h"
+
+#include <vector>
+
+// Phase unwrapping and group delay for the phase and group delay charts.
+
+// Unwraps phases in radians: a jump of more than pi between neighbours is taken as a wrap and
+// removed by adding multiples of 2 pi (a jump of exactly pi upwards stays). Empty stays empty.
+std::vector<double> unwrapPhases(const std::vector<double> &radians);
+// The unwrapped phase of every point, in degrees.
+std::vector<double> unwrappedDegrees(const DatapointList &points);
+// Group delay in nanoseconds of every point from its unwrapped phase: central differences, the
+// ends one-sided; 0 where the frequency does not change. Halved for a transmission
+// (non-reflective) measurement, whose phase runs the path once.
+std::vector<double> groupDelays(const DatapointList &points, bool reflective);

@@ -1,0 +1,92 @@
+#include "charts/SParameterChart.h"
+
+#include "rf/Decimal.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+SParameterChart::SParameterChart(const QString &name_, QWidget *parent)
+    : FrequencyChart(name_, parent) {
+    setUpFrame(30, 20, 250, 250);
+    minDisplayValue = ChartNumber::whole(-1);
+    maxDisplayValue = ChartNumber::whole(1);
+    setFixedValues(true);
+}
+
+int SParameterChart::getYPosition(const Datapoint &p) const {
+    if (!std::isfinite(p.re))
+        return kNoRow;
+    return valueRow(p.re, maxValue, span, topMargin, chartHeight);
+}
+
+int SParameterChart::imagRow(const Datapoint &p) const {
+    if (!std::isfinite(p.im))
+        return kNoRow;
+    return valueRow(p.im, maxValue, span, topMargin, chartHeight);
+}
+
+QVector<double> SParameterChart::valueAtPosition(int y) const {
+    return {maxValue - double(y - topMargin) / chartHeight * span};
+}
+
+void SParameterChart::drawChart(QPainter &qp) {
+    qp.setPen(textColor);
+    qp.drawText(roundPixel(chartWidth / 2.0) - 20, 15, name);
+    qp.drawText(10, 15, QStringLiteral("Real"));
+    drawTextInside(qp, leftMargin + chartWidth - 15, 15, QStringLiteral("Imag"));
+    qp.setPen(foregroundColor);
+    qp.drawLine(leftMargin, topMargin - 5, leftMargin, topMargin + chartHeight + 5);
+    qp.drawLine(leftMargin - 5, topMargin + chartHeight, leftMargin + chartWidth,
+                topMargin + chartHeight);
+}
+
+void SParameterChart::drawValues(QPainter &qp) {
+    if (!updateFrequencyRange())
+        return;
+    drawBandsIfEnabled(qp);
+    // The data never widen this axis: values beyond it fall outside and are not drawn.
+    if (fixedValues) {
+        minValue = minDisplayValue;
+        maxValue = maxDisplayValue;
+    } else {
+        minValue = ChartNumber::whole(-1);
+        maxValue = ChartNumber::whole(1);
+    }
+    span = maxValue - minValue;
+    if (span == 0)
+        span = 0.01;
+
+    const int n = chartHeight / 60;
+    qp.setPen(foregroundColor);
+    for (int i = 0; i < n; ++i) {
+        const double v = minValue + i * span / n;
+        drawHorizontalLine(qp, valueRow(v, maxValue, span, topMargin, chartHeight));
+    }
+    qp.setPen(textColor);
+    for (int i = 0; i < n; ++i) {
+        const double v = minValue + i * span / n;
+        if (v == minValue || v == maxValue)
+            continue;
+        qp.drawText(3, valueRow(v, maxValue, span, topMargin, chartHeight) + 4,
+                    plain_decimal_text(roundTo(v, 2)));
+    }
+    drawValueEnds(qp, maxValue.text(), topMargin + 4, minValue.text());
+    drawFrequencyTicks(qp);
+
+    const RowFunction real = [this](size_t, const Datapoint &p) { return getYPosition(p); };
+    const RowFunction imag = [this](size_t, const Datapoint &p) { return imagRow(p); };
+    drawData(qp, data(), sweepColor, real);
+    drawData(qp, reference(), referenceColor, real);
+    drawData(qp, data(), secondarySweepColor, imag);
+    drawData(qp, reference(), secondaryReferenceColor, imag);
+    drawMarkers(qp, data(), real);
+    drawMarkers(qp, data(), imag);
+}
+
+void SParameterChart::copyTo(Chart *target) const {
+    FrequencyChart::copyTo(target);
+    auto *c = static_cast<SParameterChart *>(target);
+    c->isInverted = isInverted;
+    c->span = span;
+}

@@ -1,0 +1,96 @@
+#include "charts/SeriesEquivalentChart.h"
+
+#include "app/Logging.h"
+#include "rf/SITools.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+const vlog::Logger logger("Vantrel.Chart");
+}
+
+SeriesEquivalentChart::SeriesEquivalentChart(const QString &name_, QWidget *parent)
+    : FrequencyChart(name_, parent) {
+    setUpFrame(30, 20, 250, 250);
+    minDisplayValue = ChartNumber::whole(0);
+    maxDisplayValue = ChartNumber::whole(100);
+}
+
+int SeriesEquivalentChart::getYPosition(const Datapoint &p) const {
+    const double v = value(p);
+    if (!std::isfinite(v))
+        return kNoRow;
+    return valueRow(v, maxValue, span, topMargin, chartHeight);
+}
+
+QVector<double> SeriesEquivalentChart::valueAtPosition(int y) const {
+    return {(maxValue - double(y - topMargin) / chartHeight * span) * 1e12};
+}
+
+QString SeriesEquivalentChart::valueText(double v) {
+    if (std::isnan(v))
+        return QString();
+    Format f;
+    f.max_nr_digits = 3;
+    return Value(v, QString(), f).toString();
+}
+
+void SeriesEquivalentChart::drawChart(QPainter &qp) {
+    qp.setPen(textColor);
+    qp.drawText(3, 15, frameTitle());
+    qp.setPen(foregroundColor);
+    qp.drawLine(leftMargin, 20, leftMargin, topMargin + chartHeight + 5);
+    qp.drawLine(leftMargin - 5, topMargin + chartHeight, leftMargin + chartWidth,
+                topMargin + chartHeight);
+    drawTitle(qp);
+}
+
+void SeriesEquivalentChart::drawValues(QPainter &qp) {
+    if (!updateFrequencyRange())
+        return;
+    drawBandsIfEnabled(qp);
+    if (fixedValues) {
+        maxValue = maxDisplayValue * 1e-12;
+        minValue = minDisplayValue * 1e-12;
+    } else {
+        double minimum = 1, maximum = -1;
+        forEachRangePoint([&](const Datapoint &p) {
+            const double v = value(p);
+            if (!std::isfinite(v))
+                return;
+            minimum = std::min(minimum, v);
+            maximum = std::max(maximum, v);
+        });
+        minValue = minimum;
+        maxValue = maximum;
+    }
+    span = maxValue - minValue;
+    if (span == 0 || !std::isfinite(span)) {
+        span = 1e-15;
+        logger.info(QStringLiteral("Span is zero for %1, setting to a small value.")
+                        .arg(className()));
+    }
+    const int n = chartHeight / 60;
+    for (int i = 0; i < n; ++i) {
+        const double v = minValue + double(i) / n * span;
+        const int y = valueRow(v, maxValue, span, topMargin, chartHeight);
+        if (v != minValue) {
+            qp.setPen(textColor);
+            qp.drawText(3, y + 3, valueText(v));
+        }
+        qp.setPen(foregroundColor);
+        drawHorizontalLine(qp, y);
+    }
+    drawValueEnds(qp, valueText(maxValue), topMargin + 4, valueText(minValue));
+    drawFrequencyTicks(qp);
+    drawData(qp, sweepColor);
+    drawData(qp, reference(), referenceColor, defaultRow());
+    drawMarkers(qp);
+}
+
+void SeriesEquivalentChart::copyTo(Chart *target) const {
+    FrequencyChart::copyTo(target);
+    static_cast<SeriesEquivalentChart *>(target)->span = span;
+}

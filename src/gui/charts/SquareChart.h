@@ -1,0 +1,36 @@
+#pragma once
+
+#include "charts/Chart.h"
+
+#include <QVector>
+
+// The base of the charts that plot the complex value itself in a square: the unit circle of
+// diameter chartWidth (= chartHeight) pixels centred in the widget. It draws the sweep and the
+// reference (the reference only within the sweep's frequency range) and moves the active marker
+// to the point nearest to the pointer in the plane. No zoom, no axis modes, no bands.
+class SquareChart : public Chart {
+    Q_OBJECT
+public:
+    explicit SquareChart(const QString &name = QString(), QWidget *parent = nullptr);
+
+    // The real-valued position of a complex value: centre plus value times the radius.
+    QPointF planePosition(double re, double im) const;
+    int getXPosition(const Datapoint &point) const override;
+    int getYPosition(const Datapoint &point) const override;
+
+    // Centre of the unit circle (truncated widget centre).
+    int cx() const { return width() / 2; }
+    int cy() const { return height() / 2; }
+
+protected:
+    virtual void drawGrid(QPainter &painter) = 0;
+    void drawValues(QPainter &painter);
+
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    QVector<QPoint> points_;
+    QVector<QPoint> run_;
+};

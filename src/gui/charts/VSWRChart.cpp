@@ -1,0 +1,134 @@
+#include "charts/VSWRChart.h"
+
+#include "rf/Decimal.h"
+
+#include <QActionGroup>
+#include <QMenu>
+#include <QPainter>
+
+#include <cmath>
+
+VSWRChart::VSWRChart(const QString &name_, QWidget *parent) : FrequencyChart(name_, parent) {
+    setUpFrame(30, 20, 250, 250);
+    minDisplayValue = ChartNumber::whole(1);
+    maxDisplayValue = ChartNumber::whole(25);
+    yMenu->addSeparator();
+    auto *scales = new QActionGroup(this);
+    yLinearAction = yMenu->addAction(QStringLiteral("Linear"));
+    yLogarithmicAction = yMenu->addAction(QStringLiteral("Logarithmic"));
+    for (QAction *a : {yLinearAction, yLogarithmicAction}) {
+        a->setCheckable(true);
+        scales->addAction(a);
+    }
+    yLinearAction->setChecked(true);
+    connect(yLinearAction, &QAction::triggered, this, [this] { setLogarithmicY(false); });
+    connect(yLogarithmicAction, &QAction::triggered, this, [this] { setLogarithmicY(true); });
+}
+
+void VSWRChart::setLogarithmicY(bool logarithmic) {
+    logarithmicY = logarithmic;
+    (logarithmic ? yLogarithmicAction : yLinearAction)->setChecked(true);
+    update();
+}
+
+void VSWRChart::resetDisplayLimits() {
+    maxDisplayValue = ChartNumber::whole(25);
+    logarithmicY = false;
+    yLinearAction->setChecked(true);
+    FrequencyChart::resetDisplayLimits();
+}
+
+int VSWRChart::getYPositionFromValue(double v) const {
+    if (!std::isfinite(v))
+        return kNoRow;
+    if (!logarithmicY)
+        return valueRow(v, maxVSWR, span, topMargin, chartHeight);
+    const double lo = maxVSWR - span;
+    if (maxVSWR > 0 && lo > 0 && v > 0)
+        return topMargin + roundPixel((std::log(maxVSWR) - std::log(v)) /
+                                      (std::log(maxVSWR) - std::log(lo)) * chartHeight);
+    return -1;
+}
+
+int VSWRChart::getYPosition(const Datapoint &p) const {
+    return getYPositionFromValue(p.vswr());
+}
+
+QVector<double> VSWRChart::valueAtPosition(int y) const {
+    const double absy = y - topMargin;
+    if (!logarithmicY)
+        return {maxVSWR - absy / chartHeight * span};
+    const double lo = maxVSWR - span;
+    if (maxVSWR > 0 && lo > 0)
+        return {std::exp(std::log(maxVSWR) - absy * (std::log(maxVSWR) - std::log(lo)) /
+                                                 chartHeight)};
+    return {-1};
+}
+
+void VSWRChart::drawValues(QPainter &qp) {
+    if (!updateFrequencyRange())
+        return;
+    drawBandsIfEnabled(qp);
+    double minimum;
+    if (fixedValues) {
+        minimum = std::max(1.0, minDisplayValue.value);
+        maxVSWR = maxDisplayValue;
+    } else {
+        double largest = 3;
+        for (const Datapoint &p : data()) {
+            const double v = p.vswr();
+            if (std::isfinite(v))
+                largest = std::max(largest, v);
+        }
+        minimum = 1;
+        maxVSWR = vswrTop(largest, maxDisplayValue);
+    }
+    span = maxVSWR - minimum;
+    if (span == 0)
+        span = 0.01;
+
+    const int n = chartHeight / 60;
+    const auto label = [](double v) { return v == 0 ? QString() : tickValueText(v); };
+    if (!logarithmicY) {
+        for (int i = 0; i < n; ++i) {
+            const double v = minimum + i * span / n;
+            const int y = getYPositionFromValue(v);
+            qp.setPen(textColor);
+            qp.drawText(3, y + 3, label(v));
+            qp.setPen(foregroundColor);
+            drawHorizontalLine(qp, y);
+        }
+        qp.setPen(foregroundColor);
+        drawHorizontalLine(qp, topMargin);
+        qp.setPen(textColor);
+        qp.drawText(3, 35, maxVSWR.value == 0 ? QString() : tickValueText(maxVSWR));
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const int y = topMargin + truncPixel(double(i) / n * chartHeight);
+            qp.setPen(textColor);
+            qp.drawText(3, y + 3, label(valueAtPosition(y)[0]));
+            qp.setPen(foregroundColor);
+            drawHorizontalLine(qp, y);
+        }
+        qp.setPen(foregroundColor);
+        drawHorizontalLine(qp, topMargin + chartHeight);
+        qp.setPen(textColor);
+        qp.drawText(3, topMargin + chartHeight, label(minimum));
+    }
+    drawFrequencyTicks(qp);
+    qp.setPen(swrColor);
+    for (double s : swrMarkers()) {
+        const int y = getYPositionFromValue(s);
+        qp.drawLine(leftMargin, y, leftMargin + chartWidth, y);
+        qp.drawText(leftMargin + 3, y - 1, plain_decimal_text(s));
+    }
+    const RowFunction row = [this](size_t, const Datapoint &p) { return getYPosition(p); };
+    drawData(qp, data(), sweepColor, row);
+    drawData(qp, reference(), referenceColor, row);
+    drawMarkers(qp, data(), row);
+}
+
+void VSWRChart::copyTo(Chart *target) const {
+    FrequencyChart::copyTo(target);
+    static_cast<VSWRChart *>(target)->setLogarithmicY(logarithmicY);
+}
