@@ -4,6 +4,11 @@
 #include "QtPrinters.h"
 
 #include "app/BandsModel.h"
+#include "charts/Chart.h"
+#include "charts/LogMagChart.h"
+#include "charts/MagnitudeChart.h"
+#include "charts/PolarChart.h"
+#include "charts/SmithChart.h"
 #include "app/Vantrel.h"
 #include "markers/Inputs.h"
 #include "markers/Marker.h"
@@ -16,6 +21,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -407,6 +413,127 @@ TEST_F(DisplaySettings, ShowBandsIsWrittenToTheBandStore) {
     EXPECT_TRUE(w->bands->enabled);
     QSettings bands(QSettings::IniFormat, QSettings::UserScope, "Vantrel", "Bands");
     EXPECT_TRUE(bands.value("ShowBands").toBool());
+}
+
+QWidget *cell(Vantrel &w, int r, int c) {
+    QLayoutItem *item = w.charts_layout->itemAtPosition(r, c);
+    return item ? item->widget() : nullptr;
+}
+
+TEST_F(DisplaySettings, ChartGridDefaultsAndDuplicates) {
+    auto w = makeWindow();
+    DisplaySettingsWindow *d = display(*w);
+    EXPECT_EQ(d->chart_selectors[0][0]->count(), w->selectable_charts.size() + 1);
+    EXPECT_EQ(d->chart_selectors[0][0]->itemText(d->chart_selectors[0][0]->count() - 1), "None");
+    EXPECT_EQ(cell(*w, 0, 0), static_cast<QWidget *>(w->s11SmithChart));
+    EXPECT_EQ(cell(*w, 1, 1), static_cast<QWidget *>(w->s21LogMag));
+    EXPECT_EQ(cell(*w, 0, 2), nullptr);
+    const int before = w->subscribing_charts.size();
+    d->chart_selectors[0][1]->setCurrentText("S11 Smith Chart");
+    auto *copy = qobject_cast<Chart *>(cell(*w, 0, 1));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, static_cast<Chart *>(w->s11SmithChart));
+    EXPECT_EQ(copy->name, "S11 Smith Chart");
+    EXPECT_EQ(w->subscribing_charts.size(), before + 1);
+    EXPECT_EQ(store().value("Chart01").toString(), "S11 Smith Chart");
+    EXPECT_TRUE(w->s11LogMag->isHidden());
+    // Both follow the next sweep.
+    DatapointList s11;
+    for (int i = 0; i < 101; ++i)
+        s11.emplace_back(1000000 + 1000 * i, 0.1, 0.2);
+    w->saveData(s11, s11);
+    w->dataUpdated();
+    EXPECT_EQ(w->s11SmithChart->data().size(), 101u);
+    EXPECT_EQ(copy->data().size(), 101u);
+    // "None" empties the cell; a chart taken out is reused, not copied.
+    d->chart_selectors[0][0]->setCurrentText("None");
+    EXPECT_EQ(cell(*w, 0, 0), nullptr);
+    EXPECT_EQ(store().value("Chart00").toString(), "None");
+    d->chart_selectors[0][2]->setCurrentText("S11 Return Loss");
+    EXPECT_EQ(cell(*w, 0, 2), static_cast<QWidget *>(w->s11LogMag));
+    EXPECT_EQ(w->subscribing_charts.size(), before + 1);
+}
+
+TEST_F(DisplaySettings, UnknownStoredChartFallsBack) {
+    writeVantrelSetting("Chart10", "No Such Chart");
+    writeVantrelSetting("Chart12", "S11 VSWR");
+    auto w = makeWindow();
+    EXPECT_EQ(cell(*w, 1, 0), static_cast<QWidget *>(w->s21PolarChart));
+    EXPECT_EQ(store().value("Chart10").toString(), "S21 Polar Plot");
+    EXPECT_EQ(qobject_cast<Chart *>(cell(*w, 1, 2))->name, "S11 VSWR");
+}
+
+TEST_F(DisplaySettings, OptionsReachTheCharts) {
+    writeVantrelSetting("PointSize", 4);
+    writeVantrelSetting("MarkerSize", 10);
+    auto w = makeWindow();
+    DisplaySettingsWindow *d = display(*w);
+    EXPECT_EQ(w->s21LogMag->pointSize, 4);
+    EXPECT_EQ(w->s21LogMag->markerSize, 5);
+    d->filled_marker_option->setChecked(true);
+    d->marker_at_tip->setChecked(true);
+    EXPECT_TRUE(w->s11SmithChart->filledMarkers);
+    EXPECT_TRUE(w->s11SmithChart->markerAtTip);
+    d->dark_mode_option->setChecked(true);
+    EXPECT_EQ(w->s11Mag->backgroundColor, QColor(0, 0, 0));
+    EXPECT_EQ(w->s11Mag->textColor, QColor(255, 255, 255));
+    EXPECT_EQ(w->s11Mag->foregroundColor, QColor(192, 192, 192));
+    d->dark_mode_option->setChecked(false);
+    EXPECT_EQ(w->s11Mag->backgroundColor, QColor(255, 255, 255));
+    d->returnloss_is_positive->setChecked(true);
+    EXPECT_TRUE(w->s11LogMag->isInverted);
+    EXPECT_FALSE(w->s21LogMag->isInverted);
+    d->vswrAsker = [] { return std::optional<double>(2.0); };
+    d->addVSWRMarker();
+    EXPECT_EQ(w->s11SmithChart->swrMarkers().count(2.0), 1u);
+    d->removeVSWRMarker();
+    EXPECT_EQ(w->s11SmithChart->swrMarkers().count(2.0), 0u);
+    d->show_bands->setChecked(true);
+    EXPECT_TRUE(w->s11LogMag->bands().enabled);
+    EXPECT_EQ(w->s11LogMag->bands().bands.size(), 17u);
+}
+
+// With VANTREL_SCREENSHOT_DIR set: the main window with six charts, light and dark, at the
+// smallest and largest font, and the display settings window (run under xvfb-run to look).
+TEST_F(DisplaySettings, Pictures) {
+    const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VANTREL_SCREENSHOT_DIR not set";
+    auto w = makeWindow();
+    DisplaySettingsWindow *d = display(*w);
+    d->chart_selectors[0][2]->setCurrentText("S11 VSWR");
+    d->chart_selectors[1][2]->setCurrentText("S21 Phase");
+    DatapointList s11, s21;
+    for (int i = 0; i < 303; ++i) {
+        const double t = i / 302.0;
+        const Complex z(50.0 + 40.0 * std::sin(6.0 * t), 60.0 * (t - 0.5));
+        const Complex g = reflection_coefficient(z);
+        s11.emplace_back(100000000 + 1000000 * i, g.real(), g.imag());
+        s21.emplace_back(100000000 + 1000000 * i, 0.8 * std::cos(9.0 * t), 0.8 * std::sin(9.0 * t));
+    }
+    w->saveData(s11, s21);
+    w->sweepStartInput->setText("100000000");
+    w->sweepEndInput->setText("402000000");
+    Q_EMIT w->sweepEndInput->textEdited(w->sweepEndInput->text());
+    w->markers[0]->setFrequency("250000000");
+    w->dataUpdated();
+    w->resize(1400, 1000);
+    w->show();
+    for (const char *size : {"7", "12"}) {
+        d->font_dropdown->setCurrentText(size);
+        for (bool dark : {false, true}) {
+            d->dark_mode_option->setChecked(dark);
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            const QString tag = QStringLiteral("%1-%2pt").arg(dark ? "dark" : "light", size);
+            w->grab().save(dir + "/main-" + tag + ".png");
+            d->show();
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            d->grab().save(dir + "/display-settings-" + tag + ".png");
+            d->hide();
+        }
+    }
 }
 
 } // namespace
