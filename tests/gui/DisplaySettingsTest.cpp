@@ -381,7 +381,11 @@ TEST_F(DisplaySettings, DarkModeDarkensTheWholeApplicationReadably) {
     // Widgets take it: a field of the main window and a tool window.
     EXPECT_EQ(w->sweepStartInput->palette().color(QPalette::Base), dark.color(QPalette::Base));
     EXPECT_EQ(d->palette().color(QPalette::WindowText), dark.color(QPalette::WindowText));
+    // Labels under a style sheet (marker readouts) follow too, both ways.
+    QLabel *readout = w->markers[0]->getGroupBox()->findChildren<QLabel *>().first();
+    EXPECT_EQ(readout->palette().color(QPalette::WindowText), dark.color(QPalette::WindowText));
     d->dark_mode_option->setChecked(false);
+    EXPECT_EQ(readout->palette().color(QPalette::WindowText), light.color(QPalette::WindowText));
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), light.color(QPalette::Window));
     EXPECT_EQ(QApplication::palette().color(QPalette::Text), light.color(QPalette::Text));
 }

@@ -176,6 +176,8 @@ void Vantrel::changeFont(const QFont &font) {
                      .arg(normalWidth, 0, 'f', 6)
                      .arg(scaleFactor, 0, 'f', 6));
     for (Marker *m : qAsConst(markers)) {
+        // The title's style sheet holds the old size and would override the new font.
+        m->getGroupBox()->setStyleSheet(QString());
         m->getGroupBox()->setFont(font);
         m->setScale(scaleFactor);
     }

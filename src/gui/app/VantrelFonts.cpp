@@ -3,6 +3,7 @@
 #include "markers/Inputs.h"
 
 #include <QGroupBox>
+#include <QLayout>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -30,6 +31,11 @@ void Vantrel::fitSweepFields() {
         if (box->property(leftBoxProperty).toBool()) {
             boxes << box;
             box->setMaximumWidth(QWIDGETSIZE_MAX);
+            // Cached row sizes may still be those of the previous font.
+            for (QLayout *l : box->findChildren<QLayout *>())
+                l->invalidate();
+            if (box->layout())
+                box->layout()->invalidate();
             boxWidth = qMax(boxWidth, box->minimumSizeHint().width());
         }
     for (QGroupBox *box : qAsConst(boxes))

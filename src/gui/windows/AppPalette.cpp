@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace {
 bool dark_ = false;
@@ -57,6 +58,15 @@ void apply(bool dark) {
         return;
     dark_ = dark;
     QApplication::setPalette(dark ? darkPalette() : startPalette());
+    // Widgets under a style sheet (the marker boxes) keep the colours they were polished with;
+    // setting the sheet again makes them take the new palette.
+    for (QWidget *w : QApplication::allWidgets()) {
+        const QString sheet = w->styleSheet();
+        if (sheet.isEmpty())
+            continue;
+        w->setStyleSheet(QString());
+        w->setStyleSheet(sheet);
+    }
 }
 
 bool isDark() { return dark_; }
