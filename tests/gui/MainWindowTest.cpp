@@ -325,7 +325,7 @@ TEST_F(MainWindow, ChangeFontScalesMarkers) {
     big.setPointSize(16);
     w->changeFont(big);
     EXPECT_GT(w->scaleFactor, 1.5);
-    EXPECT_EQ(w->markers[0]->getGroupBox()->maximumWidth(), int(340 * w->scaleFactor));
+    EXPECT_GE(w->markers[0]->getGroupBox()->maximumWidth(), int(340 * w->scaleFactor));
 }
 
 } // namespace

@@ -21,13 +21,24 @@ inline QApplication &guiTestApp() {
     return *app;
 }
 
-// The main window's settings store, emptied (call before constructing a window).
+// The band store, emptied: the next band list starts with the default bands.
+inline void clearBandsSettings() {
+    guiTestApp();
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
+                QStringLiteral("Bands"));
+    s.clear();
+    s.sync();
+}
+
+// The main window's settings store and the band store, emptied (call before constructing a
+// window): a first start.
 inline void clearVantrelSettings() {
     guiTestApp();
     QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
                 QStringLiteral("Vantrel"));
     s.clear();
     s.sync();
+    clearBandsSettings();
 }
 
 // Writes settings keys of the main window before it is constructed.

@@ -2,11 +2,15 @@
 
 #include "app/About.h"
 #include "app/ChartAreaHint.h"
+#include "app/BandsModel.h"
 #include "app/Logging.h"
+#include "app/SettingsValues.h"
 #include "charts/Chart.h"
 #include "hardware/InvalidVNA.h"
 #include "markers/Marker.h"
 #include "sweep/SweepWorker.h"
+#include "windows/DisplaySettingsWindow.h"
+#include "windows/SweepSettingsWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -78,6 +82,8 @@ Vantrel::Vantrel(QWidget *parent)
     connection = new ConnectionAttempt(state, this);
     connect(connection, &ConnectionAttempt::finished, this, &Vantrel::connectionFinished);
 
+    bands = new BandsModel(this);
+
     logger.debug(QStringLiteral("Building user interface"));
     updateTitle();
 
@@ -88,8 +94,8 @@ Vantrel::Vantrel(QWidget *parent)
     statusBar = new QStatusBar;
     statusBar->setSizeGripEnabled(false);
     windowLayout->addWidget(statusBar);
-    resize(settings.value(QStringLiteral("WindowWidth"), 1350).toInt(),
-           settings.value(QStringLiteral("WindowHeight"), 950).toInt());
+    resize(settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350, 200, 20000),
+           settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950, 200, 20000));
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     scrollArea->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     auto *content = new QWidget;
@@ -125,11 +131,7 @@ Vantrel::Vantrel(QWidget *parent)
     buildSerialBox(leftColumn);
     buildFileWindow();
     buildWindowButtons(leftColumn);
-    // The display settings window takes the grid over once it exists.
-    placeDefaultCharts();
-    // Size the marker readouts for the font in use (the display settings do this again with the
-    // stored font size once they exist).
-    changeFont(QApplication::font());
+    // The display settings window placed the charts (buildWindowButtons).
     logger.debug(QStringLiteral("Finished building interface"));
 }
 
@@ -175,7 +177,7 @@ void Vantrel::closeEvent(QCloseEvent *event) {
     settings.setValue(QStringLiteral("WindowHeight"), height());
     settings.setValue(QStringLiteral("WindowWidth"), width());
     settings.sync();
-    // The band list saves its own store here once it exists.
+    bands->saveSettings();
     // A connection attempt and a sweep share the one 2.5 s bound.
     QElapsedTimer waited;
     waited.start();
@@ -197,10 +199,13 @@ void Vantrel::changeFont(const QFont &font) {
                      .arg(normalWidth, 0, 'f', 6)
                      .arg(scaleFactor, 0, 'f', 6));
     for (Marker *m : qAsConst(markers)) {
+        // The title's style sheet holds the old size and would override the new font.
+        m->getGroupBox()->setStyleSheet(QString());
         m->getGroupBox()->setFont(font);
         m->setScale(scaleFactor);
     }
     sizeTextsForFont(font);
+    fitSweepFields();
 }
 
 void Vantrel::setSweepTitle(const QString &title) {

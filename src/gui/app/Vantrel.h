@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class BandsModel;
+class DisplaySettingsWindow;
 class CapacitanceChart;
 class Chart;
 class CombinedLogMagChart;
@@ -46,6 +48,7 @@ class QRadioButton;
 class QStatusBar;
 class Touchstone;
 class QVBoxLayout;
+class SweepSettingsWindow;
 
 // The main window: owns the application state and every other window. Its construction is
 // split by box (VantrelLayout.cpp), its sweep-result handling (VantrelData.cpp), the
@@ -59,6 +62,11 @@ public:
     // Set on each box of the left column (their widths follow the font).
     static constexpr const char *kLeftBoxProperty = "vantrelLeftBox";
     static const QList<QColor> default_marker_colors;
+    // More markers than any screen shows; a stored count above it is held to it.
+    static constexpr int maxMarkers = 64;
+    // The boxes of the left column carry this property; they widen with the font.
+    static constexpr const char *leftBoxProperty = "vantrelLeftBox";
+    static constexpr int leftBoxWidth = 250; // at the 8-point font
 
     explicit Vantrel(QWidget *parent = nullptr);
     ~Vantrel() override;
@@ -90,6 +98,7 @@ public:
     DatapointList referenceS21data;
     QString referenceSource;
     QList<Marker *> markers;
+    BandsModel *bands = nullptr;
     double scaleFactor = 1.0;
     const QString baseTitle;
 
@@ -166,13 +175,13 @@ public:
     QLabel *s21_max_gain_label = nullptr;
     QLabel *tdr_result_label = nullptr;
 
-    QWidget *sweepSettingsWindow = nullptr;
+    SweepSettingsWindow *sweepSettingsWindow = nullptr;
     QWidget *analysis_window = nullptr;
     QWidget *tdr_window = nullptr;
     QWidget *deviceSettingsWindow = nullptr;
     QWidget *fileWindow = nullptr;
     QWidget *calibrationWindow = nullptr;
-    QWidget *displaySetupWindow = nullptr;
+    DisplaySettingsWindow *displaySetupWindow = nullptr;
     QWidget *aboutWindow = nullptr;
 
 public Q_SLOTS:
@@ -222,10 +231,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // VantrelCharts.cpp: the charts, their lists, data delivery and the default grid.
+    // VantrelCharts.cpp: the charts, their lists and data delivery.
     void createCharts();
     void giveChartsMarkersAndBands();
-    void placeDefaultCharts();
     // Hands the current sweep (dataLock held) or the reference lists to the charts.
     void feedChartsLocked();
     void feedChartReferences();
@@ -241,6 +249,8 @@ private:
     void buildFileWindow();
     void buildWindowButtons(QVBoxLayout *leftColumn);
     void showWindow(QWidget *window);
+    // The sweep frequency fields wide enough for their longest usual text in the current font.
+    void fitSweepFields();
     // Title with dataLock already held by the caller.
     void updateTitleLocked();
     bool serialIsOpen();

@@ -1,5 +1,6 @@
 // The main window's charts: creation in table order, the chart lists, delivery of sweeps and
-// references, pop-out copies and the default grid.
+// references and pop-out copies.
+#include "app/BandsModel.h"
 #include "app/Logging.h"
 #include "app/Vantrel.h"
 #include "charts/CapacitanceChart.h"
@@ -71,19 +72,16 @@ void Vantrel::createCharts() {
 void Vantrel::giveChartsMarkersAndBands() {
     for (Chart *c : qAsConst(subscribing_charts)) {
         c->setMarkers(&markers);
-        // The band list is handed over here once it exists; until then nothing is shaded.
-        c->setBands(BandSource());
+        c->setBands([b = bands] {
+            ChartBands view;
+            view.enabled = b->enabled;
+            view.color = b->color;
+            view.bands.reserve(b->bands.size());
+            for (const Band &band : b->bands)
+                view.bands.push_back(ChartBand{band.name, band.start, band.end});
+            return view;
+        });
     }
-}
-
-void Vantrel::placeDefaultCharts() {
-    charts_layout->addWidget(s11SmithChart, 0, 0);
-    charts_layout->addWidget(s11LogMag, 0, 1);
-    charts_layout->addWidget(s21PolarChart, 1, 0);
-    charts_layout->addWidget(s21LogMag, 1, 1);
-    for (Chart *c : {static_cast<Chart *>(s11SmithChart), static_cast<Chart *>(s11LogMag),
-                     static_cast<Chart *>(s21PolarChart), static_cast<Chart *>(s21LogMag)})
-        c->show();
 }
 
 void Vantrel::feedChartsLocked() {

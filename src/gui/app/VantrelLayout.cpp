@@ -3,13 +3,16 @@
 #include "analysis/TDRChart.h"
 #include "analysis/TDRWindow.h"
 #include "app/FilesWindow.h"
+#include "app/SettingsValues.h"
 #include "app/Vantrel.h"
 #include "calibration/CalibrationWindow.h"
 #include "markers/Inputs.h"
 #include "markers/Marker.h"
 #include "windows/AboutWindow.h"
 #include "windows/DeviceSettingsWindow.h"
+#include "windows/DisplaySettingsWindow.h"
 #include "windows/PlaceholderWindow.h"
+#include "windows/SweepSettingsWindow.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -89,7 +92,7 @@ void Vantrel::buildSweepControlBox(QVBoxLayout *leftColumn) {
     connect(sweepSpanInput, &QLineEdit::textEdited, this, &Vantrel::updateStartEnd);
     connect(sweepCountInput, &QLineEdit::textEdited, this, &Vantrel::updateStepSize);
 
-    sweepSettingsWindow = new PlaceholderWindow(QStringLiteral("Sweep settings"), icon, this);
+    sweepSettingsWindow = new SweepSettingsWindow(*this);
     form->addRow(button(QStringLiteral("Sweep settings ..."), this,
                         [this] { displaySweepSettingsWindow(); }));
 
@@ -116,11 +119,9 @@ void Vantrel::buildMarkersBox(QVBoxLayout *leftColumn) {
     box->setProperty(kLeftBoxProperty, true);
     marker_control_layout = new QFormLayout(box);
 
-    const int count = qMax(1, settings.value(QStringLiteral("MarkerCount"), 3).toInt());
-    // The stored readout choice (until the marker settings window applies it at start).
-    const QStringList fields =
-        settings.value(QStringLiteral("MarkerFields"), Marker::defaultFieldSelection())
-            .toStringList();
+    // A stored count beyond any use (a broken file) would freeze the start building markers.
+    const int count = settings_values::boundedInt(settings, QStringLiteral("MarkerCount"), 3, 1,
+                                                  maxMarkers);
     for (int i = 1; i <= count; ++i) {
         const QColor fallback = i <= default_marker_colors.size()
                                     ? default_marker_colors.at(i - 1)
@@ -128,7 +129,6 @@ void Vantrel::buildMarkersBox(QVBoxLayout *leftColumn) {
         const QColor color =
             settings.value(QStringLiteral("Marker%1Color").arg(i), fallback).value<QColor>();
         auto *marker = new Marker(QStringLiteral("Marker %1").arg(i), color);
-        marker->setFieldSelection(fields);
         connect(marker, &Marker::updated, this, &Vantrel::markerUpdated);
         const auto row = marker->getRow();
         marker_control_layout->addRow(row.first, row.second);
@@ -247,7 +247,7 @@ void Vantrel::buildFileWindow() { fileWindow = new FilesWindow(this); }
 
 void Vantrel::buildWindowButtons(QVBoxLayout *leftColumn) {
     calibrationWindow = new CalibrationWindow(this);
-    displaySetupWindow = new PlaceholderWindow(QStringLiteral("Display settings"), icon, this);
+    displaySetupWindow = new DisplaySettingsWindow(*this);
     aboutWindow = new AboutWindow(this);
     auto *grid = new QGridLayout;
     grid->addWidget(button(QStringLiteral("Files ..."), this, [this] { displayFileWindow(); }),

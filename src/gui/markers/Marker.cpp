@@ -12,32 +12,46 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 
 #include <cmath>
 
 namespace {
-const std::pair<const char *, const char *> kFieldTable[] = {
-    {"actualfreq", "Frequency:"},
-    {"impedance", "Impedance:"},
-    {"admittance", "Admittance:"},
-    {"s11polar", "S11 Polar:"},
-    {"s21polar", "S21 Polar:"},
-    {"serr", "Series R:"},
-    {"serl", "Series L:"},
-    {"serc", "Series C:"},
-    {"serlc", "Series X:"},
-    {"parr", "Parallel R:"},
-    {"parc", "Parallel C:"},
-    {"parl", "Parallel L:"},
-    {"parlc", "Parallel X:"},
-    {"returnloss", "Return loss:"},
-    {"vswr", "VSWR:"},
-    {"s11q", "Quality factor:"},
-    {"s11phase", "S11 Phase:"},
-    {"s11groupdelay", "S11 Group Delay:"},
-    {"s21gain", "S21 Gain:"},
-    {"s21phase", "S21 Phase:"},
-    {"s21groupdelay", "S21 Group Delay:"},
+struct FieldSpec {
+    const char *key;
+    const char *label;
+    // The widest texts the readout shows in practice, "|"-separated; the columns are sized to
+    // hold them so values never get cut and the layout does not jump from sweep to sweep.
+    const char *widest;
+};
+const char *const kImpedances = "0.01234 -j99.9m \u2126|1.234k -j4.57k \u2126|52.67 +j0.904 \u2126";
+const char *const kReactances = "-123.45 pF|-123.45 nH|-1.2345 \u00b5F|-1.2345 \u00b5H";
+const char *const kPolar = "0.99\u2220-179.99\u00b0";
+const char *const kGain = "-100.000 dB|-99.999 dB";
+const char *const kPhase = "-179.99\u00b0";
+const char *const kDelay = "-123.45 ns|-1.2345 \u00b5s";
+const FieldSpec kFieldTable[] = {
+    {"actualfreq", "Frequency:", "1000.000 kHz|100.000 MHz|1.00000 GHz"},
+    {"impedance", "Impedance:", kImpedances},
+    {"admittance", "Admittance:", kImpedances},
+    {"s11polar", "S11 Polar:", kPolar},
+    {"s21polar", "S21 Polar:", kPolar},
+    {"serr", "Series R:", "123.45 k\u2126|1.2345 M\u2126"},
+    {"serl", "Series L:", kReactances},
+    {"serc", "Series C:", kReactances},
+    {"serlc", "Series X:", kReactances},
+    {"parr", "Parallel R:", "123.45 k\u2126|1.2345 M\u2126"},
+    {"parc", "Parallel C:", kReactances},
+    {"parl", "Parallel L:", kReactances},
+    {"parlc", "Parallel X:", kReactances},
+    {"returnloss", "Return loss:", kGain},
+    {"vswr", "VSWR:", "9999.999"},
+    {"s11q", "Quality factor:", "10000|1234.5"},
+    {"s11phase", "S11 Phase:", kPhase},
+    {"s11groupdelay", "S11 Group Delay:", kDelay},
+    {"s21gain", "S21 Gain:", kGain},
+    {"s21phase", "S21 Phase:", kPhase},
+    {"s21groupdelay", "S21 Group Delay:", kDelay},
 };
 
 QString polar_text(const Datapoint &p) {
@@ -50,7 +64,7 @@ const QStringList &Marker::fieldKeys() {
     static const QStringList keys = [] {
         QStringList k;
         for (const auto &f : kFieldTable)
-            k << QLatin1String(f.first);
+            k << QLatin1String(f.key);
         return k;
     }();
     return keys;
@@ -98,11 +112,10 @@ Marker::Marker(const QString &name_, const QColor &initialColor, const QString &
     for (const auto &f : kFieldTable) {
         auto *value = new QLabel(group_box);
         value->hide();
-        fields[QLatin1String(f.first)] = Field{QString::fromUtf8(f.second), value};
+        fields[QLatin1String(f.key)] =
+            Field{QString::fromUtf8(f.label), value,
+                  QString::fromUtf8(f.widest).split(QLatin1Char('|'))};
     }
-    fields.at(QStringLiteral("actualfreq")).value->setMinimumWidth(100);
-    fields.at(QStringLiteral("returnloss")).value->setMinimumWidth(80);
-
     setColor(initialColor);
     buildForm();
 }
@@ -145,14 +158,50 @@ void Marker::buildForm() {
     }
     const int n = fieldSelection.size();
     const int half = n <= 3 ? n : (n + 1) / 2;
+    QSet<QString> placed;
     for (int i = 0; i < n; ++i) {
         const auto it = fields.find(fieldSelection.at(i));
-        if (it == fields.end())
+        // A key stored twice is shown once (one label cannot sit in two rows).
+        if (it == fields.end() || placed.contains(it->first))
             continue;
+        placed.insert(it->first);
         QFormLayout *form = i < half ? leftForm : rightForm;
         form->addRow(it->second.label, it->second.value);
         it->second.value->show();
     }
+    fitWidths();
+}
+
+void Marker::fitWidths() {
+    group_box->ensurePolished();
+    // Each column's values get the width of the widest text any of its readouts shows.
+    for (QFormLayout *form : {leftForm, rightForm}) {
+        int width = 0;
+        QList<QLabel *> values;
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem *item = form->itemAt(row, QFormLayout::FieldRole);
+            auto *value = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+            if (!value)
+                continue;
+            values << value;
+            const QFontMetrics fm(value->font());
+            for (const auto &f : fields)
+                if (f.second.value == value)
+                    for (const QString &text : f.second.widest)
+                        width = qMax(width, fm.horizontalAdvance(text + QLatin1Char(' ')));
+        }
+        for (QLabel *value : qAsConst(values))
+            value->setMinimumWidth(value == fields.at(QStringLiteral("actualfreq")).value
+                                       ? qMax(width, int(100 * scale_))
+                                   : value == fields.at(QStringLiteral("returnloss")).value
+                                       ? qMax(width, int(80 * scale_))
+                                       : width);
+    }
+    // Cached row sizes may still be those of the previous font.
+    leftForm->invalidate();
+    rightForm->invalidate();
+    group_box->layout()->invalidate();
+    group_box->setMaximumWidth(qMax(int(340 * scale_), group_box->minimumSizeHint().width()));
 }
 
 void Marker::setColor(const QColor &newColor) {
@@ -173,9 +222,7 @@ void Marker::setColoredText(bool colored) {
 }
 
 void Marker::setScale(double scale) {
-    group_box->setMaximumWidth(int(340 * scale));
-    fields.at(QStringLiteral("actualfreq")).value->setMinimumWidth(int(100 * scale));
-    fields.at(QStringLiteral("returnloss")).value->setMinimumWidth(int(80 * scale));
+    scale_ = scale;
     renewTitleStyle();
 }
 
@@ -190,6 +237,8 @@ void Marker::renewTitleStyle() {
     } else {
         group_box->setStyleSheet(QStringLiteral("QGroupBox { %1 }").arg(size));
     }
+    // The style sheet changes the box's margins and fonts: measure after it.
+    fitWidths();
 }
 
 std::pair<QLabel *, QHBoxLayout *> Marker::getRow() { return {new QLabel(name), layout}; }

@@ -37,7 +37,8 @@ public:
     void buildForm();
     void setColor(const QColor &color);
     void setColoredText(bool colored);
-    // Widths for the current font: the font is `scale` times as wide as the 8-point font.
+    // Widths for the current font: the font is `scale` times as wide as the 8-point font; the
+    // columns also grow to the font's widths of the texts they show.
     void setScale(double scale);
 
     // A new label with the name and the control row; the caller inserts both as one form row.
@@ -79,11 +80,15 @@ private:
     struct Field {
         QString label;
         QLabel *value;
+        QStringList widest; // the widest texts the readout shows in practice
     };
     void renewTitleStyle();
+    // Column widths from the font: the labels and values shown fit whole.
+    void fitWidths();
     void setField(const QString &key, const QString &text);
 
     std::map<QString, Field> fields;
     QFormLayout *leftForm = nullptr;
     QFormLayout *rightForm = nullptr;
+    double scale_ = 1.0;
 };

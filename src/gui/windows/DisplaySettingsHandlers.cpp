@@ -1,0 +1,377 @@
+// The display settings' handlers: each stores its value and pushes it to charts and markers.
+#include "windows/DisplaySettingsWindow.h"
+
+#include "app/BandsModel.h"
+#include "app/Logging.h"
+#include "app/SettingsValues.h"
+#include "app/Vantrel.h"
+#include "charts/Chart.h"
+#include "charts/LogMagChart.h"
+#include "markers/Marker.h"
+#include "markers/MarkerSettingsWindow.h"
+#include "rf/Decimal.h"
+#include "windows/AppPalette.h"
+#include "windows/BandsWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+const vlog::Logger logger("Vantrel.Vantrel");
+QString key(const char *name) { return QString::fromLatin1(name); }
+
+const QColor kLightBackground(255, 255, 255);
+const QColor kDarkBackground(0, 0, 0);
+const QColor kSchemeForeground(192, 192, 192);
+const QColor kLightText(0, 0, 0);
+const QColor kDarkText(255, 255, 255);
+} // namespace
+
+void DisplaySettingsWindow::forEachChart(const std::function<void(Chart *)> &fn) {
+    for (Chart *c : qAsConst(app_.subscribing_charts))
+        fn(c);
+}
+
+void DisplaySettingsWindow::changeChart(int row, int column, const QString &name) {
+    Chart *found = nullptr;
+    for (Chart *c : qAsConst(app_.selectable_charts))
+        if (c->name == name)
+            found = c;
+    app_.settings.setValue(QStringLiteral("Chart%1%2").arg(row).arg(column), name);
+    QGridLayout *grid = app_.charts_layout;
+    if (QLayoutItem *item = grid->itemAtPosition(row, column)) {
+        QWidget *old = item->widget();
+        grid->removeItem(item);
+        delete item;
+        if (old)
+            old->hide();
+    }
+    if (!found)
+        return;
+    Chart *shown = found;
+    if (grid->indexOf(found) >= 0) {
+        logger.debug(QStringLiteral("%1 is already shown, duplicating.").arg(name));
+        shown = app_.copyChart(found);
+    }
+    grid->addWidget(shown, row, column);
+    if (shown->isHidden())
+        shown->show();
+}
+
+void DisplaySettingsWindow::changeReturnLoss() {
+    const bool positive = returnloss_is_positive->isChecked();
+    app_.settings.setValue(key("ReturnLossPositive"), positive);
+    {
+        std::lock_guard<std::mutex> lock(app_.state.dataLock);
+        for (Marker *m : qAsConst(app_.markers)) {
+            m->returnloss_is_positive = positive;
+            m->updateLabels(app_.state.data, app_.state.data21);
+        }
+    }
+    marker_window->exampleMarker->returnloss_is_positive = positive;
+    marker_window->updateMarker();
+    app_.s11LogMag->isInverted = positive;
+    app_.s11LogMag->update();
+}
+
+void DisplaySettingsWindow::changeShowLines() {
+    const bool on = show_lines_option->isChecked();
+    app_.settings.setValue(key("ShowLines"), on);
+    forEachChart([on](Chart *c) { c->setDrawLines(on); });
+}
+
+void DisplaySettingsWindow::changeShowMarkerNumber() {
+    const bool on = show_marker_number_option->isChecked();
+    app_.settings.setValue(key("ShowMarkerNumbers"), on);
+    forEachChart([on](Chart *c) { c->setDrawMarkerNumbers(on); });
+}
+
+void DisplaySettingsWindow::changeFilledMarkers() {
+    const bool on = filled_marker_option->isChecked();
+    app_.settings.setValue(key("FilledMarkers"), on);
+    forEachChart([on](Chart *c) { c->setFilledMarkers(on); });
+}
+
+void DisplaySettingsWindow::changeMarkerAtTip() {
+    const bool on = marker_at_tip->isChecked();
+    app_.settings.setValue(key("MarkerAtTip"), on);
+    forEachChart([on](Chart *c) { c->setMarkerAtTip(on); });
+}
+
+void DisplaySettingsWindow::changePointSize(int size) {
+    app_.settings.setValue(key("PointSize"), size);
+    forEachChart([size](Chart *c) { c->setPointSize(size); });
+}
+
+void DisplaySettingsWindow::changeLineThickness(int size) {
+    app_.settings.setValue(key("LineThickness"), size);
+    forEachChart([size](Chart *c) { c->setLineThickness(size); });
+}
+
+void DisplaySettingsWindow::changeMarkerSize(int size) {
+    // Odd sizes (typed in) wait for validateMarkerSize.
+    if (size % 2 != 0)
+        return;
+    app_.settings.setValue(key("MarkerSize"), size);
+    forEachChart([size](Chart *c) { c->setMarkerSize(size / 2); });
+}
+
+void DisplaySettingsWindow::validateMarkerSize() {
+    if (markerSizeInput->value() % 2 != 0)
+        markerSizeInput->setValue(markerSizeInput->value() + 1);
+}
+
+void DisplaySettingsWindow::pushColorScheme(const QColor &background, const QColor &foreground,
+                                            const QColor &text, bool darkApplication) {
+    forEachChart([&](Chart *c) {
+        c->setBackgroundColor(background);
+        c->setForegroundColor(foreground);
+        c->setTextColor(text);
+        c->setSWRColor(vswrColor);
+    });
+    app_palette::apply(darkApplication);
+}
+
+void DisplaySettingsWindow::changeDarkMode() {
+    const bool dark = dark_mode_option->isChecked();
+    app_.settings.setValue(key("DarkMode"), dark);
+    if (dark)
+        pushColorScheme(kDarkBackground, kSchemeForeground, kDarkText, true);
+    else
+        pushColorScheme(kLightBackground, kSchemeForeground, kLightText, false);
+}
+
+void DisplaySettingsWindow::changeCustomColors() {
+    const bool custom = use_custom_colors->isChecked();
+    app_.settings.setValue(key("UseCustomColors"), custom);
+    btn_background_picker->setEnabled(custom);
+    btn_foreground_picker->setEnabled(custom);
+    btn_text_picker->setEnabled(custom);
+    if (custom) {
+        dark_mode_option->setEnabled(false);
+        dark_mode_option->setChecked(false);
+        // The windows follow the custom background: dark when it is dark.
+        pushColorScheme(backgroundColor, foregroundColor, textColor,
+                        backgroundColor.lightness() < 128);
+    } else {
+        dark_mode_option->setEnabled(true);
+        changeDarkMode();
+    }
+}
+
+void DisplaySettingsWindow::setColor(const QString &name, const QColor &color) {
+    if (!color.isValid())
+        return;
+    struct Target {
+        const char *name;
+        QColor *held;
+        QPushButton *button;
+        const char *key;
+    };
+    const Target targets[] = {
+        {"background", &backgroundColor, btn_background_picker, "BackgroundColor"},
+        {"foreground", &foregroundColor, btn_foreground_picker, "ForegroundColor"},
+        {"text", &textColor, btn_text_picker, "TextColor"},
+        {"bands", &bandsColor, btn_bands_picker, "BandsColor"},
+        {"vswr", &vswrColor, btn_vswr_picker, "VSWRColor"},
+    };
+    for (const Target &t : targets) {
+        if (name != QLatin1String(t.name))
+            continue;
+        *t.held = color;
+        showColor(t.button, color);
+        app_.settings.setValue(key(t.key), color);
+        if (name == QLatin1String("bands"))
+            app_.bands->setColor(color);
+    }
+    changeCustomColors();
+}
+
+void DisplaySettingsWindow::setSweepColor(const QColor &color) {
+    if (!color.isValid())
+        return;
+    sweepColor = color;
+    showColor(btnColorPicker, color);
+    app_.settings.setValue(key("SweepColor"), color);
+    app_.settings.sync();
+    forEachChart([&color](Chart *c) { c->setSweepColor(color); });
+}
+
+void DisplaySettingsWindow::setSecondarySweepColor(const QColor &color) {
+    if (!color.isValid())
+        return;
+    secondarySweepColor = color;
+    showColor(btnSecondaryColorPicker, color);
+    app_.settings.setValue(key("SecondarySweepColor"), color);
+    app_.settings.sync();
+    forEachChart([&color](Chart *c) { c->setSecondarySweepColor(color); });
+}
+
+void DisplaySettingsWindow::setReferenceColor(const QColor &color) {
+    if (!color.isValid())
+        return;
+    referenceColor = color;
+    showColor(btnReferenceColorPicker, color);
+    app_.settings.setValue(key("ReferenceColor"), color);
+    app_.settings.sync();
+    forEachChart([&color](Chart *c) { c->setReferenceColor(color); });
+}
+
+void DisplaySettingsWindow::setSecondaryReferenceColor(const QColor &color) {
+    if (!color.isValid())
+        return;
+    secondaryReferenceColor = color;
+    showColor(btnSecondaryReferenceColorPicker, color);
+    app_.settings.setValue(key("SecondaryReferenceColor"), color);
+    app_.settings.sync();
+    forEachChart([&color](Chart *c) { c->setSecondaryReferenceColor(color); });
+}
+
+void DisplaySettingsWindow::setShowBands(bool show) {
+    app_.bands->enabled = show;
+    app_.bands->settings.setValue(key("ShowBands"), show);
+    app_.bands->settings.sync();
+    forEachChart([](Chart *c) { c->update(); });
+}
+
+void DisplaySettingsWindow::changeFont() {
+    const QString size = font_dropdown->currentText();
+    app_.settings.setValue(key("FontSize"), size);
+    QFont font = QApplication::font();
+    font.setPointSize(size.toInt());
+    QApplication::setFont(font);
+    app_.changeFont(font);
+}
+
+void DisplaySettingsWindow::displayBandsWindow() {
+    bandsWindow->show();
+    bandsWindow->activateWindow();
+}
+
+void DisplaySettingsWindow::displayMarkerWindow() {
+    marker_window->show();
+    marker_window->activateWindow();
+}
+
+void DisplaySettingsWindow::addMarker() {
+    const int n = app_.markers.size();
+    const QColor color =
+        n < Vantrel::default_marker_colors.size() ? Vantrel::default_marker_colors.at(n)
+                                                  : QColor(128, 128, 128);
+    auto *marker = new Marker(QStringLiteral("Marker %1").arg(n + 1), color);
+    marker->setColoredText(app_.settings.value(key("ColoredMarkerNames"), true).toBool());
+    QStringList fields =
+        app_.settings.value(key("MarkerFields"), MarkerSettingsWindow::defaultValue())
+            .toStringList();
+    fields.removeAll(QString());
+    marker->setFieldSelection(fields);
+    marker->setScale(app_.scaleFactor);
+    app_.markers.append(marker);
+    app_.marker_data_layout->addWidget(marker->getGroupBox());
+    connect(marker, &Marker::updated, &app_, &Vantrel::markerUpdated);
+    const auto row = marker->getRow();
+    app_.marker_control_layout->insertRow(n, row.first, row.second);
+    if (n == 0)
+        marker->isMouseControlledRadioButton->setChecked(true);
+    btn_remove_marker->setEnabled(true);
+    forEachChart([](Chart *c) { c->update(); });
+}
+
+void DisplaySettingsWindow::removeMarker() {
+    const int n = app_.markers.size();
+    if (n <= 1)
+        return;
+    if (n == 2)
+        btn_remove_marker->setEnabled(false);
+    Marker *marker = app_.markers.takeLast();
+    disconnect(marker, &Marker::updated, &app_, &Vantrel::markerUpdated);
+    app_.marker_data_layout->removeWidget(marker->getGroupBox());
+    const QFormLayout::TakeRowResult row = app_.marker_control_layout->takeRow(n - 1);
+    if (row.labelItem) {
+        delete row.labelItem->widget();
+        delete row.labelItem;
+    }
+    // The control row's layout and widgets go back to the marker, which destroys them.
+    if (row.fieldItem && row.fieldItem->layout())
+        row.fieldItem->layout()->setParent(nullptr);
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             marker->frequencyInput, marker->btnColorPicker,
+             marker->isMouseControlledRadioButton, marker->getGroupBox()}) {
+        w->hide();
+        w->setParent(nullptr);
+    }
+    delete marker;
+    forEachChart([](Chart *c) { c->update(); });
+}
+
+void DisplaySettingsWindow::loadVSWRMarkers() {
+    const QVariant stored = app_.settings.value(key("VSWRMarkers"));
+    // A stored 0 is how an empty list was once written.
+    if (stored.toString().trimmed() == QLatin1String("0"))
+        vswrMarkers.clear();
+    else
+        vswrMarkers = settings_values::numberList(app_.settings, key("VSWRMarkers"), 1.0);
+    vswr_marker_dropdown->clear();
+    if (vswrMarkers.isEmpty())
+        vswr_marker_dropdown->addItem(QStringLiteral("None"));
+    for (double v : qAsConst(vswrMarkers)) {
+        vswr_marker_dropdown->addItem(plain_decimal_text(v));
+        for (Chart *c : qAsConst(app_.s11charts))
+            c->addSWRMarker(v);
+    }
+    vswr_marker_dropdown->setCurrentIndex(0);
+}
+
+void DisplaySettingsWindow::addVSWRMarker() {
+    const std::optional<double> value = vswrAsker();
+    if (!value)
+        return;
+    vswrMarkers.append(*value);
+    if (vswr_marker_dropdown->itemText(0) == QLatin1String("None"))
+        vswr_marker_dropdown->removeItem(0);
+    vswr_marker_dropdown->addItem(plain_decimal_text(*value));
+    vswr_marker_dropdown->setCurrentIndex(vswr_marker_dropdown->count() - 1);
+    for (Chart *c : qAsConst(app_.s11charts))
+        c->addSWRMarker(*value);
+    QVariantList list;
+    for (double v : qAsConst(vswrMarkers))
+        list << v;
+    app_.settings.setValue(key("VSWRMarkers"), list);
+}
+
+void DisplaySettingsWindow::removeVSWRMarker() {
+    const QString text = vswr_marker_dropdown->currentText();
+    if (text == QLatin1String("None") || text.isEmpty())
+        return;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok)
+        return;
+    for (int i = 0; i < vswrMarkers.size(); ++i) {
+        if (vswrMarkers.at(i) == value) {
+            vswrMarkers.removeAt(i);
+            break;
+        }
+    }
+    vswr_marker_dropdown->removeItem(vswr_marker_dropdown->currentIndex());
+    if (vswr_marker_dropdown->count() == 0) {
+        vswr_marker_dropdown->addItem(QStringLiteral("None"));
+        app_.settings.remove(key("VSWRMarkers"));
+    } else {
+        QVariantList list;
+        for (double v : qAsConst(vswrMarkers))
+            list << v;
+        app_.settings.setValue(key("VSWRMarkers"), list);
+    }
+    for (Chart *c : qAsConst(app_.s11charts))
+        c->removeSWRMarker(value);
+}

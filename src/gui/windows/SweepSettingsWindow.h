@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class Vantrel;
+
+// "Sweep settings": the sweep name drawn on the charts, single / continuous / averaged sweeps
+// (handed to the sweep worker at once) and a band as the main window's sweep range. Nothing
+// here is stored: every start begins with a single sweep, 3/0, no padding and the first band.
+class SweepSettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SweepSettingsWindow(Vantrel &app);
+
+    // The selected band's range with the chosen padding; nothing when no band is selected.
+    std::optional<std::pair<int64_t, int64_t>> currentBandRange() const;
+    // The padding percentage chosen (0, 10, 25 or 100).
+    int padding() const;
+
+    void updateCurrentBand();
+    // Puts the band range into the main window's start and stop fields (no sweep started).
+    void setBandSweep();
+    void updateAveraging();
+
+    QLineEdit *sweepNameInput = nullptr;
+    QRadioButton *singleSweepRadioButton = nullptr;
+    QRadioButton *continuousSweepRadioButton = nullptr;
+    QRadioButton *averagedSweepRadioButton = nullptr;
+    QLineEdit *averages = nullptr;
+    QLineEdit *truncates = nullptr;
+    QComboBox *band_list = nullptr;
+    QButtonGroup *band_pad_group = nullptr;
+    QLabel *band_limit_label = nullptr;
+    QPushButton *btnSetBandSweep = nullptr;
+
+private:
+    Vantrel &app_;
+};

@@ -1,0 +1,126 @@
+// The sweep settings window drives the sweep worker: averaged and continuous sweeps of the main
+// window against vantrel-sim, seen in the simulator's command log.
+#include "GuiTestApp.h"
+#include "QtPrinters.h"
+#include "SimProcess.h"
+
+#include "app/Vantrel.h"
+#include "markers/Inputs.h"
+#include "windows/SweepSettingsWindow.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class SweepModes : public testing::Test {
+protected:
+    void SetUp() override { clearVantrelSettings(); }
+
+    std::unique_ptr<Vantrel> makeWindow() {
+        auto w = std::make_unique<Vantrel>();
+        w->errorPresenter = [this](const QString &text) { errors << text; };
+        w->endProcess = [] {};
+        return w;
+    }
+
+    static bool waitFor(const std::function<bool()> &done, int ms = 30000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    static bool idle(Vantrel &w) {
+        return w.btnSweep->isEnabled() && w.state.threadpool.activeThreadCount() == 0;
+    }
+
+    static void connectTo(Vantrel &w, const SimProcess &sim) {
+        w.serialPortInput->setEditText(sim.portPath());
+        w.serialButtonClick();
+        ASSERT_EQ(w.btnSerialToggle->text(), "Disconnect");
+        ASSERT_TRUE(waitFor([&] { return idle(w); }));
+    }
+
+    static int count(const QStringList &log, const QString &command) {
+        return int(std::count(log.begin(), log.end(), command));
+    }
+
+    static void typeInto(QLineEdit *field, const QString &text) {
+        field->setText(text);
+        Q_EMIT field->textEdited(text);
+    }
+
+    QStringList errors;
+};
+
+TEST_F(SweepModes, AveragedSweepReadsEachSegmentFourTimes) {
+    SimProcess sim({"--dut", "atten:6", "--noise", "0.01", "--seed", "3"});
+    ASSERT_TRUE(sim.started());
+    auto w = makeWindow();
+    connectTo(*w, sim);
+    SweepSettingsWindow *s = w->sweepSettingsWindow;
+    s->averagedSweepRadioButton->setChecked(true);
+    typeInto(s->averages, "4");
+    typeInto(s->truncates, "1");
+
+    w->sweepStartInput->setText("10000000");
+    w->sweepEndInput->setText("20000000");
+    w->sweepCountInput->setText("2");
+    const int before = count(sim.commandLog(), "data 0");
+    w->sweep();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); }));
+    const QStringList log = sim.commandLog();
+    EXPECT_EQ(count(log, "data 0") - before, 8);
+    EXPECT_EQ(count(log, "data 1") - before, 8);
+    EXPECT_TRUE(errors.isEmpty());
+    std::lock_guard<std::mutex> lock(w->state.dataLock);
+    EXPECT_EQ(w->state.data.size(), 202u);
+}
+
+TEST_F(SweepModes, ContinuousSweepKeepsSweepingUntilStop) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.started());
+    auto w = makeWindow();
+    connectTo(*w, sim);
+    SweepSettingsWindow *s = w->sweepSettingsWindow;
+    s->continuousSweepRadioButton->setChecked(true);
+    w->sweepStartInput->setText("10000000");
+    w->sweepEndInput->setText("20000000");
+    w->sweepCountInput->setText("1");
+    const int before = count(sim.commandLog(), "data 0");
+    w->sweep();
+    // The first pass and at least three more.
+    ASSERT_TRUE(waitFor([&] { return count(sim.commandLog(), "data 0") - before >= 4; }));
+    EXPECT_FALSE(idle(*w));
+    EXPECT_TRUE(w->btnStopSweep->isEnabled());
+    w->stopSweep();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); }));
+    const int after = count(sim.commandLog(), "data 0");
+    QThread::msleep(500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count(sim.commandLog(), "data 0"), after);
+
+    // Back to single: one pass, then the sweep ends by itself.
+    s->singleSweepRadioButton->setChecked(true);
+    w->sweep();
+    ASSERT_TRUE(waitFor([&] { return idle(*w); }));
+    EXPECT_EQ(count(sim.commandLog(), "data 0"), after + 1);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+} // namespace
