@@ -1,6 +1,7 @@
 #include "Cli.h"
 #include "Files.h"
 #include "StandardOptions.h"
+#include "SweepOptions.h"
 
 #include "app/AppState.h"
 #include "calibration/Calibration.h"
@@ -43,6 +44,7 @@ int runApply(const QStringList &args) {
                 QStringLiteral("ps"));
     p.addOption(QStringLiteral("json"), QStringLiteral("print what was written as JSON"));
     addStandardOptions(p);
+    addInterpolateOption(p);
     p.parse(args, 2);
     const QString in = p.positionals().at(1), out = p.positionals().at(2);
     const QString calFile = p.required(QStringLiteral("calibration"));
@@ -53,9 +55,11 @@ int runApply(const QStringList &args) {
     AppState state;
     state.calibration.publish(loadCalibrationFile(p, calFile));
     state.worker->offsetDelay = delayPs / 1e12;
+    applyInterpolateOption(p, *state.worker);
     const TouchstoneData raw = readTouchstone(in);
     const auto corrected = state.worker->applyCalibration(raw.s11, raw.s21);
     writeTouchstone(out, corrected.first, corrected.second);
+    warnIfBeyondCalibration(*state.worker);
     if (p.isSet(QStringLiteral("json")))
         printJson(QJsonObject{{QStringLiteral("input"), in},
                               {QStringLiteral("output"), out},

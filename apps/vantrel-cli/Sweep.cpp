@@ -2,6 +2,7 @@
 #include "Device.h"
 #include "Files.h"
 #include "StandardOptions.h"
+#include "SweepOptions.h"
 
 #include "app/AppState.h"
 #include "app/Connection.h"
@@ -113,7 +114,10 @@ int runSweep(const QStringList &args) {
                 QStringLiteral("SECONDS"));
     p.addOption(QStringLiteral("json"), QStringLiteral("print the files written as JSON"));
     addStandardOptions(p);
+    addInterpolateOption(p);
+    addReconnectOption(p);
     p.parse(args);
+    const double reconnect = reconnectSeconds(p);
 
     const QString output = p.required(QStringLiteral("output"));
     checkTouchstoneExtension(output);
@@ -140,6 +144,7 @@ int runSweep(const QStringList &args) {
     if (p.isSet(QStringLiteral("calibration")))
         state.calibration.publish(
             loadCalibrationFile(p, p.value(QStringLiteral("calibration"))));
+    applyInterpolateOption(p, *state.worker);
     if (p.isSet(QStringLiteral("offset-delay")))
         state.worker->offsetDelay = p.number(QStringLiteral("offset-delay")) / 1e12;
     if (averaging) {
@@ -152,11 +157,13 @@ int runSweep(const QStringList &args) {
         state.worker->setAveraging(true, QString::number(averages), QString::number(discard));
     }
 
-    connectAnalyser(state, p, !p.isSet(QStringLiteral("no-validate")));
+    const bool validate = !p.isSet(QStringLiteral("no-validate"));
+    connectAnalyser(state, p, validate);
     const bool progress = isatty(STDERR_FILENO);
 
     QJsonArray written;
     int failures = 0;
+    QList<int> missed;
     for (int run = 0; run < repeat; ++run) {
         if (run > 0 && interval > 0)
             QThread::msleep(static_cast<unsigned long>(interval * 1000));
@@ -169,6 +176,18 @@ int runSweep(const QStringList &args) {
             if (result.fatal)
                 close_serial_port(state); // as the program does when the cable is pulled
             const QString message = result.error.simplified();
+            if (reconnect >= 0) {
+                missed << run + 1;
+                std::fprintf(stderr, "vantrel-cli: sweep %d of %d not written: %s\n", run + 1,
+                             repeat, message.toLocal8Bit().constData());
+                if (result.fatal && !waitForPort(state, p.value(QStringLiteral("port")), reconnect,
+                                                 validate)) {
+                    printSweepSummary(written.size(), repeat, missed);
+                    failure(QStringLiteral("the port did not come back within %1 s")
+                                .arg(reconnect));
+                }
+                continue;
+            }
             if (repeat == 1)
                 failure(QStringLiteral("sweep failed: %1").arg(message));
             std::fprintf(stderr, "vantrel-cli: sweep %d of %d failed: %s\n", run + 1, repeat,
@@ -191,6 +210,12 @@ int runSweep(const QStringList &args) {
     if (p.isSet(QStringLiteral("json")))
         printJson(QJsonObject{{QStringLiteral("files"), written},
                               {QStringLiteral("failed"), failures}});
+    warnIfBeyondCalibration(*state.worker);
+    if (reconnect >= 0) {
+        // Missed sweeps are part of an unattended run that ended normally.
+        printSweepSummary(written.size(), repeat, missed);
+        return Success;
+    }
     return failures == 0 ? Success : Failure;
 }
 
