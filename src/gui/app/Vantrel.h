@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class AutoReconnect;
 class FrequencyInputWidget;
 class Marker;
 class QCloseEvent;
@@ -102,6 +103,7 @@ public:
     QLabel *s21_min_gain_label = nullptr;
     QLabel *s21_max_gain_label = nullptr;
     QLabel *tdr_result_label = nullptr;
+    AutoReconnect *autoReconnect = nullptr;
 
     QWidget *sweepSettingsWindow = nullptr;
     QWidget *analysis_window = nullptr;

@@ -1,4 +1,5 @@
 // Construction of the main window's boxes, one function per box, in the order of the window.
+#include "app/AutoReconnect.h"
 #include "app/FilesWindow.h"
 #include "app/Vantrel.h"
 #include "markers/Inputs.h"
@@ -7,6 +8,7 @@
 #include "windows/DeviceSettingsWindow.h"
 #include "windows/PlaceholderWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
@@ -216,6 +218,9 @@ void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
     connectRow->addWidget(btnSerialToggle, 1);
     connectRow->addWidget(btnDeviceSettings, 0);
     form->addRow(connectRow);
+    autoReconnect = new AutoReconnect(this);
+    form->addRow(autoReconnect->checkBox);
+    form->addRow(autoReconnect->statusLabel);
 }
 
 void Vantrel::buildFileWindow() { fileWindow = new FilesWindow(this); }

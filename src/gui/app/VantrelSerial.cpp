@@ -1,4 +1,5 @@
 // Connection and sweep control: finding analysers, connecting, sweeping, sweep failures.
+#include "app/AutoReconnect.h"
 #include "app/Connection.h"
 #include "app/Logging.h"
 #include "app/PortList.h"
@@ -35,6 +36,10 @@ void Vantrel::rescanSerialPort() {
 bool Vantrel::serialIsOpen() { return state.serial.isOpen(); }
 
 void Vantrel::serialButtonClick() {
+    if (autoReconnect->isLooking()) {
+        autoReconnect->stop();
+        return;
+    }
     if (serialIsOpen())
         stopSerial();
     else
@@ -44,6 +49,7 @@ void Vantrel::serialButtonClick() {
 void Vantrel::startSerial() {
     if (!open_serial_port(state, serialPortInput->currentText()))
         return;
+    autoReconnect->connected(serialPortInput->currentText());
     btnSerialToggle->setText(QStringLiteral("Disconnect"));
     connect_driver(state, settings.value(QStringLiteral("SerialInputValidation"), true).toBool());
 
@@ -143,6 +149,8 @@ void Vantrel::showSweepError() {
 }
 
 void Vantrel::showFatalSweepError() {
+    if (autoReconnect->portLost(state.worker->errorMessage()))
+        return;
     showError(state.worker->errorMessage());
     stopSerial();
 }
