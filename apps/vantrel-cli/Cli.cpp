@@ -103,6 +103,8 @@ const std::vector<Command> &commands() {
         {"calibrate", "compute a calibration from standards' Touchstone files", runCalibrate},
         {"apply", "correct a raw Touchstone file with a calibration file", runApply},
         {"screenshot", "save the analyser's screen as a picture", runScreenshot},
+        {"analyse", "filter, peak or VSWR analysis of a Touchstone file", runAnalyse},
+        {"tdr", "cable length from a Touchstone file's S11 by time-domain reflectometry", runTdr},
     };
     return table;
 }

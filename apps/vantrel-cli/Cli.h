@@ -71,5 +71,7 @@ int runConvert(const QStringList &args);
 int runCalibrate(const QStringList &args);
 int runApply(const QStringList &args);
 int runScreenshot(const QStringList &args);
+int runAnalyse(const QStringList &args);
+int runTdr(const QStringList &args);
 
 } // namespace cli

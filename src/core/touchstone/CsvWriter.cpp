@@ -1,7 +1,7 @@
 #include "touchstone/CsvWriter.h"
 
 #include "app/Logging.h"
-#include "touchstone/TouchstoneWriter.h"
+#include "files/AtomicFile.h"
 
 #include <charconv>
 #include <cmath>
@@ -78,5 +78,12 @@ bool write_csv(const QString &path, const DatapointList &s11, const DatapointLis
         logger.warning(QStringLiteral("S21 has fewer points than S11 (%1 < %2): written without it")
                            .arg(s21.size())
                            .arg(s11.size()));
-    return write_touchstone(path, csv_text(s11, s21), error);
+    QString failure;
+    if (!files::write_file(path, csv_text(s11, s21), &failure)) {
+        logger.error(QStringLiteral("Error during file export: %1").arg(failure));
+        if (error)
+            *error = failure;
+        return false;
+    }
+    return true;
 }

@@ -1,7 +1,9 @@
 // Construction of the main window's boxes, one function per box, in the order of the window.
+#include "analysis/AnalysisWindow.h"
 #include "app/AutoReconnect.h"
 #include "app/FilesWindow.h"
 #include "app/Vantrel.h"
+#include "calibration/CalibrationWindow.h"
 #include "markers/Inputs.h"
 #include "markers/Marker.h"
 #include "windows/AboutWindow.h"
@@ -172,7 +174,7 @@ void Vantrel::buildMarkerColumn() {
                QStringLiteral("Max gain:"), s21_max_gain_label);
     marker_column->addStretch(1);
 
-    analysis_window = new PlaceholderWindow(QStringLiteral("Sweep analysis"), icon, this);
+    analysis_window = new AnalysisWindow(this);
     marker_column->addWidget(
         button(QStringLiteral("Analysis ..."), this, [this] { displayAnalysisWindow(); }));
 }
@@ -226,7 +228,7 @@ void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
 void Vantrel::buildFileWindow() { fileWindow = new FilesWindow(this); }
 
 void Vantrel::buildWindowButtons(QVBoxLayout *leftColumn) {
-    calibrationWindow = new PlaceholderWindow(QStringLiteral("Calibration"), icon, this);
+    calibrationWindow = new CalibrationWindow(this);
     displaySetupWindow = new PlaceholderWindow(QStringLiteral("Display settings"), icon, this);
     aboutWindow = new AboutWindow(this);
     auto *grid = new QGridLayout;

@@ -1,18 +1,13 @@
 #include "windows/ScreenshotWindow.h"
 
 #include "app/Logging.h"
+#include "files/AtomicFile.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QImage>
-#include <QImageWriter>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QShortcut>
-
-#include <cerrno>
 
 namespace {
 
@@ -20,30 +15,6 @@ const vlog::Logger logger(QStringLiteral("Vantrel.Vantrel"));
 
 const char *const kSizeNames[ScreenshotWindow::MaxScale] = {"Original size", "2x size", "3x size",
                                                             "4x size", "5x size"};
-
-// Replaces `path` with `bytes` as a whole or not at all. A short write may only show in a later
-// write or in the flush, and QSaveFile would still commit, so both are checked first.
-QString writeAtomically(const QString &path, const QByteArray &bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    errno = 0;
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    if (done != bytes.size() || !file.flush()) {
-        const QString reason = errno != 0 ? qt_error_string(errno) : file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
-}
 
 } // namespace
 
@@ -127,21 +98,8 @@ QString ScreenshotWindow::saveScreenshotTo(const QString &path) {
     const QPixmap shown = pixmap(Qt::ReturnByValue);
     if (pix.isNull() || shown.isNull())
         return QStringLiteral("There is no screenshot to save.");
-    QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
-    if (format.isEmpty())
-        format = "png";
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (!writer.write(shown.toImage())) {
-        const QString error = QStringLiteral("Could not save the screenshot to %1: %2")
-                                  .arg(path, writer.errorString());
-        logger.error(error);
-        return error;
-    }
-    const QString failure = writeAtomically(path, bytes);
-    if (!failure.isEmpty()) {
+    QString failure;
+    if (!files::write_image(path, shown.toImage(), &failure)) {
         const QString error =
             QStringLiteral("Could not save the screenshot to %1: %2").arg(path, failure);
         logger.error(error);
