@@ -1,6 +1,7 @@
 #include "Cli.h"
 #include "Files.h"
 #include "StandardOptions.h"
+#include "SweepOptions.h"
 
 #include "app/AppState.h"
 #include "calibration/Calibration.h"
@@ -23,6 +24,7 @@ int runApply(const QStringList &args) {
     p.addOption(QStringLiteral("json"), QStringLiteral("print what was written as JSON"));
     addLenientOption(p);
     addStandardOptions(p);
+    addInterpolateOption(p);
     p.parse(args, 2);
     const QString in = p.positionals().at(1), out = p.positionals().at(2);
     const QString calFile = p.required(QStringLiteral("calibration"));
@@ -35,10 +37,12 @@ int runApply(const QStringList &args) {
     const auto calibration = loadCalibrationFile(p, calFile);
     state.calibration.publish(calibration);
     state.worker->offsetDelay = offset_delay_seconds(delayPs);
+    applyInterpolateOption(p, *state.worker);
     const TouchstoneData raw = readTouchstone(in, lenient(p));
     warnOutsideCalibration(*calibration, raw.s11);
     const auto corrected = state.worker->applyCalibration(raw.s11, raw.s21);
     writeTouchstone(out, corrected.first, corrected.second);
+    warnIfBeyondCalibration(*state.worker);
     if (p.isSet(QStringLiteral("json")))
         printJson(QJsonObject{{QStringLiteral("input"), in},
                               {QStringLiteral("output"), out},

@@ -2,6 +2,7 @@
 #include "Device.h"
 #include "Files.h"
 #include "StandardOptions.h"
+#include "SweepOptions.h"
 
 #include "app/AppState.h"
 #include "app/Connection.h"
@@ -131,7 +132,10 @@ int runSweep(const QStringList &args) {
     p.addOption(QStringLiteral("json"), QStringLiteral("print the files written as JSON"));
     addLenientOption(p);
     addStandardOptions(p);
+    addInterpolateOption(p);
+    addReconnectOption(p);
     p.parse(args);
+    const double reconnect = reconnectSeconds(p);
 
     const QString output = p.required(QStringLiteral("output"));
     checkTouchstoneExtension(output);
@@ -162,6 +166,7 @@ int runSweep(const QStringList &args) {
         calibration = loadCalibrationFile(p, p.value(QStringLiteral("calibration")));
         state.calibration.publish(calibration);
     }
+    applyInterpolateOption(p, *state.worker);
     if (p.isSet(QStringLiteral("offset-delay")))
         state.worker->offsetDelay =
             offset_delay_seconds(p.number(QStringLiteral("offset-delay")));
@@ -175,12 +180,14 @@ int runSweep(const QStringList &args) {
         state.worker->setAveraging(true, QString::number(averages), QString::number(discard));
     }
 
-    connectAnalyser(state, p, !p.isSet(QStringLiteral("no-validate")));
+    const bool validate = !p.isSet(QStringLiteral("no-validate"));
+    connectAnalyser(state, p, validate);
     const bool progress = isatty(STDERR_FILENO);
 
     QJsonArray written;
     int failures = 0;
     const bool json = p.isSet(QStringLiteral("json"));
+    QList<int> missed;
     // Whatever ends the run, the files written so far are reported.
     auto report = [&] {
         if (json)
@@ -201,6 +208,18 @@ int runSweep(const QStringList &args) {
                 if (result.fatal)
                     close_serial_port(state); // as the program does when the cable is pulled
                 const QString message = withCliHint(result.error).simplified();
+                if (reconnect >= 0) {
+                    missed << run + 1;
+                    std::fprintf(stderr, "vantrel-cli: sweep %d of %d not written: %s\n",
+                                 run + 1, repeat, message.toLocal8Bit().constData());
+                    if (result.fatal && !waitForPort(state, p.value(QStringLiteral("port")),
+                                                     reconnect, validate)) {
+                        printSweepSummary(written.size(), repeat, missed);
+                        failure(QStringLiteral("the port did not come back within %1 s")
+                                    .arg(reconnect));
+                    }
+                    continue;
+                }
                 if (repeat == 1)
                     failure(QStringLiteral("sweep failed: %1").arg(message));
                 std::fprintf(stderr, "vantrel-cli: sweep %d of %d failed: %s\n", run + 1, repeat,
@@ -232,6 +251,12 @@ int runSweep(const QStringList &args) {
         throw;
     }
     report();
+    warnIfBeyondCalibration(*state.worker);
+    if (reconnect >= 0) {
+        // Missed sweeps are part of an unattended run that ended normally.
+        printSweepSummary(written.size(), repeat, missed);
+        return Success;
+    }
     return failures == 0 ? Success : Failure;
 }
 

@@ -5,11 +5,13 @@
 #include "LocalHttpServer.h"
 #include "SimProcess.h"
 
+#include "app/AutoReconnect.h"
 #include "app/Vantrel.h"
 #include "windows/AboutWindow.h"
 #include "windows/DeviceSettingsWindow.h"
 #include "windows/ScreenshotWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,8 +50,9 @@ QPalette darkPalette() {
     return p;
 }
 
-void save(QWidget *w, const QString &dir, const QString &name) {
-    w->adjustSize();
+void save(QWidget *w, const QString &dir, const QString &name, bool fit = true) {
+    if (fit)
+        w->adjustSize();
     QCoreApplication::processEvents();
     QThread::msleep(100);
     QCoreApplication::processEvents();
@@ -110,6 +113,13 @@ TEST(AuxWindowShots, Pictures) {
                 save(box, dir, "update-box-" + suffix);
                 box->done(0);
             }
+        app.autoReconnect->checkBox->setChecked(true);
+        app.autoReconnect->portLost(QStringLiteral("The port is gone."));
+        app.resize(1350, 950);
+        app.show();
+        save(&app, dir, "main-reconnecting-" + suffix, false);
+        app.autoReconnect->stop();
+        app.hide();
         app.stopSerial();
     }
     QApplication::setFont(base);

@@ -96,6 +96,12 @@ public:
     bool saveCalibration(const QString &fileName, QString *error = nullptr) const;
     CalibrationLoadReport loadCalibration(const QString &fileName);
 
+    // Frequencies (Hz) at which the S11 / S21 terms were computed, and whether they ascend.
+    const std::vector<int64_t> &termFrequencies11() const { return termFreqs11_; }
+    const std::vector<int64_t> &termFrequencies21() const { return termFreqs21_; }
+    bool termsAscending11() const { return ascending11_; }
+    bool termsAscending21() const { return ascending21_; }
+
 private:
     void clearTerms();
 

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/Logging.h"
 #include "calibration/CalibrationStore.h"
+#include "calibration/Interpolation.h"
 #include "hardware/VNA.h"
 #include "rf/RFTools.h"
 #include "sweep/ReplyFields.h"
@@ -88,6 +89,10 @@ std::pair<DatapointList, DatapointList> SweepWorker::applyCalibration(DatapointL
     const std::shared_ptr<const Calibration> cal = app_.calibration.snapshot();
     if (!cal || !cal->isCalculated)
         return {std::move(s11), std::move(s21)};
+    if (interpolateCalibration) {
+        applyInterpolated(*cal, s11, s21);
+        return {std::move(s11), std::move(s21)};
+    }
     if (cal->isValid1Port())
         for (Datapoint &p : s11) {
             const auto c = cal->correct11(p.re, p.im, p.freq);
@@ -101,8 +106,31 @@ std::pair<DatapointList, DatapointList> SweepWorker::applyCalibration(DatapointL
     return {std::move(s11), std::move(s21)};
 }
 
+void SweepWorker::applyInterpolated(const Calibration &cal, DatapointList &s11,
+                                    DatapointList &s21) const {
+    bool beyond = false;
+    if (cal.isValid1Port())
+        for (Datapoint &p : s11) {
+            const auto c = correct11_interpolated(cal, p.re, p.im, p.freq, &beyond);
+            p = Datapoint(p.freq, c.first, c.second);
+        }
+    if (cal.isValid2Port())
+        for (Datapoint &p : s21) {
+            const auto c = correct21_interpolated(cal, p.re, p.im, p.freq, &beyond);
+            p = Datapoint(p.freq, c.first, c.second);
+        }
+    if (beyond && !extendedBeyond_.exchange(true)) {
+        const std::vector<int64_t> &f = cal.termFrequencies11();
+        logger.warning(QStringLiteral("Sweep extends beyond the calibrated range (%1 Hz to %2 Hz): "
+                                      "corrected there with the end calibration points")
+                           .arg(f.front())
+                           .arg(f.back()));
+    }
+}
+
 void SweepWorker::run() {
     logger.info(QStringLiteral("Initializing SweepWorker"));
+    extendedBeyond_ = false;
     running = true;
     percentage = 0;
 

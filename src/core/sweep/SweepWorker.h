@@ -14,6 +14,7 @@
 #include <vector>
 
 class AppState;
+class Calibration;
 class VNA;
 
 
@@ -37,6 +38,12 @@ public:
     // Offset delay first, then the current calibration snapshot.
     std::pair<DatapointList, DatapointList> applyCalibration(DatapointList s11,
                                                              DatapointList s21) const;
+    // Correct with error terms interpolated between calibration points instead of the
+    // nearest point's (see calibration/Interpolation.h).
+    std::atomic<bool> interpolateCalibration{false};
+    // True once a sweep (since run() began) was corrected beyond the calibrated range with
+    // interpolation on; warned about once per sweep.
+    bool extendedBeyondCalibration() const { return extendedBeyond_; }
 
     QString errorMessage() const;
     // The message of a sweep refused because its start lies above its stop.
@@ -70,6 +77,7 @@ private:
     void updateData(const std::vector<Pair> &values11, const std::vector<Pair> &values21,
                     int offset);
     void handOver(const DatapointList &s11, const DatapointList &s21);
+    void applyInterpolated(const Calibration &cal, DatapointList &s11, DatapointList &s21) const;
     void fail(const QString &message, bool fatal);
     void setError(const QString &message);
 
@@ -82,4 +90,5 @@ private:
     std::atomic<bool> averaging_{false};
     std::atomic<int> averages_{3};
     std::atomic<int> truncates_{0};
+    mutable std::atomic<bool> extendedBeyond_{false};
 };

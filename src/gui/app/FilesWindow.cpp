@@ -1,13 +1,25 @@
 #include "app/FilesWindow.h"
 
+#include "app/Logging.h"
 #include "app/Vantrel.h"
+#include "touchstone/CsvWriter.h"
+
+#include <QFileDialog>
 
 #include <QGroupBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 
-FilesWindow::FilesWindow(Vantrel *app) : QWidget(app, Qt::Window) {
+#include <mutex>
+
+namespace {
+const vlog::Logger logger("Vantrel.Vantrel");
+}
+
+FilesWindow::FilesWindow(Vantrel *app)
+    : QWidget(app, Qt::Window)
+    , app_(app) {
     setWindowTitle(QStringLiteral("Files"));
     setWindowIcon(app->icon);
     setMinimumWidth(200);
@@ -31,4 +43,44 @@ FilesWindow::FilesWindow(Vantrel *app) : QWidget(app, Qt::Window) {
     QVBoxLayout *exportBox = group(QStringLiteral("Export file"));
     button(exportBox, QStringLiteral("Save file (S1P)"), [app] { app->exportFileS1P(); });
     button(exportBox, QStringLiteral("Save file (S2P)"), [app] { app->exportFileS2P(); });
+    button(exportBox, QStringLiteral("Save CSV ..."), [this] { exportFileCSV(); });
+}
+
+void FilesWindow::exportFileCSV() {
+    bool empty;
+    {
+        std::lock_guard<std::mutex> lock(app_->state.dataLock);
+        empty = app_->state.data.empty();
+    }
+    if (empty) {
+        app_->warningPresenter(QStringLiteral("No data to save"),
+                               QStringLiteral("There is no data to save."));
+        return;
+    }
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.setNameFilter(QStringLiteral("CSV files (*.csv);;All files (*.*)"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString path = dialog.selectedFiles().value(0);
+    if (path.isEmpty())
+        return;
+    const QString error = exportCSVTo(path);
+    if (!error.isEmpty())
+        app_->showError(error);
+}
+
+QString FilesWindow::exportCSVTo(const QString &path) {
+    logger.debug(QStringLiteral("Save CSV file to %1").arg(path));
+    DatapointList s11, s21;
+    {
+        std::lock_guard<std::mutex> lock(app_->state.dataLock);
+        s11 = app_->state.data;
+        s21 = app_->state.data21;
+    }
+    QString error;
+    if (!write_csv(path, s11, s21, &error))
+        return QStringLiteral("Error during file export: %1").arg(error);
+    return {};
 }

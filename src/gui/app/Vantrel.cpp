@@ -74,6 +74,8 @@ Vantrel::Vantrel(QWidget *parent)
     std::fflush(stdout);
 
     state.vna = std::make_shared<InvalidVNA>();
+    state.worker->interpolateCalibration =
+        settings.value(QStringLiteral("CalibrationInterpolation"), false).toBool();
     WorkerSignals *ws = &state.worker->signals;
     connect(ws, &WorkerSignals::updated, this, &Vantrel::dataUpdated);
     connect(ws, &WorkerSignals::finished, this, &Vantrel::sweepFinished);

@@ -25,6 +25,7 @@ class QualityFactorChart;
 class RealImaginaryChart;
 class VSWRChart;
 class ChartAreaHint;
+class AutoReconnect;
 class FrequencyInputWidget;
 class LogMagChart;
 class MagnitudeChart;
@@ -174,6 +175,7 @@ public:
     QLabel *s21_min_gain_label = nullptr;
     QLabel *s21_max_gain_label = nullptr;
     QLabel *tdr_result_label = nullptr;
+    AutoReconnect *autoReconnect = nullptr;
 
     SweepSettingsWindow *sweepSettingsWindow = nullptr;
     QWidget *analysis_window = nullptr;

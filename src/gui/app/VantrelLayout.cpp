@@ -2,6 +2,7 @@
 #include "analysis/AnalysisWindow.h"
 #include "analysis/TDRChart.h"
 #include "analysis/TDRWindow.h"
+#include "app/AutoReconnect.h"
 #include "app/FilesWindow.h"
 #include "app/SettingsValues.h"
 #include "app/Vantrel.h"
@@ -14,6 +15,7 @@
 #include "windows/PlaceholderWindow.h"
 #include "windows/SweepSettingsWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
@@ -241,6 +243,9 @@ void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
     connectRow->addWidget(btnSerialToggle, 1);
     connectRow->addWidget(btnDeviceSettings, 0);
     form->addRow(connectRow);
+    autoReconnect = new AutoReconnect(this);
+    form->addRow(autoReconnect->checkBox);
+    form->addRow(autoReconnect->statusLabel);
 }
 
 void Vantrel::buildFileWindow() { fileWindow = new FilesWindow(this); }

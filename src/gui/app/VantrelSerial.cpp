@@ -1,4 +1,5 @@
 // Connection and sweep control: finding analysers, connecting, sweeping, sweep failures.
+#include "app/AutoReconnect.h"
 #include "app/Connection.h"
 #include "app/Logging.h"
 #include "app/PortList.h"
@@ -36,6 +37,12 @@ void Vantrel::rescanSerialPort() {
 bool Vantrel::serialIsOpen() { return state.serial.isOpen(); }
 
 void Vantrel::serialButtonClick() {
+    if (autoReconnect->isLooking()) {
+        if (connection->isBusy())
+            connection->cancel();
+        autoReconnect->stop();
+        return;
+    }
     if (connection->isBusy()) {
         if (connection->isCancelled())
             showStatus(QStringLiteral("Ending the last connection attempt; try again in a moment."),
@@ -82,11 +89,14 @@ void Vantrel::connectionFinished(const ConnectionAttempt::Result &result) {
     }
     if (result.outcome == Outcome::Failed) {
         btnSerialToggle->setText(QStringLiteral("Connect to NanoVNA"));
+        if (autoReconnect->attemptEnded(false, result.port))
+            return;
         showError(result.error);
         return;
     }
     state.vna = result.vna;
     state.worker->setVNA(result.vna);
+    autoReconnect->attemptEnded(true, result.port);
     if (result.outcome == Outcome::NoFrequencies) {
         logger.warning(QStringLiteral("No frequencies read"));
         showStatus(QStringLiteral("Connected to %1, but the analyser sent no frequency list.")
@@ -205,6 +215,10 @@ void Vantrel::showFatalSweepError() {
     const QString portError = state.serial.lastError();
     if (!portError.isEmpty())
         text += QStringLiteral("\nThe port reported: %1").arg(portError);
+    if (autoReconnect->portLost(text)) {
+        dataUpdated();
+        return;
+    }
     showError(text);
     stopSerial();
     dataUpdated();

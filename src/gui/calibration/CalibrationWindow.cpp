@@ -104,6 +104,15 @@ void CalibrationWindow::buildCalibrateBox(QVBoxLayout *column) {
             &CalibrationWindow::setOffsetDelay);
     form->addRow(QStringLiteral("Offset delay"), input_offset_delay);
 
+    interpolate_check = new QCheckBox(QStringLiteral("Interpolate between calibration points"));
+    interpolate_check->setChecked(app_.state.worker->interpolateCalibration);
+    connect(interpolate_check, &QCheckBox::toggled, this, [this](bool on) {
+        app_.state.worker->interpolateCalibration = on;
+        app_.settings.setValue(QStringLiteral("CalibrationInterpolation"), on);
+        reapplyToSweep();
+    });
+    form->addRow(interpolate_check);
+
     btn_automatic =
         button(QStringLiteral("Calibration assistant"), this, [this] { automaticCalibration(); });
     form->addRow(btn_automatic);

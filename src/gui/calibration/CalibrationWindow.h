@@ -77,6 +77,8 @@ public:
     QPushButton *btn_load_file = nullptr;
 
     QCheckBox *use_ideal_values = nullptr;
+    // "Interpolate between calibration points" (setting CalibrationInterpolation).
+    QCheckBox *interpolate_check = nullptr;
     QGroupBox *cal_short_box = nullptr;
     QGroupBox *cal_open_box = nullptr;
     QGroupBox *cal_load_box = nullptr;

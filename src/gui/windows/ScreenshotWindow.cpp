@@ -4,11 +4,8 @@
 #include "files/AtomicFile.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QImage>
-#include <QImageWriter>
 #include <QMessageBox>
 #include <QShortcut>
 
@@ -18,12 +15,6 @@ const vlog::Logger logger(QStringLiteral("Vantrel.Vantrel"));
 
 const char *const kSizeNames[ScreenshotWindow::MaxScale] = {"Original size", "2x size", "3x size",
                                                             "4x size", "5x size"};
-
-// Replaces `path` with `bytes` as a whole or not at all; the reason when it failed.
-QString writeAtomically(const QString &path, const QByteArray &bytes) {
-    QString error;
-    return files::write_file(path, bytes, &error) ? QString() : error;
-}
 
 } // namespace
 
@@ -107,21 +98,8 @@ QString ScreenshotWindow::saveScreenshotTo(const QString &path) {
     const QPixmap shown = pixmap(Qt::ReturnByValue);
     if (pix.isNull() || shown.isNull())
         return QStringLiteral("There is no screenshot to save.");
-    QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
-    if (format.isEmpty())
-        format = "png";
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (!writer.write(shown.toImage())) {
-        const QString error = QStringLiteral("Could not save the screenshot to %1: %2")
-                                  .arg(path, writer.errorString());
-        logger.error(error);
-        return error;
-    }
-    const QString failure = writeAtomically(path, bytes);
-    if (!failure.isEmpty()) {
+    QString failure;
+    if (!files::write_image(path, shown.toImage(), &failure)) {
         const QString error =
             QStringLiteral("Could not save the screenshot to %1: %2").arg(path, failure);
         logger.error(error);

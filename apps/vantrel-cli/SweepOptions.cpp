@@ -1,0 +1,73 @@
+#include "SweepOptions.h"
+
+#include "app/AppState.h"
+#include "app/Reconnect.h"
+#include "sweep/SweepWorker.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <cstdio>
+
+namespace cli {
+
+void addInterpolateOption(CommandParser &parser) {
+    parser.addOption(QStringLiteral("interpolate"),
+                     QStringLiteral("interpolate the calibration's error terms between its "
+                                    "points instead of using the nearest point's"));
+}
+
+void applyInterpolateOption(const CommandParser &parser, SweepWorker &worker) {
+    worker.interpolateCalibration = parser.isSet(QStringLiteral("interpolate"));
+}
+
+void warnIfBeyondCalibration(const SweepWorker &worker) {
+    if (worker.extendedBeyondCalibration())
+        std::fprintf(stderr, "vantrel-cli: warning: the data extends beyond the calibrated "
+                             "range; the end calibration points were used there\n");
+}
+
+void addReconnectOption(CommandParser &parser) {
+    parser.addOption(QStringLiteral("reconnect"),
+                     QStringLiteral("when the port is lost, wait up to SECONDS for it to come "
+                                    "back and go on (a cut sweep is not written)"),
+                     QStringLiteral("SECONDS"));
+}
+
+double reconnectSeconds(const CommandParser &parser) {
+    if (!parser.isSet(QStringLiteral("reconnect")))
+        return -1.0;
+    const double seconds = parser.number(QStringLiteral("reconnect"));
+    if (seconds < 0)
+        usageError(QStringLiteral("sweep: --reconnect must not be negative"));
+    return seconds;
+}
+
+bool waitForPort(AppState &state, const QString &port, double seconds, bool validateInput) {
+    const QDeadlineTimer deadline(qint64(seconds * 1000.0));
+    std::fprintf(stderr, "vantrel-cli: lost the analyser; waiting up to %g s for %s\n", seconds,
+                 port.toLocal8Bit().constData());
+    for (;;) {
+        if (!find_lost_analyser(port, QString()).isEmpty() &&
+            reopen_analyser(state, port, validateInput)) {
+            std::fprintf(stderr, "vantrel-cli: reconnected to %s\n", port.toLocal8Bit().constData());
+            return true;
+        }
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(1000, deadline.remainingTime())));
+    }
+}
+
+void printSweepSummary(int written, int total, const QList<int> &missed) {
+    QString line = QStringLiteral("vantrel-cli: %1 of %2 sweeps written").arg(written).arg(total);
+    if (!missed.isEmpty()) {
+        QStringList numbers;
+        for (int n : missed)
+            numbers << QString::number(n);
+        line += QStringLiteral("; missed: ") + numbers.join(QStringLiteral(", "));
+    }
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+}
+
+} // namespace cli

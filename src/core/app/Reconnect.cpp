@@ -1,0 +1,49 @@
+#include "app/Reconnect.h"
+
+#include "app/AppState.h"
+#include "app/Connection.h"
+#include "app/Logging.h"
+#include "hardware/VNA.h"
+
+#include <QFileInfo>
+#include <QSerialPortInfo>
+
+namespace {
+const vlog::Logger logger("Vantrel.Vantrel");
+
+bool samePort(const QSerialPortInfo &info, const QString &portName) {
+    return info.systemLocation() == portName || info.portName() == portName ||
+           QFileInfo(portName).canonicalFilePath() == info.systemLocation();
+}
+} // namespace
+
+bool reopen_analyser(AppState &app, const QString &portName, bool validateInput, QString *error) {
+    if (!open_serial_port(app, portName, error))
+        return false;
+    const std::shared_ptr<VNA> vna = connect_driver(app, validateInput);
+    if (app.serial.isOpen() && !vna->version.version_string.trimmed().isEmpty())
+        return true;
+    if (error)
+        *error = QStringLiteral("no analyser answered on %1").arg(portName);
+    logger.warning(QStringLiteral("No analyser answered on %1").arg(portName));
+    close_serial_port(app);
+    return false;
+}
+
+QString usb_serial_number(const QString &portName) {
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        if (samePort(info, portName))
+            return info.serialNumber();
+    return {};
+}
+
+QString find_lost_analyser(const QString &portName, const QString &serialNumber) {
+    if (QFileInfo::exists(portName))
+        return portName;
+    if (serialNumber.isEmpty())
+        return {};
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        if (info.serialNumber() == serialNumber)
+            return info.systemLocation();
+    return {};
+}

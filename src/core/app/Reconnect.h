@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class AppState;
+
+// Finding a lost analyser again, shared by the program's automatic reconnection and
+// `vantrel-cli sweep --reconnect`.
+
+// Opens `portName` and identifies the analyser on it as a connection does. True when an
+// analyser answered; otherwise the port is closed again and `error` says why.
+bool reopen_analyser(AppState &app, const QString &portName, bool validateInput,
+                     QString *error = nullptr);
+
+// The USB serial number the system reports for a port; empty when it reports none.
+QString usb_serial_number(const QString &portName);
+
+// Where to look for a lost analyser: `portName` while it exists, else the port that now has
+// the same USB serial number (a replugged device may get a new path); empty when neither is
+// there.
+QString find_lost_analyser(const QString &portName, const QString &serialNumber);

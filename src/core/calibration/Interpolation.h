@@ -1,0 +1,18 @@
+#pragma once
+
+#include "calibration/Calibration.h"
+
+#include <cstdint>
+#include <utility>
+
+// Correction with error terms interpolated between calibration points. The nearest-point rule
+// corrects a frequency between two calibration points with the terms of one of them, up to half
+// a calibration step away; these functions interpolate every term the model keeps (e00, e11,
+// deltaE, e30, e10e32) linearly in its real and imaginary parts between the two calibration
+// frequencies around freqHz. Beyond the calibrated range the end terms are used and `beyond`
+// (when given) is set. Terms whose frequencies do not ascend fall back to the nearest point.
+// As with the nearest-point rule, a value that cannot be corrected is returned unchanged.
+std::pair<double, double> correct11_interpolated(const Calibration &cal, double re, double im,
+                                                 int64_t freqHz, bool *beyond = nullptr);
+std::pair<double, double> correct21_interpolated(const Calibration &cal, double re, double im,
+                                                 int64_t freqHz, bool *beyond = nullptr);

@@ -1,0 +1,116 @@
+// vantrel-cli sweep --repeat with --reconnect: the simulator ended mid-run and started again at
+// the same link, and a simulator that never comes back.
+#include "QtPrinters.h"
+#include "SimProcess.h"
+
+#include "touchstone/Touchstone.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+QStringList sweepFiles(const QString &dir) {
+    return QDir(dir).entryList({QStringLiteral("run_*.s1p")}, QDir::Files, QDir::Name);
+}
+
+struct CliProcess {
+    QProcess process;
+    int code = -1;
+    QString err;
+
+    void start(const QStringList &args) {
+        process.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-cli"), args);
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+    void finish(int ms) {
+        if (!process.waitForFinished(ms)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "vantrel-cli did not finish";
+        }
+        code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        err = QString::fromLocal8Bit(process.readAllStandardError());
+    }
+};
+
+TEST(CliReconnect, SimulatorBackAtTheSameLinkGoesOn) {
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("analyser"));
+    std::optional<SimProcess> sim;
+    sim.emplace(QStringList{"--link", link, "--dut", "load"});
+    ASSERT_TRUE(sim->started());
+
+    CliProcess run;
+    run.start({"sweep", "--port", link, "--start", "1MHz", "--stop", "30MHz", "--repeat", "5",
+               "--interval", "1", "--reconnect", "30", "--output", dir.filePath("run.s1p")});
+    ASSERT_TRUE(waitFor([&] { return sweepFiles(dir.path()).size() >= 2; }, 60000));
+    sim.reset(); // the analyser goes away during the pause before the third sweep
+    QThread::msleep(1500);
+    sim.emplace(QStringList{"--link", link, "--dut", "load"});
+    ASSERT_TRUE(sim->started());
+    run.finish(90000);
+
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("vantrel-cli: 4 of 5 sweeps written; missed: 3")))
+        << run.err.toStdString();
+    const QStringList files = sweepFiles(dir.path());
+    ASSERT_EQ(files.size(), 4) << files.join(' ').toStdString();
+    for (const QString &f : files) {
+        Touchstone t(dir.filePath(f));
+        ASSERT_TRUE(t.load()) << f.toStdString();
+        EXPECT_EQ(t.s11data().size(), 101u) << f.toStdString();
+    }
+}
+
+TEST(CliReconnect, SimulatorThatNeverComesBackEndsWithExit1) {
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("analyser"));
+    std::optional<SimProcess> sim;
+    sim.emplace(QStringList{"--link", link});
+    ASSERT_TRUE(sim->started());
+
+    CliProcess run;
+    run.start({"sweep", "--port", link, "--repeat", "4", "--interval", "1", "--reconnect", "2",
+               "--output", dir.filePath("run.s1p")});
+    ASSERT_TRUE(waitFor([&] { return sweepFiles(dir.path()).size() >= 1; }, 60000));
+    sim.reset();
+    QElapsedTimer timer;
+    timer.start();
+    run.finish(60000);
+    EXPECT_EQ(run.code, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("the port did not come back within 2 s")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("1 of 4 sweeps written; missed: 2")))
+        << run.err.toStdString();
+    EXPECT_EQ(sweepFiles(dir.path()).size(), 1);
+}
+
+TEST(CliReconnect, NegativeSecondsAreAUsageError) {
+    QProcess p;
+    p.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-cli"),
+            {"sweep", "--port", "/nonexistent", "--output", "/tmp/x.s1p", "--reconnect", "-1"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 2);
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+// Reconnecting after a lost port: the simulator ended during a continuous sweep and started
+// again at the same link, one that never comes back, and the setting switched off.
+#include "GuiTestApp.h"
+#include "QtPrinters.h"
+#include "SimProcess.h"
+
+#include "app/AutoReconnect.h"
+#include "app/Vantrel.h"
+#include "sweep/SweepWorker.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void pump(int ms) {
+    waitFor([] { return false; }, ms);
+}
+
+QVariant storedSetting(const QString &key) {
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
+                QStringLiteral("Vantrel"));
+    return s.value(key);
+}
+
+class Reconnect : public testing::Test {
+protected:
+    void SetUp() override {
+        clearVantrelSettings();
+        writeVantrelSetting(QStringLiteral("CheckForUpdates"), QStringLiteral("No"));
+        link = dir.filePath(QStringLiteral("analyser"));
+    }
+    void TearDown() override {
+        if (app) {
+            app->stopSweep();
+            waitFor([&] { return app->state.threadpool.activeThreadCount() == 0; });
+        }
+        app.reset();
+    }
+
+    void makeWindow(bool autoReconnect) {
+        writeVantrelSetting(QStringLiteral("AutoReconnect"), autoReconnect);
+        app = std::make_unique<Vantrel>();
+        app->errorPresenter = [this](const QString &text) { errors << text; };
+        app->endProcess = [] {};
+    }
+
+    void startSim() {
+        sim.emplace(QStringList{"--link", link, "--dut", "load"});
+        ASSERT_TRUE(sim->started());
+    }
+
+    // Connects through the link and waits for data from the first sweep.
+    void connect() {
+        app->serialPortInput->setEditText(link);
+        app->serialButtonClick();
+        ASSERT_EQ(app->btnSerialToggle->text(), "Disconnect");
+        ASSERT_TRUE(waitFor([&] { return points() > 0; }));
+    }
+
+    size_t points() {
+        std::lock_guard<std::mutex> lock(app->state.dataLock);
+        return app->state.data.size();
+    }
+
+    QTemporaryDir dir;
+    QString link;
+    std::optional<SimProcess> sim;
+    std::unique_ptr<Vantrel> app;
+    QStringList errors;
+};
+
+TEST_F(Reconnect, ContinuousSweepResumesWhenTheAnalyserComesBack) {
+    makeWindow(true);
+    EXPECT_TRUE(app->autoReconnect->checkBox->isChecked());
+    EXPECT_EQ(app->autoReconnect->checkBox->text(), "Reconnect automatically");
+    startSim();
+    app->state.worker->setContinuousSweep(true);
+    connect();
+    ASSERT_TRUE(waitFor([&] { return app->state.worker->running.load(); }));
+
+    sim.reset();
+    ASSERT_TRUE(waitFor([&] { return app->autoReconnect->isLooking(); }));
+    EXPECT_FALSE(app->state.serial.isOpen());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(app->autoReconnect->statusLabel->text().startsWith("Connection lost at "))
+        << app->autoReconnect->statusLabel->text().toStdString();
+    EXPECT_TRUE(app->autoReconnect->statusLabel->text().endsWith("Looking for the analyser ..."));
+    EXPECT_EQ(app->btnSerialToggle->text(), "Disconnect");
+    pump(1500); // a few rounds of looking find nothing
+    EXPECT_TRUE(app->autoReconnect->isLooking());
+
+    startSim();
+    ASSERT_TRUE(waitFor([&] { return !app->autoReconnect->isLooking(); }));
+    EXPECT_TRUE(app->state.serial.isOpen());
+    EXPECT_TRUE(app->autoReconnect->statusLabel->text().startsWith("Reconnected at "));
+    // The continuous sweep runs again and delivers new passes.
+    ASSERT_TRUE(waitFor([&] { return app->state.worker->running.load(); }));
+    const int before = sim->commandLog().size();
+    ASSERT_TRUE(waitFor([&] { return sim->commandLog().size() > before + 6; }));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(Reconnect, AnalyserThatNeverComesBackLeavesTheProgramDisconnected) {
+    makeWindow(true);
+    startSim();
+    connect();
+    ASSERT_TRUE(waitFor([&] { return app->btnSweep->isEnabled(); }));
+    // No sweep runs: the vanished port itself is noticed.
+    sim.reset();
+    ASSERT_TRUE(waitFor([&] { return app->autoReconnect->isLooking(); }));
+    pump(2500);
+    EXPECT_TRUE(app->autoReconnect->isLooking());
+    EXPECT_FALSE(app->state.serial.isOpen());
+    EXPECT_TRUE(app->autoReconnect->statusLabel->isVisibleTo(app.get()));
+    EXPECT_TRUE(app->autoReconnect->statusLabel->text().contains("Looking for the analyser"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    // "Disconnect" stops the looking: a returning analyser is left alone.
+    app->serialButtonClick();
+    EXPECT_FALSE(app->autoReconnect->isLooking());
+    EXPECT_EQ(app->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_TRUE(app->autoReconnect->statusLabel->text().startsWith("Stopped looking"));
+    startSim();
+    pump(2500);
+    EXPECT_FALSE(app->state.serial.isOpen());
+}
+
+TEST_F(Reconnect, OffShowsTheErrorAsBefore) {
+    makeWindow(false);
+    startSim();
+    app->state.worker->setContinuousSweep(true);
+    connect();
+    ASSERT_TRUE(waitFor([&] { return app->state.worker->running.load(); }));
+    sim.reset();
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !app->state.serial.isOpen(); }));
+    EXPECT_FALSE(app->autoReconnect->isLooking());
+    EXPECT_EQ(app->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_TRUE(app->autoReconnect->statusLabel->isHidden());
+}
+
+TEST_F(Reconnect, SettingsAreStoredAndRead) {
+    makeWindow(false);
+    EXPECT_FALSE(app->autoReconnect->checkBox->isChecked());
+    app->autoReconnect->checkBox->setChecked(true);
+    EXPECT_EQ(storedSetting(QStringLiteral("AutoReconnect")).toBool(), true);
+    app->autoReconnect->checkBox->setChecked(false);
+    EXPECT_EQ(storedSetting(QStringLiteral("AutoReconnect")).toBool(), false);
+
+    EXPECT_FALSE(app->state.worker->interpolateCalibration.load());
+    writeVantrelSetting(QStringLiteral("CalibrationInterpolation"), true);
+    makeWindow(false);
+    EXPECT_TRUE(app->state.worker->interpolateCalibration.load());
+}
+
+} // namespace
