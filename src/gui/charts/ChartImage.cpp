@@ -1,8 +1,9 @@
 #include "charts/ChartImage.h"
 
+#include "files/AtomicFile.h"
+
 #include <QBuffer>
 #include <QFileInfo>
-#include <QSaveFile>
 
 bool savePicture(const QImage &image, const QString &path, QString *error) {
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
@@ -13,11 +14,9 @@ bool savePicture(const QImage &image, const QString &path, QString *error) {
         *error = QStringLiteral("No picture format for '%1'").arg(path);
         return false;
     }
-    QSaveFile file(path);
-    // Every write and the flush are checked: a short write on a full disk can still commit.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-        !file.flush() || !file.commit()) {
-        *error = QStringLiteral("Cannot write '%1': %2").arg(path, file.errorString());
+    QString reason;
+    if (!files::write_file(path, bytes, &reason)) {
+        *error = QStringLiteral("Cannot write '%1': %2").arg(path, reason);
         return false;
     }
     return true;
