@@ -52,7 +52,7 @@ int runApply(const QStringList &args) {
 
     AppState state;
     state.calibration.publish(loadCalibrationFile(p, calFile));
-    state.worker->offsetDelay = delayPs / 1e12;
+    state.worker->offsetDelay = offset_delay_seconds(delayPs);
     const TouchstoneData raw = readTouchstone(in);
     const auto corrected = state.worker->applyCalibration(raw.s11, raw.s21);
     writeTouchstone(out, corrected.first, corrected.second);

@@ -104,6 +104,8 @@ const std::vector<Command> &commands() {
         {"apply", "correct a raw Touchstone file with a calibration file", runApply},
         {"screenshot", "save the analyser's screen as a picture", runScreenshot},
         {"plot", "draw one of the program's charts from a Touchstone file", runPlot},
+        {"analyse", "filter, peak or VSWR analysis of a Touchstone file", runAnalyse},
+        {"tdr", "cable length from a Touchstone file's S11 by time-domain reflectometry", runTdr},
     };
     return table;
 }

@@ -72,5 +72,7 @@ int runCalibrate(const QStringList &args);
 int runApply(const QStringList &args);
 int runScreenshot(const QStringList &args);
 int runPlot(const QStringList &args);
+int runAnalyse(const QStringList &args);
+int runTdr(const QStringList &args);
 
 } // namespace cli

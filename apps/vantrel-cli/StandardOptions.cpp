@@ -8,7 +8,6 @@ namespace {
 struct Field {
     const char *option;
     const char *description;
-    double unitsPerSI; // typed value / unitsPerSI = SI value (1e12 for pH or ps)
     double Calibration::*target;
 };
 
@@ -22,26 +21,26 @@ const std::vector<Standard> &standards() {
     static const std::vector<Standard> table = {
         {"short",
          &Calibration::useIdealShort,
-         {{"short-l0", "short inductance L0 in 1e-12 H", 1e12, &Calibration::shortL0},
-          {"short-l1", "short inductance L1 in 1e-24 H/Hz", 1e24, &Calibration::shortL1},
-          {"short-l2", "short inductance L2 in 1e-33 H/Hz^2", 1e33, &Calibration::shortL2},
-          {"short-l3", "short inductance L3 in 1e-42 H/Hz^3", 1e42, &Calibration::shortL3},
-          {"short-delay", "short offset delay in ps", 1e12, &Calibration::shortLength}}},
+         {{"short-l0", "short inductance L0 in 1e-12 H", &Calibration::shortL0},
+          {"short-l1", "short inductance L1 in 1e-24 H/Hz", &Calibration::shortL1},
+          {"short-l2", "short inductance L2 in 1e-33 H/Hz^2", &Calibration::shortL2},
+          {"short-l3", "short inductance L3 in 1e-42 H/Hz^3", &Calibration::shortL3},
+          {"short-delay", "short offset delay in ps", &Calibration::shortLength}}},
         {"open",
          &Calibration::useIdealOpen,
-         {{"open-c0", "open capacitance C0 in 1e-15 F (default 50)", 1e15, &Calibration::openC0},
-          {"open-c1", "open capacitance C1 in 1e-27 F/Hz", 1e27, &Calibration::openC1},
-          {"open-c2", "open capacitance C2 in 1e-36 F/Hz^2", 1e36, &Calibration::openC2},
-          {"open-c3", "open capacitance C3 in 1e-45 F/Hz^3", 1e45, &Calibration::openC3},
-          {"open-delay", "open offset delay in ps", 1e12, &Calibration::openLength}}},
+         {{"open-c0", "open capacitance C0 in 1e-15 F (default 50)", &Calibration::openC0},
+          {"open-c1", "open capacitance C1 in 1e-27 F/Hz", &Calibration::openC1},
+          {"open-c2", "open capacitance C2 in 1e-36 F/Hz^2", &Calibration::openC2},
+          {"open-c3", "open capacitance C3 in 1e-45 F/Hz^3", &Calibration::openC3},
+          {"open-delay", "open offset delay in ps", &Calibration::openLength}}},
         {"load",
          &Calibration::useIdealLoad,
-         {{"load-r", "load resistance in ohm (default 50)", 1.0, &Calibration::loadR},
-          {"load-l", "load inductance in 1e-12 H", 1e12, &Calibration::loadL},
-          {"load-delay", "load offset delay in ps", 1e12, &Calibration::loadLength}}},
+         {{"load-r", "load resistance in ohm (default 50)", &Calibration::loadR},
+          {"load-l", "load inductance in 1e-12 H", &Calibration::loadL},
+          {"load-delay", "load offset delay in ps", &Calibration::loadLength}}},
         {"through",
          &Calibration::useIdealThrough,
-         {{"through-delay", "through offset delay in ps", 1e12, &Calibration::throughLength}}},
+         {{"through-delay", "through offset delay in ps", &Calibration::throughLength}}},
     };
     return table;
 }
@@ -65,15 +64,11 @@ void applyStandardOptions(const CommandParser &parser, Calibration &calibration)
         // A modelled standard takes every field: the window's defaults where none is given.
         for (const Field &f : s.fields) {
             const QString name = QLatin1String(f.option);
-            double typed = 0;
-            if (name == QLatin1String("open-c0"))
-                typed = 50;
-            else if (name == QLatin1String("load-r"))
-                typed = 50;
+            const StandardParameter &unit = *standard_parameter(f.target);
+            double typed = QString::fromLatin1(unit.defaultText).toDouble();
             if (parser.isSet(name))
                 typed = parser.number(name);
-            // Divided, as the window converts: x * 1e-12 is not always x / 1e12.
-            calibration.*(f.target) = typed / f.unitsPerSI;
+            calibration.*(f.target) = standard_value_si(unit, typed);
         }
         if (QLatin1String(s.name) == QLatin1String("open") && calibration.openC0 == 0)
             usageError(QStringLiteral("calibration: --open-c0 must not be zero"));

@@ -2,6 +2,8 @@
 
 #include "Cli.h"
 
+#include "calibration/StandardUnits.h"
+
 class Calibration;
 
 // The calibration standards' model options, in the units of the calibration window's fields

@@ -141,7 +141,8 @@ int runSweep(const QStringList &args) {
         state.calibration.publish(
             loadCalibrationFile(p, p.value(QStringLiteral("calibration"))));
     if (p.isSet(QStringLiteral("offset-delay")))
-        state.worker->offsetDelay = p.number(QStringLiteral("offset-delay")) / 1e12;
+        state.worker->offsetDelay =
+            offset_delay_seconds(p.number(QStringLiteral("offset-delay")));
     if (averaging) {
         const int averages = p.wholeNumber(QStringLiteral("average"), 1);
         const int discard = p.isSet(QStringLiteral("discard"))

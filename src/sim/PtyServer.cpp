@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -25,6 +26,11 @@ void on_signal(int) { g_stop = 1; }
 int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t now_us() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 QString errno_text() { return QString::fromLocal8Bit(std::strerror(errno)); }
@@ -214,6 +220,27 @@ void PtyServer::answerPending() {
     }
 }
 
+// The most a paced line sends at once: a USB packet, or two milliseconds' worth, so a poll
+// loop waking every millisecond keeps the rate.
+int64_t burst_bytes(int64_t bytesPerS) { return std::max<int64_t>(64, bytesPerS / 500); }
+
+int64_t PtyServer::linkAllowance(int64_t nowUs) {
+    const int64_t rate = config_.linkBytesPerS;
+    if (rate <= 0)
+        return std::numeric_limits<int64_t>::max();
+    const int64_t burstUs = burst_bytes(rate) * 1000000 / rate;
+    linkFreeAtUs_ = std::max(linkFreeAtUs_, nowUs - burstUs);
+    return (nowUs - linkFreeAtUs_) * rate / 1000000;
+}
+
+int PtyServer::linkWaitMs(int64_t nowUs) const {
+    const int64_t rate = config_.linkBytesPerS;
+    if (rate <= 0)
+        return 0;
+    const int64_t readyUs = linkFreeAtUs_ + burst_bytes(rate) * 1000000 / rate;
+    return int(std::max<int64_t>(1, (readyUs - nowUs + 999) / 1000));
+}
+
 void PtyServer::writeOutput() {
     const int64_t now = now_ms();
     while (!output_.empty() && output_.front().notBeforeMs <= now) {
@@ -222,12 +249,18 @@ void PtyServer::writeOutput() {
             output_.pop_front();
             continue;
         }
-        const ssize_t n = ::write(master_, chunk.bytes.constData(), size_t(chunk.bytes.size()));
+        const int64_t nowUs = now_us();
+        const int64_t allowed = std::min<int64_t>(chunk.bytes.size(), linkAllowance(nowUs));
+        if (allowed <= 0)
+            return; // the line is busy; poll wakes us when it can carry more
+        const ssize_t n = ::write(master_, chunk.bytes.constData(), size_t(allowed));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return; // EAGAIN: the client has not read enough yet
         }
+        if (config_.linkBytesPerS > 0)
+            linkFreeAtUs_ += int64_t(n) * 1000000 / config_.linkBytesPerS;
         chunk.bytes.remove(0, int(n));
     }
     if (dropping_ && output_.empty() && dropDeadlineMs_ == 0)
@@ -237,8 +270,11 @@ void PtyServer::writeOutput() {
 int PtyServer::pollTimeoutMs(int64_t nowMs) const {
     if (dropping_)
         return 10; // watch the client drain its input
-    if (output_.empty() || output_.front().notBeforeMs <= nowMs)
-        return -1; // input, or room for the due output, wakes us
+    if (output_.empty())
+        return -1; // input wakes us
+    if (output_.front().notBeforeMs <= nowMs)
+        // Room for the due output wakes us, or the paced line's next packet.
+        return config_.linkBytesPerS > 0 ? linkWaitMs(now_us()) : -1;
     return int(output_.front().notBeforeMs - nowMs);
 }
 
@@ -280,7 +316,8 @@ int PtyServer::run() {
         }
         pollfd fds[2] = {{master_, POLLIN, 0}, {controlRead_, POLLIN, 0}};
         const int64_t now = now_ms();
-        if (!output_.empty() && output_.front().notBeforeMs <= now)
+        // Asking for room while the paced line is busy would only spin.
+        if (!output_.empty() && output_.front().notBeforeMs <= now && linkAllowance(now_us()) > 0)
             fds[0].events |= POLLOUT;
         const int timeout = pollTimeoutMs(now);
         timespec ts{timeout / 1000, (timeout % 1000) * 1000000L};

@@ -38,6 +38,10 @@ private:
     void writeOutput();
     void logCommand(const QByteArray &line);
     int pollTimeoutMs(int64_t nowMs) const;
+    // Bytes the line may carry now at --link-bytes-per-s (unlimited without it), and the
+    // milliseconds until it may carry more.
+    int64_t linkAllowance(int64_t nowUs);
+    int linkWaitMs(int64_t nowUs) const;
     // Closes master and slave, as when the cable is pulled.
     void hangUp();
     void cleanUp();
@@ -55,6 +59,7 @@ private:
     QByteArray input_;
     QByteArray controlInput_;
     std::deque<Chunk> output_;
+    int64_t linkFreeAtUs_ = 0; // when the paced line has sent everything written so far
     bool dropping_ = false;
     int64_t dropDeadlineMs_ = 0;
     int64_t dropHardDeadlineMs_ = 0; // close by then even if the client never reads

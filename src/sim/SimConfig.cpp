@@ -57,6 +57,9 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
         } else if (name == QLatin1String("--scan-ms")) {
             config.scanMs = value.toInt(&ok);
             ok = ok && config.scanMs >= 0;
+        } else if (name == QLatin1String("--link-bytes-per-s")) {
+            config.linkBytesPerS = value.toLongLong(&ok);
+            ok = ok && config.linkBytesPerS >= 0;
         } else if (name == QLatin1String("--fault")) {
             config.faults << value;
         } else if (name == QLatin1String("--control")) {
@@ -94,6 +97,9 @@ QString SimConfig::helpText() {
         "  --seed N          noise seed (default 1); equal seeds give equal readings\n"
         "  --scan-ms N       measurement time per 101 points in ms (default 0): delays the\n"
         "                    prompt after \"scan\" and \"sweep\"\n"
+        "  --link-bytes-per-s N\n"
+        "                    send at most N bytes per second, as a USB serial line does\n"
+        "                    (default 0: as fast as the terminal takes them)\n"
         "  --fault F         inject a fault (may be repeated), see below\n"
         "  --control PATH    create a FIFO at PATH that takes control lines while running\n"
         "  --link PATH       make a symlink PATH to the terminal (removed on exit)\n"

@@ -16,6 +16,7 @@ struct SimConfig {
     double noiseSigma = 0.0;                       // Gaussian noise on re and im of each reading
     uint64_t seed = 1;
     int scanMs = 0;                                // measurement time per 101 points, ms
+    int64_t linkBytesPerS = 0;                     // rate of the line to the client; 0: unlimited
     QStringList faults;                            // "name:N" texts
     QString controlPath;                           // FIFO for control lines
     QString linkPath;                              // symlink to the pty slave

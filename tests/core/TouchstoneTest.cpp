@@ -194,8 +194,37 @@ TEST(TouchstoneOptions, NonIntegerResistanceWarns) {
     Options o;
     ASSERT_TRUE(o.parse("# Hz S RI R 50.5"));
     EXPECT_TRUE(capture.has(Level::Warning, "Non integer resistance value: 50.5"));
-    ASSERT_TRUE(o.parse("# Hz S RI R -75.9"));
-    EXPECT_EQ(o.resistance, -75);
+    EXPECT_EQ(o.resistance, 50);
+}
+
+// A reference resistance of 0 or below has no meaning: the option line is illegal.
+TEST(TouchstoneOptions, ResistanceAtOrBelowZeroIsIllegal) {
+    for (const char *line : {"# Hz S RI R 0", "# Hz S RI R -75", "# Hz S RI R 0.5",
+                             "# Hz S RI R -75.9"}) {
+        SCOPED_TRACE(line);
+        Options o;
+        QString failure;
+        EXPECT_FALSE(o.parse(line, &failure));
+        EXPECT_EQ(failure, QStringLiteral("Illegal option line: ") + line);
+        EXPECT_EQ(o.resistance, 50);
+    }
+}
+
+// Each option line starts from the defaults, so a second file read into the same object is not
+// read with the first file's units.
+TEST(TouchstoneOptions, EachLineStartsFromTheDefaults) {
+    Options o;
+    ASSERT_TRUE(o.parse("# Hz Z RI R 75"));
+    ASSERT_TRUE(o.parse("#"));
+    EXPECT_EQ(o.toString(), "# GHZ S MA R 50");
+
+    Touchstone t("two.s1p");
+    ASSERT_TRUE(t.loads("# Hz S RI R 50\n1000 0.5 0.25\n"));
+    ASSERT_TRUE(t.loads("# MHz\n2 0.5 90\n"));
+    ASSERT_EQ(t.s11data().size(), 2u);
+    EXPECT_EQ(t.s11data()[1].freq, 2000000);
+    EXPECT_NEAR(t.s11data()[1].re, 0.0, 1e-15);
+    EXPECT_NEAR(t.s11data()[1].im, 0.5, 1e-15);
 }
 
 TEST(TouchstoneOptions, StringFormFactorsAndChecks) {

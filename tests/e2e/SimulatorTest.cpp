@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -347,6 +349,27 @@ TEST(SimulatorTest, ScanTimeDelaysOnlyThePrompt) {
     EXPECT_EQ(client.readUntil([](const QByteArray &got) { return !got.isEmpty(); }, 100), "");
     EXPECT_EQ(client.readUntil([](const QByteArray &got) { return got.endsWith(kPrompt); }),
               kPrompt);
+}
+
+// A paced line hands the reply over no faster than its rate, whole and in order.
+TEST(SimulatorTest, LinkRateStretchesTransfers) {
+    SimProcess paced({"--link-bytes-per-s", "10000"});
+    ASSERT_TRUE(paced.started());
+    PtyClient client(paced.portPath());
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray reply = client.exchange("frequencies");
+    const qint64 elapsedMs = timer.elapsed();
+    ASSERT_TRUE(reply.startsWith("frequencies\r\n50000\r\n"));
+    ASSERT_TRUE(reply.endsWith("900000000\r\nch> "));
+    EXPECT_EQ(reply.count('\n'), 102);
+    // Over a kilobyte at 10 kB/s; the unpaced line needs a few milliseconds.
+    EXPECT_GE(elapsedMs * 10000 / 1000, reply.size() - 200);
+
+    SimProcess fast;
+    ASSERT_TRUE(fast.started());
+    PtyClient other(fast.portPath());
+    EXPECT_EQ(other.exchange("frequencies"), reply);
 }
 
 TEST(SimulatorTest, TerminationRemovesTheLink) {

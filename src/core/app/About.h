@@ -3,4 +3,8 @@
 // The program's version, shown in the window title, the banner and the about window.
 namespace about {
 inline constexpr const char *version = "0.2.2-1";
+// The project's web page, linked from the about window.
+inline constexpr const char *projectPage = "https://vantrel.org/";
+// Default of the setting UpdateServer: the update document is "vantrel/latest.json" under it.
+inline constexpr const char *updateServer = "https://vantrel.org/";
 }

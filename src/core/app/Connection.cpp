@@ -6,10 +6,22 @@
 #include "hardware/VNA.h"
 #include "sweep/SweepWorker.h"
 
+#include <QSettings>
 #include <QThread>
 
 namespace {
 const vlog::Logger logger("Vantrel.Vantrel");
+}
+
+double prompt_wait_setting() {
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
+                             QStringLiteral("Vantrel"));
+    bool ok = false;
+    const double seconds = settings.value(QStringLiteral("SerialPromptWait")).toDouble(&ok);
+    // A day is as long as any scan; beyond that the value is a typing error.
+    if (!ok || !(seconds > 0) || seconds > 86400)
+        return VNA::PromptWaitSeconds;
+    return seconds;
 }
 
 bool open_serial_port(AppState &app, const QString &portName, QString *error) {
@@ -32,6 +44,7 @@ std::shared_ptr<VNA> connect_driver(AppState &app, bool validateInput) {
     QThread::msleep(50);
     std::shared_ptr<VNA> vna = VNA::getVNA(app, app.serial);
     vna->validateInput = validateInput;
+    vna->setPromptWaitTimeout(prompt_wait_setting());
     app.vna = vna;
     app.worker->setVNA(vna);
     return vna;

@@ -14,6 +14,10 @@ class VNA;
 // false with the reason in `error`.
 bool open_serial_port(AppState &app, const QString &portName, QString *error = nullptr);
 
+// Seconds an exchange waits for the prompts of earlier range commands: the setting
+// SerialPromptWait (default 15, a slow scan's worst case).
+double prompt_wait_setting();
+
 // Identifies the analyser on the open port and makes its driver the application's (and the
 // worker's), with input validation as given.
 std::shared_ptr<VNA> connect_driver(AppState &app, bool validateInput);

@@ -229,6 +229,6 @@ bool Calibration::saveCalibration(const QString &fileName, QString *error) const
     return CalibrationFile::save(*this, fileName, error);
 }
 
-void Calibration::loadCalibration(const QString &fileName) {
-    CalibrationFile::load(*this, fileName);
+CalibrationLoadReport Calibration::loadCalibration(const QString &fileName) {
+    return CalibrationFile::load(*this, fileName);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration/CalibrationLoadReport.h"
 #include "rf/Datapoint.h"
 
 #include <QString>
@@ -90,9 +91,10 @@ public:
     Complex throughValue(Complex measured, double freqHz) const;
 
     // Calibration file (see CalibrationFile). Save returns false, with a reason in `error`,
-    // when nothing was written; the previous file is then left as it was.
+    // when nothing was written; the previous file is then left as it was. Load reports lines
+    // it had to skip and a lost two-port part (see CalibrationLoadReport).
     bool saveCalibration(const QString &fileName, QString *error = nullptr) const;
-    void loadCalibration(const QString &fileName);
+    CalibrationLoadReport loadCalibration(const QString &fileName);
 
 private:
     void clearTerms();

@@ -2,12 +2,13 @@
 
 #include "app/Logging.h"
 #include "calibration/Calibration.h"
+#include "files/AtomicFile.h"
+#include "files/InputFile.h"
 #include "rf/Decimal.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <charconv>
 #include <optional>
@@ -17,6 +18,11 @@ namespace {
 const vlog::Logger logger(QStringLiteral("Vantrel.Calibration"));
 
 const char *const firstLine = "# Calibration data for Vantrel";
+#ifdef Q_OS_WIN
+const char *const lineEnd = "\r\n";
+#else
+const char *const lineEnd = "\n";
+#endif
 
 void append_value(QByteArray &out, const Datapoint &p) {
     out += ' ';
@@ -35,7 +41,7 @@ std::optional<int64_t> parse_frequency(const QString &field, QString *reason) {
     int64_t value = 0;
     const auto res = std::from_chars(begin, end, value);
     if (begin == end || res.ptr != end || res.ec != std::errc()) {
-        *reason = QStringLiteral("invalid frequency '%1'").arg(field);
+        *reason = QStringLiteral("invalid frequency '%1'").arg(files::quote(field));
         return std::nullopt;
     }
     return value;
@@ -82,7 +88,7 @@ std::optional<double> parse_value(const QString &field, QString *reason) {
         if (res.ptr == end && res.ec == std::errc())
             return value;
     }
-    *reason = QStringLiteral("invalid number '%1'").arg(field);
+    *reason = QStringLiteral("invalid number '%1'").arg(files::quote(field));
     return std::nullopt;
 }
 
@@ -110,16 +116,6 @@ bool parse_data_line(const QString &line, Datapoint points[5], int *count, QStri
     return true;
 }
 
-// Splits the bytes of one physical line into text lines: "\n", "\r\n" and a lone "\r" all
-// end a line.
-QStringList text_lines(QByteArray bytes) {
-    if (bytes.endsWith('\n'))
-        bytes.chop(1);
-    if (bytes.endsWith('\r'))
-        bytes.chop(1);
-    return QString::fromUtf8(bytes).split(QLatin1Char('\r'));
-}
-
 } // namespace
 
 const QString CalibrationFile::columnHeader = QStringLiteral(
@@ -141,17 +137,17 @@ bool CalibrationFile::save(const Calibration &calibration, const QString &fileNa
     QByteArray out;
     out.reserve(int(calibration.s11short.size()) * (twoPort ? 240 : 140) + 4096);
     out += firstLine;
-    out += '\n';
+    out += lineEnd;
     for (const QString &note : calibration.notes) {
         // A note holding line breaks becomes several notes rather than stray data lines.
         for (const QString &part : note.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
             out += "! ";
             out += part.toUtf8();
-            out += '\n';
+            out += lineEnd;
         }
     }
     out += columnHeader.toLatin1();
-    out += '\n';
+    out += lineEnd;
     for (size_t i = 0; i < calibration.s11short.size(); ++i) {
         out += QByteArray::number(qlonglong(calibration.s11short[i].freq));
         append_value(out, calibration.s11short[i]);
@@ -161,25 +157,24 @@ bool CalibrationFile::save(const Calibration &calibration, const QString &fileNa
             append_value(out, calibration.s21through[i]);
             append_value(out, calibration.s21isolation[i]);
         }
-        out += '\n';
+        out += lineEnd;
     }
 
-    QSaveFile file(fileName);
     QString reason;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(out) != out.size() ||
-        !file.commit())
-        reason = QStringLiteral("%1: '%2'").arg(file.errorString(), fileName);
-    if (!reason.isEmpty()) {
-        file.cancelWriting();
+    if (!files::write_file(fileName, out, &reason)) {
+        reason = QStringLiteral("%1: '%2'").arg(reason, fileName);
         logger.error(QStringLiteral("Error saving calibration data: %1").arg(reason));
         return fail(reason);
     }
     return true;
 }
 
-void CalibrationFile::load(Calibration &calibration, const QString &fileName) {
-    if (fileName.isEmpty())
-        return;
+CalibrationLoadReport CalibrationFile::load(Calibration &calibration, const QString &fileName) {
+    CalibrationLoadReport report;
+    if (fileName.isEmpty()) {
+        report.failure = QStringLiteral("No file name given");
+        return report;
+    }
     calibration.source = QFileInfo(fileName).fileName();
     calibration.notes.clear();
     DatapointList *sets[5] = {&calibration.s11short, &calibration.s11open, &calibration.s11load,
@@ -187,45 +182,96 @@ void CalibrationFile::load(Calibration &calibration, const QString &fileName) {
     for (DatapointList *set : sets)
         set->clear();
 
+    auto readFailure = [&](const QString &reason) {
+        report.failure = reason;
+        report.readToEnd = false;
+        logger.error(QStringLiteral("Failed loading calibration data: %1")
+                         .arg(QStringLiteral("%1: '%2'").arg(reason, fileName)));
+        return report;
+    };
+    // Opening a FIFO would wait for a writer; a directory opens but reads nothing.
+    const QString unreadable = files::unreadable_reason(fileName);
+    if (!unreadable.isEmpty())
+        return readFailure(unreadable);
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logger.error(QStringLiteral("Failed loading calibration data: %1")
-                         .arg(QStringLiteral("%1: '%2'").arg(file.errorString(), fileName)));
-        return;
-    }
-    bool headerSeen = false;
-    Datapoint points[5];
-    while (!file.atEnd()) {
-        const QByteArray bytes = file.readLine();
-        if (file.error() != QFileDevice::NoError)
-            break;
-        for (const QString &raw : text_lines(bytes)) {
-            const QString line = raw.trimmed();
-            if (line.startsWith(QLatin1Char('!'))) {
-                calibration.notes.append(line.mid(2));
-                continue;
-            }
-            if (!headerSeen) {
-                if (line.startsWith(QLatin1Char('#')))
-                    headerSeen = line == columnHeader;
-                else
-                    logger.warning(
-                        QStringLiteral("Warning: Read line without having read header: %1")
-                            .arg(line));
-                continue;
-            }
-            int count = 0;
-            QString reason;
-            if (!parse_data_line(line, points, &count, &reason)) {
-                logger.error(
-                    QStringLiteral("Error parsing calibration data \"%1\": %2").arg(line, reason));
-                continue;
-            }
-            for (int k = 0; k < count; ++k)
-                sets[k]->push_back(points[k]);
+    if (!file.open(QIODevice::ReadOnly))
+        return readFailure(file.errorString());
+
+    auto skip = [&](qint64 lineNumber, const QString &reason) {
+        if (report.skippedLines++ == 0) {
+            report.firstSkippedLine = lineNumber;
+            report.firstSkipReason = reason;
         }
+    };
+    bool headerSeen = false;
+    bool twoPortLines = false;
+    Datapoint points[5];
+    files::LineReader reader(file);
+    std::string_view bytes;
+    for (;;) {
+        const auto status = reader.next(&bytes);
+        if (status == files::LineReader::Status::End)
+            break;
+        if (status == files::LineReader::Status::TooLong) {
+            readFailure(files::too_long_message(reader.lineNumber()));
+            break;
+        }
+        if (status == files::LineReader::Status::Error) {
+            readFailure(file.errorString());
+            break;
+        }
+        const QString line = QString::fromUtf8(bytes.data(), int(bytes.size())).trimmed();
+        if (line.startsWith(QLatin1Char('!'))) {
+            calibration.notes.append(line.mid(2));
+            continue;
+        }
+        if (!headerSeen) {
+            if (line.startsWith(QLatin1Char('#'))) {
+                headerSeen = line == columnHeader;
+            } else {
+                const QString message =
+                    QStringLiteral("Warning: Read line without having read header: %1")
+                        .arg(files::quote(line));
+                logger.warning(message);
+                if (!line.isEmpty())
+                    skip(reader.lineNumber(), message);
+            }
+            continue;
+        }
+        int count = 0;
+        QString reason;
+        if (!parse_data_line(line, points, &count, &reason)) {
+            const QString message = QStringLiteral("Error parsing calibration data \"%1\": %2")
+                                        .arg(files::quote(line), reason);
+            logger.error(message);
+            skip(reader.lineNumber(), message);
+            continue;
+        }
+        ++report.dataLines;
+        twoPortLines = twoPortLines || count == 5;
+        for (int k = 0; k < count; ++k)
+            sets[k]->push_back(points[k]);
     }
-    if (file.error() != QFileDevice::NoError)
-        logger.error(QStringLiteral("Failed loading calibration data: %1")
-                         .arg(QStringLiteral("%1: '%2'").arg(file.errorString(), fileName)));
+    report.readToEnd = report.failure.isEmpty();
+    report.becameOnePort = twoPortLines && !calibration.isValid2Port();
+    return report;
+}
+
+QString CalibrationLoadReport::warningText() const {
+    QStringList parts;
+    if (!readToEnd && !failure.isEmpty())
+        parts << QStringLiteral("The file could not be read to its end: %1.").arg(failure);
+    if (skippedLines == 1)
+        parts << QStringLiteral("1 line of the file could not be read and was skipped "
+                                "(line %1).")
+                     .arg(firstSkippedLine);
+    else if (skippedLines > 1)
+        parts << QStringLiteral("%1 lines of the file could not be read and were skipped "
+                                "(the first is line %2).")
+                     .arg(skippedLines)
+                     .arg(firstSkippedLine);
+    if (becameOnePort)
+        parts << QStringLiteral("The through and isolation data do not cover every point, so "
+                                "the calibration is one-port only.");
+    return parts.join(QLatin1Char(' '));
 }

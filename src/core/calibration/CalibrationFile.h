@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calibration/CalibrationLoadReport.h"
+
 #include <QString>
 
 class Calibration;
@@ -17,6 +19,7 @@ public:
                      QString *error = nullptr);
 
     // Replaces source, notes and the five data sets with what the file holds; lines that do not
-    // parse are logged and skipped. Error terms and isCalculated are left as they were.
-    static void load(Calibration &calibration, const QString &fileName);
+    // parse are logged and skipped, and the report says how many. A line longer than
+    // files::kMaxLineBytes ends the read. Error terms and isCalculated are left as they were.
+    static CalibrationLoadReport load(Calibration &calibration, const QString &fileName);
 };

@@ -65,7 +65,7 @@ NanoVNA::NanoVNA(AppState &app, SerialPort &serial)
 
 QString NanoVNA::secondLineOf(const QString &command, const QString &failureMessage, bool *ok) {
     *ok = false;
-    const Reply reply = exchange(command, 0.1, PromptEnd::Contains);
+    const Reply reply = exchange(command, PromptEnd::Contains);
     if (!reply.ok()) {
         logger.exception(failureMessage.arg(reply.error), reply.context);
         return {};
@@ -113,17 +113,21 @@ QImage NanoVNA::getScreenshot() {
         std::lock_guard<std::mutex> lock(app->serialLock);
         portName = serial->name();
         try {
-            drain(*serial, exchangeDeadline());
+            drain(*serial);
             serial->write(QByteArrayLiteral("capture\r"));
             const TimeoutOverride slow(*serial, 2.0);
             serial->readLine(SerialPort::Clock::now() + std::chrono::seconds(2));
             raw = serial->read(ScreenBytes, 2.0);
-            if (raw.size() < ScreenBytes)
+            // The prompt follows the whole screen; a short one has had two seconds to end.
+            if (raw.size() == ScreenBytes)
+                serial->setOwedPrompts(1);
+            else
                 failure = QStringLiteral("received %1 of %2 bytes of the screen")
                               .arg(raw.size())
                               .arg(ScreenBytes);
         } catch (const SerialError &e) {
             failure = QString::fromStdString(e.what());
+            serial->setOwedPrompts(0);
         }
     }
     if (!failure.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "hardware/SerialPort.h"
 
+#include "hardware/PromptCounter.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -57,6 +59,7 @@ void SerialPort::open(const QString &name) {
         fail(QStringLiteral("could not configure port %1").arg(name), error);
     }
     pending_.clear();
+    owedPrompts_ = 0;
     name_ = name;
     fd_.store(fd);
 }
@@ -66,6 +69,7 @@ void SerialPort::close() {
     if (fd >= 0)
         ::close(fd);
     pending_.clear();
+    owedPrompts_ = 0;
 }
 
 int SerialPort::requireOpen() const {
@@ -136,6 +140,30 @@ QByteArray SerialPort::readLine(Clock::time_point deadline) {
     }
 }
 
+QByteArray SerialPort::readAvailable(Clock::time_point deadline) {
+    requireOpen();
+    if (pending_.isEmpty()) {
+        const double left = deadline == Clock::time_point::max()
+            ? 3600.0
+            : std::chrono::duration<double>(deadline - Clock::now()).count();
+        fill(left, deadline);
+    }
+    QByteArray out;
+    out.swap(pending_);
+    return out;
+}
+
+QByteArray SerialPort::takeBuffered() {
+    requireOpen();
+    // A device that never stops talking cannot keep us here: one poll per 4 kB, capped.
+    constexpr int cap = 1 << 20;
+    while (pending_.size() < cap && fill(0.0, Clock::time_point::max())) {
+    }
+    QByteArray out;
+    out.swap(pending_);
+    return out;
+}
+
 QByteArray SerialPort::read(int count, double timeLimitSeconds) {
     requireOpen();
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -175,7 +203,7 @@ void SerialPort::write(const QByteArray &data, double timeLimitSeconds) {
 
 void SerialPort::discardInput() {
     const int fd = requireOpen();
-    pending_.clear();
+    setOwedPrompts(owedPrompts_ - PromptCounter().feed(takeBuffered()));
     if (::tcflush(fd, TCIFLUSH) != 0)
         fail(QStringLiteral("could not discard input"), errno);
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -42,13 +43,25 @@ public:
     // Bytes up to and including the next LF, or whatever arrived before the read time-out passed
     // without more data (possibly nothing), or before `deadline`.
     QByteArray readLine(Clock::time_point deadline = Clock::time_point::max());
+    // Whatever has arrived; when nothing has, waits until something comes or `deadline` passes
+    // (then empty). Ignores the read time-out: the caller knows what it waits for.
+    QByteArray readAvailable(Clock::time_point deadline);
+    // Whatever has arrived, without waiting.
+    QByteArray takeBuffered();
     // Up to `count` bytes, waiting at most `timeLimitSeconds` in all.
     QByteArray read(int count, double timeLimitSeconds);
     // Writes every byte, waiting at most `timeLimitSeconds` for room in the output buffer.
     void write(const QByteArray &data, double timeLimitSeconds = 2.0);
-    // Throw away what was received but not read / written but not sent.
+    // Throw away what was received but not read / written but not sent. Prompts thrown away
+    // are no longer owed.
     void discardInput();
     void discardOutput();
+
+    // Prompts the analyser still owes for commands whose replies nobody has read (a command
+    // sent by VNA::writeSerial leaves one). Kept with the line, as it outlives any one driver;
+    // reset when the port opens or closes.
+    int owedPrompts() const { return owedPrompts_; }
+    void setOwedPrompts(int count) { owedPrompts_ = std::max(0, count); }
 
 private:
     int requireOpen() const;
@@ -61,4 +74,5 @@ private:
     QString name_;
     double timeoutSeconds_ = DefaultTimeoutSeconds;
     QByteArray pending_; // received, not yet handed out
+    int owedPrompts_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "hardware/NanoVNA.h"
 #include "hardware/NanoVNA_F.h"
 #include "hardware/NanoVNA_H.h"
+#include "hardware/PromptCounter.h"
 #include "hardware/SerialPort.h"
 
 #include <mutex>
@@ -34,6 +35,15 @@ QString context(const QString &command, const SerialPort *port) {
         .arg(command, port ? port->name() : QStringLiteral("(none)"));
 }
 
+// True when the reply read so far is complete: after the echo line, the prompt at the end
+// (Exact) or anywhere (Contains). A stray prompt before the echo ends nothing.
+bool replyComplete(const QByteArray &received, bool exact) {
+    if (exact)
+        return received.endsWith("\nch> ");
+    const int echoEnd = received.indexOf('\n');
+    return echoEnd >= 0 && received.indexOf("ch>", echoEnd + 1) >= 0;
+}
+
 } // namespace
 
 VNA::VNA(AppState &app, SerialPort &serial)
@@ -45,16 +55,34 @@ Clock::time_point VNA::exchangeDeadline() const {
                               std::chrono::duration<double>(exchangeTimeoutSeconds_));
 }
 
-void VNA::drain(SerialPort &port, Clock::time_point deadline) {
-    while (!port.readLine(deadline).isEmpty()) {
-        if (Clock::now() >= deadline)
-            throw SerialError(QStringLiteral("the analyser did not fall silent within %1 s")
-                                  .arg(exchangeTimeoutSeconds_)
-                                  .toStdString());
-    }
+Clock::time_point VNA::promptWaitDeadline() const {
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::duration<double>(promptWaitSeconds_));
 }
 
-VNA::Reply VNA::exchange(const QString &command, double pauseSeconds, PromptEnd end) {
+void VNA::drain(SerialPort &port) {
+    const int owed = port.owedPrompts();
+    if (owed > 0) {
+        const auto deadline = promptWaitDeadline();
+        PromptCounter counter;
+        int seen = 0;
+        while (seen < owed) {
+            const QByteArray piece = port.readAvailable(deadline);
+            if (piece.isEmpty()) {
+                // Waited long enough: the device will not send it, so stop expecting it.
+                port.setOwedPrompts(0);
+                throw SerialError(QStringLiteral("no prompt from the analyser within %1 s")
+                                      .arg(promptWaitSeconds_)
+                                      .toStdString());
+            }
+            seen += counter.feed(piece);
+        }
+        port.setOwedPrompts(0);
+    }
+    port.takeBuffered();
+}
+
+VNA::Reply VNA::exchange(const QString &command, PromptEnd end) {
     Reply reply;
     if (!app || !serial) {
         reply.error = QStringLiteral("no serial port");
@@ -64,26 +92,34 @@ VNA::Reply VNA::exchange(const QString &command, double pauseSeconds, PromptEnd 
     std::lock_guard<std::mutex> lock(app->serialLock);
     reply.context = context(command, serial);
     try {
-        const auto deadline = exchangeDeadline();
-        drain(*serial, deadline);
+        drain(*serial);
         if (firstNonAscii(command.toUtf8()) >= 0)
             throw SerialError("the command is not ASCII text");
         serial->write(command.toLatin1() + '\r');
-        pause(pauseSeconds);
+        const auto deadline = exchangeDeadline();
+        QByteArray received;
         for (;;) {
-            const QByteArray piece = serial->readLine(deadline);
+            const QByteArray piece = serial->readAvailable(deadline);
             const int bad = firstNonAscii(piece);
             if (bad >= 0) {
+                reply.text = QString::fromLatin1(received + piece.left(bad));
                 reply.error =
                     QStringLiteral("byte 0x%1 outside ASCII in the reply")
                         .arg(static_cast<unsigned char>(piece[bad]), 2, 16, QLatin1Char('0'));
+                // Unless the whole reply is here, its rest is still coming: the next exchange
+                // waits it out.
+                serial->setOwedPrompts(replyComplete(received + piece, end == PromptEnd::Exact)
+                                           ? 0
+                                           : 1);
                 return reply;
             }
-            reply.text += QString::fromLatin1(piece);
-            const bool prompt = end == PromptEnd::Exact ? piece == "ch> " : piece.contains("ch>");
-            if (prompt)
+            received += piece;
+            if (replyComplete(received, end == PromptEnd::Exact)) {
+                reply.text = QString::fromLatin1(received);
                 return reply;
-            if (Clock::now() >= deadline) {
+            }
+            if (piece.isEmpty() || Clock::now() >= deadline) {
+                reply.text = QString::fromLatin1(received);
                 reply.error = QStringLiteral("no prompt from the analyser within %1 s")
                                   .arg(exchangeTimeoutSeconds_);
                 return reply;
@@ -91,6 +127,7 @@ VNA::Reply VNA::exchange(const QString &command, double pauseSeconds, PromptEnd 
         }
     } catch (const SerialError &e) {
         reply.error = QString::fromStdString(e.what());
+        serial->setOwedPrompts(0);
     }
     return reply;
 }
@@ -166,6 +203,8 @@ void VNA::flushSerialBuffers() {
         serial->discardInput();
         serial->discardOutput();
         pause(0.1);
+        // A fresh start: whatever was owed went with the discarded input.
+        serial->setOwedPrompts(0);
     } catch (const SerialError &e) {
         // Left to the exchanges that follow, which log their own failures.
         logger.exception(QStringLiteral("Exception while flushing serial buffers: %1")
@@ -176,7 +215,7 @@ void VNA::flushSerialBuffers() {
 
 QString VNA::readFirmware() {
     const QString command = QStringLiteral("info");
-    const Reply reply = exchange(command, 0.01, PromptEnd::Exact);
+    const Reply reply = exchange(command, PromptEnd::Exact);
     if (!reply.ok())
         logger.exception(QStringLiteral("Exception while reading firmware data: %1").arg(reply.error),
                       reply.context);
@@ -184,7 +223,7 @@ QString VNA::readFirmware() {
 }
 
 QString VNA::readFromCommand(const QString &command) {
-    const Reply reply = exchange(command, 0.01, PromptEnd::Exact);
+    const Reply reply = exchange(command, PromptEnd::Exact);
     if (!reply.ok())
         logger.exception(QStringLiteral("Exception while reading ") + command + QStringLiteral(": ") +
                           reply.error,
@@ -194,7 +233,7 @@ QString VNA::readFromCommand(const QString &command) {
 
 QStringList VNA::readValues(const QString &command) {
     logger.debug(QStringLiteral("VNA reading %1").arg(command));
-    const Reply reply = exchange(command, 0.05, PromptEnd::Exact);
+    const Reply reply = exchange(command, PromptEnd::Exact);
     if (!reply.ok()) {
         logger.exception(QStringLiteral("Exception while reading %1: %2").arg(command, reply.error),
                       reply.context);
@@ -218,8 +257,11 @@ void VNA::writeSerial(const QString &command) {
         if (firstNonAscii(command.toUtf8()) >= 0)
             throw SerialError("the command is not ASCII text");
         serial->write(command.toLatin1() + '\r');
-        serial->readLine(exchangeDeadline());
+        // The echo, behind any prompt still owed for an earlier command.
+        const QByteArray echo = serial->readLine(exchangeDeadline());
+        serial->setOwedPrompts(serial->owedPrompts() - PromptCounter().feed(echo) + 1);
     } catch (const SerialError &e) {
+        serial->setOwedPrompts(0);
         logger.exception(QStringLiteral("Exception while writing to serial port (%1): %2")
                           .arg(command, QString::fromStdString(e.what())),
                       context(command, serial));

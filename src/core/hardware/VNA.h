@@ -22,6 +22,9 @@ public:
     // An exchange that sees no prompt within this many seconds gives up; a real analyser's
     // slowest reply takes well under a second.
     static constexpr double ExchangeTimeoutSeconds = 3.0;
+    // How long an exchange waits for the prompts still owed by earlier range commands: a scan
+    // at a narrow IF bandwidth takes seconds.
+    static constexpr double PromptWaitSeconds = 15.0;
 
     VNA(AppState &app, SerialPort &serial);
     virtual ~VNA() = default;
@@ -61,6 +64,9 @@ public:
     // The bounded wait for a prompt, in seconds (tests lower it).
     double exchangeTimeout() const { return exchangeTimeoutSeconds_; }
     void setExchangeTimeout(double seconds) { exchangeTimeoutSeconds_ = seconds; }
+    // The bounded wait for owed prompts, in seconds.
+    double promptWaitTimeout() const { return promptWaitSeconds_; }
+    void setPromptWaitTimeout(double seconds) { promptWaitSeconds_ = seconds; }
 
 protected:
     VNA() = default;
@@ -75,12 +81,17 @@ protected:
         QString context; // command and port, for the log
         bool ok() const { return error.isEmpty(); }
     };
-    // Drain, send the command, pause, then read pieces until the prompt, all under serialLock.
-    Reply exchange(const QString &command, double pauseSeconds, PromptEnd end);
-    // Drains stale input: reads until the port stays silent for one read time-out.
-    void drain(SerialPort &port, std::chrono::steady_clock::time_point deadline);
+    // Drain, send the command, then read until the reply ends with the prompt, all under
+    // serialLock.
+    Reply exchange(const QString &command, PromptEnd end);
+    // Waits for every prompt the port is owed (bounded by promptWaitTimeout), then throws away
+    // what else has already arrived, without waiting. Throws SerialError when a prompt never
+    // comes; nothing is owed after that.
+    void drain(SerialPort &port);
     std::chrono::steady_clock::time_point exchangeDeadline() const;
+    std::chrono::steady_clock::time_point promptWaitDeadline() const;
 
 private:
     double exchangeTimeoutSeconds_ = ExchangeTimeoutSeconds;
+    double promptWaitSeconds_ = PromptWaitSeconds;
 };

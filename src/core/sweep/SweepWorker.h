@@ -31,6 +31,7 @@ public:
     void setInputs(const QString &start, const QString &stop, const QString &segments);
     void setVNA(std::shared_ptr<VNA> vna);
     void setContinuousSweep(bool continuous);
+    bool continuousSweep() const { return continuousSweep_; }
     void setAveraging(bool averaging, const QString &averages, const QString &truncates);
 
     // Offset delay first, then the current calibration snapshot.

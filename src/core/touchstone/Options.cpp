@@ -1,6 +1,7 @@
 #include "touchstone/Options.h"
 
 #include "app/Logging.h"
+#include "files/InputFile.h"
 #include "touchstone/NumberText.h"
 
 #include <QStringList>
@@ -25,7 +26,7 @@ bool parseResistance(const QString &token, int *out) {
     const double truncated = std::trunc(value);
     if (truncated < -2147483648.0 || truncated > 2147483647.0)
         return false;
-    logger.warning(QStringLiteral("Non integer resistance value: %1").arg(token));
+    logger.warning(QStringLiteral("Non integer resistance value: %1").arg(files::quote(token)));
     *out = int(truncated);
     return true;
 }
@@ -63,7 +64,7 @@ bool Options::isFormat(const QString &text) {
 bool Options::parse(const QString &line, QString *failure) {
     auto fail = [&](const QString &reason) {
         if (failure)
-            *failure = reason + line;
+            *failure = reason + files::quote(line);
         return false;
     };
     if (!line.startsWith(QLatin1Char('#')))
@@ -71,7 +72,9 @@ bool Options::parse(const QString &line, QString *failure) {
 
     const QStringList tokens =
         line.mid(1).toLower().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    Options next = *this;
+    // Each option line starts from the defaults, also the second of two texts read into one
+    // Touchstone.
+    Options next;
     bool haveUnit = false, haveParameter = false, haveFormat = false, haveResistance = false;
     for (int i = 0; i < tokens.size(); ++i) {
         const QString &token = tokens[i];
@@ -85,7 +88,8 @@ bool Options::parse(const QString &line, QString *failure) {
             next.format = token;
             haveFormat = true;
         } else if (!haveResistance && token == QLatin1String("r")) {
-            if (i + 1 >= tokens.size() || !parseResistance(tokens[++i], &next.resistance))
+            if (i + 1 >= tokens.size() || !parseResistance(tokens[++i], &next.resistance) ||
+                next.resistance <= 0)
                 return fail(QStringLiteral("Illegal option line: "));
             haveResistance = true;
         } else {

@@ -14,9 +14,10 @@ public:
                      const QString &parameter = QStringLiteral("S"),
                      const QString &format = QStringLiteral("ma"), int resistance = 50);
 
-    // Reads an option line ("# Hz S RI R 50"). Options the line does not give keep their
-    // values. On a malformed line nothing changes and `failure` gets the reason, which ends
-    // with the line as written. Logs a warning for a non-integer resistance.
+    // Reads an option line ("# Hz S RI R 50"). Options the line does not give take their
+    // defaults (GHz, S, MA, R 50). On a malformed line (a resistance of 0 or below included)
+    // nothing changes and `failure` gets the reason, which ends with the line as written (its
+    // first 80 characters). Logs a warning for a non-integer resistance.
     bool parse(const QString &line, QString *failure = nullptr);
 
     // "# GHZ S MA R 50"

@@ -1,10 +1,11 @@
 #include "touchstone/Touchstone.h"
 
 #include "app/Logging.h"
+#include "files/InputFile.h"
 #include "touchstone/NumberText.h"
+#include "touchstone/Renormalise.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -99,130 +100,204 @@ const DatapointList &Touchstone::s(const QString &name) const {
     return none;
 }
 
-bool Touchstone::load() {
-    logger.info(QStringLiteral("Attempting to open file %1").arg(filename));
-    QFile file(filename);
-    QString failure;
-    QByteArray bytes;
-    if (QFileInfo(filename).isDir())
-        failure = QStringLiteral("Is a directory");
-    else if (!file.open(QIODevice::ReadOnly))
-        failure = file.errorString();
-    else {
-        bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            failure = file.errorString();
-    }
-    if (!failure.isEmpty()) {
-        logger.exception(QStringLiteral("Failed to open %1: %2").arg(filename, failure), {});
-        return false;
-    }
-    return loads(std::string_view(bytes.constData(), size_t(bytes.size())));
-}
-
-bool Touchstone::loads(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
-
-    QString failure;
-    size_t pos = 0;
-    bool haveOptionLine = false;
-    while (pos < text.size()) {
-        const std::string_view line = trimmed(nextLine(text, pos));
-        if (!line.empty() && line[0] == '!') {
-            const QString comment = qs(line);
-            logger.info(comment);
-            comments.append(comment);
-            continue;
-        }
-        haveOptionLine = true;
-        opts.parse(qs(line), &failure);
-        break;
-    }
-    if (!haveOptionLine)
-        failure = QStringLiteral("Missing option line");
-    if (failure.isEmpty())
-        parseData(text, pos, &failure);
-    if (!failure.isEmpty()) {
-        logger.exception(QStringLiteral("Failed to parse %1: %2").arg(filename, failure), {});
-        return false;
-    }
-    return true;
-}
-
-// The data lines from `pos` on; see the class comment for the failure rule.
-bool Touchstone::parseData(std::string_view text, size_t pos, QString *failure) {
-    const int64_t factor = opts.factor();
-    enum class Form { RealImag, MagAngle, DbAngle };
-    const Form form = opts.format == QLatin1String("ri")   ? Form::RealImag
-                      : opts.format == QLatin1String("db") ? Form::DbAngle
-                                                           : Form::MagAngle;
-    const bool warnings = logger.enabled(vlog::Level::Warning);
-
+// The state of one load or loads.
+struct Touchstone::Parse {
+    enum class Stage { Comments, Data } stage = Stage::Comments;
+    enum class Form { RealImag, MagAngle, DbAngle } form = Form::MagAngle;
+    int64_t factor = 1;
+    // Conversion to S at 50 ohm, when the file holds other parameters or another reference.
+    bool convert = false;
+    renormalise::Kind kind = renormalise::Kind::S;
     int64_t previous = 0;
     bool reorder = false;
     size_t expected = 0;
     bool haveExpected = false;
-    std::string_view fields[kMaxValues];
-    double values[kMaxValues];
+    bool warnings = false;
+    QString failure;
+};
 
-    auto fail = [&](const char *reason, std::string_view line) {
-        *failure = QLatin1String(reason) + qs(line);
+bool Touchstone::load() {
+    logger.info(QStringLiteral("Attempting to open file %1").arg(filename));
+    QFile file(filename);
+    // Opening a FIFO would wait for a writer; a directory opens but reads nothing.
+    QString failure = files::unreadable_reason(filename);
+    if (failure.isEmpty() && !file.open(QIODevice::ReadOnly))
+        failure = file.errorString();
+    if (!failure.isEmpty()) {
+        logger.exception(QStringLiteral("Failed to open %1: %2").arg(filename, failure), {});
+        failure_ = failure;
+        failureLine_ = 0;
         return false;
-    };
-
-    while (pos < text.size()) {
-        const std::string_view line = trimmed(nextLine(text, pos));
-        if (line.empty())
-            continue;
-        if (line[0] == '!') {
-            const QString comment = qs(line);
-            if (warnings)
-                logger.warning(QStringLiteral("Comment after header: %1").arg(comment));
-            comments.append(comment);
-            continue;
-        }
-
-        std::string_view first;
-        const size_t count = splitFields(line.substr(0, line.find('!')), &first, fields);
-        int64_t freq = 0;
-        if (!frequencyHz(first, factor, &freq))
-            return fail("Not a frequency: ", line);
-        if (freq <= previous) {
-            if (warnings)
-                logger.warning(QStringLiteral("Frequency not ascending: %1").arg(qs(line)));
-            reorder = true;
-        } else {
-            previous = freq;
-        }
-
-        if (!haveExpected) {
-            if (count % 2 != 0)
-                return fail("Data values aren't pairs: ", line);
-            if (count > kMaxValues)
-                return fail("More than four value pairs: ", line);
-            expected = count;
-            haveExpected = true;
-        } else if (count != expected) {
-            return fail("Inconsistent number of pairs: ", line);
-        }
-
-        for (size_t i = 0; i < count; ++i)
-            if (!touchstone_text::parse_double(fields[i], &values[i]))
-                return fail("Not a number: ", line);
-        for (size_t i = 0; i + 1 < count; i += 2) {
-            const double a = values[i], b = values[i + 1];
-            double re = a, im = b;
-            if (form != Form::RealImag) {
-                const double mag = form == Form::DbAngle ? std::pow(10.0, a / 20.0) : a;
-                re = mag * std::cos(b * kDegree);
-                im = mag * std::sin(b * kDegree);
-            }
-            sdata[i / 2].emplace_back(freq, re, im);
-        }
     }
 
-    if (reorder) {
+    Parse parse;
+    begin(parse);
+    files::LineReader reader(file);
+    std::string_view line;
+    for (;;) {
+        switch (reader.next(&line)) {
+        case files::LineReader::Status::Line:
+            if (!parseLine(parse, line, reader.lineNumber()))
+                return false;
+            continue;
+        case files::LineReader::Status::TooLong:
+            return stop(parse, files::too_long_message(reader.lineNumber()), reader.lineNumber());
+        case files::LineReader::Status::Error:
+            logger.exception(
+                QStringLiteral("Failed to open %1: %2").arg(filename, file.errorString()), {});
+            failure_ = file.errorString();
+            failureLine_ = reader.lineNumber();
+            return false;
+        case files::LineReader::Status::End:
+            return end(parse);
+        }
+    }
+}
+
+bool Touchstone::loads(std::string_view text) {
+    Parse parse;
+    begin(parse);
+    size_t pos = 0;
+    for (qint64 number = 1; pos < text.size(); ++number) {
+        const std::string_view line = nextLine(text, pos);
+        if (qint64(line.size()) > files::kMaxLineBytes)
+            return stop(parse, files::too_long_message(number), number);
+        if (!parseLine(parse, line, number))
+            return false;
+    }
+    return end(parse);
+}
+
+void Touchstone::begin(Parse &parse) {
+    failure_.clear();
+    failureLine_ = 0;
+    parse.warnings = logger.enabled(vlog::Level::Warning);
+}
+
+bool Touchstone::stop(Parse &, const QString &failure, qint64 lineNumber) {
+    logger.exception(QStringLiteral("Failed to parse %1: %2").arg(filename, failure), {});
+    failure_ = failure;
+    failureLine_ = lineNumber;
+    return false;
+}
+
+bool Touchstone::parseLine(Parse &parse, std::string_view raw, qint64 lineNumber) {
+    if (lineNumber == 1 && raw.substr(0, 3) == "\xEF\xBB\xBF")
+        raw.remove_prefix(3);
+    const std::string_view line = trimmed(raw);
+    const bool ok = parse.stage == Parse::Stage::Comments ? parseOptionLine(parse, line)
+                                                          : parseDataLine(parse, line);
+    return ok || stop(parse, parse.failure, lineNumber);
+}
+
+bool Touchstone::parseOptionLine(Parse &parse, std::string_view line) {
+    if (!line.empty() && line[0] == '!') {
+        const QString comment = qs(line);
+        logger.info(comment);
+        comments.append(comment);
+        return true;
+    }
+    parse.stage = Parse::Stage::Data;
+    if (!opts.parse(qs(line), &parse.failure))
+        return false;
+    const QString &p = opts.parameter;
+    if (p == QLatin1String("z"))
+        parse.kind = renormalise::Kind::Z;
+    else if (p == QLatin1String("y"))
+        parse.kind = renormalise::Kind::Y;
+    else if (p == QLatin1String("s"))
+        parse.kind = renormalise::Kind::S;
+    else {
+        parse.failure = QStringLiteral("Only S, Y and Z parameters can be read: ") +
+                        files::quote(line);
+        return false;
+    }
+    parse.convert = parse.kind != renormalise::Kind::S || opts.resistance != 50;
+    parse.factor = opts.factor();
+    parse.form = opts.format == QLatin1String("ri")   ? Parse::Form::RealImag
+                 : opts.format == QLatin1String("db") ? Parse::Form::DbAngle
+                                                      : Parse::Form::MagAngle;
+    return true;
+}
+
+// One data line; see the class comment for the failure rule.
+bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
+    auto fail = [&](const char *reason) {
+        parse.failure = QLatin1String(reason) + files::quote(line);
+        return false;
+    };
+    if (line.empty())
+        return true;
+    if (line[0] == '!') {
+        const QString comment = qs(line);
+        if (parse.warnings)
+            logger.warning(QStringLiteral("Comment after header: %1").arg(files::quote(comment)));
+        comments.append(comment);
+        return true;
+    }
+
+    std::string_view first;
+    std::string_view fields[kMaxValues];
+    const size_t count = splitFields(line.substr(0, line.find('!')), &first, fields);
+    int64_t freq = 0;
+    if (!frequencyHz(first, parse.factor, &freq))
+        return fail("Not a frequency: ");
+    if (freq <= parse.previous) {
+        if (parse.warnings)
+            logger.warning(QStringLiteral("Frequency not ascending: %1").arg(files::quote(line)));
+        parse.reorder = true;
+    } else {
+        parse.previous = freq;
+    }
+
+    if (!parse.haveExpected) {
+        if (count % 2 != 0)
+            return fail("Data values aren't pairs: ");
+        if (count > kMaxValues)
+            return fail("More than four value pairs: ");
+        if (parse.convert && count != 2 && count != kMaxValues)
+            return fail("Only one- and two-port data can be converted to S-parameters at 50 "
+                        "ohm: ");
+        parse.expected = count;
+        parse.haveExpected = true;
+    } else if (count != parse.expected) {
+        return fail("Inconsistent number of pairs: ");
+    }
+
+    double values[kMaxValues];
+    for (size_t i = 0; i < count; ++i)
+        if (!touchstone_text::parse_double(fields[i], &values[i]))
+            return fail("Not a number: ");
+    std::array<renormalise::Complex, 4> points;
+    for (size_t i = 0; i + 1 < count; i += 2) {
+        const double a = values[i], b = values[i + 1];
+        double re = a, im = b;
+        if (parse.form != Parse::Form::RealImag) {
+            const double mag = parse.form == Parse::Form::DbAngle ? std::pow(10.0, a / 20.0) : a;
+            re = mag * std::cos(b * kDegree);
+            im = mag * std::sin(b * kDegree);
+        }
+        points[i / 2] = {re, im};
+    }
+    if (parse.convert) {
+        const double ohms = opts.resistance;
+        if (count == 2) {
+            points[0] = renormalise::one_port(parse.kind, points[0], ohms);
+            if (!std::isfinite(points[0].real()) || !std::isfinite(points[0].imag()))
+                return fail("No S-parameter equivalent: ");
+        } else if (!renormalise::two_port(parse.kind, points, ohms)) {
+            return fail("No S-parameter equivalent: ");
+        }
+    }
+    for (size_t k = 0; k < count / 2; ++k)
+        sdata[k].emplace_back(freq, points[k].real(), points[k].imag());
+    return true;
+}
+
+bool Touchstone::end(Parse &parse) {
+    if (parse.stage == Parse::Stage::Comments)
+        return stop(parse, QStringLiteral("Missing option line"), 0);
+    if (parse.reorder) {
         logger.warning(QStringLiteral("Reordering data"));
         for (DatapointList &list : sdata)
             std::stable_sort(list.begin(), list.end(), [](const Datapoint &x, const Datapoint &y) {

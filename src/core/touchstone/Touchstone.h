@@ -10,8 +10,10 @@
 #include <string_view>
 
 // Reader of one- and two-port Touchstone 1.1 files into four lists of S11, S21, S12 and S22
-// points (frequencies in Hz, values as complex S-parameters). A malformed line ends the read
-// with the points read so far; failures are logged, never thrown.
+// points (frequencies in Hz, values as complex S-parameters at 50 ohm: Z and Y data and other
+// reference resistances are converted; G and H data are refused). A malformed line, or one longer
+// than files::kMaxLineBytes, ends the read with the points read so far; failures are logged,
+// never thrown, and failure() says why.
 class Touchstone {
 public:
     explicit Touchstone(const QString &filename);
@@ -28,8 +30,13 @@ public:
     const DatapointList &s22data() const { return sdata[3]; }
     // A list by name ("11", "21", "12", "22"); an empty list for any other name.
     const DatapointList &s(const QString &name) const;
-    // Reference resistance in ohms, as given by the option line.
+    // Reference resistance in ohms, as given by the option line (the values are at 50 ohm).
     int r() const { return opts.resistance; }
+
+    // Why the last load or loads stopped before the end (the failure text as logged), and the
+    // 1-based line it stopped at (0 when no line was to blame); empty after a complete read.
+    const QString &failure() const { return failure_; }
+    qint64 failureLine() const { return failureLine_; }
 
     QString filename;
     std::array<DatapointList, 4> sdata;
@@ -37,5 +44,15 @@ public:
     Options opts;
 
 private:
-    bool parseData(std::string_view text, size_t pos, QString *failure);
+    struct Parse;
+    void begin(Parse &parse);
+    // One line of the file (without its end); false when the read must stop.
+    bool parseLine(Parse &parse, std::string_view line, qint64 lineNumber);
+    bool parseOptionLine(Parse &parse, std::string_view line);
+    bool parseDataLine(Parse &parse, std::string_view line);
+    bool end(Parse &parse);
+    bool stop(Parse &parse, const QString &failure, qint64 lineNumber);
+
+    QString failure_;
+    qint64 failureLine_ = 0;
 };

@@ -1,13 +1,12 @@
 #include "touchstone/TouchstoneWriter.h"
 
 #include "app/Logging.h"
+#include "files/AtomicFile.h"
 #include "rf/Decimal.h"
 
-#include <QSaveFile>
 #include <QtGlobal>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 
 namespace {
@@ -96,27 +95,11 @@ QByteArray s2p_text(const DatapointList &s11, const DatapointList &s21) {
 
 bool write_touchstone(const QString &path, const QByteArray &text, QString *error) {
     logger.debug(QStringLiteral("Opening %1 for writing").arg(path));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    AtomicFile file(path);
+    if (!file.open())
         return fail(file.errorString(), error);
     logger.debug(QStringLiteral("Writing file"));
-    // A short write (disk full) may only show in a later write or in the flush, and QSaveFile
-    // would still commit the truncated file, so both are checked before commit.
-    errno = 0;
-    qint64 done = 0;
-    while (done < text.size()) {
-        const qint64 n = file.write(text.constData() + done, text.size() - done);
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    if (done != text.size() || !file.flush()) {
-        // Qt drops the system's reason for a short write; errno still holds it.
-        const QString reason = errno != 0 ? qt_error_string(errno) : file.errorString();
-        file.cancelWriting();
-        return fail(reason, error);
-    }
-    if (!file.commit())
+    if (!file.write(text) || !file.commit())
         return fail(file.errorString(), error);
     logger.debug(QStringLiteral("File written"));
     return true;

@@ -1,8 +1,12 @@
 // Construction of the main window's boxes, one function per box, in the order of the window.
+#include "analysis/AnalysisWindow.h"
 #include "app/FilesWindow.h"
 #include "app/Vantrel.h"
+#include "calibration/CalibrationWindow.h"
 #include "markers/Inputs.h"
 #include "markers/Marker.h"
+#include "windows/AboutWindow.h"
+#include "windows/DeviceSettingsWindow.h"
 #include "windows/PlaceholderWindow.h"
 
 #include <QComboBox>
@@ -168,7 +172,7 @@ void Vantrel::buildMarkerColumn() {
                QStringLiteral("Max gain:"), s21_max_gain_label);
     marker_column->addStretch(1);
 
-    analysis_window = new PlaceholderWindow(QStringLiteral("Sweep analysis"), icon, this);
+    analysis_window = new AnalysisWindow(this);
     marker_column->addWidget(
         button(QStringLiteral("Analysis ..."), this, [this] { displayAnalysisWindow(); }));
 }
@@ -207,7 +211,7 @@ void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
 
     btnSerialToggle =
         button(QStringLiteral("Connect to NanoVNA"), this, [this] { serialButtonClick(); });
-    deviceSettingsWindow = new PlaceholderWindow(QStringLiteral("Device settings"), icon, this);
+    deviceSettingsWindow = new DeviceSettingsWindow(this);
     btnDeviceSettings =
         button(QStringLiteral("Manage"), this, [this] { displayDeviceSettingsWindow(); });
     auto *connectRow = new QHBoxLayout;
@@ -219,9 +223,9 @@ void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
 void Vantrel::buildFileWindow() { fileWindow = new FilesWindow(this); }
 
 void Vantrel::buildWindowButtons(QVBoxLayout *leftColumn) {
-    calibrationWindow = new PlaceholderWindow(QStringLiteral("Calibration"), icon, this);
+    calibrationWindow = new CalibrationWindow(this);
     displaySetupWindow = new PlaceholderWindow(QStringLiteral("Display settings"), icon, this);
-    aboutWindow = new PlaceholderWindow(QStringLiteral("About Vantrel"), icon, this);
+    aboutWindow = new AboutWindow(this);
     auto *grid = new QGridLayout;
     grid->addWidget(button(QStringLiteral("Files ..."), this, [this] { displayFileWindow(); }),
                     0, 0);

@@ -1,0 +1,70 @@
+#include "Cli.h"
+#include "Files.h"
+
+#include "analysis/TDRProfile.h"
+
+#include <QJsonObject>
+
+#include <cmath>
+#include <cstdio>
+
+namespace cli {
+
+int runTdr(const QStringList &args) {
+    CommandParser p(QStringLiteral("tdr"),
+                    QStringLiteral("Estimates a cable's length from the S11 sweep in a "
+                                   "Touchstone file by time-domain reflectometry, as the TDR "
+                                   "window does."));
+    p.addPositional(QStringLiteral("FILE"), QStringLiteral("Touchstone file with the S11 sweep"));
+    p.addOption(QStringLiteral("velocity-factor"),
+                QStringLiteral("the cable's velocity factor (default 0.66)"), QStringLiteral("V"));
+    p.addOption(QStringLiteral("json"),
+                QStringLiteral("also print the peak's distance and the impedance profile"));
+    p.parse(args, 1);
+    const double velocity =
+        p.isSet("velocity-factor") ? p.number(QStringLiteral("velocity-factor")) : 0.66;
+    const TouchstoneData data = readTouchstone(p.positionals().at(1));
+
+    TDRProfile profile;
+    switch (profile.compute(data.s11, velocity)) {
+    case TDRProfile::Status::TooFewPoints:
+        failure(QStringLiteral("Cannot compute cable length from fewer than 2 points"));
+    case TDRProfile::Status::ZeroSpan:
+        failure(QStringLiteral("Cannot compute cable length at 0 span"));
+    case TDRProfile::Status::Computed:
+        break;
+    }
+    const QString text = tdr_length_text(profile.length);
+    if (!p.isSet(QStringLiteral("json"))) {
+        std::printf("%s\n", text.toUtf8().constData());
+        return Success;
+    }
+    // The impedance over the one-way range the window shows at first (half the samples).
+    double zMin = INFINITY, zMax = -INFINITY;
+    int infinite = 0;
+    for (int k = 0; k < TDRProfile::fftLength / 2; ++k) {
+        const double z = profile.step_response_Z[size_t(k)];
+        if (!std::isfinite(z)) {
+            ++infinite;
+            continue;
+        }
+        zMin = std::min(zMin, z);
+        zMax = std::max(zMax, z);
+    }
+    QJsonObject impedance{{QStringLiteral("infinite_samples"), infinite}};
+    if (std::isfinite(zMin)) {
+        impedance.insert(QStringLiteral("minimum_ohm"), zMin);
+        impedance.insert(QStringLiteral("maximum_ohm"), zMax);
+    }
+    printJson(QJsonObject{
+        {QStringLiteral("length"), text},
+        {QStringLiteral("length_m"), profile.length},
+        {QStringLiteral("velocity_factor"), velocity},
+        {QStringLiteral("peak_index"), profile.peak},
+        {QStringLiteral("peak_distance_m"), profile.distance_axis[size_t(profile.peak)] / 2.0},
+        {QStringLiteral("distance_step_m"), profile.distance_axis[1] / 2.0},
+        {QStringLiteral("impedance"), impedance}});
+    return Success;
+}
+
+} // namespace cli

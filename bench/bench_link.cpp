@@ -1,0 +1,107 @@
+// How close the serial link gets to the analyser's own speed, against vantrel-sim: connecting
+// (flush, info, version, help, then the window's info and frequencies), segments that cost the
+// analyser no measuring time, and a 10-segment sweep whose every scan takes 300 ms.
+#include "app/AppState.h"
+#include "app/Connection.h"
+#include "hardware/VNA.h"
+#include "sweep/SweepWorker.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A simulator started with `args` for one benchmark, with its terminal path.
+struct Sim {
+    QTemporaryDir dir;
+    QProcess process;
+    QString port;
+
+    explicit Sim(QStringList args) {
+        args << QStringLiteral("--log") << dir.filePath(QStringLiteral("commands.log"));
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-sim"), args);
+        if (!process.waitForStarted(5000))
+            return;
+        while (!process.canReadLine() && process.waitForReadyRead(5000)) {
+        }
+        port = QString::fromLocal8Bit(process.readLine()).trimmed();
+    }
+    ~Sim() {
+        process.terminate();
+        process.waitForFinished(3000);
+    }
+};
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Connecting as the main window does, timed from the open port to the frequency list.
+void BM_Connect(benchmark::State &state) {
+    Sim sim({});
+    AppState app;
+    double total = 0;
+    for (auto _ : state) {
+        if (!open_serial_port(app, sim.port)) {
+            state.SkipWithError("cannot open the simulator's port");
+            return;
+        }
+        const auto start = Clock::now();
+        connect_driver(app, true);
+        app.vna->readFirmware();
+        if (app.vna->readFrequencies().size() != 101)
+            state.SkipWithError("no frequencies");
+        total += secondsSince(start);
+        close_serial_port(app);
+    }
+    state.counters["connect_ms"] = total * 1000 / double(state.iterations());
+}
+BENCHMARK(BM_Connect)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs the worker over `segments` segments and returns the wall time in seconds.
+double sweepSeconds(AppState &app, int segments) {
+    const auto start = Clock::now();
+    app.worker->stopped = false;
+    app.worker->setInputs(QStringLiteral("1MHz"), QStringLiteral("900MHz"),
+                          QString::number(segments));
+    app.threadpool.start(app.worker.get());
+    app.threadpool.waitForDone();
+    return secondsSince(start);
+}
+
+// A whole sweep through the worker against a simulator whose scans take `scanMs` each;
+// reports the time per segment and the ratio to the analyser's own measuring time.
+void sweepAgainst(benchmark::State &state, int scanMs, int segments) {
+    Sim sim({QStringLiteral("--scan-ms"), QString::number(scanMs), QStringLiteral("--dut"),
+             QStringLiteral("bandpass:100M,20M,4")});
+    AppState app;
+    if (!open_serial_port(app, sim.port)) {
+        state.SkipWithError("cannot open the simulator's port");
+        return;
+    }
+    connect_driver(app, true);
+    double total = 0;
+    for (auto _ : state)
+        total += sweepSeconds(app, segments);
+    const double perSweep = total / double(state.iterations());
+    state.counters["ms_per_segment"] = perSweep * 1000 / segments;
+    if (scanMs > 0)
+        state.counters["x_device_time"] = perSweep / (segments * scanMs / 1000.0);
+    close_serial_port(app);
+}
+
+void BM_SweepScan0(benchmark::State &state) { sweepAgainst(state, 0, 10); }
+BENCHMARK(BM_SweepScan0)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SweepScan300TenSegments(benchmark::State &state) { sweepAgainst(state, 300, 10); }
+BENCHMARK(BM_SweepScan300TenSegments)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,354 @@
+#include "analysis/FilterAnalysis.h"
+
+#include "app/Logging.h"
+#include "rf/Decimal.h"
+#include "rf/RFTools.h"
+
+#include <cmath>
+
+namespace {
+
+const vlog::Logger logger("Vantrel.Analysis");
+
+const QString kNotCalculated = QStringLiteral("Not calculated");
+
+enum class Direction { Up, Down };
+
+// One run of a filter analysis: the gains of the sweep, the result being filled and the
+// markers moved so far.
+class FilterRun {
+public:
+    FilterRun(const DatapointList &s11, const DatapointList &s21, int marker1Location,
+              const QStringList &markerNames)
+        : s11_(s11), s21_(s21), marker1_(marker1Location), names_(markerNames) {
+        gains_.reserve(s21.size());
+        for (const Datapoint &p : s21)
+            gains_.push_back(p.gain());
+    }
+
+    FilterResult run(FilterKind kind) {
+        if (s21_.empty()) {
+            r_.result = QStringLiteral("No data to analyse.");
+            return r_;
+        }
+        switch (kind) {
+        case FilterKind::LowPass:
+            singleEdge(Direction::Up);
+            break;
+        case FilterKind::HighPass:
+            singleEdge(Direction::Down);
+            break;
+        case FilterKind::BandPass:
+            bandPass();
+            break;
+        case FilterKind::BandStop:
+            bandStop();
+            break;
+        }
+        reportUnplacedMarkers();
+        return r_;
+    }
+
+private:
+    int count() const { return int(gains_.size()); }
+
+    // The first point more than `x` dB below `level`, searching from `from` in `dir`; -1 if none.
+    int search(Direction dir, int from, double level, double x) const {
+        if (dir == Direction::Up) {
+            for (int i = std::max(from, 0); i < count(); ++i)
+                if (level - gains_[size_t(i)] > x)
+                    return i;
+        } else {
+            for (int i = std::min(from, count() - 1); i >= 0; --i)
+                if (level - gains_[size_t(i)] > x)
+                    return i;
+        }
+        return -1;
+    }
+
+    bool positive(int i) const { return s21_[size_t(i)].freq > 0; }
+
+    QString frequencyText(int i) const {
+        return RFTools::formatFrequency(double(s21_[size_t(i)].freq));
+    }
+
+    void move(int marker, int64_t freqHz) {
+        if (marker < names_.size())
+            r_.moves.push_back({marker, freqHz});
+        else if (!unplaced_.contains(marker))
+            unplaced_.append(marker);
+    }
+
+    bool startFromMarker() {
+        if (marker1_ < 0 || marker1_ >= count()) {
+            r_.result = QStringLiteral("Please place ") +
+                        names_.value(0, QStringLiteral("Marker 1")) +
+                        QStringLiteral(" in the passband.");
+            return false;
+        }
+        return true;
+    }
+
+    QString cutoffText(int i, double level) const {
+        return frequencyText(i) + QStringLiteral(" (") +
+               places_text(gains_[size_t(i)] - level, 1) + QStringLiteral(" dB)");
+    }
+
+    // Logs a cutoff found well below the -3 dB point; true when it is.
+    bool checkCutoff(int i, double level, const QString &name) const {
+        const double relative = gains_[size_t(i)] - level;
+        if (relative >= -4.0)
+            return false;
+        logger.debug(QStringLiteral("%1 frequency found at %2 dB - insufficient data points for "
+                                    "true -3 dB point.")
+                         .arg(name, fixed_decimals_text(relative, 6)));
+        return true;
+    }
+
+    // The -6 dB point, the -60 dB label and the roll-off of one edge, searching in `dir` from
+    // its cutoff. Returns the -6 dB point, -1 when there is none.
+    int fillEdge(FilterSide &side, Direction dir, int cutoff, double level) {
+        const int p6 = search(dir, cutoff, level, 6.0);
+        if (p6 < 0)
+            return -1;
+        side.point6 = frequencyText(p6);
+        const int p10 = search(dir, cutoff, level, 10.0);
+        const int p20 = search(dir, cutoff, level, 20.0);
+        const int p60 = search(dir, p6, level, 60.0);
+        side.point60 = sixtyText(p60, p10, p20);
+        side.rolloffOctave = side.rolloffDecade = kNotCalculated;
+        if (p10 >= 0 && p20 >= 0 && p10 != p20 && positive(p10) && positive(p20)) {
+            const auto [octave, decade] = calculateRolloff(s21_, p10, p20);
+            if (std::isfinite(octave) && std::isfinite(decade)) {
+                side.rolloffOctave = places_text(octave, 3) + QStringLiteral(" dB / octave");
+                side.rolloffDecade = places_text(decade, 3) + QStringLiteral(" dB / decade");
+            }
+        }
+        return p6;
+    }
+
+    QString sixtyText(int p60, int p10, int p20) const {
+        if (p60 >= 0)
+            return frequencyText(p60);
+        // A point at 0 Hz (a sweep from 0 Hz) has no logarithm to extrapolate from.
+        if (p10 < 0 || p20 < 0 || !positive(p10) || !positive(p20))
+            return kNotCalculated;
+        const double f10 = double(s21_[size_t(p10)].freq);
+        const double f20 = double(s21_[size_t(p20)].freq);
+        const double f60 = f10 * std::pow(10.0, 5.0 * (std::log10(f20) - std::log10(f10)));
+        return RFTools::formatFrequency(f60) + QStringLiteral(" (derived)");
+    }
+
+    // Low pass (searching up) and high pass (down): marker 1 in the pass band.
+    void singleEdge(Direction dir) {
+        if (!startFromMarker())
+            return;
+        const double p0 = gains_[size_t(marker1_)];
+        const int initial = search(dir, marker1_, p0, 3.0);
+        if (initial < 0) {
+            r_.result = QStringLiteral("Cutoff location not found.");
+            return;
+        }
+        // The pass-band maximum on the pass side of the initial cutoff; the first one met
+        // scanning away from the pass-band end wins ties.
+        int peak;
+        if (dir == Direction::Up) {
+            peak = 0;
+            for (int i = 0; i < initial; ++i)
+                if (gains_[size_t(i)] > gains_[size_t(peak)])
+                    peak = i;
+        } else {
+            peak = count() - 1;
+            for (int i = count() - 1; i >= initial; --i)
+                if (gains_[size_t(i)] > gains_[size_t(peak)])
+                    peak = i;
+        }
+        move(0, s21_[size_t(peak)].freq);
+        const double level = gains_[size_t(peak)];
+
+        const int cutoff = search(dir, peak, level, 3.0);
+        if (cutoff < 0) { // cannot happen: the initial cutoff lies below this level too
+            r_.result = QStringLiteral("Cutoff location not found.");
+            return;
+        }
+        r_.side.cutoff = cutoffText(cutoff, level);
+        move(1, s21_[size_t(cutoff)].freq);
+        checkCutoff(cutoff, level, QStringLiteral("Cutoff"));
+
+        if (fillEdge(r_.side, dir, cutoff, level) < 0) {
+            r_.result = QStringLiteral("6 dB location not found.");
+            return;
+        }
+        complete();
+    }
+
+    void bandPass() {
+        if (!startFromMarker())
+            return;
+        const double p0 = gains_[size_t(marker1_)];
+        const int lowerInitial = search(Direction::Down, marker1_, p0, 3.0);
+        if (lowerInitial < 0) {
+            r_.result = QStringLiteral("Lower cutoff location not found.");
+            return;
+        }
+        const int upperInitial = search(Direction::Up, marker1_, p0, 3.0);
+        if (upperInitial < 0) {
+            r_.result = QStringLiteral("Upper cutoff location not found.");
+            return;
+        }
+        int peak = lowerInitial;
+        for (int i = lowerInitial; i < upperInitial; ++i)
+            if (gains_[size_t(i)] > gains_[size_t(peak)])
+                peak = i;
+        const double level = gains_[size_t(peak)];
+
+        const int lower = search(Direction::Down, peak, level, 3.0);
+        const int upper = search(Direction::Up, peak, level, 3.0);
+        if (lower < 0 || upper < 0) { // cannot happen: the initial cutoffs lie below too
+            r_.result = QStringLiteral("Lower cutoff location not found.");
+            return;
+        }
+        bandEdges(lower, upper, level, Direction::Down, Direction::Up);
+    }
+
+    void bandStop() {
+        int top = 0;
+        for (int i = 1; i < count(); ++i)
+            if (gains_[size_t(i)] > gains_[size_t(top)])
+                top = i;
+        const double level = gains_[size_t(top)];
+        const int lower = search(Direction::Up, 0, level, 3.0);
+        if (lower < 0) {
+            r_.result = QStringLiteral("Lower cutoff location not found.");
+            return;
+        }
+        const int upper = search(Direction::Down, count() - 1, level, 3.0);
+        bandEdges(lower, upper, level, Direction::Up, Direction::Down);
+    }
+
+    // From the two cutoffs on: markers, centre, bandwidths, Q and both edges. `lowerDir` and
+    // `upperDir` point from each cutoff away from the pass band.
+    void bandEdges(int lower, int upper, double level, Direction lowerDir, Direction upperDir) {
+        r_.lower.cutoff = cutoffText(lower, level);
+        move(1, s21_[size_t(lower)].freq);
+        r_.upper.cutoff = cutoffText(upper, level);
+        move(2, s21_[size_t(upper)].freq);
+        const bool lowerPoor = checkCutoff(lower, level, QStringLiteral("Lower cutoff"));
+        const bool upperPoor = checkCutoff(upper, level, QStringLiteral("Upper cutoff"));
+
+        const int64_t fL = s21_[size_t(lower)].freq;
+        const int64_t fU = s21_[size_t(upper)].freq;
+        const double bandwidth = double(fU - fL);
+        const double center = std::sqrt(double(fL) * double(fU));
+        r_.bandwidth3 = RFTools::formatFrequency(bandwidth);
+        r_.centerFrequency = RFTools::formatFrequency(center);
+        // Both cutoffs on one point (a zero step) leave Q undefined.
+        const double q = center / bandwidth;
+        r_.qualityFactor = std::isfinite(q) ? places_text(q, 2) : kNotCalculated;
+        move(0, int64_t(std::nearbyint(center)));
+
+        const int lower6 = fillEdge(r_.lower, lowerDir, lower, level);
+        if (lower6 < 0) {
+            r_.result = QStringLiteral("Lower 6 dB location not found.");
+            return;
+        }
+        const int upper6 = fillEdge(r_.upper, upperDir, upper, level);
+        if (upper6 < 0) {
+            r_.result = QStringLiteral("Upper 6 dB location not found.");
+            return;
+        }
+        r_.bandwidth6 = RFTools::formatFrequency(
+            double(s21_[size_t(upper6)].freq - s21_[size_t(lower6)].freq));
+        complete();
+        if (lowerPoor || upperPoor)
+            r_.result += QStringLiteral("\nInsufficient data for analysis. Increase segment count.");
+    }
+
+    void complete() {
+        r_.complete = true;
+        r_.result = QStringLiteral("Analysis complete (%1 points)").arg(s11_.size());
+    }
+
+    void reportUnplacedMarkers() {
+        if (unplaced_.isEmpty())
+            return;
+        QStringList missing;
+        for (int m : qAsConst(unplaced_))
+            missing << QStringLiteral("Marker %1").arg(m + 1);
+        r_.result += QStringLiteral("\nToo few markers: %1 not placed.")
+                         .arg(missing.join(QStringLiteral(" and ")));
+    }
+
+    const DatapointList &s11_;
+    const DatapointList &s21_;
+    const int marker1_;
+    const QStringList names_;
+    std::vector<double> gains_;
+    QList<int> unplaced_;
+    FilterResult r_;
+};
+
+} // namespace
+
+FilterResult analyseFilter(FilterKind kind, const DatapointList &s11, const DatapointList &s21,
+                           int marker1Location, const QStringList &markerNames) {
+    return FilterRun(s11, s21, marker1Location, markerNames).run(kind);
+}
+
+std::pair<double, double> calculateRolloff(const DatapointList &s21, int location1,
+                                           int location2) {
+    if (location1 == location2)
+        return {0.0, 0.0};
+    const Datapoint &a = s21.at(size_t(location1));
+    const Datapoint &b = s21.at(size_t(location2));
+    double r = double(b.freq) / double(a.freq);
+    if (r < 1.0)
+        r = 1.0 / r;
+    const double attenuation = std::abs(a.gain() - b.gain());
+    const double perDecade = attenuation / std::log10(r);
+    const double perOctave = attenuation / (std::log10(r) / std::log10(2.0));
+    return {perOctave, perDecade};
+}
+
+QString places_text(double value, int places) {
+    return plain_decimal_text(round_decimals(value, places));
+}
+
+QString filterTitle(FilterKind kind) {
+    switch (kind) {
+    case FilterKind::LowPass:
+        return QStringLiteral("Low pass filter analysis");
+    case FilterKind::HighPass:
+        return QStringLiteral("High pass filter analysis");
+    case FilterKind::BandPass:
+        return QStringLiteral("Band pass filter analysis");
+    case FilterKind::BandStop:
+        return QStringLiteral("Band stop filter analysis");
+    }
+    return {};
+}
+
+std::vector<std::pair<QString, QString>> filterRows(FilterKind kind, const FilterResult &r) {
+    std::vector<std::pair<QString, QString>> rows;
+    const auto edge = [&rows](const FilterSide &s) {
+        rows.emplace_back(QStringLiteral("Cutoff frequency:"), s.cutoff);
+        rows.emplace_back(QStringLiteral("-6 dB point:"), s.point6);
+        rows.emplace_back(QStringLiteral("-60 dB point:"), s.point60);
+        rows.emplace_back(QStringLiteral("Roll-off:"), s.rolloffOctave);
+        rows.emplace_back(QStringLiteral("Roll-off:"), s.rolloffDecade);
+    };
+    rows.emplace_back(QStringLiteral("Result:"), r.result);
+    if (kind == FilterKind::LowPass || kind == FilterKind::HighPass) {
+        edge(r.side);
+        return rows;
+    }
+    rows.emplace_back(QStringLiteral("Center frequency:"), r.centerFrequency);
+    rows.emplace_back(QStringLiteral("Bandwidth (-3 dB):"), r.bandwidth3);
+    rows.emplace_back(QStringLiteral("Quality factor:"), r.qualityFactor);
+    rows.emplace_back(QStringLiteral("Bandwidth (-6 dB):"), r.bandwidth6);
+    rows.emplace_back(QStringLiteral("Lower side:"), QString());
+    edge(r.lower);
+    rows.emplace_back(QStringLiteral("Upper side:"), QString());
+    edge(r.upper);
+    return rows;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "rf/Datapoint.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// Filter analyses of an S21 sweep: the pass-band level, the -3, -6 and -60 dB points and the
+// roll-off of each edge, and for the band analyses the centre, the bandwidths and Q. Pure: the
+// result says what the panel shows and where the markers go; the caller applies it.
+
+enum class FilterKind { LowPass, HighPass, BandPass, BandStop };
+
+// One marker to move: `marker` is the index in the marker list (0 for marker 1).
+struct MarkerMove {
+    int marker = 0;
+    int64_t freqHz = 0;
+};
+
+// The labels of one filter edge.
+struct FilterSide {
+    QString cutoff;        // "9.00000MHz (-3.1 dB)"
+    QString point6;        // -6 dB point
+    QString point60;       // -60 dB point, possibly "(derived)" or "Not calculated"
+    QString rolloffOctave; // "10.0 dB / octave"
+    QString rolloffDecade; // "33.219 dB / decade"
+};
+
+struct FilterResult {
+    QString result; // the "Result:" label
+    // Band analyses only.
+    QString centerFrequency;
+    QString bandwidth3;
+    QString qualityFactor;
+    QString bandwidth6;
+    FilterSide side;  // low and high pass: the one edge
+    FilterSide lower; // band analyses
+    FilterSide upper;
+    // Markers to move, in the order the analysis moves them; only markers that exist.
+    std::vector<MarkerMove> moves;
+    // False when a search step stopped the analysis (the result names the step).
+    bool complete = false;
+};
+
+// Runs one analysis on `s21`. `s11` only gives the sweep's point count; `marker1Location` is
+// marker 1's index in the sweep (-1 when it is not placed); `markerNames` are the markers that
+// exist, in order. Moves of markers beyond the list are dropped and named in the result.
+FilterResult analyseFilter(FilterKind kind, const DatapointList &s11, const DatapointList &s21,
+                           int marker1Location, const QStringList &markerNames);
+
+// Roll-off between two points of `s21` in dB per octave and per decade; (0, 0) for one point.
+// Two points of the same frequency give infinite values.
+std::pair<double, double> calculateRolloff(const DatapointList &s21, int location1,
+                                           int location2);
+
+// The value rounded to `places` decimals (ties to even), shortest text with at least one
+// decimal: -3.0, -3.4, 12.35.
+QString places_text(double value, int places);
+
+// The rows of a filter panel below its title and instruction, in order, as (label, value):
+// "Result:", then per kind the band rows, "Lower side:" / "Upper side:" headings (empty
+// value) and each edge's five rows. Empty spacer rows of the panel are left out.
+std::vector<std::pair<QString, QString>> filterRows(FilterKind kind, const FilterResult &r);
+
+// Panel titles: "Low pass filter analysis", ...
+QString filterTitle(FilterKind kind);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "rf/Datapoint.h"
+
+#include <QString>
+
+#include <complex>
+#include <vector>
+
+// The time-domain reflection profile of an S11 sweep: the impulse response as the inverse FFT
+// of the windowed, zero-padded sweep, its step response as an impedance, the distance of each
+// time sample and the cable length at the strongest reflection. The FFT is planned once per
+// object and every buffer reused, so a recomputation allocates nothing after the first.
+class TDRProfile {
+public:
+    static constexpr int fftLength = 16384;
+    static constexpr int stepLength = 2 * fftLength - 1;
+    static constexpr double speedOfLight = 299792458.0; // m/s
+
+    enum class Status { Computed, TooFewPoints, ZeroSpan };
+
+    TDRProfile();
+    ~TDRProfile();
+    TDRProfile(const TDRProfile &) = delete;
+    TDRProfile &operator=(const TDRProfile &) = delete;
+
+    // Recomputes everything from `s11` (ascending) for the velocity factor. On TooFewPoints
+    // (under two points) and ZeroSpan (the first two frequencies equal) nothing changes.
+    Status compute(const DatapointList &s11, double velocityFactor);
+
+    // Empty until the first computation.
+    std::vector<double> td;              // |impulse response|, fftLength samples
+    std::vector<double> distance_axis;   // two-way distance of each sample, metres
+    std::vector<double> step_response;   // running sum of td, stepLength samples
+    std::vector<double> step_response_Z; // ohms; +inf where step_response is exactly 1
+    int peak = -1;                       // index of the largest td (the first on a tie)
+    double length = 0.0;                 // one-way distance of the peak, metres, 3 decimals
+
+private:
+    struct Fft;
+    Fft *fft_;
+    std::vector<double> window_; // Blackman window of the last sweep length
+    int padded_ = 0;             // input samples written by the last computation
+};
+
+// "12.345 m (40ft 6.0in)": metres, then whole feet and the rest in inches to one decimal.
+QString tdr_length_text(double metres);
+// "12.345 m"
+QString tdr_short_length_text(double metres);

@@ -1,0 +1,100 @@
+#include "app/UpdateDocument.h"
+
+#include "hardware/Version.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+namespace {
+
+constexpr int kMaxVersionLength = 64;
+
+bool hasControlCharacters(const QString &text) {
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return true;
+    }
+    return false;
+}
+
+UpdateDocumentStatus fail(UpdateDocumentStatus status, const QString &why, QString *error) {
+    if (error)
+        *error = why;
+    return status;
+}
+
+} // namespace
+
+UpdateDocumentStatus parse_update_document(const QByteArray &bytes, UpdateDocument *doc,
+                                           QString *error) {
+    using S = UpdateDocumentStatus;
+    if (bytes.size() > kUpdateDocumentMaxBytes)
+        return fail(S::NotJson,
+                    QStringLiteral("larger than %1 bytes").arg(kUpdateDocumentMaxBytes), error);
+    QJsonParseError parseError{};
+    const QJsonDocument json = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return fail(S::NotJson,
+                    QStringLiteral("%1 at offset %2")
+                        .arg(parseError.errorString())
+                        .arg(parseError.offset),
+                    error);
+    if (!json.isObject())
+        return fail(S::BadContent, QStringLiteral("not a JSON object"), error);
+    const QJsonObject object = json.object();
+    const QJsonValue version = object.value(QLatin1String("version"));
+    const QJsonValue url = object.value(QLatin1String("url"));
+    if (!version.isString())
+        return fail(S::BadContent, QStringLiteral("\"version\" missing or not a text"), error);
+    if (!url.isString())
+        return fail(S::BadContent, QStringLiteral("\"url\" missing or not a text"), error);
+    const QString versionText = version.toString();
+    if (versionText.size() > kMaxVersionLength || hasControlCharacters(versionText))
+        return fail(S::BadContent, QStringLiteral("\"version\" is not a version text"), error);
+    if (doc) {
+        doc->version = versionText;
+        doc->url = url.toString();
+    }
+    return S::Ok;
+}
+
+bool is_newer_version(const QString &latest, const QString &own) {
+    return Version(latest) > Version(own);
+}
+
+bool is_web_address(const QString &url) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.isRelative())
+        return false;
+    const QString scheme = parsed.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !parsed.host().isEmpty();
+}
+
+QString update_link_html(const QString &url) {
+    const QString text = QStringLiteral("New version available");
+    if (!is_web_address(url))
+        return text.toHtmlEscaped() + QLatin1Char('.');
+    const QString href = QUrl(url, QUrl::StrictMode).toString(QUrl::FullyEncoded);
+    return QStringLiteral("<a href=\"%1\">%2</a>.").arg(href.toHtmlEscaped(), text);
+}
+
+QUrl update_document_url(const QString &server) {
+    if (!is_web_address(server.trimmed()))
+        return {};
+    QUrl base(server.trimmed(), QUrl::StrictMode);
+    // Resolving against "https://host/updates" would drop "updates".
+    if (!base.path().endsWith(QLatin1Char('/')))
+        base.setPath(base.path() + QLatin1Char('/'));
+    base.setQuery(QString());
+    base.setFragment(QString());
+    return base.resolved(QUrl(QString::fromLatin1(kUpdateDocumentPath)));
+}
+
+QString last_checked_text(const QDateTime &when) {
+    return QStringLiteral("Last checked: ") +
+           when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}

@@ -1,0 +1,124 @@
+#include "files/InputFile.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace files {
+namespace {
+
+constexpr qint64 kBlockBytes = 64 * 1024;
+
+} // namespace
+
+QString quote(const QString &text) {
+    if (text.size() <= kMaxQuoteChars)
+        return text;
+    int cut = kMaxQuoteChars;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QStringLiteral("...");
+}
+
+QString quote(std::string_view utf8) {
+    // Four bytes per character at most: never convert more than is quoted.
+    const size_t take = std::min(utf8.size(), size_t(kMaxQuoteChars) * 4 + 4);
+    const QString text = QString::fromUtf8(utf8.data(), int(take));
+    if (take < utf8.size() && text.size() <= kMaxQuoteChars)
+        return text + QStringLiteral("...");
+    return quote(text);
+}
+
+QString too_long_message(qint64 lineNumber) {
+    return QStringLiteral("Line %1 is longer than %2 bytes").arg(lineNumber).arg(kMaxLineBytes);
+}
+
+QString node_kind_reason(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    if (S_ISREG(st.st_mode))
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("Is a directory");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("Is a FIFO (named pipe), not a regular file");
+    if (S_ISCHR(st.st_mode))
+        return QStringLiteral("Is a character device, not a regular file");
+    if (S_ISBLK(st.st_mode))
+        return QStringLiteral("Is a block device, not a regular file");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("Is a socket, not a regular file");
+    return QStringLiteral("Is not a regular file");
+}
+
+QString unreadable_reason(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return qt_error_string(errno);
+    return node_kind_reason(path);
+}
+
+LineReader::LineReader(QIODevice &device, qint64 maxLineBytes)
+    : device_(device), maxLineBytes_(maxLineBytes) {}
+
+bool LineReader::fill() {
+    if (start_ > 0) {
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+    const size_t old = buffer_.size();
+    buffer_.resize(old + size_t(kBlockBytes));
+    const qint64 n = device_.read(&buffer_[old], kBlockBytes);
+    buffer_.resize(old + size_t(std::max<qint64>(n, 0)));
+    if (n < 0)
+        return false;
+    if (n == 0)
+        eof_ = true;
+    return true;
+}
+
+LineReader::Status LineReader::next(std::string_view *line) {
+    size_t scanned = start_;
+    for (;;) {
+        size_t end = buffer_.find_first_of("\r\n", scanned);
+        if (end != std::string::npos) {
+            // A CR at the end of the block may be the first half of CR LF: read on first.
+            if (buffer_[end] == '\r' && end + 1 == buffer_.size() && !eof_) {
+                const size_t offset = end - start_;
+                if (!fill())
+                    return Status::Error;
+                end = start_ + offset;
+            }
+            if (qint64(end - start_) > maxLineBytes_) {
+                ++lineNumber_;
+                return Status::TooLong;
+            }
+            ++lineNumber_;
+            *line = std::string_view(buffer_).substr(start_, end - start_);
+            size_t after = end + 1;
+            if (buffer_[end] == '\r' && after < buffer_.size() && buffer_[after] == '\n')
+                ++after;
+            start_ = after;
+            return Status::Line;
+        }
+        if (qint64(buffer_.size() - start_) > maxLineBytes_) {
+            ++lineNumber_;
+            return Status::TooLong;
+        }
+        if (eof_) {
+            if (start_ == buffer_.size())
+                return Status::End;
+            ++lineNumber_;
+            *line = std::string_view(buffer_).substr(start_);
+            start_ = buffer_.size();
+            return Status::Line;
+        }
+        scanned = buffer_.size() - start_; // offset from start, kept across the move in fill()
+        if (!fill())
+            return Status::Error;
+        scanned += start_;
+    }
+}
+
+} // namespace files

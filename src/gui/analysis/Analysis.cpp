@@ -1,0 +1,45 @@
+#include "analysis/Analysis.h"
+
+#include "analysis/FilterAnalysis.h"
+#include "app/Vantrel.h"
+#include "markers/Marker.h"
+
+#include <mutex>
+
+Analysis::Analysis(Vantrel *mainWindow) : QObject(nullptr), app(mainWindow), panel(new QWidget) {}
+
+Analysis::~Analysis() {
+    // The window that shows the panel owns it once it is placed there.
+    if (panel && !panel->parent())
+        delete panel;
+}
+
+std::pair<double, double> Analysis::calculateRolloff(int location1, int location2) {
+    const Sweep sweep = takeSweep();
+    const int n = int(sweep.s21.size());
+    if (location1 < 0 || location2 < 0 || location1 >= n || location2 >= n)
+        return {0.0, 0.0};
+    return ::calculateRolloff(sweep.s21, location1, location2);
+}
+
+Analysis::Sweep Analysis::takeSweep() const {
+    Sweep sweep;
+    std::lock_guard<std::mutex> lock(app->state.dataLock);
+    sweep.s11 = app->state.data;
+    sweep.s21 = app->state.data21;
+    if (!app->markers.isEmpty()) {
+        // The marker snapped to the list the last refresh saw; a newer list may be shorter.
+        const int location = app->markers.first()->location;
+        if (location >= 0 && size_t(location) < sweep.s11.size())
+            sweep.marker1Location = location;
+    }
+    return sweep;
+}
+
+void Analysis::moveMarker(int index, int64_t freqHz, const QString &fieldText) {
+    if (index < 0 || index >= app->markers.size())
+        return;
+    Marker *marker = app->markers.at(index);
+    marker->setFrequency(QString::number(freqHz));
+    marker->frequencyInput->setText(fieldText);
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "analysis/FilterAnalysisBase.h"
+
+// Band-pass filter: pass band from marker 1, both edges, centre, bandwidths and Q.
+class BandPassAnalysis : public FilterAnalysisBase {
+    Q_OBJECT
+public:
+    explicit BandPassAnalysis(Vantrel *app) : FilterAnalysisBase(app, FilterKind::BandPass) {}
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "analysis/FilterAnalysisBase.h"
+
+// Band-stop filter: pass band at the sweep maximum, both edges of the stop band.
+class BandStopAnalysis : public FilterAnalysisBase {
+    Q_OBJECT
+public:
+    explicit BandStopAnalysis(Vantrel *app) : FilterAnalysisBase(app, FilterKind::BandStop) {}
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "analysis/Analysis.h"
+#include "analysis/FilterAnalysis.h"
+
+class QFormLayout;
+class QLabel;
+
+// The panel and run of the four filter analyses: a form of result labels filled from the
+// core computation, markers moved to what it found.
+class FilterAnalysisBase : public Analysis {
+    Q_OBJECT
+public:
+    FilterAnalysisBase(Vantrel *app, FilterKind kind);
+
+    void runAnalysis() override;
+    void reset() override;
+
+    struct EdgeLabels {
+        QLabel *cutoff = nullptr;
+        QLabel *point6 = nullptr;
+        QLabel *point60 = nullptr;
+        QLabel *rolloffOctave = nullptr;
+        QLabel *rolloffDecade = nullptr;
+    };
+
+    const FilterKind kind;
+    QLabel *result_label = nullptr;
+    QLabel *center_frequency_label = nullptr; // band analyses
+    QLabel *bandwidth_label = nullptr;
+    QLabel *quality_label = nullptr;
+    QLabel *bandwidth6_label = nullptr;
+    EdgeLabels edge;  // low and high pass
+    EdgeLabels lower; // band analyses
+    EdgeLabels upper;
+
+private:
+    QLabel *resultLabel(QFormLayout *form, const QString &text);
+    EdgeLabels addEdge(QFormLayout *form);
+    static void show(const EdgeLabels &labels, const FilterSide &side);
+    QList<QLabel *> results;
+};

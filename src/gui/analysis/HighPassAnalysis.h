@@ -1,0 +1,10 @@
+#pragma once
+
+#include "analysis/FilterAnalysisBase.h"
+
+// High-pass filter: pass band from marker 1, the lower edge.
+class HighPassAnalysis : public FilterAnalysisBase {
+    Q_OBJECT
+public:
+    explicit HighPassAnalysis(Vantrel *app) : FilterAnalysisBase(app, FilterKind::HighPass) {}
+};

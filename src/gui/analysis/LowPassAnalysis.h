@@ -1,0 +1,10 @@
+#pragma once
+
+#include "analysis/FilterAnalysisBase.h"
+
+// Low-pass filter: pass band from marker 1, the upper edge.
+class LowPassAnalysis : public FilterAnalysisBase {
+    Q_OBJECT
+public:
+    explicit LowPassAnalysis(Vantrel *app) : FilterAnalysisBase(app, FilterKind::LowPass) {}
+};

@@ -1,0 +1,398 @@
+#include "calibration/CalibrationWindow.h"
+
+#include "app/Logging.h"
+#include "app/Vantrel.h"
+#include "calibration/Calibration.h"
+#include "calibration/CalibrationFit.h"
+#include "calibration/StandardUnits.h"
+#include "sweep/SweepWorker.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+namespace {
+
+const vlog::Logger logger(QStringLiteral("Vantrel.Calibration"));
+
+const char *const uncalibrated = "Uncalibrated";
+
+QPushButton *button(const QString &text, QObject *receiver, std::function<void()> slot) {
+    auto *b = new QPushButton(text);
+    QObject::connect(b, &QPushButton::clicked, receiver, std::move(slot));
+    return b;
+}
+
+} // namespace
+
+CalibrationWindow::CalibrationWindow(Vantrel *app) : QWidget(app, Qt::Window), app_(*app) {
+    runBox = [](QMessageBox &box) { return box.exec(); };
+    setWindowTitle(QStringLiteral("Calibration"));
+    setWindowIcon(app->icon);
+    setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
+
+    // At least 450 pixels wide, and never narrower than the texts need (a minimum width set on
+    // the window itself would let the layout squeeze longer labels).
+    auto *outer = new QVBoxLayout(this);
+    outer->addStrut(450);
+    auto *columns = new QHBoxLayout;
+    outer->addLayout(columns);
+    auto *left = new QVBoxLayout;
+    auto *right = new QVBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
+    buildActiveBox(left);
+    buildCalibrateBox(left);
+    buildNotesAndFiles(left);
+    buildStandardsBox(right);
+    installFileDialogs();
+    listCalibrationStandards();
+}
+
+void CalibrationWindow::buildActiveBox(QVBoxLayout *column) {
+    auto *box = new QGroupBox(QStringLiteral("Active calibration"));
+    auto *form = new QFormLayout(box);
+    calibration_status_label = new QLabel(QStringLiteral("Device calibration"));
+    calibration_source_label = new QLabel(QStringLiteral("NanoVNA"));
+    form->addRow(QStringLiteral("Calibration:"), calibration_status_label);
+    form->addRow(QStringLiteral("Source:"), calibration_source_label);
+    column->addWidget(box);
+}
+
+void CalibrationWindow::buildCalibrateBox(QVBoxLayout *column) {
+    auto *box = new QGroupBox(QStringLiteral("Calibrate"));
+    auto *form = new QFormLayout(box);
+    const auto row = [&](const QString &text, void (CalibrationWindow::*slot)(), QLabel **label) {
+        auto *b = button(text, this, [this, slot] { (this->*slot)(); });
+        *label = new QLabel(QLatin1String(uncalibrated));
+        form->addRow(b, *label);
+        return b;
+    };
+    btn_cal_short = row(QStringLiteral("Short"), &CalibrationWindow::manualSaveShort,
+                        &cal_short_label);
+    btn_cal_open =
+        row(QStringLiteral("Open"), &CalibrationWindow::manualSaveOpen, &cal_open_label);
+    btn_cal_load =
+        row(QStringLiteral("Load"), &CalibrationWindow::manualSaveLoad, &cal_load_label);
+    btn_cal_isolation = row(QStringLiteral("Isolation"), &CalibrationWindow::manualSaveIsolation,
+                            &cal_isolation_label);
+    btn_cal_through = row(QStringLiteral("Through"), &CalibrationWindow::manualSaveThrough,
+                          &cal_through_label);
+    form->addRow(new QLabel);
+
+    input_offset_delay = new QDoubleSpinBox;
+    input_offset_delay->setSuffix(QStringLiteral(" ps"));
+    input_offset_delay->setAlignment(Qt::AlignRight);
+    input_offset_delay->setRange(-10000000, 10000000);
+    input_offset_delay->setDecimals(2);
+    input_offset_delay->setSingleStep(1);
+    input_offset_delay->setValue(0);
+    connect(input_offset_delay, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            &CalibrationWindow::setOffsetDelay);
+    form->addRow(QStringLiteral("Offset delay"), input_offset_delay);
+
+    btn_automatic =
+        button(QStringLiteral("Calibration assistant"), this, [this] { automaticCalibration(); });
+    form->addRow(btn_automatic);
+    btn_apply = button(QStringLiteral("Apply"), this, [this] { calculate(); });
+    btn_reset = button(QStringLiteral("Reset"), this, [this] { reset(); });
+    auto *applyRow = new QHBoxLayout;
+    applyRow->addWidget(btn_apply);
+    applyRow->addWidget(btn_reset);
+    form->addRow(applyRow);
+    column->addWidget(box);
+}
+
+void CalibrationWindow::buildNotesAndFiles(QVBoxLayout *column) {
+    auto *notesBox = new QGroupBox(QStringLiteral("Notes"));
+    notes_textedit = new QPlainTextEdit;
+    (new QVBoxLayout(notesBox))->addWidget(notes_textedit);
+    column->addWidget(notesBox);
+
+    auto *filesBox = new QGroupBox(QStringLiteral("Files"));
+    auto *row = new QHBoxLayout(filesBox);
+    btn_save_file =
+        button(QStringLiteral("Save calibration"), this, [this] { saveCalibration(); });
+    btn_load_file =
+        button(QStringLiteral("Load calibration"), this, [this] { loadCalibration(); });
+    row->addWidget(btn_save_file);
+    row->addWidget(btn_load_file);
+    column->addWidget(filesBox);
+}
+
+void CalibrationWindow::buildStandardsBox(QVBoxLayout *column) {
+    auto *box = new QGroupBox(QStringLiteral("Calibration standards"));
+    auto *form = new QFormLayout(box);
+    use_ideal_values = new QCheckBox(QStringLiteral("Use ideal values"));
+    use_ideal_values->setChecked(true);
+    connect(use_ideal_values, &QCheckBox::stateChanged, this,
+            &CalibrationWindow::idealCheckboxChanged);
+    form->addRow(use_ideal_values);
+
+    QGroupBox **boxes[] = {&cal_short_box, &cal_open_box, &cal_load_box, &cal_through_box};
+    int index = 0;
+    for (const StandardModel &model : standard_models()) {
+        auto *group = new QGroupBox(QLatin1String(model.title));
+        auto *groupForm = new QFormLayout(group);
+        std::vector<QLineEdit *> fields;
+        for (const StandardParameter &p : model.parameters) {
+            auto *field = new QLineEdit(QLatin1String(p.defaultText));
+            field->setObjectName(QLatin1String(p.key));
+            groupForm->addRow(QString::fromUtf8(p.label), field);
+            fields.push_back(field);
+        }
+        standardFields_.push_back(std::move(fields));
+        *boxes[index++] = group;
+        form->addRow(group);
+    }
+
+    cal_standard_save_box = new QGroupBox(QStringLiteral("Saved settings"));
+    auto *saveLayout = new QVBoxLayout(cal_standard_save_box);
+    cal_standard_save_selector = new QComboBox;
+    saveLayout->addWidget(cal_standard_save_selector);
+    auto *buttons = new QHBoxLayout;
+    btn_load_standard =
+        button(QStringLiteral("Load"), this, [this] { loadCalibrationStandard(); });
+    btn_save_standard =
+        button(QStringLiteral("Save"), this, [this] { saveCalibrationStandard(); });
+    btn_delete_standard =
+        button(QStringLiteral("Delete"), this, [this] { deleteCalibrationStandard(); });
+    buttons->addWidget(btn_load_standard);
+    buttons->addWidget(btn_save_standard);
+    buttons->addWidget(btn_delete_standard);
+    saveLayout->addLayout(buttons);
+    form->addRow(cal_standard_save_box);
+    column->addWidget(box);
+    column->addStretch(1);
+    idealCheckboxChanged();
+}
+
+QLineEdit *CalibrationWindow::standardField(const QString &key) const {
+    for (const auto &fields : standardFields_)
+        for (QLineEdit *field : fields)
+            if (field->objectName() == key)
+                return field;
+    return nullptr;
+}
+
+void CalibrationWindow::idealCheckboxChanged() {
+    const bool modelled = !use_ideal_values->isChecked();
+    for (QGroupBox *box :
+         {cal_short_box, cal_open_box, cal_load_box, cal_through_box, cal_standard_save_box})
+        box->setEnabled(modelled);
+}
+
+std::optional<double> CalibrationWindow::getFloatValue(const QString &text) {
+    return standard_field_value(text);
+}
+
+// Captures
+
+void CalibrationWindow::capture(DatapointList Calibration::*set, bool s21, QLabel *label) {
+    DatapointList copy;
+    {
+        std::lock_guard<std::mutex> lock(app_.state.dataLock);
+        copy = s21 ? app_.state.data21 : app_.state.data;
+    }
+    const size_t n = copy.size();
+    app_.state.calibration.modify([&](Calibration &c) { c.*set = std::move(copy); });
+    label->setText(QStringLiteral("Data set (%1 points)").arg(n));
+}
+
+void CalibrationWindow::saveShort() { capture(&Calibration::s11short, false, cal_short_label); }
+void CalibrationWindow::saveOpen() { capture(&Calibration::s11open, false, cal_open_label); }
+void CalibrationWindow::saveLoad() { capture(&Calibration::s11load, false, cal_load_label); }
+void CalibrationWindow::saveIsolation() {
+    capture(&Calibration::s21isolation, true, cal_isolation_label);
+}
+void CalibrationWindow::saveThrough() {
+    capture(&Calibration::s21through, true, cal_through_label);
+}
+
+void CalibrationWindow::manualSaveShort() {
+    if (checkExpertUser())
+        saveShort();
+}
+void CalibrationWindow::manualSaveOpen() {
+    if (checkExpertUser())
+        saveOpen();
+}
+void CalibrationWindow::manualSaveLoad() {
+    if (checkExpertUser())
+        saveLoad();
+}
+void CalibrationWindow::manualSaveIsolation() {
+    if (checkExpertUser())
+        saveIsolation();
+}
+void CalibrationWindow::manualSaveThrough() {
+    if (checkExpertUser())
+        saveThrough();
+}
+
+bool CalibrationWindow::checkExpertUser() {
+    const QString key = QStringLiteral("ExpertCalibrationUser");
+    if (app_.settings.value(key, false).toBool())
+        return true;
+    QMessageBox box(
+        QMessageBox::Question, QStringLiteral("Are you sure?"),
+        QStringLiteral(
+            "Use of the manual calibration buttons is non-intuitive, and primarily suited for "
+            "users with very specialized needs. The buttons do not sweep for you, nor do they "
+            "interact with the NanoVNA calibration.\n\n"
+            "If you are trying to do a calibration of the NanoVNA, do so on the device itself "
+            "instead. If you are trying to do a calibration with Vantrel, use the Calibration "
+            "Assistant if possible.\n\n"
+            "If you are certain you know what you are doing, click Yes."),
+        QMessageBox::Yes | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Cancel);
+    if (runBox(box) != QMessageBox::Yes)
+        return false;
+    app_.settings.setValue(key, true);
+    app_.settings.sync();
+    return true;
+}
+
+// Apply
+
+void CalibrationWindow::configureStandards(Calibration &calibration) const {
+    const auto &models = standard_models();
+    if (use_ideal_values->isChecked()) {
+        for (const StandardModel &model : models)
+            calibration.*(model.useIdeal) = true;
+        return;
+    }
+    for (size_t s = 0; s < models.size(); ++s) {
+        const StandardModel &model = models[s];
+        std::vector<double> typed;
+        bool valid = true;
+        for (QLineEdit *field : standardFields_[s]) {
+            const auto value = getFloatValue(field->text());
+            valid = valid && value.has_value();
+            typed.push_back(value.value_or(0.0));
+        }
+        if (valid)
+            valid = set_standard_model(calibration, model, typed);
+        if (!valid) {
+            calibration.*(model.useIdeal) = true;
+            logger.warning(
+                QStringLiteral("Invalid data for \"%1\" calibration standard. Using ideal values.")
+                    .arg(QLatin1String(model.name)));
+        }
+    }
+}
+
+bool CalibrationWindow::confirmFit() {
+    const std::shared_ptr<const Calibration> current = app_.state.calibration.snapshot();
+    DatapointList sweep;
+    {
+        std::lock_guard<std::mutex> lock(app_.state.dataLock);
+        sweep = app_.state.worker->rawData11;
+    }
+    const QStringList problems = calibration_fit_problems(*current, sweep);
+    if (problems.isEmpty())
+        return true;
+    for (const QString &problem : problems)
+        logger.warning(problem);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Calibration does not fit"),
+                    problems.join(QStringLiteral("\n\n")) +
+                        QStringLiteral("\n\nApply the calibration anyway?"),
+                    QMessageBox::Apply | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Apply);
+    return runBox(box) == QMessageBox::Apply;
+}
+
+bool CalibrationWindow::calculate() {
+    if (app_.btnStopSweep->isEnabled()) {
+        app_.showError(QStringLiteral("Unable to apply calibration while a sweep is running. "
+                                      "Please stop the sweep and try again."));
+        return false;
+    }
+    if (!confirmFit())
+        return false;
+    const auto [ok, message] = app_.state.calibration.modify([this](Calibration &c) {
+        configureStandards(c);
+        return c.calculateCorrections();
+    });
+    const std::shared_ptr<const Calibration> cal = app_.state.calibration.snapshot();
+    if (!ok) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Error applying calibration"),
+                        message, QMessageBox::Ok, this);
+        runBox(box);
+        calibration_status_label->setText(QStringLiteral("Applying calibration failed."));
+        calibration_source_label->setText(cal->source);
+        return false;
+    }
+    calibration_status_label->setText(
+        QStringLiteral("Application calibration (%1 points)").arg(cal->s11short.size()));
+    calibration_source_label->setText(
+        use_ideal_values->isChecked() ? cal->source
+                                      : cal->source + QStringLiteral(" (Standards: Custom)"));
+    reapplyToSweep();
+    return true;
+}
+
+void CalibrationWindow::reapplyToSweep() {
+    SweepWorker &worker = *app_.state.worker;
+    DatapointList s11, s21;
+    {
+        // Raw lists read and corrected lists stored in one go: a segment the sweep thread
+        // delivers meanwhile is either in both or in neither.
+        std::lock_guard<std::mutex> lock(app_.state.dataLock);
+        if (worker.rawData11.empty())
+            return;
+        auto corrected = worker.applyCalibration(worker.rawData11, worker.rawData21);
+        worker.data11 = std::move(corrected.first);
+        worker.data21 = std::move(corrected.second);
+        s11 = worker.data11;
+        s21 = worker.data21;
+    }
+    app_.saveData(s11, s21, app_.state.sweepSource());
+    Q_EMIT worker.signals.updated();
+}
+
+// Reset and offset delay
+
+void CalibrationWindow::reset() {
+    app_.state.calibration.reset();
+    for (QLabel *label : {cal_short_label, cal_open_label, cal_load_label, cal_isolation_label,
+                          cal_through_label})
+        label->setText(QLatin1String(uncalibrated));
+    calibration_status_label->setText(QStringLiteral("Device calibration"));
+    calibration_source_label->setText(QStringLiteral("Device"));
+    notes_textedit->clear();
+
+    SweepWorker &worker = *app_.state.worker;
+    DatapointList s11, s21;
+    {
+        std::lock_guard<std::mutex> lock(app_.state.dataLock);
+        if (worker.rawData11.empty())
+            return;
+        s11 = worker.rawData11;
+        s21 = worker.rawData21;
+        // The worker's corrected lists follow what is shown, so a continuous sweep that
+        // replaces one segment at a time does not bring the old correction back elsewhere.
+        worker.data11 = s11;
+        worker.data21 = s21;
+    }
+    app_.saveData(s11, s21, app_.state.sweepSource());
+    Q_EMIT worker.signals.updated();
+}
+
+void CalibrationWindow::setOffsetDelay(double picoseconds) {
+    app_.state.worker->offsetDelay = offset_delay_seconds(picoseconds);
+    reapplyToSweep();
+}

@@ -1,0 +1,219 @@
+// Calibration files and the named sets of standard parameters in the settings store.
+#include "app/Logging.h"
+#include "app/Vantrel.h"
+#include "calibration/Calibration.h"
+#include "calibration/CalibrationWindow.h"
+#include "calibration/StandardUnits.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+const vlog::Logger logger(QStringLiteral("Vantrel.Calibration"));
+
+const QString kFilter = QStringLiteral("Calibration Files (*.cal);;All files (*.*)");
+const QString kStandardsKey = QStringLiteral("CalibrationStandards");
+const QString kNameKey = QStringLiteral("Name");
+
+// The notes editor's text as notes, one per line; an empty editor holds none and a final line
+// break adds no empty note.
+QStringList notes_of(QString text) {
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    if (text.isEmpty())
+        return {};
+    return text.split(QLatin1Char('\n'));
+}
+
+// Every settings key of a standard set besides its name, in field order.
+QStringList parameter_keys() {
+    QStringList keys;
+    for (const StandardModel &model : standard_models())
+        for (const StandardParameter &p : model.parameters)
+            keys << QLatin1String(p.key);
+    return keys;
+}
+
+using StandardSet = std::map<QString, QVariant>;
+
+} // namespace
+
+void CalibrationWindow::installFileDialogs() {
+    chooseFileToLoad = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Load calibration"), QString(),
+                                            kFilter);
+    };
+    chooseFileToSave = [this] {
+        QFileDialog dialog(this, QStringLiteral("Save calibration"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("cal"));
+        dialog.setNameFilter(kFilter);
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        return dialog.selectedFiles().value(0);
+    };
+    askStandardName = [this] {
+        bool ok = false;
+        const QString name =
+            QInputDialog::getText(this, QStringLiteral("Calibration standard name"),
+                                  QStringLiteral("Enter name to save as"), QLineEdit::Normal,
+                                  QString(), &ok);
+        return ok ? name : QString();
+    };
+}
+
+// Calibration files
+
+void CalibrationWindow::loadCalibration() {
+    const QString path = chooseFileToLoad();
+    if (!path.isEmpty())
+        loadCalibrationFrom(path);
+}
+
+void CalibrationWindow::loadCalibrationFrom(const QString &path) {
+    app_.state.calibration.modify([&](Calibration &c) { c.loadCalibration(path); });
+    const std::shared_ptr<const Calibration> cal = app_.state.calibration.snapshot();
+    if (!cal->isValid1Port())
+        return;
+    const auto loaded = [](const DatapointList &set) {
+        return QStringLiteral("Loaded (%1)").arg(set.size());
+    };
+    cal_short_label->setText(loaded(cal->s11short));
+    cal_open_label->setText(loaded(cal->s11open));
+    cal_load_label->setText(loaded(cal->s11load));
+    if (cal->isValid2Port()) {
+        cal_through_label->setText(loaded(cal->s21through));
+        cal_isolation_label->setText(loaded(cal->s21isolation));
+    }
+    calculate();
+    notes_textedit->clear();
+    for (const QString &note : cal->notes)
+        notes_textedit->appendPlainText(note);
+    app_.settings.setValue(QStringLiteral("CalibrationFile"), path);
+}
+
+void CalibrationWindow::saveCalibration() {
+    if (!app_.state.calibration.snapshot()->isCalculated) {
+        app_.showError(QStringLiteral("Cannot save an unapplied calibration state."));
+        return;
+    }
+    const QString path = chooseFileToSave();
+    if (path.isEmpty()) {
+        logger.debug(QStringLiteral("No file name selected."));
+        return;
+    }
+    saveCalibrationTo(path);
+}
+
+void CalibrationWindow::saveCalibrationTo(const QString &path) {
+    const QStringList notes = notes_of(notes_textedit->toPlainText());
+    app_.state.calibration.modify([&](Calibration &c) { c.notes = notes; });
+    QString reason;
+    if (app_.state.calibration.snapshot()->saveCalibration(path, &reason)) {
+        app_.settings.setValue(QStringLiteral("CalibrationFile"), path);
+        return;
+    }
+    logger.error(QStringLiteral("Calibration save failed!"));
+    app_.showError(QStringLiteral("Calibration save failed."));
+}
+
+// Saved standard sets
+
+void CalibrationWindow::listCalibrationStandards() {
+    cal_standard_save_selector->clear();
+    const int n = app_.settings.beginReadArray(kStandardsKey);
+    for (int i = 0; i < n; ++i) {
+        app_.settings.setArrayIndex(i);
+        cal_standard_save_selector->addItem(
+            app_.settings.value(kNameKey, QStringLiteral("INVALID NAME")).toString(), i);
+    }
+    app_.settings.endArray();
+    cal_standard_save_selector->addItem(QStringLiteral("New"), -1);
+    cal_standard_save_selector->setCurrentIndex(cal_standard_save_selector->count() - 1);
+}
+
+void CalibrationWindow::saveCalibrationStandard() {
+    QSettings &settings = app_.settings;
+    const int n = settings.beginReadArray(kStandardsKey);
+    settings.endArray();
+    int index = cal_standard_save_selector->currentData().toInt();
+    QString name;
+    if (index == -1) {
+        name = askStandardName();
+        if (name.isEmpty())
+            return;
+        index = n;
+    } else {
+        settings.beginReadArray(kStandardsKey);
+        settings.setArrayIndex(index);
+        name = settings.value(kNameKey, cal_standard_save_selector->currentText()).toString();
+        settings.endArray();
+    }
+    settings.beginWriteArray(kStandardsKey, std::max(n, index + 1));
+    settings.setArrayIndex(index);
+    settings.setValue(kNameKey, name);
+    for (const QString &key : parameter_keys())
+        settings.setValue(key, standardField(key)->text());
+    settings.endArray();
+    settings.sync();
+    listCalibrationStandards();
+    cal_standard_save_selector->setCurrentIndex(cal_standard_save_selector->findText(name));
+}
+
+void CalibrationWindow::loadCalibrationStandard() {
+    const int index = cal_standard_save_selector->currentData().toInt();
+    if (index == -1)
+        return;
+    QSettings &settings = app_.settings;
+    settings.beginReadArray(kStandardsKey);
+    settings.setArrayIndex(index);
+    for (const StandardModel &model : standard_models())
+        for (const StandardParameter &p : model.parameters)
+            standardField(QLatin1String(p.key))
+                ->setText(settings.value(QLatin1String(p.key), QLatin1String(p.defaultText))
+                              .toString());
+    settings.endArray();
+}
+
+void CalibrationWindow::deleteCalibrationStandard() {
+    const int index = cal_standard_save_selector->currentData().toInt();
+    if (index == -1)
+        return;
+    QSettings &settings = app_.settings;
+    const int n = settings.beginReadArray(kStandardsKey);
+    std::vector<StandardSet> kept;
+    for (int i = 0; i < n; ++i) {
+        if (i == index)
+            continue;
+        settings.setArrayIndex(i);
+        StandardSet set;
+        for (const QString &key : settings.childKeys())
+            set[key] = settings.value(key);
+        kept.push_back(std::move(set));
+    }
+    settings.endArray();
+    if (n == 1) {
+        settings.beginWriteArray(kStandardsKey, 0);
+        settings.endArray();
+    } else {
+        settings.remove(kStandardsKey);
+        settings.beginWriteArray(kStandardsKey, int(kept.size()));
+        for (size_t i = 0; i < kept.size(); ++i) {
+            settings.setArrayIndex(int(i));
+            for (const auto &[key, value] : kept[i])
+                settings.setValue(key, value);
+        }
+        settings.endArray();
+    }
+    settings.sync();
+    listCalibrationStandards();
+}

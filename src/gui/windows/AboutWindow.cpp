@@ -1,0 +1,249 @@
+#include "windows/AboutWindow.h"
+
+#include "app/About.h"
+#include "app/Logging.h"
+#include "app/UpdateDocument.h"
+#include "app/Vantrel.h"
+#include "hardware/VNA.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const vlog::Logger logger(QStringLiteral("Vantrel.Vantrel"));
+const QString kCheckForUpdates = QStringLiteral("CheckForUpdates");
+const QString kUpdateServer = QStringLiteral("UpdateServer");
+constexpr int kAskDelayMs = 2000;
+constexpr int kIconSize = 128;
+
+QLabel *plainLabel(const QString &text = {}) {
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// Links open in the browser only when they are web addresses, whatever the label holds.
+void openWebLinks(QLabel *label) {
+    label->setOpenExternalLinks(false);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    QObject::connect(label, &QLabel::linkActivated, label, [](const QString &link) {
+        if (is_web_address(link))
+            QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode));
+        else
+            logger.warning(QStringLiteral("Not opening a link that is not a web address: %1")
+                               .arg(link));
+    });
+}
+
+} // namespace
+
+AboutWindow::AboutWindow(Vantrel *app)
+    : QWidget(app, Qt::Window)
+    , app_(app) {
+    setWindowTitle(QStringLiteral("About Vantrel"));
+    setWindowIcon(app->icon);
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
+    // A white page with dark text, in light and dark themes alike.
+    QPalette page = palette();
+    page.setColor(QPalette::Window, Qt::white);
+    page.setColor(QPalette::WindowText, Qt::black);
+    page.setColor(QPalette::Base, Qt::white);
+    page.setColor(QPalette::Text, Qt::black);
+    setPalette(page);
+    setAutoFillBackground(true);
+
+    auto *top = new QHBoxLayout(this);
+    auto *iconLabel = new QLabel;
+    const QList<QSize> sizes = app->icon.availableSizes();
+    if (!sizes.isEmpty())
+        iconLabel->setPixmap(app->icon.pixmap(sizes.last())
+                                 .scaled(kIconSize, kIconSize, Qt::KeepAspectRatio,
+                                         Qt::SmoothTransformation));
+    iconLabel->setMinimumSize(kIconSize, kIconSize);
+    iconLabel->setAlignment(Qt::AlignTop);
+    top->addWidget(iconLabel);
+
+    auto *column = new QVBoxLayout;
+    top->addLayout(column);
+    versionLabel = plainLabel(QStringLiteral("Vantrel version ") + Vantrel::version);
+    column->addWidget(versionLabel);
+    column->addWidget(plainLabel());
+    column->addWidget(plainLabel(QString()));
+    column->addWidget(plainLabel(QString()));
+    column->addWidget(plainLabel());
+    const QString page_ = QString::fromLatin1(about::projectPage);
+    auto *pageLabel = new QLabel(QStringLiteral("For further details, see: <a href=\"%1\">%2</a>")
+                                     .arg(page_.toHtmlEscaped(), page_.toHtmlEscaped()));
+    pageLabel->setTextFormat(Qt::RichText);
+    openWebLinks(pageLabel);
+    column->addWidget(pageLabel);
+    column->addWidget(plainLabel());
+    firmwareLabel = plainLabel(QStringLiteral("NanoVNA Firmware Version: Not connected."));
+    column->addWidget(firmwareLabel);
+
+    auto *updateRow = new QHBoxLayout;
+    btnCheckForUpdates = new QPushButton(QStringLiteral("Check for updates"));
+    connect(btnCheckForUpdates, &QPushButton::clicked, this, [this] { findUpdates(false); });
+    updateRow->addWidget(btnCheckForUpdates);
+    auto *updateColumn = new QVBoxLayout;
+    updateLabel = plainLabel(QStringLiteral("Last checked: "));
+    openWebLinks(updateLabel);
+    updateColumn->addWidget(updateLabel);
+    updateCheckBox = new QCheckBox(QStringLiteral("Check for updates on startup"));
+    updateColumn->addWidget(updateCheckBox);
+    updateRow->addLayout(updateColumn);
+    column->addLayout(updateRow);
+
+    auto *ok = new QPushButton(QStringLiteral("Ok"));
+    connect(ok, &QPushButton::clicked, this, &QWidget::close);
+    column->addWidget(ok);
+    column->addStretch(1);
+
+    connect(&checker, &UpdateChecker::finished, this, &AboutWindow::updateCheckDone);
+
+    const QString choice = app->settings.value(kCheckForUpdates, QStringLiteral("Ask")).toString();
+    if (choice == QLatin1String("Yes")) {
+        updateCheckBox->setChecked(true);
+        findUpdates(true);
+    } else if (choice == QLatin1String("No")) {
+        updateCheckBox->setChecked(false);
+    } else {
+        logger.debug(QStringLiteral("Starting timer"));
+        QTimer::singleShot(kAskDelayMs, Qt::PreciseTimer, this, &AboutWindow::askAboutUpdates);
+    }
+    connect(updateCheckBox, &QCheckBox::toggled, this, &AboutWindow::updateSettings);
+}
+
+void AboutWindow::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    updateLabels();
+}
+
+void AboutWindow::updateLabels() {
+    const std::shared_ptr<VNA> vna = app_->state.vna;
+    if (!vna || !vna->isValid())
+        return;
+    logger.debug(QStringLiteral("Valid VNA"));
+    firmwareLabel->setText(QStringLiteral("NanoVNA Firmware Version: %1 %2")
+                               .arg(vna->name, vna->version.version_string));
+}
+
+void AboutWindow::storeCheckForUpdates(const QString &value) {
+    app_->settings.setValue(kCheckForUpdates, value);
+}
+
+void AboutWindow::updateSettings() {
+    storeCheckForUpdates(updateCheckBox->isChecked() ? QStringLiteral("Yes")
+                                                     : QStringLiteral("No"));
+}
+
+void AboutWindow::askAboutUpdates() {
+    logger.debug(QStringLiteral("Asking about automatic update checks"));
+    auto *box = new QMessageBox(
+        QMessageBox::Question, QStringLiteral("Enable checking for updates?"),
+        QStringLiteral("Would you like Vantrel to check for updates automatically?"),
+        QMessageBox::Yes | QMessageBox::No, app_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, &AboutWindow::answerAboutUpdates);
+    box->open();
+}
+
+void AboutWindow::answerAboutUpdates(int button) {
+    const QSignalBlocker quiet(updateCheckBox);
+    if (button == QMessageBox::Yes) {
+        updateCheckBox->setChecked(true);
+        storeCheckForUpdates(QStringLiteral("Yes"));
+        findUpdates(false);
+    } else if (button == QMessageBox::No) {
+        updateCheckBox->setChecked(false);
+        storeCheckForUpdates(QStringLiteral("No"));
+        inform(app_, QStringLiteral("Checking for updates disabled"),
+               QStringLiteral("You can check for updates using the \"About\" window."));
+    } else {
+        storeCheckForUpdates(QStringLiteral("Ask"));
+    }
+}
+
+QMessageBox *AboutWindow::inform(QWidget *parent, const QString &title, const QString &text) {
+    auto *box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return box;
+}
+
+void AboutWindow::findUpdates(bool automatic) {
+    if (checker.isRunning()) {
+        logger.debug(QStringLiteral("An update check is already running"));
+        return;
+    }
+    automatic_ = automatic;
+    const QString server =
+        app_->settings.value(kUpdateServer, QString::fromLatin1(about::updateServer))
+            .toString();
+    const QUrl document = update_document_url(server);
+    btnCheckForUpdates->setEnabled(false);
+    checker.start(document.isValid() ? document : QUrl(server),
+                  QStringLiteral("Vantrel/") + Vantrel::version);
+}
+
+void AboutWindow::updateCheckDone(const UpdateChecker::Result &result) {
+    btnCheckForUpdates->setEnabled(true);
+    updateLabel->setTextFormat(Qt::PlainText);
+    using Outcome = UpdateChecker::Outcome;
+    switch (result.outcome) {
+    case Outcome::HttpError:
+        logger.exception(
+            QStringLiteral("Checking for updates produced an HTTP exception: %1")
+                .arg(result.details),
+            QString());
+        updateLabel->setText(QStringLiteral("Connection error."));
+        return;
+    case Outcome::DataError:
+        logger.exception(
+            QStringLiteral("Checking for updates provided an unparseable file: %1")
+                .arg(result.details),
+            QString());
+        updateLabel->setText(QStringLiteral("Data error reading versions."));
+        return;
+    case Outcome::ConnectionError:
+        logger.exception(
+            QStringLiteral("Checking for updates produced a URL exception: %1")
+                .arg(result.details),
+            QString());
+        updateLabel->setText(QStringLiteral("Connection error."));
+        return;
+    case Outcome::Found:
+        break;
+    }
+
+    const QString latest = result.document.version;
+    logger.info(QStringLiteral("Latest version is ") + latest);
+    logger.info(QStringLiteral("This is ") + Vantrel::version);
+    if (!is_newer_version(latest, Vantrel::version)) {
+        updateLabel->setText(last_checked_text(QDateTime::currentDateTime()));
+        return;
+    }
+    logger.info(QStringLiteral("New update available: %1!").arg(latest));
+    QString text = QStringLiteral("There is a new update for Vantrel available!");
+    if (automatic_)
+        text += QStringLiteral("\nVersion ") + latest +
+                QStringLiteral("\n\nPress \"About\" to find the update.");
+    inform(this, QStringLiteral("Updates available"), text);
+    if (!is_web_address(result.document.url))
+        logger.warning(QStringLiteral("The update's download address is not a web address: %1")
+                           .arg(result.document.url.left(200).simplified()));
+    // Only a web address becomes a link; anything else stays plain text.
+    if (is_web_address(result.document.url))
+        updateLabel->setTextFormat(Qt::RichText);
+    updateLabel->setText(update_link_html(result.document.url));
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/UpdateChecker.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QMessageBox;
+class QPushButton;
+class Vantrel;
+
+// "About Vantrel": version, project page, the analyser's firmware, and the update check. The
+// check runs in the background; its answer fills the update label when it arrives.
+class AboutWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit AboutWindow(Vantrel *app);
+
+    QLabel *versionLabel = nullptr;
+    QLabel *firmwareLabel = nullptr;
+    QLabel *updateLabel = nullptr;
+    QCheckBox *updateCheckBox = nullptr;
+    QPushButton *btnCheckForUpdates = nullptr;
+    UpdateChecker checker;
+
+public Q_SLOTS:
+    void updateLabels();
+    void updateSettings();
+    void askAboutUpdates();
+    // Starts a check unless one is running; the answer is handled in updateCheckDone.
+    void findUpdates(bool automatic = false);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void updateCheckDone(const UpdateChecker::Result &result);
+    void answerAboutUpdates(int button);
+    void storeCheckForUpdates(const QString &value);
+    // An information box that does not hold up the event loop.
+    QMessageBox *inform(QWidget *parent, const QString &title, const QString &text);
+
+    Vantrel *app_;
+    bool automatic_ = false;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class ScreenshotWindow;
+class Vantrel;
+
+// "Device settings": what the connected analyser is (model, firmware, its own calibration
+// state, the driver's features), the validation of received data, and screen captures.
+class DeviceSettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit DeviceSettingsWindow(Vantrel *app);
+
+    QLabel *statusLabel = nullptr;
+    QLabel *calibrationStatusLabel = nullptr;
+    QListWidget *featureList = nullptr;
+    QCheckBox *validateInputCheckBox = nullptr;
+    QPushButton *btnRefresh = nullptr;
+    QPushButton *btnCaptureScreenshot = nullptr;
+    ScreenshotWindow *screenshotWindow = nullptr;
+
+public Q_SLOTS:
+    void updateFields();
+    void updateValidation(bool validate);
+    void captureScreenshot();
+
+protected:
+    // The status is read afresh each time the window opens.
+    void showEvent(QShowEvent *event) override;
+
+private:
+    Vantrel *app_;
+};

@@ -1,0 +1,203 @@
+// The Touchstone reader on data that is not plain S at 50 ohm, and on hostile input: long lines,
+// inputs that are not files, and failures naming their line.
+#include "LogCapture.h"
+#include "files/InputFile.h"
+#include "touchstone/Touchstone.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace {
+
+using Complex = std::complex<double>;
+
+void expect_point(const Datapoint &p, int64_t freq, Complex want) {
+    EXPECT_EQ(p.freq, freq);
+    EXPECT_NEAR(p.re, want.real(), 1e-12);
+    EXPECT_NEAR(p.im, want.imag(), 1e-12);
+}
+
+} // namespace
+
+// Values worked out by hand from the networks the lines describe.
+TEST(TouchstoneConversion, ZAndYAndOtherReferencesBecomeSAt50Ohm) {
+    struct Case {
+        const char *name;
+        const char *text;
+        Complex s11, s21, s12, s22; // s21.. unused for one-port cases (left at 0)
+        bool twoPort;
+    };
+    const Complex z0{0, 0};
+    const Case cases[] = {
+        // 100 ohm load: (100 - 50) / (100 + 50).
+        {"Z one-port", "# Hz Z RI R 50\n1000 2 0\n", {1.0 / 3, 0}, z0, z0, z0, false},
+        // 25 ohm: y = 50 / 25 = 2, S = (1 - 2) / (1 + 2).
+        {"Y one-port", "# Hz Y RI R 50\n1000 2 0\n", {-1.0 / 3, 0}, z0, z0, z0, false},
+        // z normalised to 75 ohm: z = 1 is a 75 ohm load, (75 - 50) / 125.
+        {"Z at 75 ohm", "# Hz Z RI R 75\n1000 1 0\n", {0.2, 0}, z0, z0, z0, false},
+        // A load matched to 75 ohm seen from 50 ohm.
+        {"S MA at 75 ohm", "# GHz S MA R 75\n1 0 0\n", {0.2, 0}, z0, z0, z0, false},
+        // A short stays a short at any reference.
+        {"short at 75 ohm", "# Hz S RI R 75\n1000 -1 0\n", {-1, 0}, z0, z0, z0, false},
+        // Shunt 50 ohm across the line: Z = [[50, 50], [50, 50]]; S11 = -Z0 / (Z0 + 2R).
+        {"Z two-port shunt", "# Hz Z RI R 50\n1000 1 0 1 0 1 0 1 0\n", {-1.0 / 3, 0},
+         {2.0 / 3, 0}, {2.0 / 3, 0}, {-1.0 / 3, 0}, true},
+        // Series 50 ohm: Y = [[1, -1], [-1, 1]] / 50; S11 = R / (R + 2 Z0).
+        {"Y two-port series", "# Hz Y RI R 50\n1000 1 0 -1 0 -1 0 1 0\n", {1.0 / 3, 0},
+         {2.0 / 3, 0}, {2.0 / 3, 0}, {1.0 / 3, 0}, true},
+        // Series 100 ohm described at 100 ohm: y = 100 * Y = [[1, -1], [-1, 1]];
+        // at 50 ohm S11 = 100 / 200, S21 = 100 / 200.
+        {"Y two-port at 100 ohm", "# Hz Y RI R 100\n1000 1 0 -1 0 -1 0 1 0\n", {0.5, 0},
+         {0.5, 0}, {0.5, 0}, {0.5, 0}, true},
+        // A matched 75 ohm through (S = [[0, 1], [1, 0]] at 75) seen from 50 ohm: a 75 ohm
+        // line of zero length is no line at all, so S at 50 is [[0, 1], [1, 0]] too.
+        {"S two-port through at 75", "# Hz S RI R 75\n1000 0 0 1 0 1 0 0 0\n", {0, 0},
+         {1, 0}, {1, 0}, {0, 0}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Touchstone t("conv.s2p");
+        ASSERT_TRUE(t.loads(c.text)) << t.failure().toStdString();
+        ASSERT_EQ(t.s11data().size(), 1u);
+        const bool ghz = std::string(c.text).find("GHz") != std::string::npos;
+        expect_point(t.s11data()[0], ghz ? 1000000000 : 1000, c.s11);
+        if (c.twoPort) {
+            expect_point(t.s21data()[0], 1000, c.s21);
+            expect_point(t.s12data()[0], 1000, c.s12);
+            expect_point(t.s22data()[0], 1000, c.s22);
+        }
+    }
+}
+
+TEST(TouchstoneConversion, GAndHAndMixedParametersAreRefused) {
+    for (const char *line : {"# Hz G RI R 50", "# Hz H RI R 50", "# Hz SY RI R 50"}) {
+        SCOPED_TRACE(line);
+        LogCapture capture;
+        Touchstone t("gh.s2p");
+        EXPECT_FALSE(t.loads(std::string(line) + "\n1000 0 0 0 0 0 0 0 0\n"));
+        EXPECT_EQ(t.failure(), QStringLiteral("Only S, Y and Z parameters can be read: ") + line);
+        EXPECT_EQ(t.failureLine(), 1);
+        EXPECT_TRUE(t.s11data().empty());
+        EXPECT_TRUE(capture.contains("Only S, Y and Z parameters can be read"));
+    }
+}
+
+TEST(TouchstoneConversion, ValuesWithoutSEquivalentStopTheRead) {
+    // z = -1 at 50 ohm: a -50 ohm load, where S would be infinite.
+    Touchstone t("neg.s1p");
+    EXPECT_FALSE(t.loads("# Hz Z RI R 50\n1000 0.5 0\n2000 -1 0\n"));
+    EXPECT_EQ(t.failure(), "No S-parameter equivalent: 2000 -1 0");
+    EXPECT_EQ(t.failureLine(), 3);
+    EXPECT_EQ(t.s11data().size(), 1u);
+    // Three pairs cannot be a matrix to convert.
+    Touchstone three("three.s3p");
+    EXPECT_FALSE(three.loads("# Hz Z RI R 50\n1000 1 0 1 0 1 0\n"));
+    EXPECT_TRUE(three.failure().startsWith("Only one- and two-port data can be converted"));
+}
+
+TEST(TouchstoneInput, FailuresNameTheLineAndQuoteAtMost80Characters) {
+    const std::string longField(500, '7');
+    struct Case {
+        const char *name;
+        std::string text;
+        qint64 line;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"garbage mid-file", "! c\n# Hz S RI R 50\n1 0 0\n2 x 0\n3 0 0\n", 4,
+         "Not a number: 2 x 0"},
+        {"cut-off last line", "# Hz S RI R 50\n1 0 0 0 0 0 0 0 0\n2 0 0 0", 3,
+         "Inconsistent number of pairs: 2 0 0 0"},
+        {"long field", "# Hz S RI R 50\n1 " + longField + " 0\n", 2,
+         "Not a number: 1 " + QString(78, '7') + "..."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture capture;
+        Touchstone t("f.s2p");
+        EXPECT_FALSE(t.loads(c.text));
+        EXPECT_EQ(t.failure(), c.failure);
+        EXPECT_EQ(t.failureLine(), c.line);
+        EXPECT_TRUE(capture.has(vlog::Level::Error, "Failed to parse f.s2p: " + c.failure));
+    }
+}
+
+// A line beyond the cap ends the read at once from text and from a file alike, without
+// holding the line (the file is read in blocks).
+TEST(TouchstoneInput, OverlongLineEndsTheReadAtOnce) {
+    QTemporaryDir dir;
+    std::string text = "# Hz S RI R 50\n1 0 0\n2 0.5 ";
+    text.append(size_t(files::kMaxLineBytes) + 10, '1');
+    text += " 0\n3 0 0\n";
+    const QString path = dir.filePath("long.s1p");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.data(), qint64(text.size()));
+    }
+    const QString expected = "Line 3 is longer than " + QString::number(files::kMaxLineBytes) +
+                             " bytes";
+    Touchstone fromText("long.s1p");
+    EXPECT_FALSE(fromText.loads(text));
+    EXPECT_EQ(fromText.failure(), expected);
+    EXPECT_EQ(fromText.s11data().size(), 1u);
+
+    LogCapture capture;
+    Touchstone fromFile(path);
+    EXPECT_FALSE(fromFile.load());
+    EXPECT_EQ(fromFile.failure(), expected);
+    EXPECT_EQ(fromFile.failureLine(), 3);
+    EXPECT_EQ(fromFile.s11data().size(), 1u);
+    for (const QString &m : capture.messages())
+        EXPECT_LT(m.size(), 400) << "a log line quotes too much";
+}
+
+TEST(TouchstoneInput, LineEndsAcrossBlocksReadAlike) {
+    // CR LF pairs falling on every position of the 64 KiB read blocks, lone CRs too.
+    QTemporaryDir dir;
+    std::string text = "# Hz S RI R 50\r\n";
+    int lines = 0;
+    for (int i = 1; text.size() < 300000; ++i, ++lines)
+        text += std::to_string(i) + " 0.5 -0.25" + (i % 3 == 0 ? "\r" : "\r\n");
+    const QString path = dir.filePath("crlf.s1p");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), qint64(text.size()));
+    f.close();
+    Touchstone fromFile(path), fromText(path);
+    ASSERT_TRUE(fromFile.load()) << fromFile.failure().toStdString();
+    ASSERT_TRUE(fromText.loads(text));
+    EXPECT_EQ(fromFile.s11data().size(), size_t(lines));
+    EXPECT_EQ(fromFile.s11data(), fromText.s11data());
+}
+
+TEST(TouchstoneInput, InputsThatAreNotFilesAreNamed) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.s1p");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        QString path;
+        QString failure;
+    };
+    const Case cases[] = {
+        {dir.path(), "Is a directory"},
+        {fifo, "Is a FIFO (named pipe), not a regular file"}, // would wait for a writer
+        {dir.filePath("none.s1p"), "No such file or directory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        LogCapture capture;
+        Touchstone t(c.path);
+        EXPECT_FALSE(t.load());
+        EXPECT_EQ(t.failure(), c.failure);
+        EXPECT_TRUE(capture.contains("Failed to open " + c.path + ": " + c.failure));
+    }
+}

@@ -1,0 +1,325 @@
+// The analysis window on the main window: persistent panels, marker moves, automatic runs
+// during a real sweep against vantrel-sim, and the VSWR result rows.
+#include "GuiTestApp.h"
+#include "LogCapture.h"
+#include "QtPrinters.h"
+#include "SimProcess.h"
+
+#include "analysis/AnalysisWindow.h"
+#include "analysis/BandPassAnalysis.h"
+#include "analysis/SimplePeakSearchAnalysis.h"
+#include "analysis/VSWRAnalysis.h"
+#include "app/DemoMode.h"
+#include "app/Vantrel.h"
+#include "markers/Inputs.h"
+#include "markers/Marker.h"
+#include "rf/RFTools.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+class AnalysisWindowTest : public testing::Test {
+protected:
+    void SetUp() override { clearVantrelSettings(); }
+
+    std::unique_ptr<Vantrel> makeWindow() {
+        auto w = std::make_unique<Vantrel>();
+        w->errorPresenter = [this](const QString &text) { errors << text; };
+        w->endProcess = [] {};
+        return w;
+    }
+
+    static AnalysisWindow *window(Vantrel &w) {
+        auto *a = qobject_cast<AnalysisWindow *>(w.analysis_window);
+        EXPECT_NE(a, nullptr);
+        return a;
+    }
+
+    static void select(AnalysisWindow *a, const QString &text) {
+        const int i = a->analysis_list->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        a->analysis_list->setCurrentIndex(i);
+    }
+
+    // A band pass: 0 dB from 9.5 to 10.5 MHz, then 14 dB per MHz down on both sides.
+    static DatapointList bandPass() {
+        DatapointList list;
+        for (int i = 0; i <= 40; ++i) {
+            const double mhz = 5.0 + 0.25 * i;
+            const double off = std::max(0.0, std::abs(mhz - 10.0) - 0.5);
+            list.emplace_back(int64_t(mhz * 1e6), std::pow(10.0, -14.0 * off / 20.0), 0.0);
+        }
+        return list;
+    }
+
+    static void load(Vantrel &w, const DatapointList &s11, const DatapointList &s21) {
+        w.saveData(s11, s21, QStringLiteral("test"));
+        w.dataUpdated();
+    }
+
+    static bool waitFor(const std::function<bool()> &done, int ms = 20000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    static QStringList resultRows(VSWRAnalysis *v) {
+        QStringList rows;
+        for (int r = v->resultsHeaderRow + 1; r < v->layout->rowCount(); ++r) {
+            auto *label = v->layout->itemAt(r, QFormLayout::LabelRole);
+            auto *field = v->layout->itemAt(r, QFormLayout::FieldRole);
+            auto *span = v->layout->itemAt(r, QFormLayout::SpanningRole);
+            if (span)
+                rows << (qobject_cast<QLabel *>(span->widget())
+                             ? qobject_cast<QLabel *>(span->widget())->text()
+                             : QStringLiteral("---"));
+            else
+                rows << qobject_cast<QLabel *>(label->widget())->text() + ": " +
+                            qobject_cast<QLabel *>(field->widget())->text();
+        }
+        return rows;
+    }
+
+    QStringList errors;
+};
+
+} // namespace
+
+TEST_F(AnalysisWindowTest, LayoutAndStart) {
+    auto w = makeWindow();
+    AnalysisWindow *a = window(*w);
+    EXPECT_EQ(a->windowTitle(), "Sweep analysis");
+    QStringList items;
+    for (int i = 0; i < a->analysis_list->count(); ++i)
+        items << a->analysis_list->itemText(i);
+    EXPECT_EQ(items.join('|'), "Low-pass filter|Band-pass filter|High-pass filter|"
+                               "Band-stop filter|Peak search|VSWR analysis");
+    EXPECT_EQ(a->analysis_list->currentIndex(), 0);
+    EXPECT_EQ(a->currentAnalysis(), a->analysisAt(0));
+    EXPECT_FALSE(a->checkbox_run_automatically->isChecked());
+    EXPECT_EQ(a->btnRunAnalysis->text(), "Run analysis");
+}
+
+TEST_F(AnalysisWindowTest, BandPassMovesMarkersAndSwitchingKeepsEachPanelsResults) {
+    auto w = makeWindow();
+    AnalysisWindow *a = window(*w);
+    load(*w, bandPass(), bandPass());
+    w->markers[0]->setFrequency(QStringLiteral("10000000"));
+
+    select(a, "Band-pass filter");
+    auto *bp = qobject_cast<BandPassAnalysis *>(a->currentAnalysis());
+    ASSERT_NE(bp, nullptr);
+    a->btnRunAnalysis->click();
+    EXPECT_EQ(bp->result_label->text(), "Analysis complete (41 points)");
+    EXPECT_EQ(bp->lower.cutoff->text(), "9.25000MHz (-3.5 dB)");
+    EXPECT_EQ(bp->upper.cutoff->text(), "10.7500MHz (-3.5 dB)");
+    EXPECT_EQ(bp->bandwidth_label->text(), "1.50000MHz");
+    // Markers 2 and 3 on the cutoffs, marker 1 on the centre; fields show the frequencies.
+    EXPECT_EQ(w->markers[1]->frequency, 9250000);
+    EXPECT_EQ(w->markers[2]->frequency, 10750000);
+    EXPECT_EQ(w->markers[0]->frequency, 9971835);
+    EXPECT_EQ(parseFrequency(w->markers[0]->frequencyInput->text()), 9971835);
+    EXPECT_EQ(w->markers[1]->location, 17);
+
+    select(a, "Peak search");
+    auto *peak = qobject_cast<SimplePeakSearchAnalysis *>(a->currentAnalysis());
+    ASSERT_NE(peak, nullptr);
+    EXPECT_TRUE(bp->widget()->isHidden());
+    a->runAnalysis();
+    EXPECT_EQ(peak->peak_value->text(), "0.0 dB");
+
+    select(a, "Band-pass filter");
+    EXPECT_FALSE(bp->widget()->isHidden());
+    EXPECT_TRUE(peak->widget()->isHidden());
+    EXPECT_EQ(bp->lower.cutoff->text(), "9.25000MHz (-3.5 dB)");
+    EXPECT_EQ(peak->peak_value->text(), "0.0 dB");
+    EXPECT_EQ(a->currentAnalysis(), bp);
+}
+
+TEST_F(AnalysisWindowTest, MarkerOneOutsideTheSweepMovesNothing) {
+    auto w = makeWindow();
+    AnalysisWindow *a = window(*w);
+    load(*w, bandPass(), bandPass());
+    w->markers[0]->setFrequency(QStringLiteral("900000000"));
+    w->markers[1]->setFrequency(QStringLiteral("7000000"));
+    select(a, "Band-pass filter");
+    a->runAnalysis();
+    auto *bp = qobject_cast<BandPassAnalysis *>(a->currentAnalysis());
+    EXPECT_EQ(bp->result_label->text(), "Please place Marker 1 in the passband.");
+    EXPECT_EQ(w->markers[1]->frequency, 7000000);
+    EXPECT_TRUE(bp->lower.cutoff->text().isEmpty());
+}
+
+TEST_F(AnalysisWindowTest, OneMarkerOnly) {
+    writeVantrelSetting("MarkerCount", 1);
+    auto w = makeWindow();
+    ASSERT_EQ(w->markers.size(), 1);
+    AnalysisWindow *a = window(*w);
+    load(*w, bandPass(), bandPass());
+    w->markers[0]->setFrequency(QStringLiteral("10000000"));
+    select(a, "Band-pass filter");
+    a->runAnalysis();
+    auto *bp = qobject_cast<BandPassAnalysis *>(a->currentAnalysis());
+    EXPECT_EQ(bp->result_label->text(), "Analysis complete (41 points)\n"
+                                        "Too few markers: Marker 2 and Marker 3 not placed.");
+    EXPECT_EQ(w->markers[0]->frequency, 9971835);
+}
+
+TEST_F(AnalysisWindowTest, PeakSearchMovesMarkerOneToTheNotch) {
+    auto w = makeWindow();
+    AnalysisWindow *a = window(*w);
+    DatapointList notch;
+    for (int i = 0; i < 101; ++i)
+        notch.emplace_back(1000000 + 100000 * i, i == 37 ? 0.001 : 0.9, 0.0);
+    load(*w, notch, notch);
+    select(a, "Peak search");
+    auto *peak = qobject_cast<SimplePeakSearchAnalysis *>(a->currentAnalysis());
+    peak->rbtn_peak_negative->setChecked(true);
+    peak->checkbox_move_marker->setChecked(true);
+    a->runAnalysis();
+    EXPECT_EQ(peak->peak_frequency->text(), "4.70000MHz");
+    EXPECT_EQ(peak->peak_value->text(), "-60.0 dB");
+    EXPECT_EQ(w->markers[0]->frequency, 4700000);
+    EXPECT_EQ(w->markers[0]->location, 37);
+    EXPECT_EQ(w->markers[0]->frequencyInput->text(), "4.7MHz");
+
+    // An empty sweep leaves the results as they were.
+    load(*w, {}, {});
+    a->runAnalysis();
+    EXPECT_EQ(peak->peak_frequency->text(), "4.70000MHz");
+}
+
+TEST_F(AnalysisWindowTest, VswrRowsAreReplacedOnEachRun) {
+    auto w = makeWindow();
+    AnalysisWindow *a = window(*w);
+    select(a, "VSWR analysis");
+    auto *v = qobject_cast<VSWRAnalysis *>(a->currentAnalysis());
+    ASSERT_NE(v, nullptr);
+    EXPECT_DOUBLE_EQ(v->input_vswr_limit->value(), 1.5);
+    EXPECT_DOUBLE_EQ(v->input_vswr_limit->minimum(), 1.0);
+    EXPECT_DOUBLE_EQ(v->input_vswr_limit->maximum(), 25.0);
+
+    a->runAnalysis();
+    EXPECT_EQ(resultRows(v), QStringList{"No areas found with VSWR below 1.5."});
+
+    // VSWR 2 with two dips: 1.2 at 2 MHz and 1.1 from 4 to 5 MHz.
+    DatapointList s11;
+    const double vswr[] = {2, 1.2, 2, 1.1, 1.1, 2, 2};
+    for (int i = 0; i < 7; ++i)
+        s11.emplace_back(1000000 * (i + 1), (vswr[i] - 1) / (vswr[i] + 1), 0.0);
+    load(*w, s11, {});
+    a->runAnalysis();
+    const QStringList two = {"Low spot: 2.00000MHz",      "---",
+                             "Start: 4.00000MHz",         "Minimum: 4.00000MHz (1.1)",
+                             "End: 5.00000MHz",           "Span: 1.00000MHz"};
+    EXPECT_EQ(resultRows(v), two);
+    a->runAnalysis();
+    EXPECT_EQ(resultRows(v), two);
+
+    v->input_vswr_limit->setValue(1.15);
+    a->runAnalysis();
+    EXPECT_EQ(resultRows(v), QStringList({"Start: 4.00000MHz", "Minimum: 4.00000MHz (1.1)",
+                                          "End: 5.00000MHz", "Span: 1.00000MHz"}));
+}
+
+TEST_F(AnalysisWindowTest, RunAutomaticallyOncePerDeliveredSegment) {
+    SimProcess sim({"--dut", "bandpass:20M,4M,3"});
+    ASSERT_TRUE(sim.started());
+    auto w = makeWindow();
+    AnalysisWindow *a = window(*w);
+    w->serialPortInput->setEditText(sim.portPath());
+    w->serialButtonClick();
+    ASSERT_EQ(w->btnSerialToggle->text(), "Disconnect");
+    const auto idle = [&] {
+        return w->btnSweep->isEnabled() && w->state.threadpool.activeThreadCount() == 0;
+    };
+    ASSERT_TRUE(waitFor(idle));
+
+    int updates = 0;
+    QObject::connect(w.get(), &Vantrel::dataAvailable, [&updates] { ++updates; });
+    select(a, "Band-pass filter");
+    a->checkbox_run_automatically->setChecked(true);
+    EXPECT_FALSE(a->analysis_list->isEnabled());
+
+    w->sweepStartInput->setText(QStringLiteral("5MHz"));
+    w->sweepEndInput->setText(QStringLiteral("35MHz"));
+    w->sweepCountInput->setText(QStringLiteral("3"));
+    LogCapture log;
+    w->sweep();
+    ASSERT_TRUE(waitFor([&] { return idle() && updates >= 3; }));
+    const int runs = log.messages().filter("Running Band-pass filter").size();
+    EXPECT_EQ(updates, 3);
+    EXPECT_EQ(runs, 3);
+    auto *bp = qobject_cast<BandPassAnalysis *>(a->currentAnalysis());
+    EXPECT_FALSE(bp->result_label->text().isEmpty());
+
+    a->checkbox_run_automatically->setChecked(false);
+    EXPECT_TRUE(a->analysis_list->isEnabled());
+    log.clear();
+    w->sweepCountInput->setText(QStringLiteral("1"));
+    w->sweep();
+    ASSERT_TRUE(waitFor([&] { return idle() && updates >= 4; }));
+    EXPECT_EQ(log.messages().filter("Running").size(), 0);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(AnalysisWindowTest, BandPassOfTheDemoSweep) {
+    // The demo's analyser and filter (its own command log aside).
+    QStringList args = DemoMode::simulatorArguments();
+    const int log = args.indexOf(QStringLiteral("--log"));
+    if (log >= 0)
+        args.erase(args.begin() + log, args.begin() + log + 2);
+    SimProcess sim(args);
+    ASSERT_TRUE(sim.started());
+    auto w = makeWindow();
+    AnalysisWindow *a = window(*w);
+    w->markers[0]->setFrequency(QStringLiteral("145000000"));
+    w->serialPortInput->setEditText(sim.portPath());
+    w->serialButtonClick();
+    ASSERT_TRUE(waitFor([&] {
+        return w->btnSweep->isEnabled() && w->state.threadpool.activeThreadCount() == 0 &&
+               w->markers[0]->location >= 0;
+    }));
+    select(a, "Band-pass filter");
+    a->runAnalysis();
+    auto *bp = qobject_cast<BandPassAnalysis *>(a->currentAnalysis());
+    EXPECT_TRUE(bp->result_label->text().startsWith("Analysis complete (101 points)"))
+        << bp->result_label->text().toStdString();
+    // The 20 MHz wide filter at 145 MHz, seen with a 9 MHz step.
+    EXPECT_NEAR(double(w->markers[0]->frequency), 145e6, 9e6);
+    EXPECT_LT(w->markers[1]->frequency, w->markers[0]->frequency);
+    EXPECT_GT(w->markers[2]->frequency, w->markers[0]->frequency);
+
+    // VANTREL_SCREENSHOT_DIR keeps pictures of the window for a person to look at.
+    const QString shots = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        a->show();
+        a->adjustSize();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(a->grab().save(shots + "/analysis-bandpass.png"));
+        w->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(shots + "/analysis-main.png"));
+    }
+}

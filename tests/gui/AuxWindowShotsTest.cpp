@@ -1,0 +1,118 @@
+// Pictures of the device settings, screenshot and about windows for a person to look at, at a
+// small and a large font, light and dark. Runs only when VANTREL_SHOTS_DIR names a folder
+// (use a real display, e.g. xvfb-run, with QT_QPA_PLATFORM=xcb).
+#include "GuiTestApp.h"
+#include "LocalHttpServer.h"
+#include "SimProcess.h"
+
+#include "app/Vantrel.h"
+#include "windows/AboutWindow.h"
+#include "windows/DeviceSettingsWindow.h"
+#include "windows/ScreenshotWindow.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms = 15000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+QPalette darkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(53, 53, 53));
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Base, QColor(35, 35, 35));
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::Button, QColor(53, 53, 53));
+    p.setColor(QPalette::ButtonText, Qt::white);
+    return p;
+}
+
+void save(QWidget *w, const QString &dir, const QString &name) {
+    w->adjustSize();
+    QCoreApplication::processEvents();
+    QThread::msleep(100);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+}
+
+TEST(AuxWindowShots, Pictures) {
+    const QString dir = qEnvironmentVariable("VANTREL_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VANTREL_SHOTS_DIR not set";
+    guiTestApp();
+    LocalHttpServer server;
+    server.route("/vantrel/latest.json",
+                 LocalHttpServer::answer(200, R"({"version": "0.3.0", "url": "https://vantrel.org/dl"})"));
+    SimProcess sim;
+    ASSERT_TRUE(sim.started());
+    const QFont base = QApplication::font();
+    struct Look {
+        const char *name;
+        int points;
+        bool dark;
+    };
+    for (const Look &look : {Look{"small", 7, false}, Look{"large", 16, false},
+                             Look{"dark", 10, true}}) {
+        clearVantrelSettings();
+        writeVantrelSetting(QStringLiteral("CheckForUpdates"), QStringLiteral("No"));
+        writeVantrelSetting(QStringLiteral("UpdateServer"), server.baseUrl());
+        QFont font(base);
+        font.setPointSize(look.points);
+        QApplication::setFont(font);
+        QApplication::setPalette(look.dark ? darkPalette() : QPalette());
+        Vantrel app;
+        app.endProcess = [] {};
+        auto *device = qobject_cast<DeviceSettingsWindow *>(app.deviceSettingsWindow);
+        auto *about = qobject_cast<AboutWindow *>(app.aboutWindow);
+        ASSERT_TRUE(device && about);
+        const QString suffix = QString::fromLatin1(look.name);
+
+        device->show();
+        save(device, dir, "device-disconnected-" + suffix);
+        app.serialPortInput->setEditText(sim.portPath());
+        app.serialButtonClick();
+        ASSERT_TRUE(waitFor([&] { return app.btnSweep->isEnabled(); }));
+        device->updateFields();
+        save(device, dir, "device-connected-" + suffix);
+        device->captureScreenshot();
+        device->screenshotWindow->setScale(2);
+        save(device->screenshotWindow, dir, "screenshot-2x-" + suffix);
+
+        about->show();
+        save(about, dir, "about-" + suffix);
+        about->btnCheckForUpdates->click();
+        ASSERT_TRUE(waitFor([&] { return !about->checker.isRunning(); }));
+        QCoreApplication::processEvents();
+        save(about, dir, "about-update-" + suffix);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                save(box, dir, "update-box-" + suffix);
+                box->done(0);
+            }
+        app.stopSerial();
+    }
+    QApplication::setFont(base);
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#pragma once
+
+// For the calibration window's GUI tests (header only, so the core tests need no QtWidgets):
+// the main window with its calibration window, every box the window shows recorded and
+// answered by title, and screenshots when VANTREL_SCREENSHOT_DIR names a folder.
+
+#include "GuiTestApp.h"
+
+#include "app/Vantrel.h"
+#include "calibration/CalibrationWindow.h"
+#include "sweep/SweepWorker.h"
+
+#include <QPushButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPalette>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+// One box as it was shown.
+struct ShownBox {
+    QString title;
+    QString text;
+    int buttons = 0;
+    int defaultButton = 0;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+    bool hasParent = false;
+};
+
+// Saves a picture of a widget as NAME.png in VANTREL_SCREENSHOT_DIR, when that is set.
+inline void screenshot(QWidget *widget, const QString &name) {
+    const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    const bool wasVisible = widget->isVisible();
+    widget->show();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    if (!wasVisible)
+        widget->hide();
+}
+
+// For looking at the windows: VANTREL_SCREENSHOT_FONT sets the application's point size and
+// VANTREL_SCREENSHOT_DARK a dark palette.
+inline void screenshotLook() {
+    bool ok = false;
+    const int points = qEnvironmentVariableIntValue("VANTREL_SCREENSHOT_FONT", &ok);
+    if (ok && points > 0) {
+        QFont font = QApplication::font();
+        font.setPointSize(points);
+        QApplication::setFont(font);
+    }
+    if (qEnvironmentVariableIsSet("VANTREL_SCREENSHOT_DARK")) {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(45, 45, 45));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::Button, QColor(60, 60, 60));
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        dark.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+        dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
+        dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
+        QApplication::setPalette(dark);
+    }
+}
+
+class CalibrationHarness {
+public:
+    CalibrationHarness() {
+        screenshotLook();
+        window = std::make_unique<Vantrel>();
+        window->errorPresenter = [this](const QString &text) { errors << text; };
+        window->endProcess = [] {};
+        cal = static_cast<CalibrationWindow *>(window->calibrationWindow);
+        cal->runBox = [this](QMessageBox &box) { return answerBox(box); };
+    }
+    ~CalibrationHarness() {
+        window->state.worker->stopped = true;
+        window->state.threadpool.waitForDone();
+    }
+
+    // The answer to a box with this title; boxes without one are answered with Cancel (or Ok
+    // when that is their only button) and counted as unexpected.
+    std::map<QString, std::function<int()>> answers;
+
+    int answerBox(QMessageBox &box) {
+        ShownBox shown;
+        shown.title = box.windowTitle();
+        shown.text = box.text();
+        shown.buttons = int(box.standardButtons());
+        if (box.defaultButton())
+            shown.defaultButton = int(box.standardButton(box.defaultButton()));
+        shown.icon = box.icon();
+        shown.format = box.textFormat();
+        shown.hasParent = box.parentWidget() != nullptr;
+        boxes << shown;
+        QString name = shown.title;
+        screenshot(&box, QStringLiteral("box-") + name.replace(QLatin1Char(' '), '-'));
+        const auto answer = answers.find(shown.title);
+        if (answer != answers.end())
+            return answer->second();
+        if (shown.buttons == QMessageBox::Ok)
+            return QMessageBox::Ok;
+        ADD_FAILURE() << "unexpected box: " << shown.title.toStdString();
+        return QMessageBox::Cancel;
+    }
+
+    QStringList titles() const {
+        QStringList out;
+        for (const ShownBox &b : boxes)
+            out << b.title;
+        return out;
+    }
+
+    // Runs the event loop until `done` holds; false after `ms` milliseconds.
+    static bool waitFor(const std::function<bool()> &done, int ms = 20000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > ms)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
+    DatapointList data() {
+        std::lock_guard<std::mutex> lock(window->state.dataLock);
+        return window->state.data;
+    }
+    DatapointList data21() {
+        std::lock_guard<std::mutex> lock(window->state.dataLock);
+        return window->state.data21;
+    }
+
+    std::unique_ptr<Vantrel> window;
+    CalibrationWindow *cal = nullptr;
+    QStringList errors;
+    QList<ShownBox> boxes;
+};
