@@ -97,6 +97,8 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The application (and its event dispatcher) exists before the server starts listening.
+    QApplication &application = guiTestApp();
     LocalHttpServer server;
     std::unique_ptr<Vantrel> window;
 };
