@@ -86,7 +86,10 @@ protected:
         app->serialPortInput->setEditText(sim.portPath());
         app->serialButtonClick();
         ASSERT_EQ(app->btnSerialToggle->text(), "Disconnect");
-        ASSERT_TRUE(waitFor([&] { return idle() && app->btnSweep->isEnabled(); }));
+        // Connecting runs in the background: wait for it, then for the first sweep.
+        ASSERT_TRUE(waitFor([&] {
+            return !app->connection->isBusy() && idle() && app->btnSweep->isEnabled();
+        }));
     }
 
     std::unique_ptr<Vantrel> app;
