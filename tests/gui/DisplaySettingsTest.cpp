@@ -420,8 +420,7 @@ TEST_F(DisplaySettings, ShowBandsIsWrittenToTheBandStore) {
 }
 
 QWidget *cell(Vantrel &w, int r, int c) {
-    QLayoutItem *item = w.charts_layout->itemAtPosition(r, c);
-    return item ? item->widget() : nullptr;
+    return w.chartAt(r, c);
 }
 
 TEST_F(DisplaySettings, ChartGridDefaultsAndDuplicates) {

@@ -66,8 +66,7 @@ TEST_F(MainWindowCharts, ListsInTheOrderTheGridShows) {
 
 TEST_F(MainWindowCharts, DefaultGridHoldsFourChartsAndTwoEmptyCells) {
     const auto at = [&](int r, int c) -> QWidget * {
-        QLayoutItem *item = w->charts_layout->itemAtPosition(r, c);
-        return item ? item->widget() : nullptr;
+        return static_cast<QWidget *>(w->chartAt(r, c));
     };
     EXPECT_EQ(at(0, 0), static_cast<QWidget *>(w->s11SmithChart));
     EXPECT_EQ(at(0, 1), static_cast<QWidget *>(w->s11LogMag));

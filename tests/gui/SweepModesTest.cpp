@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
+#include "app/ConnectionAttempt.h"
 #include "app/Vantrel.h"
 #include "markers/Inputs.h"
 #include "windows/SweepSettingsWindow.h"
@@ -53,7 +54,8 @@ protected:
         w.serialPortInput->setEditText(sim.portPath());
         w.serialButtonClick();
         ASSERT_EQ(w.btnSerialToggle->text(), "Disconnect");
-        ASSERT_TRUE(waitFor([&] { return idle(w); }));
+        // The connection runs off the GUI thread and starts the first sweep when it is done.
+        ASSERT_TRUE(waitFor([&] { return !w.connection->isBusy() && idle(w); }));
     }
 
     static int count(const QStringList &log, const QString &command) {

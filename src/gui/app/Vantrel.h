@@ -141,6 +141,8 @@ public:
 
     // A copy of a chart that gets the same data from now on (pop-outs, a chart shown twice).
     Chart *copyChart(Chart *chart);
+    // The chart shown in a cell of the grid, or null (the first-start note is not a chart).
+    Chart *chartAt(int row, int column) const;
     // Runs the connection's exchanges off the GUI thread.
     ConnectionAttempt *connection = nullptr;
     // Short notes at the bottom of the window (connecting, refused actions, marker fields).

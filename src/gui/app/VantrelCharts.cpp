@@ -136,3 +136,14 @@ void Vantrel::popoutChart(Chart *chart) {
     copy->setWindowTitle(chart->name);
     copy->show();
 }
+
+Chart *Vantrel::chartAt(int row, int column) const {
+    for (int i = 0; i < charts_layout->count(); ++i) {
+        int r = 0, c = 0, rows = 0, columns = 0;
+        charts_layout->getItemPosition(i, &r, &c, &rows, &columns);
+        if (r == row && c == column)
+            if (auto *chart = qobject_cast<Chart *>(charts_layout->itemAt(i)->widget()))
+                return chart;
+    }
+    return nullptr;
+}

@@ -48,12 +48,15 @@ void DisplaySettingsWindow::changeChart(int row, int column, const QString &name
             found = c;
     app_.settings.setValue(QStringLiteral("Chart%1%2").arg(row).arg(column), name);
     QGridLayout *grid = app_.charts_layout;
-    if (QLayoutItem *item = grid->itemAtPosition(row, column)) {
-        QWidget *old = item->widget();
-        grid->removeItem(item);
-        delete item;
-        if (old)
-            old->hide();
+    // Only the chart in this cell goes: the first-start note spans the grid over the charts.
+    for (int i = grid->count() - 1; i >= 0; --i) {
+        int r = 0, c = 0, rows = 0, columns = 0;
+        grid->getItemPosition(i, &r, &c, &rows, &columns);
+        QWidget *old = grid->itemAt(i)->widget();
+        if (r != row || c != column || !qobject_cast<Chart *>(old))
+            continue;
+        delete grid->takeAt(i);
+        old->hide();
     }
     if (!found)
         return;
