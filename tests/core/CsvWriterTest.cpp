@@ -37,13 +37,15 @@ void expectRows(const CsvTable &t, const DatapointList &s11, const DatapointList
         EXPECT_EQ(r[0], double(p.freq));
         EXPECT_EQ(r[1], p.re);
         EXPECT_EQ(r[2], p.im);
-        if (std::hypot(p.re, p.im) > 0)
+        if (std::hypot(p.re, p.im) > 0) {
             EXPECT_DOUBLE_EQ(r[3], p.gain());
+        }
         EXPECT_DOUBLE_EQ(r[4], p.phase() * 180.0 / kPi);
         EXPECT_GE(r[4], -180.0);
         EXPECT_LE(r[4], 180.0);
-        if (std::hypot(p.re, p.im) < 1.0)
+        if (std::hypot(p.re, p.im) < 1.0) {
             EXPECT_DOUBLE_EQ(r[5], p.vswr());
+        }
         EXPECT_DOUBLE_EQ(r[6], p.impedance().real());
         EXPECT_DOUBLE_EQ(r[7], p.impedance().imag());
         if (!s21.empty()) {
