@@ -227,6 +227,8 @@ void SweepWorker::run() {
         } catch (const NanoVNASerialException &e) {
             fail(QString::fromStdString(e.what()), true);
         }
+        if (i == n - 1 && !stopped)
+            passDone();
     }
 
     while (continuousSweep_ && !stopped) {
@@ -249,6 +251,8 @@ void SweepWorker::run() {
             } catch (const NanoVNASerialException &e) {
                 fail(QString::fromStdString(e.what()), true);
             }
+            if (i == n - 1 && !stopped)
+                passDone();
         }
     }
 
@@ -449,6 +453,18 @@ void SweepWorker::saveData(const std::vector<int64_t> &frequencies,
         out21 = data21;
     }
     handOver(out11, out21);
+}
+
+void SweepWorker::passDone() {
+    if (!reportPasses)
+        return;
+    DatapointList s11, s21;
+    {
+        std::lock_guard<std::mutex> lock(app_.dataLock);
+        s11 = data11;
+        s21 = data21;
+    }
+    Q_EMIT signals.passCompleted(s11, s21);
 }
 
 void SweepWorker::handOver(const DatapointList &s11, const DatapointList &s21) {

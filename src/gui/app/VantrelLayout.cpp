@@ -6,6 +6,7 @@
 #include "app/FilesWindow.h"
 #include "app/SettingsValues.h"
 #include "app/Vantrel.h"
+#include "app/SweepSaving.h"
 #include "calibration/CalibrationWindow.h"
 #include "markers/Inputs.h"
 #include "markers/Marker.h"
@@ -94,6 +95,7 @@ void Vantrel::buildSweepControlBox(QVBoxLayout *leftColumn) {
     connect(sweepSpanInput, &QLineEdit::textEdited, this, &Vantrel::updateStartEnd);
     connect(sweepCountInput, &QLineEdit::textEdited, this, &Vantrel::updateStepSize);
 
+    sweepSaving = new SweepSaving(this);
     sweepSettingsWindow = new SweepSettingsWindow(*this);
     form->addRow(button(QStringLiteral("Sweep settings ..."), this,
                         [this] { displaySweepSettingsWindow(); }));
