@@ -87,3 +87,9 @@ bool parse_value_field(const QString &field, double *out) {
     return true;
 }
 
+
+bool parse_value_line(const QString &line, double *re, double *im) {
+    const int blank = line.indexOf(QLatin1Char(' '));
+    return blank > 0 && line.indexOf(QLatin1Char(' '), blank + 1) < 0 &&
+           parse_value_field(line.left(blank), re) && parse_value_field(line.mid(blank + 1), im);
+}
