@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+// Test names and failure lines show the target's name.
+void PrintTo(const FuzzTarget &target, std::ostream *out) { *out << target.name; }
+
 namespace {
 
 class FuzzCorpus : public ::testing::TestWithParam<FuzzTarget> {};

@@ -15,6 +15,8 @@
 #include <QSettings>
 
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -59,6 +61,16 @@ void writeFile(const QString &path, const uint8_t *data, size_t size) {
                "cannot set the input's time");
 }
 
+// A colour handed out must be of a kind Qt knows. The kind is read as the plain number it is
+// stored as, so a colour that breaks this is caught without an undefined enum load here.
+void checkColour(const QColor &c) {
+    static_assert(std::is_standard_layout_v<QColor>, "QColor's kind must come first");
+    int spec = 0;
+    std::memcpy(&spec, &c, sizeof spec);
+    fuzz_check(spec >= int(QColor::Rgb) && spec <= int(QColor::ExtendedRgb),
+               "a colour that is invalid or of an unknown kind");
+}
+
 } // namespace
 
 int fuzz_settings(const uint8_t *data, size_t size) {
@@ -75,6 +87,10 @@ int fuzz_settings(const uint8_t *data, size_t size) {
     settings.setIniCodec("UTF-8");
 
     // The readers the main window and its settings windows use at start, with their ranges.
+    for (const char *key : {"SweepColor", "SecondarySweepColor", "ReferenceColor",
+                            "SecondaryReferenceColor", "BackgroundColor", "ForegroundColor",
+                            "TextColor", "BandsColor", "VSWRColor"})
+        checkColour(settings_values::color(settings, QLatin1String(key), QColor(Qt::black)));
     const int width = settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350,
                                                   200, 20000);
     const int height = settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950,
@@ -85,9 +101,8 @@ int fuzz_settings(const uint8_t *data, size_t size) {
         settings_values::boundedInt(settings, QStringLiteral("MarkerCount"), 3, 1, 64);
     fuzz_check(markers >= 1 && markers <= 64, "a marker count out of range");
     for (int i = 1; i <= markers; ++i) {
-        const QColor c = settings_values::color(
-            settings, QStringLiteral("Marker%1Color").arg(i), QColor(Qt::darkGray));
-        fuzz_check(c.isValid(), "an invalid marker colour");
+        checkColour(settings_values::color(settings, QStringLiteral("Marker%1Color").arg(i),
+                                           QColor(Qt::darkGray)));
     }
     for (double v : settings_values::numberList(settings, QStringLiteral("VSWRMarkers"), 1.0))
         fuzz_check(std::isfinite(v) && v >= 1.0, "a VSWR marker out of range");
@@ -113,7 +128,9 @@ int fuzz_settings(const uint8_t *data, size_t size) {
         (void)v.toStringList();
         (void)v.toDouble();
         (void)v.toInt();
-        (void)v.value<QColor>();
+        // Copying a QColor rebuilt from hostile bytes is itself undefined; only the reader
+        // may look at it.
+        checkColour(settings_values::color(settings, key, QColor(Qt::black)));
     }
     return 0;
 }
