@@ -40,6 +40,9 @@ bool exceedsDouble(const char *begin, const char *end) {
         const bool negative = p != end && *p == '-';
         if (p != end && (*p == '-' || *p == '+'))
             ++p;
+        // Leading zeros count for nothing ("1e0000000000000000000400" is 1e400).
+        while (p != end && *p == '0')
+            ++p;
         // Digits beyond the first eighteen only make the exponent more extreme.
         for (int digits = 0; p != end && digits < 18; ++p, ++digits)
             exponent = exponent * 10 + (*p - '0');
