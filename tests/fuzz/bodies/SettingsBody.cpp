@@ -6,6 +6,7 @@
 
 #include "app/BandsModel.h"
 #include "app/Connection.h"
+#include "app/SettingsFileCheck.h"
 #include "app/SettingsValues.h"
 
 #include <QColor>
@@ -81,6 +82,21 @@ int fuzz_settings(const uint8_t *data, size_t size) {
     fuzz_check(made, "cannot make the settings folder");
     writeFile(dir + QStringLiteral("/Vantrel.ini"), data, size);
     writeFile(dir + QStringLiteral("/Bands.ini"), data, size);
+
+    // As the program starts: a file naming a type it never stores is moved aside first.
+    for (const char *name : {"/Vantrel.ini", "/Bands.ini"}) {
+        const QString path = dir + QLatin1String(name);
+        const QString aside = settings_file::set_aside_if_unsafe(path);
+        if (aside.isEmpty()) {
+            fuzz_check(settings_file::foreign_variant_type(QByteArray(
+                           reinterpret_cast<const char *>(data), int(size))).isEmpty(),
+                       "a file naming a foreign type was left in place");
+        } else {
+            fuzz_check(!QFile::exists(path) && QFile::exists(aside),
+                       "a file set aside is still in place");
+            QFile::remove(aside);
+        }
+    }
 
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
                        QStringLiteral("Vantrel"));
