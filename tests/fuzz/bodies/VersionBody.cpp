@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -18,8 +19,37 @@ bool noteHoldsVersion(const QString &note) {
     return later.match(note).hasMatch();
 }
 
+// The parser reads versions as this regular expression does, anchored at the start; it is too
+// slow to be the parser itself on long texts, so it is the reference on short ones.
+void checkAgainstPattern(const Version &v, const QString &text) {
+    // The pattern refuses text that is not valid UTF-16 (a lone surrogate) as a whole.
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return;
+    }
+    if (text.size() > 512)
+        return;
+    static const QRegularExpression pattern(
+        QStringLiteral("(.*\\s+)?(\\d+)\\.(\\d+)\\.(\\d+)(.*)"));
+    const QRegularExpressionMatch m = pattern.match(text, 0, QRegularExpression::NormalMatch,
+                                                    QRegularExpression::AnchoredMatchOption);
+    const auto number = [&m](int group) {
+        bool ok = false;
+        const int value = m.captured(group).toInt(&ok);
+        return ok ? value : INT_MAX;
+    };
+    const bool same = m.hasMatch()
+        ? v.major == number(2) && v.minor == number(3) && v.revision == number(4) &&
+              v.note == m.captured(5)
+        : v.major == 0 && v.minor == 0 && v.revision == 0 && v.note.isEmpty();
+    fuzz_check(same, "a version read otherwise than the pattern reads it: " + text.toStdString());
+}
+
 void checkOne(const Version &v, const QString &text) {
     fuzz_check(v.version_string == text, "version_string is not the text");
+    checkAgainstPattern(v, text);
     fuzz_check(v.major >= 0 && v.minor >= 0 && v.revision >= 0, "a negative version number");
     const QString shown = v.toString();
     if (noteHoldsVersion(v.note))
