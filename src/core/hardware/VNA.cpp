@@ -6,6 +6,7 @@
 #include "hardware/NanoVNA_F.h"
 #include "hardware/NanoVNA_H.h"
 #include "hardware/PromptCounter.h"
+#include "hardware/ReplyText.h"
 #include "hardware/SerialPort.h"
 
 #include <mutex>
@@ -145,19 +146,16 @@ std::shared_ptr<VNA> VNA::getVNA(AppState &app, SerialPort &serial) {
         probe.flushSerialBuffers();
         firmware = probe.readFirmware();
     }
-    // The reply starts with the echoed command, so a name only counts after the first character.
-    const auto mentions = [&firmware](const char *model) {
-        return firmware.indexOf(QLatin1String(model), 1) >= 0;
-    };
-    if (mentions("NanoVNA-H")) {
+    const QString model = firmware_model(firmware);
+    if (model == QLatin1String("NanoVNA-H")) {
         logger.info(QStringLiteral("Type: NanoVNA-H"));
         return std::make_shared<NanoVNA_H>(app, serial);
     }
-    if (mentions("NanoVNA-F")) {
+    if (model == QLatin1String("NanoVNA-F")) {
         logger.info(QStringLiteral("Type: NanoVNA-F"));
         return std::make_shared<NanoVNA_F>(app, serial);
     }
-    if (mentions("NanoVNA")) {
+    if (model == QLatin1String("NanoVNA")) {
         logger.info(QStringLiteral("Type: Generic NanoVNA"));
         return std::make_shared<NanoVNA>(app, serial);
     }
@@ -170,7 +168,7 @@ QStringList VNA::readFeatures() {
     const QString help = readFromCommand(QStringLiteral("help"));
     logger.debug(QStringLiteral("Help command output:"));
     logger.debug(help);
-    if (help.contains(QLatin1String("capture")))
+    if (help_offers_capture(help))
         found << QStringLiteral("Screenshots");
     return found;
 }
@@ -244,12 +242,9 @@ QStringList VNA::readValues(const QString &command) {
                       reply.context);
         return {};
     }
-    const QStringList pieces = reply.text.split(QStringLiteral("\r\n"));
-    logger.debug(
-        QStringLiteral("VNA done reading %1 (%2 values)").arg(command).arg(pieces.size() - 2));
-    if (pieces.size() < 2)
-        return {};
-    return pieces.mid(1, pieces.size() - 2);
+    const QStringList lines = reply_value_lines(reply.text);
+    logger.debug(QStringLiteral("VNA done reading %1 (%2 values)").arg(command).arg(lines.size()));
+    return lines;
 }
 
 void VNA::writeSerial(const QString &command) {

@@ -346,10 +346,7 @@ std::vector<Pair> SweepWorker::readData(VNA &vna, const QString &command) {
         for (const QString &line : lines) {
             const int blank = line.indexOf(QLatin1Char(' '));
             double re = 0, im = 0;
-            const bool wellFormed = blank > 0 && line.indexOf(QLatin1Char(' '), blank + 1) < 0 &&
-                                    parse_value_field(line.left(blank), &re) &&
-                                    parse_value_field(line.mid(blank + 1), &im);
-            if (!wellFormed) {
+            if (!parse_value_line(line, &re, &im)) {
                 logger.exception(
                     QStringLiteral("An exception occurred reading %1: %2")
                         .arg(command, QStringLiteral("could not convert string to float: '%1'")

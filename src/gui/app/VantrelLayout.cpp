@@ -131,7 +131,7 @@ void Vantrel::buildMarkersBox(QVBoxLayout *leftColumn) {
                                     ? default_marker_colors.at(i - 1)
                                     : QColor(Qt::darkGray);
         const QColor color =
-            settings.value(QStringLiteral("Marker%1Color").arg(i), fallback).value<QColor>();
+            settings_values::color(settings, QStringLiteral("Marker%1Color").arg(i), fallback);
         auto *marker = new Marker(QStringLiteral("Marker %1").arg(i), color);
         connect(marker, &Marker::updated, this, &Vantrel::markerUpdated);
         const auto row = marker->getRow();
