@@ -59,7 +59,7 @@ enum class Outcome {
     SweepFatal,       // "Failed reading ...", the port is closed
     ScreenError,      // "The analyser did not send its screen."
     CalUnknown,       // the calibration row reads "Unknown"
-    Either,           // a dropped line races the reply: its result or the failure
+    Either,           // depends on the command the fault meets: the result or the failure
 };
 
 struct Fault {
@@ -67,34 +67,47 @@ struct Fault {
     const char *arg;    // --fault value; as a control line "fault" and the value, ':' as ' '
     const char *off;    // the control line that ends it; null: the simulator is gone
     Outcome connecting; // connection with the fault from the start (and its first sweep)
-    Outcome sweeping;   // first pass, averaging, continuous pass and the assistant's sweep
+    Outcome sweeping;   // first pass, averaging and the assistant's sweep
+    // A continuous pass: the fault meets whichever command comes next.
+    Outcome continuous;
     Outcome screenshot;
     Outcome refresh;
 };
 
 const Fault kFaults[] = {
-    {"BadValuesOnce", "bad-values:1", "fault bad-values 0", Outcome::Neutral, Outcome::Neutral,
+    {"BadValuesOnce", "bad-values:1", "fault bad-values 0",
+     Outcome::Neutral, Outcome::Neutral, Outcome::Neutral,
      Outcome::Neutral, Outcome::Neutral},
-    {"BadValuesRepeated", "bad-values:200", "fault bad-values 0", Outcome::SweepError,
-     Outcome::SweepError, Outcome::Neutral, Outcome::Neutral},
-    {"BadFrequencies", "bad-freq:20", "fault bad-freq 0", Outcome::ConnectedNoSweep,
-     Outcome::SweepError, Outcome::Neutral, Outcome::Neutral},
-    {"NoPrompt", "no-prompt:1", "fault no-prompt 0", Outcome::Neutral, Outcome::SweepFatal,
+    {"BadValuesRepeated", "bad-values:200", "fault bad-values 0",
+     Outcome::SweepError, Outcome::SweepError, Outcome::SweepError,
+     Outcome::Neutral, Outcome::Neutral},
+    {"BadFrequencies", "bad-freq:20", "fault bad-freq 0",
+     Outcome::ConnectedNoSweep, Outcome::SweepError, Outcome::SweepError,
+     Outcome::Neutral, Outcome::Neutral},
+    {"NoPrompt", "no-prompt:1", "fault no-prompt 0",
+     Outcome::Neutral, Outcome::SweepFatal, Outcome::SweepFatal,
      Outcome::Neutral, Outcome::CalUnknown},
-    {"NonAscii", "non-ascii:1", "fault non-ascii 0", Outcome::Neutral, Outcome::Neutral,
+    {"NonAscii", "non-ascii:1", "fault non-ascii 0",
+     Outcome::Neutral, Outcome::Neutral, Outcome::Either,
      Outcome::Neutral, Outcome::CalUnknown},
-    {"DropAfter", "drop-after:1", nullptr, Outcome::ConnectFailed, Outcome::SweepFatal,
+    {"DropAfter", "drop-after:1", nullptr,
+     Outcome::ConnectFailed, Outcome::SweepFatal, Outcome::SweepFatal,
      Outcome::Either, Outcome::Either},
-    {"ShortCapture", "short-capture", "fault short-capture 0", Outcome::Neutral,
-     Outcome::Neutral, Outcome::ScreenError, Outcome::Neutral},
-    {"Flood", "flood", "fault flood 0", Outcome::ConnectFailed, Outcome::SweepFatal,
+    {"ShortCapture", "short-capture", "fault short-capture 0",
+     Outcome::Neutral, Outcome::Neutral, Outcome::Neutral,
+     Outcome::ScreenError, Outcome::Neutral},
+    {"Flood", "flood", "fault flood 0",
+     Outcome::ConnectFailed, Outcome::SweepFatal, Outcome::SweepFatal,
      Outcome::Neutral, Outcome::CalUnknown},
-    {"MegabyteLines", "long-lines:2000000", "fault long-lines 0", Outcome::ConnectFailed,
-     Outcome::SweepFatal, Outcome::Neutral, Outcome::CalUnknown},
-    {"EchoNoPrompt", "echo-no-prompt", "fault echo-no-prompt 0", Outcome::ConnectFailed,
-     Outcome::SweepFatal, Outcome::ScreenError, Outcome::CalUnknown},
+    {"MegabyteLines", "long-lines:2000000", "fault long-lines 0",
+     Outcome::ConnectFailed, Outcome::SweepFatal, Outcome::SweepFatal,
+     Outcome::Neutral, Outcome::CalUnknown},
+    {"EchoNoPrompt", "echo-no-prompt", "fault echo-no-prompt 0",
+     Outcome::ConnectFailed, Outcome::SweepFatal, Outcome::SweepFatal,
+     Outcome::ScreenError, Outcome::CalUnknown},
     {"PromptBeforeEcho", "prompt-before-echo", "fault prompt-before-echo 0",
-     Outcome::ConnectFailed, Outcome::SweepFatal, Outcome::Neutral, Outcome::CalUnknown},
+     Outcome::ConnectFailed, Outcome::SweepFatal, Outcome::SweepFatal,
+     Outcome::Neutral, Outcome::CalUnknown},
 };
 
 const Moment kMoments[] = {Moment::Connecting, Moment::FirstPass, Moment::Averaging,
@@ -129,6 +142,7 @@ Outcome expected(const Cell &c) {
     case Moment::Connecting: return c.fault->connecting;
     case Moment::Screenshot: return c.fault->screenshot;
     case Moment::Refresh: return c.fault->refresh;
+    case Moment::Continuous: return c.fault->continuous;
     default: return c.fault->sweeping;
     }
 }
@@ -261,9 +275,9 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         inject();
         const int seen = updates;
         // A failure ends the sweep; a harmless fault lets the passes go on.
+        const bool mayGoOn = want == Outcome::Neutral || want == Outcome::Either;
         CalibrationHarness::waitFor(
-            [&] { return idle(h) || (want == Outcome::Neutral && updates >= seen + 3); },
-            kStepBoundMs);
+            [&] { return idle(h) || (mayGoOn && updates >= seen + 3); }, kStepBoundMs);
         w.btnStopSweep->click();
         EXPECT_TRUE(CalibrationHarness::waitFor([&] { return idle(h); }, kStepBoundMs));
         break;
