@@ -67,8 +67,17 @@ void VNA::drain(SerialPort &port) {
         const auto deadline = promptWaitDeadline();
         PromptCounter counter;
         int seen = 0;
+        qint64 bytes = 0;
         while (seen < owed) {
             const QByteArray piece = port.readAvailable(deadline);
+            bytes += piece.size();
+            if (bytes > MaxReplyBytes) {
+                // No reply is that long: whatever talks there is not answering us.
+                port.setOwedPrompts(0);
+                throw SerialError(QStringLiteral("more than %1 bytes without a prompt")
+                                      .arg(MaxReplyBytes)
+                                      .toStdString());
+            }
             if (piece.isEmpty()) {
                 // Waited long enough: the device will not send it, so stop expecting it.
                 port.setOwedPrompts(0);
@@ -205,7 +214,15 @@ void VNA::flushSerialBuffers() {
         pause(0.1);
         serial->discardInput();
         serial->discardOutput();
-        pause(0.1);
+        // What is still on its way (the rest of a huge reply an earlier session gave up on)
+        // goes too: the pause ends once the line has been quiet for 0.1 s, within a bound.
+        const auto limit = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(FlushQuietSeconds));
+        while (Clock::now() < limit) {
+            const auto quiet = std::min(limit, Clock::now() + std::chrono::milliseconds(100));
+            if (serial->readAvailable(quiet).isEmpty())
+                break;
+        }
         // A fresh start: whatever was owed went with the discarded input.
         serial->setOwedPrompts(0);
     } catch (const SerialError &e) {
