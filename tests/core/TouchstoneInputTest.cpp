@@ -161,22 +161,34 @@ TEST(TouchstoneInput, OverlongLineEndsTheReadAtOnce) {
 }
 
 TEST(TouchstoneInput, LineEndsAcrossBlocksReadAlike) {
-    // CR LF pairs falling on every position of the 64 KiB read blocks, lone CRs too.
-    QTemporaryDir dir;
-    std::string text = "# Hz S RI R 50\r\n";
-    int lines = 0;
-    for (int i = 1; text.size() < 300000; ++i, ++lines)
-        text += std::to_string(i) + " 0.5 -0.25" + (i % 3 == 0 ? "\r" : "\r\n");
-    const QString path = dir.filePath("crlf.s1p");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text.data(), qint64(text.size()));
-    f.close();
-    Touchstone fromFile(path), fromText(path);
-    ASSERT_TRUE(fromFile.load()) << fromFile.failure().toStdString();
-    ASSERT_TRUE(fromText.loads(text));
-    EXPECT_EQ(fromFile.s11data().size(), size_t(lines));
-    EXPECT_EQ(fromFile.s11data(), fromText.s11data());
+    // Line ends falling on every position of several read blocks: CR LF with lone CRs between,
+    // only lone CRs (no LF anywhere), and LF.
+    struct Case {
+        const char *name;
+        int crEvery; // every n-th line ends in a lone CR, the others in `end`
+        const char *end;
+    };
+    const Case cases[] = {{"crlf", 3, "\r\n"}, {"cr", 1, "\r\n"}, {"lf", 0, "\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        std::string text = std::string("# Hz S RI R 50") + c.end;
+        int lines = 0;
+        for (int i = 1; text.size() < 1200000; ++i, ++lines)
+            text += std::to_string(i) + " 0.5 -0.25" +
+                    (c.crEvery > 0 && i % c.crEvery == 0 ? "\r" : c.end);
+        const QString path = dir.filePath("ends.s1p");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.data(), qint64(text.size()));
+        f.close();
+        Touchstone fromFile(path), fromText(path);
+        ASSERT_TRUE(fromFile.load()) << fromFile.failure().toStdString();
+        ASSERT_TRUE(fromText.loads(text));
+        EXPECT_EQ(fromFile.s11data().size(), size_t(lines));
+        EXPECT_EQ(fromFile.s11data(), fromText.s11data());
+        EXPECT_EQ(fromFile.s11data().back().freq, lines);
+    }
 }
 
 TEST(TouchstoneInput, InputsThatAreNotFilesAreNamed) {

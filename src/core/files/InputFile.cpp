@@ -2,14 +2,34 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cstring>
+
 #include <sys/stat.h>
 
 namespace files {
 namespace {
 
-constexpr qint64 kBlockBytes = 64 * 1024;
+constexpr qint64 kBlockBytes = 256 * 1024;
+
+const char *find(const char *from, const char *end, char c) {
+    const void *hit = std::memchr(from, c, size_t(end - from));
+    return hit ? static_cast<const char *>(hit) : end;
+}
 
 } // namespace
+
+const char *LineEndFinder::next(const char *from, const char *end) {
+    if (end != end_) {
+        end_ = end;
+        lf_ = cr_ = nullptr;
+    }
+    if (lf_ == nullptr || lf_ < from)
+        lf_ = find(from, end, '\n');
+    if (cr_ == nullptr || cr_ < from)
+        cr_ = find(from, end, '\r');
+    return std::min(lf_, cr_);
+}
 
 QString quote(const QString &text) {
     if (text.size() <= kMaxQuoteChars)
@@ -63,6 +83,7 @@ LineReader::LineReader(QIODevice &device, qint64 maxLineBytes)
     : device_(device), maxLineBytes_(maxLineBytes) {}
 
 bool LineReader::fill() {
+    ends_.reset();
     if (start_ > 0) {
         buffer_.erase(0, start_);
         start_ = 0;
@@ -81,8 +102,9 @@ bool LineReader::fill() {
 LineReader::Status LineReader::next(std::string_view *line) {
     size_t scanned = start_;
     for (;;) {
-        size_t end = buffer_.find_first_of("\r\n", scanned);
-        if (end != std::string::npos) {
+        const char *base = buffer_.data();
+        size_t end = size_t(ends_.next(base + scanned, base + buffer_.size()) - base);
+        if (end != buffer_.size()) {
             // A CR at the end of the block may be the first half of CR LF: read on first.
             if (buffer_[end] == '\r' && end + 1 == buffer_.size() && !eof_) {
                 const size_t offset = end - start_;

@@ -9,6 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -18,8 +23,28 @@ constexpr double kDegree = 3.14159265358979323846 / 180.0;
 // A data line holds at most four value pairs (S11, S21, S12, S22).
 constexpr size_t kMaxValues = 8;
 
+// Space, tab, LF, VT, FF and CR: one compare and one bit test per character.
+constexpr uint64_t kBlanks = (uint64_t(1) << ' ') | (uint64_t(1) << '\t') | (uint64_t(1) << '\n') |
+                             (uint64_t(1) << '\v') | (uint64_t(1) << '\f') | (uint64_t(1) << '\r');
 bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((kBlanks >> u) & 1) != 0;
+}
+
+// Asks for huge pages under a large list before it is filled: on a virtual machine each first
+// touch of a 4 kB page costs microseconds, which made the page faults of a 50 MB file's lists
+// cost more than reading its numbers. Only a hint; nothing changes where it is not taken.
+void adviseHugePages(const void *data, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 std::string_view trimmed(std::string_view s) {
@@ -32,11 +57,10 @@ std::string_view trimmed(std::string_view s) {
 }
 
 // The line starting at `pos` without its end (LF, CR LF or CR); moves `pos` past it.
-std::string_view nextLine(std::string_view text, size_t &pos) {
+std::string_view nextLine(std::string_view text, size_t &pos, files::LineEndFinder &ends) {
     const size_t start = pos;
-    size_t end = start;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-        ++end;
+    const char *base = text.data();
+    const size_t end = size_t(ends.next(base + start, base + text.size()) - base);
     pos = end;
     if (pos < text.size()) {
         if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n')
@@ -113,15 +137,18 @@ struct Touchstone::Parse {
     size_t expected = 0;
     bool haveExpected = false;
     bool warnings = false;
+    // Size of the whole text, to size the lists once from the first data line.
+    qint64 textBytes = 0;
     QString failure;
 };
 
 bool Touchstone::load() {
     logger.info(QStringLiteral("Attempting to open file %1").arg(filename));
     QFile file(filename);
+    // The line reader reads large blocks itself; QIODevice's buffer would only copy them.
     // Opening a FIFO would wait for a writer; a directory opens but reads nothing.
     QString failure = files::unreadable_reason(filename);
-    if (failure.isEmpty() && !file.open(QIODevice::ReadOnly))
+    if (failure.isEmpty() && !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         failure = file.errorString();
     if (!failure.isEmpty()) {
         logger.exception(QStringLiteral("Failed to open %1: %2").arg(filename, failure), {});
@@ -132,6 +159,7 @@ bool Touchstone::load() {
 
     Parse parse;
     begin(parse);
+    parse.textBytes = file.size();
     files::LineReader reader(file);
     std::string_view line;
     for (;;) {
@@ -157,9 +185,11 @@ bool Touchstone::load() {
 bool Touchstone::loads(std::string_view text) {
     Parse parse;
     begin(parse);
+    parse.textBytes = qint64(text.size());
+    files::LineEndFinder ends;
     size_t pos = 0;
     for (qint64 number = 1; pos < text.size(); ++number) {
-        const std::string_view line = nextLine(text, pos);
+        const std::string_view line = nextLine(text, pos, ends);
         if (qint64(line.size()) > files::kMaxLineBytes)
             return stop(parse, files::too_long_message(number), number);
         if (!parseLine(parse, line, number))
@@ -260,6 +290,7 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
                         "ohm: ");
         parse.expected = count;
         parse.haveExpected = true;
+        reserveLists(parse, line.size(), count / 2);
     } else if (count != parse.expected) {
         return fail("Inconsistent number of pairs: ");
     }
@@ -292,6 +323,22 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
     for (size_t k = 0; k < count / 2; ++k)
         sdata[k].emplace_back(freq, points[k].real(), points[k].imag());
     return true;
+}
+
+// Room for as many more points as lines `lineBytes` long fit in the text, so a large file fills
+// its lists without regrowing them. Capped, so a short first line in a huge file cannot ask for
+// gigabytes up front; lists beyond the cap grow as usual.
+void Touchstone::reserveLists(const Parse &parse, size_t lineBytes, size_t lists) {
+    constexpr size_t kMaxReservedPoints = size_t(1) << 22;
+    const size_t fit = size_t(std::max<qint64>(parse.textBytes, 0)) / (lineBytes + 1) + 1;
+    const size_t points = std::min(fit, kMaxReservedPoints);
+    for (size_t k = 0; k < lists && k < sdata.size(); ++k) {
+        DatapointList &list = sdata[k];
+        if (list.capacity() >= list.size() + points)
+            continue;
+        list.reserve(list.size() + points);
+        adviseHugePages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(Datapoint));
+    }
 }
 
 bool Touchstone::end(Parse &parse) {
