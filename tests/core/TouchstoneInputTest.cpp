@@ -213,3 +213,60 @@ TEST(TouchstoneInput, InputsThatAreNotFilesAreNamed) {
         EXPECT_TRUE(capture.contains("Failed to open " + c.path + ": " + c.failure));
     }
 }
+
+TEST(TouchstoneInput, LaterDataLinesFollowTheSameRulesAsTheFirst) {
+    // Lines after the first data line are read in one pass; every field form the first line
+    // accepts or refuses must come out the same there. Each case is read as the first data line
+    // and after one ("1 0 0"); both reads must agree with the row.
+    struct Case {
+        std::string line;
+        bool ok;
+        int64_t freq;
+        double re, im;
+        const char *failure; // without the quoted line
+    };
+    const Case cases[] = {
+        {"2 0.5 -0.25", true, 2, 0.5, -0.25, ""},
+        {"+2 +0.5 +1e-3", true, 2, 0.5, 0.001, ""},
+        {"2\t0.5\t\t-1E+02 \t", true, 2, 0.5, -100, ""},
+        {"2 0.5 0.25 ! a note", true, 2, 0.5, 0.25, ""},
+        {"2 0.5 0.25!note", true, 2, 0.5, 0.25, ""},
+        {"2.5e0 inf -inf", true, 2, INFINITY, -INFINITY, ""},
+        {"2 1e999 0", false, 0, 0, 0, "Not a number: "},
+        {"2 +-5 0", false, 0, 0, 0, "Not a number: "},
+        {"2 ++5 0", false, 0, 0, 0, "Not a number: "},
+        {"2 + 5", false, 0, 0, 0, "Not a number: "},
+        {"2 1e 0", false, 0, 0, 0, "Not a number: "},
+        {"2 0x10 0", false, 0, 0, 0, "Not a number: "},
+        {"2 1.5.5 0", false, 0, 0, 0, "Not a number: "},
+        {"2 1,5 0", false, 0, 0, 0, "Not a number: "},
+        {"2 .5 5.", true, 2, 0.5, 5, ""},
+        {"x2 0 0", false, 0, 0, 0, "Not a frequency: "},
+        {"1e30 0 0", false, 0, 0, 0, "Not a frequency: "},
+        {"2 0 0 0", false, 0, 0, 0, "Data values aren't pairs: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        for (bool afterFirst : {false, true}) {
+            SCOPED_TRACE(afterFirst ? "after a first data line" : "as the first data line");
+            const std::string text =
+                std::string("# Hz S RI R 50\n") + (afterFirst ? "1 0 0\n" : "") + c.line + "\n";
+            Touchstone ts("case.s1p");
+            EXPECT_EQ(ts.loads(text), c.ok) << ts.failure().toStdString();
+            if (c.ok) {
+                ASSERT_EQ(ts.s11data().size(), afterFirst ? 2u : 1u);
+                EXPECT_EQ(ts.s11data().back().freq, c.freq);
+                EXPECT_EQ(ts.s11data().back().re, c.re);
+                EXPECT_EQ(ts.s11data().back().im, c.im);
+                continue;
+            }
+            EXPECT_EQ(ts.s11data().size(), afterFirst ? 1u : 0u);
+            // After a first line an odd count is an inconsistent one.
+            const QString failure = afterFirst && std::string(c.failure) ==
+                                                      "Data values aren't pairs: "
+                                        ? QStringLiteral("Inconsistent number of pairs: ")
+                                        : QString::fromLatin1(c.failure);
+            EXPECT_EQ(ts.failure(), failure + QString::fromStdString(c.line));
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -108,6 +109,44 @@ bool frequencyHz(std::string_view field, int64_t factor, int64_t *out) {
     if (!(hz >= -9223372036854775808.0 && hz < 9223372036854775808.0))
         return false;
     *out = int64_t(hz);
+    return true;
+}
+
+// One pass over a well-formed data line: the frequency and exactly `count` values, each field
+// read where it is found. False on anything else (the general path then names the fault); where
+// it succeeds, the results equal those of splitFields, frequencyHz and parse_double.
+bool fastFields(std::string_view body, int64_t factor, size_t count, int64_t *freq,
+                double *values) {
+    const char *p = body.data();
+    const char *const end = p + body.size();
+    auto field = [&](double *out) {
+        while (p < end && isBlank(*p))
+            ++p;
+        if (p == end)
+            return false;
+        const char *start = p;
+        if (*start == '+' && start + 1 < end && start[1] != '-' && start[1] != '+')
+            ++start;
+        const auto res = std::from_chars(start, end, *out);
+        if (res.ec != std::errc() || (res.ptr != end && !isBlank(*res.ptr)))
+            return false;
+        p = res.ptr;
+        return true;
+    };
+    double f = 0;
+    if (!field(&f))
+        return false;
+    const double hz = std::nearbyint(f * double(factor));
+    if (!(hz >= -9223372036854775808.0 && hz < 9223372036854775808.0))
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (!field(&values[i]))
+            return false;
+    while (p < end && isBlank(*p))
+        ++p;
+    if (p != end)
+        return false;
+    *freq = int64_t(hz);
     return true;
 }
 
@@ -266,39 +305,51 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
         return true;
     }
 
-    std::string_view first;
-    std::string_view fields[kMaxValues];
-    const size_t count = splitFields(line.substr(0, line.find('!')), &first, fields);
+    auto noteFrequency = [&](int64_t freq) {
+        if (freq <= parse.previous) {
+            if (parse.warnings)
+                logger.warning(
+                    QStringLiteral("Frequency not ascending: %1").arg(files::quote(line)));
+            parse.reorder = true;
+        } else {
+            parse.previous = freq;
+        }
+    };
+
+    const std::string_view body = line.substr(0, line.find('!'));
     int64_t freq = 0;
-    if (!frequencyHz(first, parse.factor, &freq))
-        return fail("Not a frequency: ");
-    if (freq <= parse.previous) {
-        if (parse.warnings)
-            logger.warning(QStringLiteral("Frequency not ascending: %1").arg(files::quote(line)));
-        parse.reorder = true;
-    } else {
-        parse.previous = freq;
-    }
-
-    if (!parse.haveExpected) {
-        if (count % 2 != 0)
-            return fail("Data values aren't pairs: ");
-        if (count > kMaxValues)
-            return fail("More than four value pairs: ");
-        if (parse.convert && count != 2 && count != kMaxValues)
-            return fail("Only one- and two-port data can be converted to S-parameters at 50 "
-                        "ohm: ");
-        parse.expected = count;
-        parse.haveExpected = true;
-        reserveLists(parse, line.size(), count / 2);
-    } else if (count != parse.expected) {
-        return fail("Inconsistent number of pairs: ");
-    }
-
     double values[kMaxValues];
-    for (size_t i = 0; i < count; ++i)
-        if (!touchstone_text::parse_double(fields[i], &values[i]))
-            return fail("Not a number: ");
+    size_t count = parse.expected;
+    if (parse.haveExpected && fastFields(body, parse.factor, count, &freq, values)) {
+        noteFrequency(freq);
+    } else {
+        // The general path: finds which rule a line breaks, in the order the rules are told.
+        std::string_view first;
+        std::string_view fields[kMaxValues];
+        count = splitFields(body, &first, fields);
+        if (!frequencyHz(first, parse.factor, &freq))
+            return fail("Not a frequency: ");
+        noteFrequency(freq);
+
+        if (!parse.haveExpected) {
+            if (count % 2 != 0)
+                return fail("Data values aren't pairs: ");
+            if (count > kMaxValues)
+                return fail("More than four value pairs: ");
+            if (parse.convert && count != 2 && count != kMaxValues)
+                return fail("Only one- and two-port data can be converted to S-parameters at "
+                            "50 ohm: ");
+            parse.expected = count;
+            parse.haveExpected = true;
+            reserveLists(parse, line.size(), count / 2);
+        } else if (count != parse.expected) {
+            return fail("Inconsistent number of pairs: ");
+        }
+
+        for (size_t i = 0; i < count; ++i)
+            if (!touchstone_text::parse_double(fields[i], &values[i]))
+                return fail("Not a number: ");
+    }
     std::array<renormalise::Complex, 4> points;
     for (size_t i = 0; i + 1 < count; i += 2) {
         const double a = values[i], b = values[i + 1];
