@@ -8,6 +8,7 @@
 
 #include "analysis/AnalysisWindow.h"
 #include "app/ConnectionAttempt.h"
+#include "app/Logging.h"
 #include "app/Vantrel.h"
 #include "charts/Chart.h"
 #include "markers/Marker.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -89,6 +91,20 @@ TEST(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
     SimProcess sim({"--dut", "bandpass:100M,20M,4", "--raw", "--noise", "0.002"});
     ASSERT_TRUE(sim.started());
 
+    // Warnings and errors of the whole run (both threads log), to say what a stall was.
+    std::mutex logMutex;
+    QStringList logged;
+    int loggedCount = 0;
+    const int handler = vlog::addHandler(vlog::Level::Warning, [&](const vlog::Record &r) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        if (++loggedCount <= 10)
+            logged << r.line;
+    });
+    struct RemoveHandler {
+        int id;
+        ~RemoveHandler() { vlog::removeHandler(id); }
+    } removeHandler{handler};
+
     QStringList errors;
     auto w = std::make_unique<Vantrel>();
     w->errorPresenter = [&](const QString &text) { errors << text; };
@@ -144,15 +160,21 @@ TEST(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
     const int updatesBefore = updates;
     w->sweep();
     phase.restart();
-    qint64 lastUpdateMs = 0, longestGapMs = 0;
+    qint64 lastUpdateMs = 0, longestGapMs = 0, longestGapAtMs = 0, longestTurnMs = 0;
     int seen = updates;
-    while (phase.elapsed() < qint64(seconds) * 1000) {
+    for (qint64 before = 0; phase.elapsed() < qint64(seconds) * 1000;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
         const qint64 now = phase.elapsed();
+        // A long turn of the event loop is the GUI thread's own stall (or the machine's).
+        longestTurnMs = std::max(longestTurnMs, now - before);
+        before = now;
         if (updates != seen) {
             seen = updates;
-            longestGapMs = std::max(longestGapMs, now - lastUpdateMs);
+            if (now - lastUpdateMs > longestGapMs) {
+                longestGapMs = now - lastUpdateMs;
+                longestGapAtMs = lastUpdateMs;
+            }
             lastUpdateMs = now;
         }
         ASSERT_LT(now - lastUpdateMs, kSweepBoundMs) << "continuous sweep delivered nothing";
@@ -164,11 +186,19 @@ TEST(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
     const qint64 rssEnd = residentBytes();
 
     std::printf("soak: %d sweeps of 3 segments in %.0f s (longest %.2f s), %d s continuous "
-                "(%d updates, longest gap %.2f s); VmRSS after warm-up %.1f MiB, after the "
-                "sweeps %.1f MiB, at the end %.1f MiB: %+.1f MiB (bound %.0f MiB)\n",
+                "(%d updates, longest gap %.2f s at %.0f s, longest event-loop turn %.2f s); VmRSS after warm-up %.1f MiB, "
+                "after the sweeps %.1f MiB, at the end %.1f MiB: %+.1f MiB (bound %.0f MiB); "
+                "%d warnings logged\n",
                 sweeps, sweepsSeconds, longestMs / 1000.0, seconds, continuousUpdates,
-                longestGapMs / 1000.0, mib(rssStart), mib(rssAfterSweeps), mib(rssEnd),
-                mib(rssEnd - rssStart), mib(kRssBoundBytes));
+                longestGapMs / 1000.0, longestGapAtMs / 1000.0, longestTurnMs / 1000.0,
+                mib(rssStart),
+                mib(rssAfterSweeps), mib(rssEnd), mib(rssEnd - rssStart), mib(kRssBoundBytes),
+                loggedCount);
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        for (const QString &line : qAsConst(logged))
+            std::printf("  %s\n", qPrintable(line));
+    }
     std::fflush(stdout);
 
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();

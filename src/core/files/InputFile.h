@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -66,7 +67,10 @@ private:
 
     QIODevice &device_;
     qint64 maxLineBytes_;
-    std::string buffer_;
+    // The unread bytes are data_[start_, size_); grown by doubling, never zero-filled.
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
     LineEndFinder ends_;
     size_t start_ = 0;
     bool eof_ = false;
