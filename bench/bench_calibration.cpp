@@ -65,7 +65,37 @@ void BM_CorrectSweepUnsortedCalibration(benchmark::State &state) {
     correct_sweep(state, false);
 }
 
+// A one-port calibration (short, open, load) on the sweep's own frequencies applied to S11
+// alone: what scikit-rf's OnePort.apply_cal does for a one-port network.
+void BM_CorrectOnePort(benchmark::State &state) {
+    std::mt19937_64 rng(1);
+    std::uniform_real_distribution<double> small(-0.05, 0.05);
+    Calibration cal;
+    DatapointList s11;
+    for (size_t i = 0; i < points; ++i) {
+        const int64_t f = 50000 + int64_t(i) * 89100;
+        cal.s11short.emplace_back(f, -0.95 + small(rng), small(rng));
+        cal.s11open.emplace_back(f, 0.93 + small(rng), small(rng));
+        cal.s11load.emplace_back(f, 0.02 + small(rng), small(rng));
+        s11.emplace_back(f, 0.3 + small(rng), -0.2 + small(rng));
+    }
+    if (!cal.calculateCorrections().first) {
+        state.SkipWithError("one-port calibration failed");
+        return;
+    }
+    DatapointList out(points);
+    for (auto _ : state) {
+        for (size_t i = 0; i < points; ++i) {
+            const auto c = cal.correct11(s11[i].re, s11[i].im, s11[i].freq);
+            out[i] = Datapoint(s11[i].freq, c.first, c.second);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(points));
+}
+
 } // namespace
 
+BENCHMARK(BM_CorrectOnePort)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CorrectSweepAscendingCalibration)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CorrectSweepUnsortedCalibration)->Unit(benchmark::kMillisecond);

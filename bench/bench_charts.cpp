@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -41,10 +42,16 @@ DatapointList sweep(size_t n, double scale) {
     return list;
 }
 
-// One main window with its default charts shown, lines on, markers placed.
+// One main window with six charts (the default four and two more), lines on, markers placed.
 Vantrel &window() {
     static std::unique_ptr<Vantrel> w = [] {
         app();
+        {
+            QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
+                        QStringLiteral("Vantrel"));
+            s.setValue(QStringLiteral("Chart02"), QStringLiteral("S11 VSWR"));
+            s.setValue(QStringLiteral("Chart12"), QStringLiteral("S21 Phase"));
+        }
         auto v = std::make_unique<Vantrel>();
         for (Chart *c : v->subscribing_charts)
             c->setDrawLines(true);
@@ -61,6 +68,11 @@ Vantrel &window() {
 
 void BM_DataUpdatedAndRepaint(benchmark::State &state) {
     Vantrel &w = window();
+    int shown = 0;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column)
+            shown += w.chartAt(row, column) != nullptr;
+    state.counters["charts"] = shown;
     for (auto _ : state) {
         w.dataUpdated();
         // One frame: the window paints what changed (the charts, the readouts) and flushes once.

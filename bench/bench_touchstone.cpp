@@ -3,6 +3,8 @@
 #include "touchstone/Touchstone.h"
 #include "touchstone/TouchstoneWriter.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -67,5 +69,46 @@ void BM_WriteS2PText(benchmark::State &state) {
     state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_WriteS2PText)->Unit(benchmark::kMillisecond);
+
+// Every one- and two-port file of the test data read once per iteration: small files from
+// several tools, where the cost per file counts more than the cost per byte.
+void BM_ReadTestDataFiles(benchmark::State &state) {
+    const QDir dir(QStringLiteral(VANTREL_TEST_DATA_DIR "/touchstone"));
+    const QStringList names =
+        dir.entryList({QStringLiteral("*.s1p"), QStringLiteral("*.s2p")}, QDir::Files, QDir::Name);
+    if (names.isEmpty()) {
+        state.SkipWithError("no test data files");
+        return;
+    }
+    for (auto _ : state)
+        for (const QString &name : names) {
+            Touchstone ts(dir.filePath(name));
+            ts.load();
+            benchmark::DoNotOptimize(ts.sdata[0].data());
+        }
+    state.counters["files"] = double(names.size());
+}
+BENCHMARK(BM_ReadTestDataFiles)->Unit(benchmark::kMillisecond);
+
+// A file named by VANTREL_BENCH_S2P (the speed table's generated 50 MB S2P), read from disk.
+void BM_ReadNamedFile(benchmark::State &state) {
+    const QString path = qEnvironmentVariable("VANTREL_BENCH_S2P");
+    if (path.isEmpty()) {
+        state.SkipWithError("VANTREL_BENCH_S2P names no file");
+        return;
+    }
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        Touchstone ts(path);
+        if (!ts.load()) {
+            state.SkipWithError("the file did not read");
+            return;
+        }
+        benchmark::DoNotOptimize(ts.sdata[0].data());
+        bytes += QFileInfo(path).size();
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_ReadNamedFile)->Unit(benchmark::kMillisecond);
 
 } // namespace

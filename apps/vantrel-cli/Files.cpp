@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace cli {
 
@@ -45,7 +46,7 @@ TouchstoneData readTouchstone(const QString &path, bool lenient) {
                     .arg(path)
                     .arg(file.s11data().size())
                     .arg(where, file.failure()));
-    return {file.s11data(), file.s21data()};
+    return {std::move(file.sdata[0]), std::move(file.sdata[1])};
 }
 
 void checkTouchstoneExtension(const QString &path) {

@@ -161,22 +161,34 @@ TEST(TouchstoneInput, OverlongLineEndsTheReadAtOnce) {
 }
 
 TEST(TouchstoneInput, LineEndsAcrossBlocksReadAlike) {
-    // CR LF pairs falling on every position of the 64 KiB read blocks, lone CRs too.
-    QTemporaryDir dir;
-    std::string text = "# Hz S RI R 50\r\n";
-    int lines = 0;
-    for (int i = 1; text.size() < 300000; ++i, ++lines)
-        text += std::to_string(i) + " 0.5 -0.25" + (i % 3 == 0 ? "\r" : "\r\n");
-    const QString path = dir.filePath("crlf.s1p");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text.data(), qint64(text.size()));
-    f.close();
-    Touchstone fromFile(path), fromText(path);
-    ASSERT_TRUE(fromFile.load()) << fromFile.failure().toStdString();
-    ASSERT_TRUE(fromText.loads(text));
-    EXPECT_EQ(fromFile.s11data().size(), size_t(lines));
-    EXPECT_EQ(fromFile.s11data(), fromText.s11data());
+    // Line ends falling on every position of several read blocks: CR LF with lone CRs between,
+    // only lone CRs (no LF anywhere), and LF.
+    struct Case {
+        const char *name;
+        int crEvery; // every n-th line ends in a lone CR, the others in `end`
+        const char *end;
+    };
+    const Case cases[] = {{"crlf", 3, "\r\n"}, {"cr", 1, "\r\n"}, {"lf", 0, "\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        std::string text = std::string("# Hz S RI R 50") + c.end;
+        int lines = 0;
+        for (int i = 1; text.size() < 1200000; ++i, ++lines)
+            text += std::to_string(i) + " 0.5 -0.25" +
+                    (c.crEvery > 0 && i % c.crEvery == 0 ? "\r" : c.end);
+        const QString path = dir.filePath("ends.s1p");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.data(), qint64(text.size()));
+        f.close();
+        Touchstone fromFile(path), fromText(path);
+        ASSERT_TRUE(fromFile.load()) << fromFile.failure().toStdString();
+        ASSERT_TRUE(fromText.loads(text));
+        EXPECT_EQ(fromFile.s11data().size(), size_t(lines));
+        EXPECT_EQ(fromFile.s11data(), fromText.s11data());
+        EXPECT_EQ(fromFile.s11data().back().freq, lines);
+    }
 }
 
 TEST(TouchstoneInput, InputsThatAreNotFilesAreNamed) {
@@ -199,5 +211,62 @@ TEST(TouchstoneInput, InputsThatAreNotFilesAreNamed) {
         EXPECT_FALSE(t.load());
         EXPECT_EQ(t.failure(), c.failure);
         EXPECT_TRUE(capture.contains("Failed to open " + c.path + ": " + c.failure));
+    }
+}
+
+TEST(TouchstoneInput, LaterDataLinesFollowTheSameRulesAsTheFirst) {
+    // Lines after the first data line are read in one pass; every field form the first line
+    // accepts or refuses must come out the same there. Each case is read as the first data line
+    // and after one ("1 0 0"); both reads must agree with the row.
+    struct Case {
+        std::string line;
+        bool ok;
+        int64_t freq;
+        double re, im;
+        const char *failure; // without the quoted line
+    };
+    const Case cases[] = {
+        {"2 0.5 -0.25", true, 2, 0.5, -0.25, ""},
+        {"+2 +0.5 +1e-3", true, 2, 0.5, 0.001, ""},
+        {"2\t0.5\t\t-1E+02 \t", true, 2, 0.5, -100, ""},
+        {"2 0.5 0.25 ! a note", true, 2, 0.5, 0.25, ""},
+        {"2 0.5 0.25!note", true, 2, 0.5, 0.25, ""},
+        {"2.5e0 inf -inf", true, 2, INFINITY, -INFINITY, ""},
+        {"2 1e999 0", false, 0, 0, 0, "Not a number: "},
+        {"2 +-5 0", false, 0, 0, 0, "Not a number: "},
+        {"2 ++5 0", false, 0, 0, 0, "Not a number: "},
+        {"2 + 5", false, 0, 0, 0, "Not a number: "},
+        {"2 1e 0", false, 0, 0, 0, "Not a number: "},
+        {"2 0x10 0", false, 0, 0, 0, "Not a number: "},
+        {"2 1.5.5 0", false, 0, 0, 0, "Not a number: "},
+        {"2 1,5 0", false, 0, 0, 0, "Not a number: "},
+        {"2 .5 5.", true, 2, 0.5, 5, ""},
+        {"x2 0 0", false, 0, 0, 0, "Not a frequency: "},
+        {"1e30 0 0", false, 0, 0, 0, "Not a frequency: "},
+        {"2 0 0 0", false, 0, 0, 0, "Data values aren't pairs: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        for (bool afterFirst : {false, true}) {
+            SCOPED_TRACE(afterFirst ? "after a first data line" : "as the first data line");
+            const std::string text =
+                std::string("# Hz S RI R 50\n") + (afterFirst ? "1 0 0\n" : "") + c.line + "\n";
+            Touchstone ts("case.s1p");
+            EXPECT_EQ(ts.loads(text), c.ok) << ts.failure().toStdString();
+            if (c.ok) {
+                ASSERT_EQ(ts.s11data().size(), afterFirst ? 2u : 1u);
+                EXPECT_EQ(ts.s11data().back().freq, c.freq);
+                EXPECT_EQ(ts.s11data().back().re, c.re);
+                EXPECT_EQ(ts.s11data().back().im, c.im);
+                continue;
+            }
+            EXPECT_EQ(ts.s11data().size(), afterFirst ? 1u : 0u);
+            // After a first line an odd count is an inconsistent one.
+            const QString failure = afterFirst && std::string(c.failure) ==
+                                                      "Data values aren't pairs: "
+                                        ? QStringLiteral("Inconsistent number of pairs: ")
+                                        : QString::fromLatin1(c.failure);
+            EXPECT_EQ(ts.failure(), failure + QString::fromStdString(c.line));
+        }
     }
 }

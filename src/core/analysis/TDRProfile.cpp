@@ -62,40 +62,45 @@ TDRProfile::Status TDRProfile::compute(const DatapointList &s11, double velocity
     padded_ = used;
     fftw_execute(fft_->plan);
 
+    // Local pointers and extremes: stores through the vectors' doubles could otherwise alias
+    // the members, which kept the compiler from holding anything in registers.
     td.resize(fftLength);
+    double *const t = td.data();
+    const fftw_complex *const out = fft_->out;
     for (int k = 0; k < fftLength; ++k)
-        td[size_t(k)] = std::sqrt(fft_->out[k][0] * fft_->out[k][0] +
-                                  fft_->out[k][1] * fft_->out[k][1]) /
-                        fftLength;
+        t[k] = std::sqrt(out[k][0] * out[k][0] + out[k][1] * out[k][1]) / fftLength;
 
     // The full convolution with fftLength ones: a running sum up to the middle, then sums of
     // the tail (summed from the end, as a direct convolution would round).
     step_response.resize(stepLength);
+    double *const step = step_response.data();
     double sum = 0.0;
     for (int k = 0; k < fftLength; ++k) {
-        sum += td[size_t(k)];
-        step_response[size_t(k)] = sum;
+        sum += t[k];
+        step[k] = sum;
     }
     double tail = 0.0;
     for (int j = fftLength - 1; j >= 1; --j) {
-        tail += td[size_t(j)];
-        step_response[size_t(j + fftLength - 1)] = tail;
+        tail += t[j];
+        step[j + fftLength - 1] = tail;
     }
     // Where s is exactly 1 the impedance is infinite: kept out of the extremes (and not drawn).
     step_response_Z.resize(stepLength);
-    minZ = INFINITY;
-    maxZ = -INFINITY;
+    double *const z = step_response_Z.data();
+    double lo = INFINITY, hi = -INFINITY;
     for (int k = 0; k < stepLength; ++k) {
-        const double s = step_response[size_t(k)];
-        const double z = 50.0 * (1.0 + s) / (1.0 - s);
-        step_response_Z[size_t(k)] = z;
-        if (std::isfinite(z)) {
-            minZ = std::min(minZ, z);
-            maxZ = std::max(maxZ, z);
+        const double s = step[k];
+        const double zk = 50.0 * (1.0 + s) / (1.0 - s);
+        z[k] = zk;
+        if (std::isfinite(zk)) {
+            lo = std::min(lo, zk);
+            hi = std::max(hi, zk);
         }
     }
-    if (minZ > maxZ)
-        minZ = maxZ = 0.0;
+    if (lo > hi)
+        lo = hi = 0.0;
+    minZ = lo;
+    maxZ = hi;
 
     // The axis depends only on the step and the factor, which rarely change between sweeps.
     if (distance_axis.empty() || df != axisStep_ || velocityFactor != axisVelocity_) {

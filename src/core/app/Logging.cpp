@@ -9,6 +9,8 @@
 #include <map>
 #include <mutex>
 
+#include <ctime>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,6 +28,26 @@ struct State {
 State &state() {
     static State s;
     return s;
+}
+
+// Local time as "yyyy-MM-dd hh:mm:ss,zzz". QDateTime reloads the time zone on every call (a stat
+// of /etc/localtime and more), which made logging a warning per line cost more than reading
+// the line; localtime_r loads it once.
+QString timeStamp() {
+#ifdef Q_OS_UNIX
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const time_t seconds = now.tv_sec;
+    tm local {};
+    if (localtime_r(&seconds, &local) != nullptr) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d,%03d",
+                      local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                      local.tm_min, local.tm_sec, int(now.tv_nsec / 1000000));
+        return QString::fromLatin1(text);
+    }
+#endif
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss,zzz"));
 }
 
 } // namespace
@@ -110,8 +132,7 @@ bool Logger::enabled(Level level) const {
 void Logger::log(Level level, const QString &message) const {
     if (!enabled(level))
         return;
-    const QString stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss,zzz"));
+    const QString stamp = timeStamp();
     Record record{level, name_, message,
                   stamp + QStringLiteral(" - ") + name_ + QStringLiteral(" - ") +
                       QLatin1String(levelName(level)) + QStringLiteral(" - ") + message};

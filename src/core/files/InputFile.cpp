@@ -2,14 +2,36 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cstring>
+
 #include <sys/stat.h>
 
 namespace files {
 namespace {
 
-constexpr qint64 kBlockBytes = 64 * 1024;
+constexpr qint64 kBlockBytes = 256 * 1024;
+
+const char *find(const char *from, const char *end, char c) {
+    if (from == end)
+        return end;
+    const void *hit = std::memchr(from, c, size_t(end - from));
+    return hit ? static_cast<const char *>(hit) : end;
+}
 
 } // namespace
+
+const char *LineEndFinder::next(const char *from, const char *end) {
+    if (end != end_) {
+        end_ = end;
+        lf_ = cr_ = nullptr;
+    }
+    if (lf_ == nullptr || lf_ < from)
+        lf_ = find(from, end, '\n');
+    if (cr_ == nullptr || cr_ < from)
+        cr_ = find(from, end, '\r');
+    return std::min(lf_, cr_);
+}
 
 QString quote(const QString &text) {
     if (text.size() <= kMaxQuoteChars)
@@ -63,16 +85,24 @@ LineReader::LineReader(QIODevice &device, qint64 maxLineBytes)
     : device_(device), maxLineBytes_(maxLineBytes) {}
 
 bool LineReader::fill() {
+    ends_.reset();
     if (start_ > 0) {
-        buffer_.erase(0, start_);
+        std::memmove(data_.get(), data_.get() + start_, size_ - start_);
+        size_ -= start_;
         start_ = 0;
     }
-    const size_t old = buffer_.size();
-    buffer_.resize(old + size_t(kBlockBytes));
-    const qint64 n = device_.read(&buffer_[old], kBlockBytes);
-    buffer_.resize(old + size_t(std::max<qint64>(n, 0)));
+    if (capacity_ - size_ < size_t(kBlockBytes)) {
+        const size_t capacity = std::max(2 * capacity_, size_ + size_t(kBlockBytes));
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        if (size_ > 0)
+            std::memcpy(grown.get(), data_.get(), size_);
+        data_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    const qint64 n = device_.read(data_.get() + size_, kBlockBytes);
     if (n < 0)
         return false;
+    size_ += size_t(n);
     if (n == 0)
         eof_ = true;
     return true;
@@ -81,10 +111,11 @@ bool LineReader::fill() {
 LineReader::Status LineReader::next(std::string_view *line) {
     size_t scanned = start_;
     for (;;) {
-        size_t end = buffer_.find_first_of("\r\n", scanned);
-        if (end != std::string::npos) {
+        const char *base = data_.get();
+        size_t end = size_t(ends_.next(base + scanned, base + size_) - base);
+        if (end != size_) {
             // A CR at the end of the block may be the first half of CR LF: read on first.
-            if (buffer_[end] == '\r' && end + 1 == buffer_.size() && !eof_) {
+            if (data_[end] == '\r' && end + 1 == size_ && !eof_) {
                 const size_t offset = end - start_;
                 if (!fill())
                     return Status::Error;
@@ -95,26 +126,26 @@ LineReader::Status LineReader::next(std::string_view *line) {
                 return Status::TooLong;
             }
             ++lineNumber_;
-            *line = std::string_view(buffer_).substr(start_, end - start_);
+            *line = std::string_view(data_.get() + start_, end - start_);
             size_t after = end + 1;
-            if (buffer_[end] == '\r' && after < buffer_.size() && buffer_[after] == '\n')
+            if (data_[end] == '\r' && after < size_ && data_[after] == '\n')
                 ++after;
             start_ = after;
             return Status::Line;
         }
-        if (qint64(buffer_.size() - start_) > maxLineBytes_) {
+        if (qint64(size_ - start_) > maxLineBytes_) {
             ++lineNumber_;
             return Status::TooLong;
         }
         if (eof_) {
-            if (start_ == buffer_.size())
+            if (start_ == size_)
                 return Status::End;
             ++lineNumber_;
-            *line = std::string_view(buffer_).substr(start_);
-            start_ = buffer_.size();
+            *line = std::string_view(data_.get() + start_, size_ - start_);
+            start_ = size_;
             return Status::Line;
         }
-        scanned = buffer_.size() - start_; // offset from start, kept across the move in fill()
+        scanned = size_ - start_; // offset from start, kept across the move in fill()
         if (!fill())
             return Status::Error;
         scanned += start_;

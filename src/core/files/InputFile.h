@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,21 @@ QString node_kind_reason(const QString &path);
 // empty when it is an existing regular file.
 QString unreadable_reason(const QString &path);
 
+// Finds the line ends (CR or LF) of a text in order. Each search for one of the two characters
+// runs once per occurrence, so a file of lone-CR lines is not rescanned for a distant LF.
+class LineEndFinder {
+public:
+    // The first CR or LF in [from, end), or `end` when there is none. Calls for one text go
+    // forward; reset() before searching text that moved or changed.
+    const char *next(const char *from, const char *end);
+    void reset() { end_ = nullptr; }
+
+private:
+    const char *end_ = nullptr;
+    const char *lf_ = nullptr; // next LF at or after the last `from`, or end_
+    const char *cr_ = nullptr; // next CR likewise
+};
+
 // Splits a device's bytes into lines ended by LF, CR LF or a lone CR, holding at most one line
 // (up to kMaxLineBytes) and one read block in memory.
 class LineReader {
@@ -51,7 +67,11 @@ private:
 
     QIODevice &device_;
     qint64 maxLineBytes_;
-    std::string buffer_;
+    // The unread bytes are data_[start_, size_); grown by doubling, never zero-filled.
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+    LineEndFinder ends_;
     size_t start_ = 0;
     bool eof_ = false;
     qint64 lineNumber_ = 0;

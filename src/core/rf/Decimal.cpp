@@ -5,55 +5,84 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-std::string plain_decimal(double value) {
-    if (std::isnan(value))
-        return "nan";
-    if (std::isinf(value))
-        return value < 0 ? "-inf" : "inf";
+char *plain_decimal_to(char *out, double value) {
+    auto put = [&out](const char *text, size_t n) {
+        std::memcpy(out, text, n);
+        out += n;
+    };
+    if (std::isnan(value)) {
+        put("nan", 3);
+        return out;
+    }
+    if (std::isinf(value)) {
+        if (value < 0)
+            *out++ = '-';
+        put("inf", 3);
+        return out;
+    }
 
-    // Shortest round-trip digits in scientific form, then laid out as we want.
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    std::string sci(buf, res.ptr);
-    const bool negative = sci[0] == '-';
-    if (negative)
-        sci.erase(0, 1);
-    const size_t ePos = sci.find('e');
-    std::string digits = sci.substr(0, ePos);
-    const int exponent = std::atoi(sci.c_str() + ePos + 1);
-    if (digits.size() > 1)
-        digits.erase(1, 1); // the point after the first digit
+    // Shortest round-trip digits in scientific form ("-1.2345e-05"), then laid out as we want.
+    char sci[32];
+    const char *p = sci;
+    const char *const last = std::to_chars(sci, sci + sizeof sci, value,
+                                           std::chars_format::scientific)
+                                 .ptr;
+    if (*p == '-') {
+        *out++ = '-';
+        ++p;
+    }
+    char digits[24];
+    size_t count = 0;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    ++p; // the 'e'
+    const bool negativeExponent = *p == '-';
+    ++p; // its sign, always written
+    int magnitude = 0;
+    for (; p < last; ++p)
+        magnitude = magnitude * 10 + (*p - '0');
+    const int exponent = negativeExponent ? -magnitude : magnitude;
 
-    std::string out = negative ? "-" : "";
     if (exponent >= -4 && exponent <= 15) {
         if (exponent < 0) {
-            out += "0.";
-            out.append(size_t(-exponent - 1), '0');
-            out += digits;
+            put("0.", 2);
+            for (int i = 0; i < -exponent - 1; ++i)
+                *out++ = '0';
+            put(digits, count);
         } else {
             const size_t intLen = size_t(exponent) + 1;
-            if (digits.size() <= intLen) {
-                out += digits;
-                out.append(intLen - digits.size(), '0');
-                out += ".0";
+            if (count <= intLen) {
+                put(digits, count);
+                for (size_t i = count; i < intLen; ++i)
+                    *out++ = '0';
+                put(".0", 2);
             } else {
-                out += digits.substr(0, intLen);
-                out += '.';
-                out += digits.substr(intLen);
+                put(digits, intLen);
+                *out++ = '.';
+                put(digits + intLen, count - intLen);
             }
         }
     } else {
-        out += digits.substr(0, 1);
-        if (digits.size() > 1) {
-            out += '.';
-            out += digits.substr(1);
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = '.';
+            put(digits + 1, count - 1);
         }
-        char exp[16];
-        std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        out += exp;
+        *out++ = 'e';
+        *out++ = negativeExponent ? '-' : '+';
+        if (magnitude < 10)
+            *out++ = '0';
+        out = std::to_chars(out, out + 4, magnitude).ptr;
     }
     return out;
+}
+
+std::string plain_decimal(double value) {
+    char buf[kPlainDecimalMaxChars];
+    return std::string(buf, plain_decimal_to(buf, value));
 }
 
 QString plain_decimal_text(double value) { return QString::fromStdString(plain_decimal(value)); }

@@ -8,6 +8,10 @@
 // decimal exponents -4..15 with at least one decimal ("1.0", "0.0001"), else scientific
 // ("1e-05", "1.5e+16"); "inf", "-inf", "nan".
 std::string plain_decimal(double value);
+// The same text written at `out` (room for kPlainDecimalMaxChars needed), without allocating;
+// returns the end of what was written.
+constexpr int kPlainDecimalMaxChars = 32;
+char *plain_decimal_to(char *out, double value);
 QString plain_decimal_text(double value);
 
 // Exactly `decimals` decimals, correctly rounded on the exact binary value (ties to even),

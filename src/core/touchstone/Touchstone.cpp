@@ -8,7 +8,13 @@
 #include <QFile>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -18,8 +24,28 @@ constexpr double kDegree = 3.14159265358979323846 / 180.0;
 // A data line holds at most four value pairs (S11, S21, S12, S22).
 constexpr size_t kMaxValues = 8;
 
+// Space, tab, LF, VT, FF and CR: one compare and one bit test per character.
+constexpr uint64_t kBlanks = (uint64_t(1) << ' ') | (uint64_t(1) << '\t') | (uint64_t(1) << '\n') |
+                             (uint64_t(1) << '\v') | (uint64_t(1) << '\f') | (uint64_t(1) << '\r');
 bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((kBlanks >> u) & 1) != 0;
+}
+
+// Asks for huge pages under a large list before it is filled: on a virtual machine each first
+// touch of a 4 kB page costs microseconds, which made the page faults of a 50 MB file's lists
+// cost more than reading its numbers. Only a hint; nothing changes where it is not taken.
+void adviseHugePages(const void *data, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 std::string_view trimmed(std::string_view s) {
@@ -32,11 +58,10 @@ std::string_view trimmed(std::string_view s) {
 }
 
 // The line starting at `pos` without its end (LF, CR LF or CR); moves `pos` past it.
-std::string_view nextLine(std::string_view text, size_t &pos) {
+std::string_view nextLine(std::string_view text, size_t &pos, files::LineEndFinder &ends) {
     const size_t start = pos;
-    size_t end = start;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-        ++end;
+    const char *base = text.data();
+    const size_t end = size_t(ends.next(base + start, base + text.size()) - base);
     pos = end;
     if (pos < text.size()) {
         if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n')
@@ -87,6 +112,44 @@ bool frequencyHz(std::string_view field, int64_t factor, int64_t *out) {
     return true;
 }
 
+// One pass over a well-formed data line: the frequency and exactly `count` values, each field
+// read where it is found. False on anything else (the general path then names the fault); where
+// it succeeds, the results equal those of splitFields, frequencyHz and parse_double.
+bool fastFields(std::string_view body, int64_t factor, size_t count, int64_t *freq,
+                double *values) {
+    const char *p = body.data();
+    const char *const end = p + body.size();
+    auto field = [&](double *out) {
+        while (p < end && isBlank(*p))
+            ++p;
+        if (p == end)
+            return false;
+        const char *start = p;
+        if (*start == '+' && start + 1 < end && start[1] != '-' && start[1] != '+')
+            ++start;
+        const auto res = std::from_chars(start, end, *out);
+        if (res.ec != std::errc() || (res.ptr != end && !isBlank(*res.ptr)))
+            return false;
+        p = res.ptr;
+        return true;
+    };
+    double f = 0;
+    if (!field(&f))
+        return false;
+    const double hz = std::nearbyint(f * double(factor));
+    if (!(hz >= -9223372036854775808.0 && hz < 9223372036854775808.0))
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (!field(&values[i]))
+            return false;
+    while (p < end && isBlank(*p))
+        ++p;
+    if (p != end)
+        return false;
+    *freq = int64_t(hz);
+    return true;
+}
+
 } // namespace
 
 Touchstone::Touchstone(const QString &filename_) : filename(filename_) {}
@@ -113,15 +176,18 @@ struct Touchstone::Parse {
     size_t expected = 0;
     bool haveExpected = false;
     bool warnings = false;
+    // Size of the whole text, to size the lists once from the first data line.
+    qint64 textBytes = 0;
     QString failure;
 };
 
 bool Touchstone::load() {
     logger.info(QStringLiteral("Attempting to open file %1").arg(filename));
     QFile file(filename);
+    // The line reader reads large blocks itself; QIODevice's buffer would only copy them.
     // Opening a FIFO would wait for a writer; a directory opens but reads nothing.
     QString failure = files::unreadable_reason(filename);
-    if (failure.isEmpty() && !file.open(QIODevice::ReadOnly))
+    if (failure.isEmpty() && !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         failure = file.errorString();
     if (!failure.isEmpty()) {
         logger.exception(QStringLiteral("Failed to open %1: %2").arg(filename, failure), {});
@@ -132,6 +198,7 @@ bool Touchstone::load() {
 
     Parse parse;
     begin(parse);
+    parse.textBytes = file.size();
     files::LineReader reader(file);
     std::string_view line;
     for (;;) {
@@ -157,9 +224,11 @@ bool Touchstone::load() {
 bool Touchstone::loads(std::string_view text) {
     Parse parse;
     begin(parse);
+    parse.textBytes = qint64(text.size());
+    files::LineEndFinder ends;
     size_t pos = 0;
     for (qint64 number = 1; pos < text.size(); ++number) {
-        const std::string_view line = nextLine(text, pos);
+        const std::string_view line = nextLine(text, pos, ends);
         if (qint64(line.size()) > files::kMaxLineBytes)
             return stop(parse, files::too_long_message(number), number);
         if (!parseLine(parse, line, number))
@@ -236,38 +305,51 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
         return true;
     }
 
-    std::string_view first;
-    std::string_view fields[kMaxValues];
-    const size_t count = splitFields(line.substr(0, line.find('!')), &first, fields);
+    auto noteFrequency = [&](int64_t freq) {
+        if (freq <= parse.previous) {
+            if (parse.warnings)
+                logger.warning(
+                    QStringLiteral("Frequency not ascending: %1").arg(files::quote(line)));
+            parse.reorder = true;
+        } else {
+            parse.previous = freq;
+        }
+    };
+
+    const std::string_view body = line.substr(0, line.find('!'));
     int64_t freq = 0;
-    if (!frequencyHz(first, parse.factor, &freq))
-        return fail("Not a frequency: ");
-    if (freq <= parse.previous) {
-        if (parse.warnings)
-            logger.warning(QStringLiteral("Frequency not ascending: %1").arg(files::quote(line)));
-        parse.reorder = true;
-    } else {
-        parse.previous = freq;
-    }
-
-    if (!parse.haveExpected) {
-        if (count % 2 != 0)
-            return fail("Data values aren't pairs: ");
-        if (count > kMaxValues)
-            return fail("More than four value pairs: ");
-        if (parse.convert && count != 2 && count != kMaxValues)
-            return fail("Only one- and two-port data can be converted to S-parameters at 50 "
-                        "ohm: ");
-        parse.expected = count;
-        parse.haveExpected = true;
-    } else if (count != parse.expected) {
-        return fail("Inconsistent number of pairs: ");
-    }
-
     double values[kMaxValues];
-    for (size_t i = 0; i < count; ++i)
-        if (!touchstone_text::parse_double(fields[i], &values[i]))
-            return fail("Not a number: ");
+    size_t count = parse.expected;
+    if (parse.haveExpected && fastFields(body, parse.factor, count, &freq, values)) {
+        noteFrequency(freq);
+    } else {
+        // The general path: finds which rule a line breaks, in the order the rules are told.
+        std::string_view first;
+        std::string_view fields[kMaxValues];
+        count = splitFields(body, &first, fields);
+        if (!frequencyHz(first, parse.factor, &freq))
+            return fail("Not a frequency: ");
+        noteFrequency(freq);
+
+        if (!parse.haveExpected) {
+            if (count % 2 != 0)
+                return fail("Data values aren't pairs: ");
+            if (count > kMaxValues)
+                return fail("More than four value pairs: ");
+            if (parse.convert && count != 2 && count != kMaxValues)
+                return fail("Only one- and two-port data can be converted to S-parameters at "
+                            "50 ohm: ");
+            parse.expected = count;
+            parse.haveExpected = true;
+            reserveLists(parse, line.size(), count / 2);
+        } else if (count != parse.expected) {
+            return fail("Inconsistent number of pairs: ");
+        }
+
+        for (size_t i = 0; i < count; ++i)
+            if (!touchstone_text::parse_double(fields[i], &values[i]))
+                return fail("Not a number: ");
+    }
     std::array<renormalise::Complex, 4> points;
     for (size_t i = 0; i + 1 < count; i += 2) {
         const double a = values[i], b = values[i + 1];
@@ -292,6 +374,22 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
     for (size_t k = 0; k < count / 2; ++k)
         sdata[k].emplace_back(freq, points[k].real(), points[k].imag());
     return true;
+}
+
+// Room for as many more points as lines `lineBytes` long fit in the text, so a large file fills
+// its lists without regrowing them. Capped, so a short first line in a huge file cannot ask for
+// gigabytes up front; lists beyond the cap grow as usual.
+void Touchstone::reserveLists(const Parse &parse, size_t lineBytes, size_t lists) {
+    constexpr size_t kMaxReservedPoints = size_t(1) << 22;
+    const size_t fit = size_t(std::max<qint64>(parse.textBytes, 0)) / (lineBytes + 1) + 1;
+    const size_t points = std::min(fit, kMaxReservedPoints);
+    for (size_t k = 0; k < lists && k < sdata.size(); ++k) {
+        DatapointList &list = sdata[k];
+        if (list.capacity() >= list.size() + points)
+            continue;
+        list.reserve(list.size() + points);
+        adviseHugePages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(Datapoint));
+    }
 }
 
 bool Touchstone::end(Parse &parse) {

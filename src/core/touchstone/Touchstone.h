@@ -51,6 +51,7 @@ private:
     bool parseOptionLine(Parse &parse, std::string_view line);
     bool parseDataLine(Parse &parse, std::string_view line);
     bool end(Parse &parse);
+    void reserveLists(const Parse &parse, size_t lineBytes, size_t lists);
     bool stop(Parse &parse, const QString &failure, qint64 lineNumber);
 
     QString failure_;

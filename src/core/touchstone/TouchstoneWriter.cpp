@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -22,22 +25,73 @@ constexpr char kLineEnd[] = "\n";
 // Roomy enough for a typical line, so the text grows about once.
 constexpr int kBytesPerS1PLine = 48;
 constexpr int kBytesPerS2PLine = 96;
+// Longest possible line: a frequency, four values, four zeros and the line end.
+constexpr size_t kMaxLineBytes = 24 + 4 * (1 + size_t(kPlainDecimalMaxChars)) + 16;
+// Lines are made in blocks of about this size and handed on whole.
+constexpr size_t kBlockBytes = 1 << 20;
+constexpr char kHeader[] = "# Hz S RI R 50";
 
-void appendHeader(QByteArray &out) {
-    out.append("# Hz S RI R 50");
-    out.append(kLineEnd);
+char *put(char *out, const char *text, size_t n) {
+    std::memcpy(out, text, n);
+    return out + n;
 }
 
-void appendFrequency(QByteArray &out, int64_t freqHz) {
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, freqHz);
-    out.append(buf, int(res.ptr - buf));
+char *putValue(char *out, double value) {
+    *out++ = ' ';
+    return plain_decimal_to(out, value);
 }
 
-void appendValue(QByteArray &out, double value) {
-    const std::string text = plain_decimal(value);
-    out.append(' ');
-    out.append(text.data(), int(text.size()));
+char *putLineStart(char *out, const Datapoint &p) {
+    out = std::to_chars(out, out + 24, p.freq).ptr;
+    out = putValue(out, p.re);
+    return putValue(out, p.im);
+}
+
+char *s1pLine(char *out, const DatapointList &s11, const DatapointList &, size_t i) {
+    out = putLineStart(out, s11[i]);
+    return put(out, kLineEnd, sizeof kLineEnd - 1);
+}
+
+char *s2pLine(char *out, const DatapointList &s11, const DatapointList &s21, size_t i) {
+    out = putLineStart(out, s11[i]);
+    out = putValue(out, s21[i].re);
+    out = putValue(out, s21[i].im);
+    out = put(out, " 0 0 0 0", 8);
+    return put(out, kLineEnd, sizeof kLineEnd - 1);
+}
+
+// Makes the text of the first `n` points, header first, and hands it to `sink(data, size)` in
+// blocks of whole lines, reusing one buffer; false as soon as the sink fails.
+template <typename Line, typename Sink>
+bool makeText(const DatapointList &s11, const DatapointList &s21, size_t n, Line line,
+              Sink sink) {
+    std::vector<char> block(std::min(kBlockBytes, n * kMaxLineBytes + 64) + kMaxLineBytes);
+    char *const first = block.data();
+    char *out = put(first, kHeader, sizeof kHeader - 1);
+    out = put(out, kLineEnd, sizeof kLineEnd - 1);
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && s11[i].freq == s11[i - 1].freq)
+            continue;
+        out = line(out, s11, s21, i);
+        if (size_t(out - first) >= kBlockBytes) {
+            if (!sink(first, qint64(out - first)))
+                return false;
+            out = first;
+        }
+    }
+    return out == first || sink(first, qint64(out - first));
+}
+
+template <typename Line>
+QByteArray textOf(const DatapointList &s11, const DatapointList &s21, size_t n, Line line,
+                  int bytesPerLine) {
+    QByteArray out;
+    out.reserve(int(std::min<size_t>(n * size_t(bytesPerLine) + 32, size_t(INT_MAX / 2))));
+    makeText(s11, s21, n, line, [&out](const char *data, qint64 size) {
+        out.append(data, int(size));
+        return true;
+    });
+    return out;
 }
 
 bool fail(const QString &reason, QString *error) {
@@ -58,40 +112,34 @@ bool nothingStored(QString *error) {
 } // namespace
 
 QByteArray s1p_text(const DatapointList &s11) {
-    QByteArray out;
-    out.reserve(int(s11.size()) * kBytesPerS1PLine + 32);
-    appendHeader(out);
-    for (size_t i = 0; i < s11.size(); ++i) {
-        const Datapoint &p = s11[i];
-        if (i > 0 && p.freq == s11[i - 1].freq)
-            continue;
-        appendFrequency(out, p.freq);
-        appendValue(out, p.re);
-        appendValue(out, p.im);
-        out.append(kLineEnd);
-    }
-    return out;
+    return textOf(s11, s11, s11.size(), s1pLine, kBytesPerS1PLine);
 }
 
 QByteArray s2p_text(const DatapointList &s11, const DatapointList &s21) {
-    QByteArray out;
-    out.reserve(int(s11.size()) * kBytesPerS2PLine + 32);
-    appendHeader(out);
-    const size_t n = std::min(s11.size(), s21.size());
-    for (size_t i = 0; i < n; ++i) {
-        const Datapoint &p = s11[i];
-        if (i > 0 && p.freq == s11[i - 1].freq)
-            continue;
-        appendFrequency(out, p.freq);
-        appendValue(out, p.re);
-        appendValue(out, p.im);
-        appendValue(out, s21[i].re);
-        appendValue(out, s21[i].im);
-        out.append(" 0 0 0 0");
-        out.append(kLineEnd);
-    }
-    return out;
+    return textOf(s11, s21, std::min(s11.size(), s21.size()), s2pLine, kBytesPerS2PLine);
 }
+
+namespace {
+
+// Writes the text through the atomic writer block by block, never holding all of it.
+template <typename Line>
+bool writeText(const QString &path, const DatapointList &s11, const DatapointList &s21, size_t n,
+               Line line, QString *error) {
+    logger.debug(QStringLiteral("Opening %1 for writing").arg(path));
+    AtomicFile file(path);
+    if (!file.open())
+        return fail(file.errorString(), error);
+    logger.debug(QStringLiteral("Writing file"));
+    const bool written = makeText(s11, s21, n, line, [&file](const char *data, qint64 size) {
+        return file.write(data, size);
+    });
+    if (!written || !file.commit())
+        return fail(file.errorString(), error);
+    logger.debug(QStringLiteral("File written"));
+    return true;
+}
+
+} // namespace
 
 bool write_touchstone(const QString &path, const QByteArray &text, QString *error) {
     logger.debug(QStringLiteral("Opening %1 for writing").arg(path));
@@ -108,7 +156,7 @@ bool write_touchstone(const QString &path, const QByteArray &text, QString *erro
 bool write_s1p(const QString &path, const DatapointList &s11, QString *error) {
     if (s11.empty())
         return nothingStored(error);
-    return write_touchstone(path, s1p_text(s11), error);
+    return writeText(path, s11, s11, s11.size(), s1pLine, error);
 }
 
 bool write_s2p(const QString &path, const DatapointList &s11, const DatapointList &s21,
@@ -120,5 +168,5 @@ bool write_s2p(const QString &path, const DatapointList &s11, const DatapointLis
                         .arg(s21.size())
                         .arg(s11.size()),
                     error);
-    return write_touchstone(path, s2p_text(s11, s21), error);
+    return writeText(path, s11, s21, s11.size(), s2pLine, error);
 }

@@ -5,6 +5,7 @@
 #include "app/BandsModel.h"
 #include "app/Logging.h"
 #include "app/SettingsValues.h"
+#include "app/WorkerUpdates.h"
 #include "charts/Chart.h"
 #include "hardware/InvalidVNA.h"
 #include "markers/Marker.h"
@@ -77,7 +78,7 @@ Vantrel::Vantrel(QWidget *parent)
     state.worker->interpolateCalibration =
         settings.value(QStringLiteral("CalibrationInterpolation"), false).toBool();
     WorkerSignals *ws = &state.worker->signals;
-    connect(ws, &WorkerSignals::updated, this, &Vantrel::dataUpdated);
+    connect_worker_updates(ws, this, [this] { dataUpdated(); });
     connect(ws, &WorkerSignals::finished, this, &Vantrel::sweepFinished);
     connect(ws, &WorkerSignals::sweepError, this, &Vantrel::showSweepError);
     connect(ws, &WorkerSignals::fatalSweepError, this, &Vantrel::showFatalSweepError);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+class QObject;
+class WorkerSignals;
+
+// Connects the sweep thread's `updated` signal to `refresh`, run in the thread of `context`
+// (the window). Every update is shown while the window keeps up; when kMaxWaitingRefreshes or
+// more further updates already wait behind one (a device faster than the window can draw, or a
+// starved GUI thread), that one is skipped, since a newer one follows with newer data. The
+// backlog, and the time the window spends behind, stay bounded.
+void connect_worker_updates(WorkerSignals *signals, QObject *context,
+                            std::function<void()> refresh);
+
+constexpr int kMaxWaitingRefreshes = 3;
