@@ -99,7 +99,9 @@ const Device kDevices[] = {
     {"PromptBeforeEcho", "prompt-before-echo", "prompt-before-echo", true, false},
 };
 
-bool slowTestsWanted() { return qgetenv("VANTREL_SLOW_TESTS") == "1"; }
+bool slowTestsWanted() {
+    return qgetenv("VANTREL_SLOW_TESTS") == "1";
+}
 
 // Connects with the window's own connection steps; the result once delivered.
 std::optional<ConnectionAttempt::Result> connectTo(AppState &app, const QString &port,
@@ -131,12 +133,15 @@ SweepRun sweepOnce(AppState &app) {
     SweepRun run;
     SweepWorker &w = *app.worker;
     QObject context;
-    QObject::connect(&w.signals, &WorkerSignals::sweepError, &context,
-                     [&run] { ++run.sweepErrors; }, Qt::DirectConnection);
-    QObject::connect(&w.signals, &WorkerSignals::fatalSweepError, &context,
-                     [&run] { ++run.fatalErrors; }, Qt::DirectConnection);
-    QObject::connect(&w.signals, &WorkerSignals::finished, &context,
-                     [&run] { ++run.finished; }, Qt::DirectConnection);
+    QObject::connect(
+        &w.signals, &WorkerSignals::sweepError, &context, [&run] { ++run.sweepErrors; },
+        Qt::DirectConnection);
+    QObject::connect(
+        &w.signals, &WorkerSignals::fatalSweepError, &context, [&run] { ++run.fatalErrors; },
+        Qt::DirectConnection);
+    QObject::connect(
+        &w.signals, &WorkerSignals::finished, &context, [&run] { ++run.finished; },
+        Qt::DirectConnection);
     QElapsedTimer clock;
     clock.start();
     w.stopped = false;
@@ -158,7 +163,8 @@ void expectCleanReconnectAndSweep(AppState &app, const QString &port) {
     qint64 ms = 0;
     const auto result = connectTo(app, port, &ms);
     ASSERT_TRUE(result.has_value());
-    ASSERT_EQ(result->outcome, ConnectionAttempt::Outcome::Connected) << result->error.toStdString();
+    ASSERT_EQ(result->outcome, ConnectionAttempt::Outcome::Connected)
+        << result->error.toStdString();
     EXPECT_EQ(result->frequencies.size(), 101);
     app.vna = result->vna;
     app.worker->setVNA(result->vna);
@@ -172,7 +178,9 @@ void expectCleanReconnectAndSweep(AppState &app, const QString &port) {
 
 class HostileDevice : public testing::TestWithParam<Device> {};
 
-std::string deviceName(const testing::TestParamInfo<Device> &info) { return info.param.name; }
+std::string deviceName(const testing::TestParamInfo<Device> &info) {
+    return info.param.name;
+}
 
 } // namespace
 
@@ -190,8 +198,8 @@ TEST_P(HostileDevice, ConnectingEndsInTimeWithTheMessageAndReconnectsOnceItBehav
     EXPECT_LT(ms, kConnectBoundMs);
     EXPECT_LT(memory.growthKb(), kMemoryCapKb);
     EXPECT_EQ(result->outcome, ConnectionAttempt::Outcome::Failed);
-    const QString expected = QStringLiteral("The analyser on %1 did not answer as expected while ")
-                                 .arg(sim.portPath());
+    const QString expected =
+        QStringLiteral("The analyser on %1 did not answer as expected while ").arg(sim.portPath());
     EXPECT_TRUE(result->error.startsWith(expected)) << result->error.toStdString();
     EXPECT_FALSE(app.serial.isOpen());
     EXPECT_FALSE(result->vna);
