@@ -294,6 +294,26 @@ TEST(HostileLine, ExchangeStopsAtTheReplyCapAndTheBoundedWait) {
     }
 }
 
+// The end of an earlier reply that is still arriving (its exchange gave up on it) ends in a
+// prompt too; the next exchange's reply is the one after its own echo.
+TEST(HostileLine, LateEndOfAnEarlierReplyIsNotTakenForTheNext) {
+    SimProcess sim({"--link-bytes-per-s", "1000000"});
+    ASSERT_TRUE(sim.started());
+    AppState app;
+    ASSERT_TRUE(open_serial_port(app, sim.portPath()));
+    connect_driver(app, true);
+    ASSERT_TRUE(app.vna->isValid());
+    // 101 lines of 5000 bytes: half a second on this line.
+    ASSERT_TRUE(sim.control(QStringLiteral("fault long-lines 5000")));
+    app.vna->setExchangeTimeout(0.2);
+    EXPECT_TRUE(app.vna->readValues(QStringLiteral("frequencies")).isEmpty());
+    app.vna->setExchangeTimeout(VNA::ExchangeTimeoutSeconds);
+    const QStringList lines = app.vna->readValues(QStringLiteral("frequencies"));
+    ASSERT_EQ(lines.size(), 101);
+    EXPECT_EQ(lines.first().trimmed(), QStringLiteral("50000"));
+    EXPECT_EQ(lines.last().trimmed(), QStringLiteral("900000000"));
+}
+
 // The simulator's hostile replies, without a terminal.
 TEST(HostileShell, FaultsShapeTheReplies) {
     const auto shell = [](const char *fault) {
