@@ -99,7 +99,9 @@ const Device kDevices[] = {
     {"PromptBeforeEcho", "prompt-before-echo", "prompt-before-echo", true, false},
 };
 
-bool slowTestsWanted() { return qgetenv("VANTREL_SLOW_TESTS") == "1"; }
+bool slowTestsWanted() {
+    return qgetenv("VANTREL_SLOW_TESTS") == "1";
+}
 
 // Connects with the window's own connection steps; the result once delivered.
 std::optional<ConnectionAttempt::Result> connectTo(AppState &app, const QString &port,
@@ -131,12 +133,15 @@ SweepRun sweepOnce(AppState &app) {
     SweepRun run;
     SweepWorker &w = *app.worker;
     QObject context;
-    QObject::connect(&w.signals, &WorkerSignals::sweepError, &context,
-                     [&run] { ++run.sweepErrors; }, Qt::DirectConnection);
-    QObject::connect(&w.signals, &WorkerSignals::fatalSweepError, &context,
-                     [&run] { ++run.fatalErrors; }, Qt::DirectConnection);
-    QObject::connect(&w.signals, &WorkerSignals::finished, &context,
-                     [&run] { ++run.finished; }, Qt::DirectConnection);
+    QObject::connect(
+        &w.signals, &WorkerSignals::sweepError, &context, [&run] { ++run.sweepErrors; },
+        Qt::DirectConnection);
+    QObject::connect(
+        &w.signals, &WorkerSignals::fatalSweepError, &context, [&run] { ++run.fatalErrors; },
+        Qt::DirectConnection);
+    QObject::connect(
+        &w.signals, &WorkerSignals::finished, &context, [&run] { ++run.finished; },
+        Qt::DirectConnection);
     QElapsedTimer clock;
     clock.start();
     w.stopped = false;
@@ -158,7 +163,8 @@ void expectCleanReconnectAndSweep(AppState &app, const QString &port) {
     qint64 ms = 0;
     const auto result = connectTo(app, port, &ms);
     ASSERT_TRUE(result.has_value());
-    ASSERT_EQ(result->outcome, ConnectionAttempt::Outcome::Connected) << result->error.toStdString();
+    ASSERT_EQ(result->outcome, ConnectionAttempt::Outcome::Connected)
+        << result->error.toStdString();
     EXPECT_EQ(result->frequencies.size(), 101);
     app.vna = result->vna;
     app.worker->setVNA(result->vna);
@@ -172,7 +178,9 @@ void expectCleanReconnectAndSweep(AppState &app, const QString &port) {
 
 class HostileDevice : public testing::TestWithParam<Device> {};
 
-std::string deviceName(const testing::TestParamInfo<Device> &info) { return info.param.name; }
+std::string deviceName(const testing::TestParamInfo<Device> &info) {
+    return info.param.name;
+}
 
 } // namespace
 
@@ -190,8 +198,8 @@ TEST_P(HostileDevice, ConnectingEndsInTimeWithTheMessageAndReconnectsOnceItBehav
     EXPECT_LT(ms, kConnectBoundMs);
     EXPECT_LT(memory.growthKb(), kMemoryCapKb);
     EXPECT_EQ(result->outcome, ConnectionAttempt::Outcome::Failed);
-    const QString expected = QStringLiteral("The analyser on %1 did not answer as expected while ")
-                                 .arg(sim.portPath());
+    const QString expected =
+        QStringLiteral("The analyser on %1 did not answer as expected while ").arg(sim.portPath());
     EXPECT_TRUE(result->error.startsWith(expected)) << result->error.toStdString();
     EXPECT_FALSE(app.serial.isOpen());
     EXPECT_FALSE(result->vna);
@@ -284,6 +292,26 @@ TEST(HostileLine, ExchangeStopsAtTheReplyCapAndTheBoundedWait) {
         EXPECT_LT(clock.elapsed(), 1000 * (VNA::ExchangeTimeoutSeconds + 5));
         EXPECT_LT(memory.growthKb(), kMemoryCapKb);
     }
+}
+
+// The end of an earlier reply that is still arriving (its exchange gave up on it) ends in a
+// prompt too; the next exchange's reply is the one after its own echo.
+TEST(HostileLine, LateEndOfAnEarlierReplyIsNotTakenForTheNext) {
+    SimProcess sim({"--link-bytes-per-s", "1000000"});
+    ASSERT_TRUE(sim.started());
+    AppState app;
+    ASSERT_TRUE(open_serial_port(app, sim.portPath()));
+    connect_driver(app, true);
+    ASSERT_TRUE(app.vna->isValid());
+    // 101 lines of 5000 bytes: half a second on this line.
+    ASSERT_TRUE(sim.control(QStringLiteral("fault long-lines 5000")));
+    app.vna->setExchangeTimeout(0.2);
+    EXPECT_TRUE(app.vna->readValues(QStringLiteral("frequencies")).isEmpty());
+    app.vna->setExchangeTimeout(VNA::ExchangeTimeoutSeconds);
+    const QStringList lines = app.vna->readValues(QStringLiteral("frequencies"));
+    ASSERT_EQ(lines.size(), 101);
+    EXPECT_EQ(lines.first().trimmed(), QStringLiteral("50000"));
+    EXPECT_EQ(lines.last().trimmed(), QStringLiteral("900000000"));
 }
 
 // The simulator's hostile replies, without a terminal.

@@ -39,13 +39,20 @@ enum class Moment { Connecting, FirstPass, Averaging, Continuous, Screenshot, Re
 
 const char *momentName(Moment m) {
     switch (m) {
-    case Moment::Connecting: return "Connecting";
-    case Moment::FirstPass: return "FirstPass";
-    case Moment::Averaging: return "Averaging";
-    case Moment::Continuous: return "Continuous";
-    case Moment::Screenshot: return "Screenshot";
-    case Moment::Refresh: return "Refresh";
-    case Moment::Assistant: return "Assistant";
+    case Moment::Connecting:
+        return "Connecting";
+    case Moment::FirstPass:
+        return "FirstPass";
+    case Moment::Averaging:
+        return "Averaging";
+    case Moment::Continuous:
+        return "Continuous";
+    case Moment::Screenshot:
+        return "Screenshot";
+    case Moment::Refresh:
+        return "Refresh";
+    case Moment::Assistant:
+        return "Assistant";
     }
     return "?";
 }
@@ -75,51 +82,42 @@ struct Fault {
 };
 
 const Fault kFaults[] = {
-    {"BadValuesOnce", "bad-values:1", "fault bad-values 0",
-     Outcome::Neutral, Outcome::Neutral, Outcome::Neutral,
-     Outcome::Neutral, Outcome::Neutral},
-    {"BadValuesRepeated", "bad-values:200", "fault bad-values 0",
-     Outcome::SweepError, Outcome::SweepError, Outcome::SweepError,
-     Outcome::Neutral, Outcome::Neutral},
-    {"BadFrequencies", "bad-freq:20", "fault bad-freq 0",
-     Outcome::ConnectedNoSweep, Outcome::SweepError, Outcome::SweepError,
-     Outcome::Neutral, Outcome::Neutral},
-    {"NoPrompt", "no-prompt:1", "fault no-prompt 0",
-     Outcome::Neutral, Outcome::SweepFatal, Outcome::SweepFatal,
-     Outcome::Neutral, Outcome::CalUnknown},
-    {"NonAscii", "non-ascii:1", "fault non-ascii 0",
-     Outcome::Neutral, Outcome::Neutral, Outcome::Either,
-     Outcome::Neutral, Outcome::CalUnknown},
-    {"DropAfter", "drop-after:1", nullptr,
-     Outcome::ConnectFailed, Outcome::SweepFatal, Outcome::SweepFatal,
-     Outcome::Either, Outcome::Either},
-    {"ShortCapture", "short-capture", "fault short-capture 0",
-     Outcome::Neutral, Outcome::Neutral, Outcome::Neutral,
-     Outcome::ScreenError, Outcome::Neutral},
-    {"Flood", "flood", "fault flood 0",
-     Outcome::ConnectFailed, Outcome::SweepFatal, Outcome::SweepFatal,
-     Outcome::Neutral, Outcome::CalUnknown},
-    {"MegabyteLines", "long-lines:2000000", "fault long-lines 0",
-     Outcome::ConnectFailed, Outcome::SweepFatal, Outcome::SweepFatal,
-     Outcome::Neutral, Outcome::CalUnknown},
-    {"EchoNoPrompt", "echo-no-prompt", "fault echo-no-prompt 0",
-     Outcome::ConnectFailed, Outcome::SweepFatal, Outcome::SweepFatal,
-     Outcome::ScreenError, Outcome::CalUnknown},
-    {"PromptBeforeEcho", "prompt-before-echo", "fault prompt-before-echo 0",
-     Outcome::ConnectFailed, Outcome::SweepFatal, Outcome::SweepFatal,
-     Outcome::Neutral, Outcome::CalUnknown},
+    {"BadValuesOnce", "bad-values:1", "fault bad-values 0", Outcome::Neutral, Outcome::Neutral,
+     Outcome::Neutral, Outcome::Neutral, Outcome::Neutral},
+    {"BadValuesRepeated", "bad-values:200", "fault bad-values 0", Outcome::SweepError,
+     Outcome::SweepError, Outcome::SweepError, Outcome::Neutral, Outcome::Neutral},
+    {"BadFrequencies", "bad-freq:20", "fault bad-freq 0", Outcome::ConnectedNoSweep,
+     Outcome::SweepError, Outcome::SweepError, Outcome::Neutral, Outcome::Neutral},
+    {"NoPrompt", "no-prompt:1", "fault no-prompt 0", Outcome::Neutral, Outcome::SweepFatal,
+     Outcome::SweepFatal, Outcome::Neutral, Outcome::CalUnknown},
+    {"NonAscii", "non-ascii:1", "fault non-ascii 0", Outcome::Neutral, Outcome::Neutral,
+     Outcome::Either, Outcome::Neutral, Outcome::CalUnknown},
+    {"DropAfter", "drop-after:1", nullptr, Outcome::ConnectFailed, Outcome::SweepFatal,
+     Outcome::SweepFatal, Outcome::Either, Outcome::Either},
+    {"ShortCapture", "short-capture", "fault short-capture 0", Outcome::Neutral, Outcome::Neutral,
+     Outcome::Neutral, Outcome::ScreenError, Outcome::Neutral},
+    {"Flood", "flood", "fault flood 0", Outcome::ConnectFailed, Outcome::SweepFatal,
+     Outcome::SweepFatal, Outcome::Neutral, Outcome::CalUnknown},
+    {"MegabyteLines", "long-lines:2000000", "fault long-lines 0", Outcome::ConnectFailed,
+     Outcome::SweepFatal, Outcome::SweepFatal, Outcome::Neutral, Outcome::CalUnknown},
+    {"EchoNoPrompt", "echo-no-prompt", "fault echo-no-prompt 0", Outcome::ConnectFailed,
+     Outcome::SweepFatal, Outcome::SweepFatal, Outcome::ScreenError, Outcome::CalUnknown},
+    {"PromptBeforeEcho", "prompt-before-echo", "fault prompt-before-echo 0", Outcome::ConnectFailed,
+     Outcome::SweepFatal, Outcome::SweepFatal, Outcome::Neutral, Outcome::CalUnknown},
 };
 
-const Moment kMoments[] = {Moment::Connecting, Moment::FirstPass, Moment::Averaging,
+const Moment kMoments[] = {Moment::Connecting, Moment::FirstPass,  Moment::Averaging,
                            Moment::Continuous, Moment::Screenshot, Moment::Refresh,
                            Moment::Assistant};
 
 // Cells run in the normal suite: quick ones that still touch every fault and every moment.
 const std::set<std::string> kQuickCells = {
-    "Flood_Connecting",         "Flood_FirstPass",         "Flood_Screenshot",
-    "Flood_Refresh",            "MegabyteLines_Connecting", "MegabyteLines_Continuous",
-    "NonAscii_Refresh",         "BadFrequencies_FirstPass", "DropAfter_FirstPass",
-    "ShortCapture_Screenshot",  "BadValuesOnce_Averaging",  "BadValuesOnce_Assistant",
+    "Flood_Connecting",           "Flood_FirstPass",
+    "Flood_Screenshot",           "Flood_Refresh",
+    "MegabyteLines_Connecting",   "MegabyteLines_Continuous",
+    "NonAscii_Refresh",           "BadFrequencies_FirstPass",
+    "DropAfter_FirstPass",        "ShortCapture_Screenshot",
+    "BadValuesOnce_Averaging",    "BadValuesOnce_Assistant",
     "PromptBeforeEcho_FirstPass", "EchoNoPrompt_Screenshot",
 };
 
@@ -139,11 +137,16 @@ std::vector<Cell> allCells() {
 
 Outcome expected(const Cell &c) {
     switch (c.moment) {
-    case Moment::Connecting: return c.fault->connecting;
-    case Moment::Screenshot: return c.fault->screenshot;
-    case Moment::Refresh: return c.fault->refresh;
-    case Moment::Continuous: return c.fault->continuous;
-    default: return c.fault->sweeping;
+    case Moment::Connecting:
+        return c.fault->connecting;
+    case Moment::Screenshot:
+        return c.fault->screenshot;
+    case Moment::Refresh:
+        return c.fault->refresh;
+    case Moment::Continuous:
+        return c.fault->continuous;
+    default:
+        return c.fault->sweeping;
     }
 }
 
@@ -177,9 +180,7 @@ public:
     }
 
 private:
-    void tick() {
-        longest_ = std::max(longest_, clock_.restart());
-    }
+    void tick() { longest_ = std::max(longest_, clock_.restart()); }
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 longest_ = 0;
@@ -256,8 +257,8 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
     switch (cell.moment) {
     case Moment::Connecting:
         connectTo(h, sim->portPath());
-        EXPECT_TRUE(CalibrationHarness::waitFor(
-            [&] { return !w.connection->isBusy() && idle(h); }, kStepBoundMs));
+        EXPECT_TRUE(CalibrationHarness::waitFor([&] { return !w.connection->isBusy() && idle(h); },
+                                                kStepBoundMs));
         break;
     case Moment::FirstPass:
     case Moment::Averaging:
@@ -276,8 +277,8 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         const int seen = updates;
         // A failure ends the sweep; a harmless fault lets the passes go on.
         const bool mayGoOn = want == Outcome::Neutral || want == Outcome::Either;
-        CalibrationHarness::waitFor(
-            [&] { return idle(h) || (mayGoOn && updates >= seen + 3); }, kStepBoundMs);
+        CalibrationHarness::waitFor([&] { return idle(h) || (mayGoOn && updates >= seen + 3); },
+                                    kStepBoundMs);
         w.btnStopSweep->click();
         EXPECT_TRUE(CalibrationHarness::waitFor([&] { return idle(h); }, kStepBoundMs));
         break;
@@ -300,8 +301,8 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         // The step after the faulty sweep: the user stops there.
         h.answers["Calibrate open"] = [] { return int(QMessageBox::Cancel); };
         h.cal->btn_automatic->click();
-        EXPECT_TRUE(CalibrationHarness::waitFor(
-            [&] { return h.cal->nextStep == -1 && idle(h); }, kStepBoundMs));
+        EXPECT_TRUE(CalibrationHarness::waitFor([&] { return h.cal->nextStep == -1 && idle(h); },
+                                                kStepBoundMs));
         EXPECT_TRUE(h.cal->btn_automatic->isEnabled());
         EXPECT_EQ(h.titles().last(), "Calibrate open");
         break;
@@ -401,8 +402,8 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
     EXPECT_EQ(h.data().size(), 101u);
     const int updatesAfterConnect = updates;
     w.btnSweep->click();
-    ASSERT_TRUE(CalibrationHarness::waitFor(
-        [&] { return idle(h) && updates > updatesAfterConnect; }));
+    ASSERT_TRUE(
+        CalibrationHarness::waitFor([&] { return idle(h) && updates > updatesAfterConnect; }));
     EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join('\n').toStdString();
     const DatapointList fresh = h.data();
     ASSERT_EQ(fresh.size(), 101u);

@@ -9,6 +9,7 @@
 #include "hardware/ReplyText.h"
 #include "hardware/SerialPort.h"
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -36,13 +37,15 @@ QString context(const QString &command, const SerialPort *port) {
         .arg(command, port ? port->name() : QStringLiteral("(none)"));
 }
 
-// True when the reply read so far is complete: after the echo line, the prompt at the end
-// (Exact) or anywhere (Contains). A stray prompt before the echo ends nothing.
-bool replyComplete(const QByteArray &received, bool exact) {
+// True when the reply read so far is complete: after the echo line that begins at `from`, the
+// prompt at the end (Exact) or anywhere (Contains). A stray prompt before the echo ends nothing.
+bool replyComplete(const QByteArray &received, int from, bool exact) {
+    const int echoEnd = from < 0 ? -1 : received.indexOf('\n', from);
+    if (echoEnd < 0)
+        return false;
     if (exact)
-        return received.endsWith("\nch> ");
-    const int echoEnd = received.indexOf('\n');
-    return echoEnd >= 0 && received.indexOf("ch>", echoEnd + 1) >= 0;
+        return received.endsWith("\nch> ") && received.size() - 5 >= echoEnd;
+    return received.indexOf("ch>", echoEnd + 1) >= 0;
 }
 
 } // namespace
@@ -107,6 +110,11 @@ VNA::Reply VNA::exchange(const QString &command, PromptEnd end) {
             throw SerialError("the command is not ASCII text");
         serial->write(command.toLatin1() + '\r');
         const auto deadline = exchangeDeadline();
+        // Our reply begins with the echo of our command: the end of an earlier, longer reply
+        // still arriving ends in a prompt as well and is not taken for ours.
+        const QByteArray echo = command.toLatin1() + "\r\n";
+        int echoAt = -1;
+        int searchFrom = 0;
         QByteArray received;
         for (;;) {
             const QByteArray piece = serial->readAvailable(deadline);
@@ -118,7 +126,7 @@ VNA::Reply VNA::exchange(const QString &command, PromptEnd end) {
                         .arg(static_cast<unsigned char>(piece[bad]), 2, 16, QLatin1Char('0'));
                 // Unless the whole reply is here, its rest is still coming: the next exchange
                 // waits it out.
-                serial->setOwedPrompts(replyComplete(received + piece, end == PromptEnd::Exact)
+                serial->setOwedPrompts(replyComplete(received + piece, 0, end == PromptEnd::Exact)
                                            ? 0
                                            : 1);
                 return reply;
@@ -129,8 +137,12 @@ VNA::Reply VNA::exchange(const QString &command, PromptEnd end) {
                 reply.error = QStringLiteral("reply longer than %1 bytes").arg(MaxReplyBytes);
                 return reply;
             }
-            if (replyComplete(received, end == PromptEnd::Exact)) {
-                reply.text = QString::fromLatin1(received);
+            if (echoAt < 0) {
+                echoAt = received.indexOf(echo, searchFrom);
+                searchFrom = std::max(0, received.size() - echo.size() + 1);
+            }
+            if (replyComplete(received, echoAt, end == PromptEnd::Exact)) {
+                reply.text = QString::fromLatin1(received.mid(echoAt));
                 return reply;
             }
             if (piece.isEmpty() || Clock::now() >= deadline) {
