@@ -372,7 +372,8 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
         }
     }
     for (size_t k = 0; k < count / 2; ++k)
-        sdata[k].emplace_back(freq, points[k].real(), points[k].imag());
+        if (keep[k])
+            sdata[k].emplace_back(freq, points[k].real(), points[k].imag());
     return true;
 }
 
@@ -385,10 +386,11 @@ void Touchstone::reserveLists(const Parse &parse, size_t lineBytes, size_t lists
     const size_t points = std::min(fit, kMaxReservedPoints);
     for (size_t k = 0; k < lists && k < sdata.size(); ++k) {
         DatapointList &list = sdata[k];
-        if (list.capacity() >= list.size() + points)
+        if (!keep[k] || list.capacity() >= list.size() + points)
             continue;
         list.reserve(list.size() + points);
-        adviseHugePages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(Datapoint));
+        adviseHugePages(list.data() + list.size(),
+                        (list.capacity() - list.size()) * sizeof(Datapoint));
     }
 }
 
