@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/DemoMode.h"
 #include "app/Logging.h"
+#include "app/SettingsFileCheck.h"
 #include "app/TerminationSignals.h"
 #include "app/Vantrel.h"
 
@@ -34,6 +35,8 @@ int main(int argc, char *argv[]) {
 
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
+    // Before anything reads the settings: a file Qt would crash on is moved aside.
+    settings_file::set_aside_unsafe_user_settings();
     Vantrel window;
     DemoMode demoMode(&window);
     if (demo) {

@@ -42,6 +42,18 @@ constexpr int64_t kDropSettleMs = 50;
 constexpr int kMaxInput = 1 << 20;
 constexpr int kMaxLine = 4096;
 
+// What a flood sends: printable ASCII without any line end or prompt, written a block at a
+// time so an endless flood costs no memory.
+const QByteArray &flood_block() {
+    static const QByteArray block = [] {
+        QByteArray b(1 << 16, 'x');
+        for (int i = 0; i < b.size(); ++i)
+            b[i] = char('A' + i % 26);
+        return b;
+    }();
+    return block;
+}
+
 } // namespace
 
 PtyServer::PtyServer(SimShell &shell, const SimConfig &config) : shell_(shell), config_(config) {}
@@ -173,6 +185,14 @@ void PtyServer::readControl() {
     }
 }
 
+void PtyServer::applyControl() {
+    readControl();
+    if (!shell_.takeFloodStop())
+        return;
+    for (Chunk &chunk : output_)
+        chunk.flood = 0;
+}
+
 void PtyServer::readTerminal() {
     char buffer[4096];
     while (true) {
@@ -201,7 +221,7 @@ void PtyServer::answerPending() {
         input_.remove(0, end + 1);
         line.replace('\n', QByteArray());
         // Control lines written before this command must count for it.
-        readControl();
+        applyControl();
         if (shell_.dropNow()) {
             dropping_ = true;
             dropDeadlineMs_ = dropHardDeadlineMs_ = now_ms();
@@ -211,6 +231,8 @@ void PtyServer::answerPending() {
         const ShellReply reply = shell_.handle(line);
         const int64_t now = now_ms();
         output_.push_back({reply.echo, now});
+        if (reply.floodBytes != 0)
+            output_.push_back({QByteArray(), now, reply.floodBytes});
         output_.push_back({reply.body, now + reply.delayMs});
         if (reply.drop) {
             dropping_ = true;
@@ -245,15 +267,20 @@ void PtyServer::writeOutput() {
     const int64_t now = now_ms();
     while (!output_.empty() && output_.front().notBeforeMs <= now) {
         Chunk &chunk = output_.front();
-        if (chunk.bytes.isEmpty()) {
+        const bool flooding = chunk.flood != 0;
+        if (!flooding && chunk.bytes.isEmpty()) {
             output_.pop_front();
             continue;
         }
+        const QByteArray &source = flooding ? flood_block() : chunk.bytes;
+        int64_t size = source.size();
+        if (chunk.flood > 0)
+            size = std::min(size, chunk.flood);
         const int64_t nowUs = now_us();
-        const int64_t allowed = std::min<int64_t>(chunk.bytes.size(), linkAllowance(nowUs));
+        const int64_t allowed = std::min<int64_t>(size, linkAllowance(nowUs));
         if (allowed <= 0)
             return; // the line is busy; poll wakes us when it can carry more
-        const ssize_t n = ::write(master_, chunk.bytes.constData(), size_t(allowed));
+        const ssize_t n = ::write(master_, source.constData(), size_t(allowed));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -261,7 +288,10 @@ void PtyServer::writeOutput() {
         }
         if (config_.linkBytesPerS > 0)
             linkFreeAtUs_ += int64_t(n) * 1000000 / config_.linkBytesPerS;
-        chunk.bytes.remove(0, int(n));
+        if (!flooding)
+            chunk.bytes.remove(0, int(n));
+        else if (chunk.flood > 0)
+            chunk.flood -= n;
     }
     if (dropping_ && output_.empty() && dropDeadlineMs_ == 0)
         dropDeadlineMs_ = now + kDropGraceMs;
@@ -328,7 +358,7 @@ int PtyServer::run() {
             break;
         }
         if (controlRead_ >= 0 && (fds[1].revents & POLLIN))
-            readControl();
+            applyControl();
         if (!dropping_ && shell_.dropNow()) {
             dropping_ = true;
             dropDeadlineMs_ = dropHardDeadlineMs_ = now_ms();

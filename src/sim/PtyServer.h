@@ -30,9 +30,12 @@ private:
     struct Chunk {
         QByteArray bytes;
         int64_t notBeforeMs = 0; // steady clock time before which nothing of it is written
+        int64_t flood = 0;       // bytes still to flood instead of `bytes`; -1: endless
     };
 
     void readControl();
+    // Control lines, then the end of a flood they asked for.
+    void applyControl();
     void readTerminal();
     void answerPending();
     void writeOutput();

@@ -40,6 +40,26 @@ bool SimShell::addFault(const QString &fault, QString *error) {
         faults_.shortCapture = count;
         return true;
     }
+    if (name == QLatin1String("echo-no-prompt")) {
+        faults_.echoNoPromptAlways = !hasCount;
+        faults_.echoNoPrompt = count;
+        return true;
+    }
+    if (name == QLatin1String("prompt-before-echo")) {
+        faults_.promptBeforeEchoAlways = !hasCount;
+        faults_.promptBeforeEcho = count;
+        return true;
+    }
+    if (name == QLatin1String("flood")) {
+        // "flood:0" also ends a flood already under way.
+        faults_.flood = hasCount ? count : -1;
+        faults_.floodStop = hasCount && count == 0;
+        return true;
+    }
+    if (name == QLatin1String("long-lines") && hasCount) {
+        faults_.longLines = count;
+        return true;
+    }
     int *target = nullptr;
     if (name == QLatin1String("bad-values"))
         target = &faults_.badValues;
@@ -237,6 +257,36 @@ QByteArray SimShell::captureBytes() {
     return pixels;
 }
 
+bool SimShell::take(int &count, bool always) {
+    if (always)
+        return true;
+    if (count <= 0)
+        return false;
+    --count;
+    return true;
+}
+
+QByteArray SimShell::lengthenLines(const QByteArray &body) const {
+    const int width = faults_.longLines;
+    if (width <= 0 || body.isEmpty())
+        return body;
+    QByteArray out;
+    int from = 0;
+    // Lines past this much of a reply are left out: the simulator's own memory stays bounded.
+    constexpr int kMaxBody = 8 << 20;
+    while (from < body.size() && out.size() < kMaxBody) {
+        int end = body.indexOf(kEol, from);
+        if (end < 0)
+            end = body.size();
+        QByteArray line = body.mid(from, end - from);
+        if (line.size() < width)
+            line.append(QByteArray(width - line.size(), ' '));
+        out += line + kEol;
+        from = end + kEol.size();
+    }
+    return out;
+}
+
 QByteArray SimShell::calText() const {
     return raw_ ? QByteArrayLiteral("cal: off") + kEol
                 : QByteArrayLiteral("cal: load open short thru isoln applied") + kEol;
@@ -301,14 +351,29 @@ ShellReply SimShell::handle(const QByteArray &line) {
     } else {
         body = verb + '?' + kEol;
     }
+    if (verb != "capture")
+        body = lengthenLines(body);
 
+    if (faults_.flood != 0) {
+        reply.floodBytes = faults_.flood;
+        faults_.flood = 0;
+    }
+    bool prompt = true;
+    if (take(faults_.echoNoPrompt, faults_.echoNoPromptAlways)) {
+        // The command is taken; nothing comes back but its echo.
+        body.clear();
+        prompt = false;
+    } else if (take(faults_.promptBeforeEcho, faults_.promptBeforeEchoAlways)) {
+        reply.echo = kPrompt + reply.echo;
+        prompt = false;
+    }
     if (faults_.nonAscii > 0) {
         --faults_.nonAscii;
-        reply.echo = line + "\xff\xfe" + kEol;
+        reply.echo.insert(reply.echo.size() - kEol.size(), "\xff\xfe");
     }
     if (faults_.noPrompt > 0)
         --faults_.noPrompt;
-    else
+    else if (prompt)
         body += kPrompt;
     if (faults_.dropAfter > 0 && --faults_.dropAfter == 0)
         reply.drop = true;

@@ -16,6 +16,8 @@ struct ShellReply {
     QByteArray body;  // sent after delayMs: reply lines, then the prompt unless suppressed
     int delayMs = 0;
     bool drop = false; // the terminal closes once this reply is out
+    // Bytes without any line end sent between the echo and the body; -1: endless.
+    int64_t floodBytes = 0;
 };
 
 // The analyser's command shell without any I/O: turns command lines into replies, measures the
@@ -36,6 +38,12 @@ public:
     bool addFault(const QString &fault, QString *error);
     // True when the terminal is to close before answering anything more (drop-after:0).
     bool dropNow() const { return faults_.dropAfter == 0; }
+    // True once after "flood:0": a flood under way is to end now.
+    bool takeFloodStop() {
+        const bool stop = faults_.floodStop;
+        faults_.floodStop = false;
+        return stop;
+    }
 
     // The sweep grid and the current readings (truth, or through the analyser model with --raw).
     std::vector<int64_t> frequencies() const;
@@ -50,6 +58,15 @@ private:
         int shortCapture = 0;
         bool shortCaptureAlways = false;
         int nonAscii = 0;
+        int64_t flood = 0;   // bytes of the next reply's flood; -1: endless
+        bool floodStop = false;
+        int longLines = 0;   // every reply line padded to this many bytes; 0: off
+        // Replies that echo and never prompt / that prompt before their echo (no prompt at
+        // their end); the flags make them last until turned off.
+        int echoNoPrompt = 0;
+        bool echoNoPromptAlways = false;
+        int promptBeforeEcho = 0;
+        bool promptBeforeEchoAlways = false;
         QByteArray dataLine; // replaces the middle line of the next data reply, once
         QByteArray freqLine; // the same for the next frequency reply
     };
@@ -64,6 +81,10 @@ private:
     bool setRange(const QList<QByteArray> &args);
     bool scanKnown() const;
     bool captureKnown() const { return capture_; }
+    // Pads each line of a reply body to the long-lines length.
+    QByteArray lengthenLines(const QByteArray &body) const;
+    // Counts down a fault that may last until turned off; true while it holds.
+    static bool take(int &count, bool always);
 
     QString model_;
     QString firmware_;

@@ -30,6 +30,9 @@ TEST(ReplyFields, ValueFields) {
         {"0.000123e-320", true, 0.0},
         {"1e99999999999999999999999", true, inf},
         {"1e-99999999999999999999999", true, 0.0},
+        // Zeros leading the exponent do not use up its counted digits.
+        {"1e0000000000000000000400", true, inf},
+        {"-1e-0000000000000000000400", true, -0.0},
         {"1.7976931348623157e308", true, 1.7976931348623157e308},
         {"4.9e-324", true, 4.9e-324},
         {"9.6", true, 9.6},

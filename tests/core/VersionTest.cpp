@@ -22,6 +22,14 @@ TEST(Version, Parsing) {
         {"", 0, 0, 0, ""},
         {"no version here", 0, 0, 0, ""},
         {"99999999999.1.2", 2147483647, 1, 2, ""},
+        // White space before the version may hold line feeds, text before it may not; the note
+        // ends at a line feed.
+        {"x \n 1.2.3-rc\nmore", 1, 2, 3, "-rc"},
+        {"a\nb 1.2.3", 0, 0, 0, ""},
+        {"1.2.3\n4.5.6", 4, 5, 6, ""},
+        {"1.2.3 and 4.5", 1, 2, 3, " and 4.5"},
+        {"v 1.2. 3.4.5x", 3, 4, 5, "x"},
+        {QString(100000, QLatin1Char(' ')) + "1.2.3", 1, 2, 3, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());

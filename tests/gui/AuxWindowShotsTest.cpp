@@ -6,14 +6,17 @@
 #include "SimProcess.h"
 
 #include "app/AutoReconnect.h"
+#include "app/ConnectionAttempt.h"
 #include "app/Vantrel.h"
 #include "windows/AboutWindow.h"
 #include "windows/DeviceSettingsWindow.h"
+#include "windows/SweepSettingsWindow.h"
 #include "windows/ScreenshotWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
@@ -75,17 +78,21 @@ TEST(AuxWindowShots, Pictures) {
         int points;
         bool dark;
     };
-    for (const Look &look : {Look{"small", 7, false}, Look{"large", 16, false},
+    for (const Look &look : {Look{"small", 7, false}, Look{"large", 12, false},
                              Look{"dark", 10, true}}) {
         clearVantrelSettings();
         writeVantrelSetting(QStringLiteral("CheckForUpdates"), QStringLiteral("No"));
         writeVantrelSetting(QStringLiteral("UpdateServer"), server.baseUrl());
+        // The window applies its stored font size when it starts.
+        writeVantrelSetting(QStringLiteral("FontSize"), QString::number(look.points));
         QFont font(base);
         font.setPointSize(look.points);
         QApplication::setFont(font);
         QApplication::setPalette(look.dark ? darkPalette() : QPalette());
         Vantrel app;
         app.endProcess = [] {};
+        // A modal box would wait for a click nobody gives.
+        app.errorPresenter = [](const QString &text) { ADD_FAILURE() << qPrintable(text); };
         auto *device = qobject_cast<DeviceSettingsWindow *>(app.deviceSettingsWindow);
         auto *about = qobject_cast<AboutWindow *>(app.aboutWindow);
         ASSERT_TRUE(device && about);
@@ -95,7 +102,11 @@ TEST(AuxWindowShots, Pictures) {
         save(device, dir, "device-disconnected-" + suffix);
         app.serialPortInput->setEditText(sim.portPath());
         app.serialButtonClick();
-        ASSERT_TRUE(waitFor([&] { return app.btnSweep->isEnabled(); }));
+        // The connection runs off the GUI thread, then the first sweep.
+        ASSERT_TRUE(waitFor([&] {
+            return !app.connection->isBusy() && app.btnSweep->isEnabled() &&
+                   app.state.threadpool.activeThreadCount() == 0;
+        }));
         device->updateFields();
         save(device, dir, "device-connected-" + suffix);
         device->captureScreenshot();
@@ -113,6 +124,12 @@ TEST(AuxWindowShots, Pictures) {
                 save(box, dir, "update-box-" + suffix);
                 box->done(0);
             }
+        app.sweepSettingsWindow->saveFolderInput->setText(QDir::tempPath());
+        app.sweepSettingsWindow->saveEverySweep->setChecked(true);
+        app.sweepSettingsWindow->show();
+        save(app.sweepSettingsWindow, dir, "sweep-settings-" + suffix);
+        app.sweepSettingsWindow->saveEverySweep->setChecked(false);
+        app.sweepSettingsWindow->hide();
         app.autoReconnect->checkBox->setChecked(true);
         app.autoReconnect->portLost(QStringLiteral("The port is gone."));
         app.resize(1350, 950);

@@ -55,9 +55,11 @@ QStringList calibration_fit_problems(const Calibration &calibration, const Datap
             problems << problem;
     }
 
-    const auto [low, high] = std::minmax_element(
+    // Plain names, not a structured binding: clang before C++20 cannot capture those.
+    const auto range = std::minmax_element(
         reference.begin(), reference.end(),
         [](const Datapoint &a, const Datapoint &b) { return a.freq < b.freq; });
+    const auto low = range.first, high = range.second;
     const auto outside = std::count_if(sweep.begin(), sweep.end(), [&](const Datapoint &p) {
         return p.freq < low->freq || p.freq > high->freq;
     });

@@ -2,9 +2,8 @@
 
 #include "app/AppState.h"
 #include "app/Logging.h"
+#include "hardware/ReplyText.h"
 #include "hardware/SerialPort.h"
-
-#include <QRegularExpression>
 
 #include <mutex>
 #include <thread>
@@ -12,15 +11,6 @@
 namespace {
 
 const vlog::Logger logger(QStringLiteral("Vantrel.Hardware"));
-
-// Lines split at CR, LF or CR LF; a line break at the very end opens no further line.
-QStringList splitLines(const QString &text) {
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = text.split(breaks);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 // Puts the port's read time-out back however the capture ends.
 class TimeoutOverride {
@@ -70,13 +60,10 @@ QString NanoVNA::secondLineOf(const QString &command, const QString &failureMess
         logger.exception(failureMessage.arg(reply.error), reply.context);
         return {};
     }
-    const QStringList lines = splitLines(reply.text);
-    if (lines.size() < 2) {
+    const QString line = reply_second_line(reply.text, ok);
+    if (!*ok)
         logger.warning(QStringLiteral("No reply line after the echo of %1").arg(command));
-        return {};
-    }
-    *ok = true;
-    return lines[1];
+    return line;
 }
 
 QString NanoVNA::readVersion() {

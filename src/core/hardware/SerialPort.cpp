@@ -171,9 +171,10 @@ QByteArray SerialPort::readLine(Clock::time_point deadline) {
     int searchFrom = 0;
     for (;;) {
         const int lf = pending_.indexOf('\n', searchFrom);
-        if (lf >= 0) {
-            QByteArray line = pending_.left(lf + 1);
-            pending_.remove(0, lf + 1);
+        if (lf >= 0 || pending_.size() >= MaxLineBytes) {
+            const int size = lf >= 0 ? std::min(lf + 1, MaxLineBytes) : MaxLineBytes;
+            QByteArray line = pending_.left(size);
+            pending_.remove(0, size);
             return line;
         }
         searchFrom = pending_.size();

@@ -25,6 +25,9 @@ public:
 
     static constexpr double DefaultTimeoutSeconds = 0.05;
     static constexpr int BaudRate = 115200;
+    // The longest line readLine hands out: no line of the analyser's shell comes near it, and a
+    // device that never ends its line cannot make us hold more.
+    static constexpr int MaxLineBytes = 1 << 16;
 
     SerialPort() = default;
     ~SerialPort();
@@ -45,7 +48,8 @@ public:
     void setTimeout(double seconds) { timeoutSeconds_ = seconds; }
 
     // Bytes up to and including the next LF, or whatever arrived before the read time-out passed
-    // without more data (possibly nothing), or before `deadline`.
+    // without more data (possibly nothing), or before `deadline`, or the first MaxLineBytes of
+    // a longer line (its rest stays for the next read).
     QByteArray readLine(Clock::time_point deadline = Clock::time_point::max());
     // Whatever has arrived; when nothing has, waits until something comes or `deadline` passes
     // (then empty). Ignores the read time-out: the caller knows what it waits for.

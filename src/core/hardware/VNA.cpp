@@ -6,6 +6,7 @@
 #include "hardware/NanoVNA_F.h"
 #include "hardware/NanoVNA_H.h"
 #include "hardware/PromptCounter.h"
+#include "hardware/ReplyText.h"
 #include "hardware/SerialPort.h"
 
 #include <mutex>
@@ -66,8 +67,17 @@ void VNA::drain(SerialPort &port) {
         const auto deadline = promptWaitDeadline();
         PromptCounter counter;
         int seen = 0;
+        qint64 bytes = 0;
         while (seen < owed) {
             const QByteArray piece = port.readAvailable(deadline);
+            bytes += piece.size();
+            if (bytes > MaxReplyBytes) {
+                // No reply is that long: whatever talks there is not answering us.
+                port.setOwedPrompts(0);
+                throw SerialError(QStringLiteral("more than %1 bytes without a prompt")
+                                      .arg(MaxReplyBytes)
+                                      .toStdString());
+            }
             if (piece.isEmpty()) {
                 // Waited long enough: the device will not send it, so stop expecting it.
                 port.setOwedPrompts(0);
@@ -145,19 +155,16 @@ std::shared_ptr<VNA> VNA::getVNA(AppState &app, SerialPort &serial) {
         probe.flushSerialBuffers();
         firmware = probe.readFirmware();
     }
-    // The reply starts with the echoed command, so a name only counts after the first character.
-    const auto mentions = [&firmware](const char *model) {
-        return firmware.indexOf(QLatin1String(model), 1) >= 0;
-    };
-    if (mentions("NanoVNA-H")) {
+    const QString model = firmware_model(firmware);
+    if (model == QLatin1String("NanoVNA-H")) {
         logger.info(QStringLiteral("Type: NanoVNA-H"));
         return std::make_shared<NanoVNA_H>(app, serial);
     }
-    if (mentions("NanoVNA-F")) {
+    if (model == QLatin1String("NanoVNA-F")) {
         logger.info(QStringLiteral("Type: NanoVNA-F"));
         return std::make_shared<NanoVNA_F>(app, serial);
     }
-    if (mentions("NanoVNA")) {
+    if (model == QLatin1String("NanoVNA")) {
         logger.info(QStringLiteral("Type: Generic NanoVNA"));
         return std::make_shared<NanoVNA>(app, serial);
     }
@@ -170,7 +177,7 @@ QStringList VNA::readFeatures() {
     const QString help = readFromCommand(QStringLiteral("help"));
     logger.debug(QStringLiteral("Help command output:"));
     logger.debug(help);
-    if (help.contains(QLatin1String("capture")))
+    if (help_offers_capture(help))
         found << QStringLiteral("Screenshots");
     return found;
 }
@@ -207,7 +214,15 @@ void VNA::flushSerialBuffers() {
         pause(0.1);
         serial->discardInput();
         serial->discardOutput();
-        pause(0.1);
+        // What is still on its way (the rest of a huge reply an earlier session gave up on)
+        // goes too: the pause ends once the line has been quiet for 0.1 s, within a bound.
+        const auto limit = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(FlushQuietSeconds));
+        while (Clock::now() < limit) {
+            const auto quiet = std::min(limit, Clock::now() + std::chrono::milliseconds(100));
+            if (serial->readAvailable(quiet).isEmpty())
+                break;
+        }
         // A fresh start: whatever was owed went with the discarded input.
         serial->setOwedPrompts(0);
     } catch (const SerialError &e) {
@@ -244,12 +259,9 @@ QStringList VNA::readValues(const QString &command) {
                       reply.context);
         return {};
     }
-    const QStringList pieces = reply.text.split(QStringLiteral("\r\n"));
-    logger.debug(
-        QStringLiteral("VNA done reading %1 (%2 values)").arg(command).arg(pieces.size() - 2));
-    if (pieces.size() < 2)
-        return {};
-    return pieces.mid(1, pieces.size() - 2);
+    const QStringList lines = reply_value_lines(reply.text);
+    logger.debug(QStringLiteral("VNA done reading %1 (%2 values)").arg(command).arg(lines.size()));
+    return lines;
 }
 
 void VNA::writeSerial(const QString &command) {

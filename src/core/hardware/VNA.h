@@ -27,6 +27,8 @@ public:
     static constexpr double PromptWaitSeconds = 15.0;
     // A reply longer than this is not the analyser's (101 value lines take under 3 kB).
     static constexpr int MaxReplyBytes = 1 << 20;
+    // The longest the flush before identifying an analyser waits for the line to fall quiet.
+    static constexpr double FlushQuietSeconds = 2.0;
 
     VNA(AppState &app, SerialPort &serial);
     virtual ~VNA() = default;

@@ -2,8 +2,6 @@
 
 #include "app/Logging.h"
 
-#include <QRegularExpression>
-
 #include <climits>
 
 namespace {
@@ -21,16 +19,63 @@ int toNumber(const QString &digits) {
 
 Version::Version(const QString &text)
     : version_string(text) {
-    static const QRegularExpression pattern(
-        QStringLiteral("(.*\\s+)?(\\d+)\\.(\\d+)\\.(\\d+)(.*)"));
-    const QRegularExpressionMatch m = pattern.match(text, 0, QRegularExpression::NormalMatch,
-                                                    QRegularExpression::AnchoredMatchOption);
-    if (!m.hasMatch())
-        return;
-    major = toNumber(m.captured(2));
-    minor = toNumber(m.captured(3));
-    revision = toNumber(m.captured(4));
-    note = m.captured(5);
+    // What "(.*\s+)?(\d+)\.(\d+)\.(\d+)(.*)" anchored at the start finds, in one pass: the
+    // version at the last place that follows white space whose run starts before the first
+    // line feed (".*" crosses none), else at the very start; the note runs to the next line
+    // feed. A regular expression takes time growing with the square of the length here, and a
+    // device's reply line can be long.
+    const int n = text.size();
+    const auto isSpace = [](QChar c) {
+        return c == QLatin1Char(' ') || (c >= QLatin1Char('\t') && c <= QLatin1Char('\r'));
+    };
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    // The end of the digit run at `at`, or -1 when there is none.
+    const auto digitsEnd = [&](int at) {
+        int i = at;
+        while (i < n && isDigit(text[i]))
+            ++i;
+        return i > at ? i : -1;
+    };
+    int ends[3] = {};
+    // The three numbers at `at`: true with their ends in `ends`.
+    const auto numbersAt = [&](int at) {
+        for (int k = 0; k < 3; ++k) {
+            const int end = digitsEnd(at);
+            if (end < 0 || (k < 2 && (end >= n || text[end] != QLatin1Char('.'))))
+                return false;
+            ends[k] = end;
+            at = end + 1;
+        }
+        return true;
+    };
+    const int firstLineFeed = [&] {
+        const int i = text.indexOf(QLatin1Char('\n'));
+        return i < 0 ? n : i;
+    }();
+    int start = -1;
+    int runStart = -1; // start of the white space run before the current place
+    for (int p = 1; p < n; ++p) {
+        if (!isSpace(text[p - 1])) {
+            runStart = -1;
+            continue;
+        }
+        if (runStart < 0)
+            runStart = p - 1;
+        if (runStart <= firstLineFeed && isDigit(text[p]) && numbersAt(p))
+            start = p;
+    }
+    if (start < 0) {
+        if (!numbersAt(0))
+            return;
+        start = 0;
+    } else {
+        numbersAt(start);
+    }
+    major = toNumber(text.mid(start, ends[0] - start));
+    minor = toNumber(text.mid(ends[0] + 1, ends[1] - ends[0] - 1));
+    revision = toNumber(text.mid(ends[1] + 1, ends[2] - ends[1] - 1));
+    const int noteEnd = text.indexOf(QLatin1Char('\n'), ends[2]);
+    note = text.mid(ends[2], (noteEnd < 0 ? n : noteEnd) - ends[2]);
     logger.debug(QStringLiteral("Parsed version as \"%1.%2.%3%4\"")
                   .arg(major)
                   .arg(minor)

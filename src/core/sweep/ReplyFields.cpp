@@ -40,6 +40,9 @@ bool exceedsDouble(const char *begin, const char *end) {
         const bool negative = p != end && *p == '-';
         if (p != end && (*p == '-' || *p == '+'))
             ++p;
+        // Leading zeros count for nothing ("1e0000000000000000000400" is 1e400).
+        while (p != end && *p == '0')
+            ++p;
         // Digits beyond the first eighteen only make the exponent more extreme.
         for (int digits = 0; p != end && digits < 18; ++p, ++digits)
             exponent = exponent * 10 + (*p - '0');
@@ -87,3 +90,9 @@ bool parse_value_field(const QString &field, double *out) {
     return true;
 }
 
+
+bool parse_value_line(const QString &line, double *re, double *im) {
+    const int blank = line.indexOf(QLatin1Char(' '));
+    return blank > 0 && line.indexOf(QLatin1Char(' '), blank + 1) < 0 &&
+           parse_value_field(line.left(blank), re) && parse_value_field(line.mid(blank + 1), im);
+}

@@ -14,3 +14,7 @@ bool parse_frequency_entry(const QString &text, int64_t *out);
 // one sign; "nan" and "inf" included. A number beyond a double's range reads as an infinity
 // of its sign, one too small for it as zero. False when the field is not such a number.
 bool parse_value_field(const QString &field, double *out);
+
+// A value line: two fields as parse_value_field reads them, separated by exactly one blank,
+// with no other blank. False for anything else.
+bool parse_value_line(const QString &line, double *re, double *im);

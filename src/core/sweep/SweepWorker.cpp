@@ -227,6 +227,8 @@ void SweepWorker::run() {
         } catch (const NanoVNASerialException &e) {
             fail(QString::fromStdString(e.what()), true);
         }
+        if (i == n - 1 && !stopped)
+            passDone();
     }
 
     while (continuousSweep_ && !stopped) {
@@ -249,6 +251,8 @@ void SweepWorker::run() {
             } catch (const NanoVNASerialException &e) {
                 fail(QString::fromStdString(e.what()), true);
             }
+            if (i == n - 1 && !stopped)
+                passDone();
         }
     }
 
@@ -342,10 +346,7 @@ std::vector<Pair> SweepWorker::readData(VNA &vna, const QString &command) {
         for (const QString &line : lines) {
             const int blank = line.indexOf(QLatin1Char(' '));
             double re = 0, im = 0;
-            const bool wellFormed = blank > 0 && line.indexOf(QLatin1Char(' '), blank + 1) < 0 &&
-                                    parse_value_field(line.left(blank), &re) &&
-                                    parse_value_field(line.mid(blank + 1), &im);
-            if (!wellFormed) {
+            if (!parse_value_line(line, &re, &im)) {
                 logger.exception(
                     QStringLiteral("An exception occurred reading %1: %2")
                         .arg(command, QStringLiteral("could not convert string to float: '%1'")
@@ -449,6 +450,18 @@ void SweepWorker::saveData(const std::vector<int64_t> &frequencies,
         out21 = data21;
     }
     handOver(out11, out21);
+}
+
+void SweepWorker::passDone() {
+    if (!reportPasses)
+        return;
+    DatapointList s11, s21;
+    {
+        std::lock_guard<std::mutex> lock(app_.dataLock);
+        s11 = data11;
+        s21 = data21;
+    }
+    Q_EMIT signals.passCompleted(s11, s21);
 }
 
 void SweepWorker::handOver(const DatapointList &s11, const DatapointList &s21) {

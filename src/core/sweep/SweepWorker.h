@@ -59,6 +59,8 @@ public:
     std::atomic<bool> running{false};
     std::atomic<double> percentage{0.0};
     std::atomic<double> offsetDelay{0.0}; // seconds
+    // Send WorkerSignals::passCompleted after each whole pass.
+    std::atomic<bool> reportPasses{false};
 
     // Guarded by app.dataLock.
     DatapointList data11, data21, rawData11, rawData21;
@@ -77,6 +79,7 @@ private:
     void updateData(const std::vector<Pair> &values11, const std::vector<Pair> &values21,
                     int offset);
     void handOver(const DatapointList &s11, const DatapointList &s21);
+    void passDone();
     void applyInterpolated(const Calibration &cal, DatapointList &s11, DatapointList &s21) const;
     void fail(const QString &message, bool fatal);
     void setError(const QString &message);

@@ -26,6 +26,7 @@ class RealImaginaryChart;
 class VSWRChart;
 class ChartAreaHint;
 class AutoReconnect;
+class SweepSaving;
 class FrequencyInputWidget;
 class LogMagChart;
 class MagnitudeChart;
@@ -178,6 +179,7 @@ public:
     QLabel *s21_max_gain_label = nullptr;
     QLabel *tdr_result_label = nullptr;
     AutoReconnect *autoReconnect = nullptr;
+    SweepSaving *sweepSaving = nullptr; // "Save every sweep"
 
     SweepSettingsWindow *sweepSettingsWindow = nullptr;
     QWidget *analysis_window = nullptr;

@@ -6,6 +6,7 @@
 #include "app/FilesWindow.h"
 #include "app/SettingsValues.h"
 #include "app/Vantrel.h"
+#include "app/SweepSaving.h"
 #include "calibration/CalibrationWindow.h"
 #include "markers/Inputs.h"
 #include "markers/Marker.h"
@@ -94,6 +95,7 @@ void Vantrel::buildSweepControlBox(QVBoxLayout *leftColumn) {
     connect(sweepSpanInput, &QLineEdit::textEdited, this, &Vantrel::updateStartEnd);
     connect(sweepCountInput, &QLineEdit::textEdited, this, &Vantrel::updateStepSize);
 
+    sweepSaving = new SweepSaving(this);
     sweepSettingsWindow = new SweepSettingsWindow(*this);
     form->addRow(button(QStringLiteral("Sweep settings ..."), this,
                         [this] { displaySweepSettingsWindow(); }));
@@ -129,7 +131,7 @@ void Vantrel::buildMarkersBox(QVBoxLayout *leftColumn) {
                                     ? default_marker_colors.at(i - 1)
                                     : QColor(Qt::darkGray);
         const QColor color =
-            settings.value(QStringLiteral("Marker%1Color").arg(i), fallback).value<QColor>();
+            settings_values::color(settings, QStringLiteral("Marker%1Color").arg(i), fallback);
         auto *marker = new Marker(QStringLiteral("Marker %1").arg(i), color);
         connect(marker, &Marker::updated, this, &Vantrel::markerUpdated);
         const auto row = marker->getRow();

@@ -1,13 +1,18 @@
 #include "windows/SweepSettingsWindow.h"
 
 #include "app/BandsModel.h"
+#include "app/SweepSaving.h"
 #include "app/Vantrel.h"
 #include "markers/Inputs.h"
 #include "rf/RFTools.h"
 #include "sweep/SweepWorker.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,7 +21,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+
+namespace {
+const QString kSaveFolder = QStringLiteral("SaveEverySweepFolder");
+}
 
 SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     : QWidget(&app, Qt::Window), app_(app) {
@@ -100,9 +110,73 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     connect(app.bands, &BandsModel::rowsRemoved, this, &SweepSettingsWindow::updateCurrentBand);
     connect(app.bands, &BandsModel::rowsInserted, this, &SweepSettingsWindow::updateCurrentBand);
     layout->addWidget(bandBox);
+
+    // Every sweep saved, for measuring unattended.
+    auto *saveBox = new QGroupBox(QStringLiteral("Saving"));
+    auto *saveForm = new QFormLayout(saveBox);
+    saveEverySweep = new QCheckBox(QStringLiteral("Save every sweep"));
+    saveForm->addRow(saveEverySweep);
+    saveFolderInput = new QLineEdit(app.settings.value(kSaveFolder).toString());
+    saveFolderInput->setPlaceholderText(QStringLiteral("Folder"));
+    btnChooseSaveFolder = new QPushButton(QStringLiteral("Choose ..."));
+    auto *folderRow = new QHBoxLayout;
+    folderRow->addWidget(saveFolderInput, 1);
+    folderRow->addWidget(btnChooseSaveFolder);
+    saveForm->addRow(QStringLiteral("Folder"), folderRow);
+    saveStatusLabel = new QLabel(QStringLiteral("Not saving"));
+    saveStatusLabel->setWordWrap(true);
+    saveForm->addRow(saveStatusLabel);
+    connect(saveEverySweep, &QCheckBox::toggled, this, &SweepSettingsWindow::setSaving);
+    connect(btnChooseSaveFolder, &QPushButton::clicked, this,
+            &SweepSettingsWindow::chooseSaveFolder);
+    // Another folder takes effect from the next sweep on: saving restarts there.
+    connect(saveFolderInput, &QLineEdit::editingFinished, this, [this] {
+        if (saveEverySweep->isChecked() &&
+            saveFolderInput->text().trimmed() != app_.sweepSaving->folder())
+            setSaving(true);
+    });
+    connect(app.sweepSaving, &SweepSaving::saved, this, [this](const QString &path) {
+        saveStatusLabel->setText(QStringLiteral("%1 saved, last %2")
+                                     .arg(app_.sweepSaving->savedCount())
+                                     .arg(QFileInfo(path).fileName()));
+    });
+    connect(app.sweepSaving, &SweepSaving::failed, this, [this](const QString &message) {
+        const QSignalBlocker block(saveEverySweep);
+        saveEverySweep->setChecked(false);
+        saveStatusLabel->setText(QStringLiteral("Not saving: the last write failed"));
+        app_.warningPresenter(QStringLiteral("Saving sweeps stopped"), message);
+    });
+    layout->addWidget(saveBox);
     layout->addStretch(1);
 
     updateCurrentBand();
+}
+
+void SweepSettingsWindow::setSaving(bool on) {
+    if (!on) {
+        app_.sweepSaving->stop();
+        saveStatusLabel->setText(QStringLiteral("Not saving"));
+        return;
+    }
+    QString error;
+    if (!app_.sweepSaving->start(saveFolderInput->text(), &error)) {
+        const QSignalBlocker block(saveEverySweep);
+        saveEverySweep->setChecked(false);
+        saveStatusLabel->setText(QStringLiteral("Not saving: %1").arg(error));
+        return;
+    }
+    app_.settings.setValue(kSaveFolder, app_.sweepSaving->folder());
+    saveStatusLabel->setText(QStringLiteral("Saving each sweep as it completes"));
+}
+
+void SweepSettingsWindow::chooseSaveFolder() {
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Folder for every sweep"), saveFolderInput->text());
+    if (folder.isEmpty())
+        return;
+    saveFolderInput->setText(QDir::toNativeSeparators(folder));
+    if (saveEverySweep->isChecked())
+        setSaving(true);
 }
 
 int SweepSettingsWindow::padding() const { return qMax(0, band_pad_group->checkedId()); }

@@ -7,6 +7,7 @@
 #include <utility>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -15,8 +16,9 @@ class QRadioButton;
 class Vantrel;
 
 // "Sweep settings": the sweep name drawn on the charts, single / continuous / averaged sweeps
-// (handed to the sweep worker at once) and a band as the main window's sweep range. Nothing
-// here is stored: every start begins with a single sweep, 3/0, no padding and the first band.
+// (handed to the sweep worker at once), a band as the main window's sweep range, and saving
+// every sweep into a folder. Only that folder is stored: every start begins with a single
+// sweep, 3/0, no padding, the first band and saving off.
 class SweepSettingsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -42,7 +44,14 @@ public:
     QButtonGroup *band_pad_group = nullptr;
     QLabel *band_limit_label = nullptr;
     QPushButton *btnSetBandSweep = nullptr;
+    QCheckBox *saveEverySweep = nullptr;
+    QLineEdit *saveFolderInput = nullptr;
+    QPushButton *btnChooseSaveFolder = nullptr;
+    QLabel *saveStatusLabel = nullptr;
 
 private:
+    void setSaving(bool on);
+    void chooseSaveFolder();
+
     Vantrel &app_;
 };

@@ -1,18 +1,18 @@
 // Reads arbitrary text as a frequency and as a value with a unit, then writes it back: nothing
 // may crash, hang or throw anything but the documented failures.
+#include "FuzzTargets.h"
+
 #include "rf/Formatting.h"
 #include "rf/RFTools.h"
 #include "rf/SITools.h"
 
-#include <cstddef>
-#include <cstdint>
 #include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+int fuzz_value(const uint8_t *data, size_t size) {
+    fuzz_quiet();
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
     const int64_t hz = parseFrequency(text);
-    if (hz < -1)
-        __builtin_trap();
+    fuzz_check(hz >= -1, "parseFrequency below -1");
     (void)format_frequency_inputs(text);
 
     Format sloppy;

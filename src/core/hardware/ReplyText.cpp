@@ -1,0 +1,31 @@
+#include "hardware/ReplyText.h"
+
+#include <QRegularExpression>
+
+QStringList reply_value_lines(const QString &text) {
+    const QStringList pieces = text.split(QStringLiteral("\r\n"));
+    if (pieces.size() < 2)
+        return {};
+    return pieces.mid(1, pieces.size() - 2);
+}
+
+QString reply_second_line(const QString &text, bool *ok) {
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = text.split(breaks);
+    // A line break at the very end opens no further line.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    *ok = lines.size() >= 2;
+    return *ok ? lines[1] : QString();
+}
+
+QString firmware_model(const QString &info) {
+    for (const char *model : {"NanoVNA-H", "NanoVNA-F", "NanoVNA"})
+        if (info.indexOf(QLatin1String(model), 1) >= 0)
+            return QString::fromLatin1(model);
+    return {};
+}
+
+bool help_offers_capture(const QString &help) {
+    return help.contains(QLatin1String("capture"));
+}

@@ -1,0 +1,3 @@
+#include "sweep/WorkerSignals.h"
+
+WorkerSignals::WorkerSignals() { qRegisterMetaType<DatapointList>(); }

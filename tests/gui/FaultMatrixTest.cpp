@@ -1,0 +1,417 @@
+// Every fault vantrel-sim can inject, at every moment a user meets it, through the real main
+// window: connecting, the first pass, an averaged pass, a continuous pass, a screenshot, the
+// device settings' refresh and a step of the calibration assistant. Each cell checks the
+// message or neutral result, that the GUI thread never waited longer than an exchange's
+// bound, that the sweep on display and a file saved before stay, and that the analyser
+// connects and sweeps cleanly afterwards.
+//
+// Quick cells run in the normal suite; the others only with VANTREL_SLOW_TESTS=1.
+#include "CalibrationHarness.h"
+#include "QtPrinters.h"
+#include "SimProcess.h"
+
+#include "app/Logging.h"
+#include "hardware/NanoVNA.h"
+#include "hardware/VNA.h"
+#include "markers/Inputs.h"
+#include "windows/DeviceSettingsWindow.h"
+#include "windows/ScreenshotWindow.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+enum class Moment { Connecting, FirstPass, Averaging, Continuous, Screenshot, Refresh, Assistant };
+
+const char *momentName(Moment m) {
+    switch (m) {
+    case Moment::Connecting: return "Connecting";
+    case Moment::FirstPass: return "FirstPass";
+    case Moment::Averaging: return "Averaging";
+    case Moment::Continuous: return "Continuous";
+    case Moment::Screenshot: return "Screenshot";
+    case Moment::Refresh: return "Refresh";
+    case Moment::Assistant: return "Assistant";
+    }
+    return "?";
+}
+
+// What the user meets.
+enum class Outcome {
+    Neutral,          // no message; the step's normal result
+    ConnectedNoSweep, // connected, the odd frequency list starts no sweep; no message
+    ConnectFailed,    // "The analyser on ... did not answer ..." / "No analyser answered on ..."
+    SweepError,       // "Failed reading ...", the port stays open
+    SweepFatal,       // "Failed reading ...", the port is closed
+    ScreenError,      // "The analyser did not send its screen."
+    CalUnknown,       // the calibration row reads "Unknown"
+    Either,           // depends on the command the fault meets: the result or the failure
+};
+
+struct Fault {
+    const char *name;   // test name
+    const char *arg;    // --fault value; as a control line "fault" and the value, ':' as ' '
+    const char *off;    // the control line that ends it; null: the simulator is gone
+    Outcome connecting; // connection with the fault from the start (and its first sweep)
+    Outcome sweeping;   // first pass, averaging and the assistant's sweep
+    // A continuous pass: the fault meets whichever command comes next.
+    Outcome continuous;
+    Outcome screenshot;
+    Outcome refresh;
+};
+
+const Fault kFaults[] = {
+    {"BadValuesOnce", "bad-values:1", "fault bad-values 0",
+     Outcome::Neutral, Outcome::Neutral, Outcome::Neutral,
+     Outcome::Neutral, Outcome::Neutral},
+    {"BadValuesRepeated", "bad-values:200", "fault bad-values 0",
+     Outcome::SweepError, Outcome::SweepError, Outcome::SweepError,
+     Outcome::Neutral, Outcome::Neutral},
+    {"BadFrequencies", "bad-freq:20", "fault bad-freq 0",
+     Outcome::ConnectedNoSweep, Outcome::SweepError, Outcome::SweepError,
+     Outcome::Neutral, Outcome::Neutral},
+    {"NoPrompt", "no-prompt:1", "fault no-prompt 0",
+     Outcome::Neutral, Outcome::SweepFatal, Outcome::SweepFatal,
+     Outcome::Neutral, Outcome::CalUnknown},
+    {"NonAscii", "non-ascii:1", "fault non-ascii 0",
+     Outcome::Neutral, Outcome::Neutral, Outcome::Either,
+     Outcome::Neutral, Outcome::CalUnknown},
+    {"DropAfter", "drop-after:1", nullptr,
+     Outcome::ConnectFailed, Outcome::SweepFatal, Outcome::SweepFatal,
+     Outcome::Either, Outcome::Either},
+    {"ShortCapture", "short-capture", "fault short-capture 0",
+     Outcome::Neutral, Outcome::Neutral, Outcome::Neutral,
+     Outcome::ScreenError, Outcome::Neutral},
+    {"Flood", "flood", "fault flood 0",
+     Outcome::ConnectFailed, Outcome::SweepFatal, Outcome::SweepFatal,
+     Outcome::Neutral, Outcome::CalUnknown},
+    {"MegabyteLines", "long-lines:2000000", "fault long-lines 0",
+     Outcome::ConnectFailed, Outcome::SweepFatal, Outcome::SweepFatal,
+     Outcome::Neutral, Outcome::CalUnknown},
+    {"EchoNoPrompt", "echo-no-prompt", "fault echo-no-prompt 0",
+     Outcome::ConnectFailed, Outcome::SweepFatal, Outcome::SweepFatal,
+     Outcome::ScreenError, Outcome::CalUnknown},
+    {"PromptBeforeEcho", "prompt-before-echo", "fault prompt-before-echo 0",
+     Outcome::ConnectFailed, Outcome::SweepFatal, Outcome::SweepFatal,
+     Outcome::Neutral, Outcome::CalUnknown},
+};
+
+const Moment kMoments[] = {Moment::Connecting, Moment::FirstPass, Moment::Averaging,
+                           Moment::Continuous, Moment::Screenshot, Moment::Refresh,
+                           Moment::Assistant};
+
+// Cells run in the normal suite: quick ones that still touch every fault and every moment.
+const std::set<std::string> kQuickCells = {
+    "Flood_Connecting",         "Flood_FirstPass",         "Flood_Screenshot",
+    "Flood_Refresh",            "MegabyteLines_Connecting", "MegabyteLines_Continuous",
+    "NonAscii_Refresh",         "BadFrequencies_FirstPass", "DropAfter_FirstPass",
+    "ShortCapture_Screenshot",  "BadValuesOnce_Averaging",  "BadValuesOnce_Assistant",
+    "PromptBeforeEcho_FirstPass", "EchoNoPrompt_Screenshot",
+};
+
+struct Cell {
+    const Fault *fault;
+    Moment moment;
+    std::string name() const { return std::string(fault->name) + "_" + momentName(moment); }
+};
+
+std::vector<Cell> allCells() {
+    std::vector<Cell> cells;
+    for (const Fault &f : kFaults)
+        for (Moment m : kMoments)
+            cells.push_back({&f, m});
+    return cells;
+}
+
+Outcome expected(const Cell &c) {
+    switch (c.moment) {
+    case Moment::Connecting: return c.fault->connecting;
+    case Moment::Screenshot: return c.fault->screenshot;
+    case Moment::Refresh: return c.fault->refresh;
+    case Moment::Continuous: return c.fault->continuous;
+    default: return c.fault->sweeping;
+    }
+}
+
+QString controlLine(const char *arg) {
+    return QStringLiteral("fault ") + QString::fromLatin1(arg).replace(QLatin1Char(':'), ' ');
+}
+
+// The longest the GUI thread may be kept from its event loop: the longest bounded exchange the
+// GUI thread runs itself (the screen capture: its echo and the picture, two seconds each), plus
+// room for a loaded machine.
+constexpr qint64 kGuiStallBoundMs = 4000 + 2500;
+// A whole step: connecting (a dozen exchanges of a few seconds, each step tried twice), or a
+// sweep that waits out an owed prompt (15 s) and a few exchanges.
+constexpr int kStepBoundMs = 90000;
+
+// The longest time between two turns of the event loop, from a timer ticking every 10 ms.
+class Heartbeat {
+public:
+    Heartbeat() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        timer_.start(10);
+        clock_.start();
+    }
+    void restart() {
+        longest_ = 0;
+        clock_.restart();
+    }
+    qint64 longestGapMs() {
+        tick();
+        return longest_;
+    }
+
+private:
+    void tick() {
+        longest_ = std::max(longest_, clock_.restart());
+    }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 longest_ = 0;
+};
+
+class FaultMatrix : public testing::TestWithParam<Cell> {
+protected:
+    void SetUp() override {
+        if (!kQuickCells.count(GetParam().name()) && qgetenv("VANTREL_SLOW_TESTS") != "1")
+            GTEST_SKIP() << "slow cell: run with VANTREL_SLOW_TESTS=1";
+        clearVantrelSettings();
+        if (qEnvironmentVariableIsSet("VANTREL_TEST_DEBUG"))
+            vlog::setConsoleLevel(vlog::Level::Debug);
+    }
+
+    static bool idle(CalibrationHarness &h) {
+        return !h.window->connection->isBusy() && h.window->btnSweep->isEnabled() &&
+               h.window->state.threadpool.activeThreadCount() == 0;
+    }
+    static void connectTo(CalibrationHarness &h, const QString &port) {
+        h.window->serialPortInput->setEditText(port);
+        h.window->btnSerialToggle->click();
+    }
+    static std::vector<int64_t> frequencies(const DatapointList &data) {
+        std::vector<int64_t> out;
+        for (const Datapoint &p : data)
+            out.push_back(p.freq);
+        return out;
+    }
+    static QByteArray fileBytes(const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+} // namespace
+
+TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
+    const Cell cell = GetParam();
+    const Fault &fault = *cell.fault;
+    const Outcome want = expected(cell);
+    const bool atConnection = cell.moment == Moment::Connecting;
+    QStringList simArgs{"--dut", "load"};
+    if (atConnection)
+        simArgs << "--fault" << fault.arg;
+    auto sim = std::make_unique<SimProcess>(simArgs);
+    ASSERT_TRUE(sim->started());
+    CalibrationHarness h;
+    Vantrel &w = *h.window;
+    auto *device = static_cast<DeviceSettingsWindow *>(w.deviceSettingsWindow);
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("before.s1p"));
+
+    DatapointList before;
+    if (!atConnection) {
+        connectTo(h, sim->portPath());
+        ASSERT_TRUE(CalibrationHarness::waitFor([&] { return idle(h) && !h.data().empty(); }));
+        ASSERT_TRUE(h.errors.isEmpty()) << h.errors.join('\n').toStdString();
+        before = h.data();
+        ASSERT_EQ(before.size(), 101u);
+        ASSERT_EQ(w.exportS1PTo(saved), QString());
+        device->updateFields();
+        ASSERT_TRUE(device->btnCaptureScreenshot->isEnabled());
+    }
+    const QByteArray savedBytes = fileBytes(saved);
+
+    int updates = 0;
+    QObject::connect(&w.state.worker->signals, &WorkerSignals::updated, &w, [&] { ++updates; });
+    Heartbeat heartbeat;
+    QElapsedTimer step;
+    step.start();
+    const auto inject = [&] { ASSERT_TRUE(sim->control(controlLine(fault.arg))); };
+    bool screenShown = false;
+    switch (cell.moment) {
+    case Moment::Connecting:
+        connectTo(h, sim->portPath());
+        EXPECT_TRUE(CalibrationHarness::waitFor(
+            [&] { return !w.connection->isBusy() && idle(h); }, kStepBoundMs));
+        break;
+    case Moment::FirstPass:
+    case Moment::Averaging:
+        if (cell.moment == Moment::Averaging)
+            w.state.worker->setAveraging(true, QStringLiteral("3"), QStringLiteral("0"));
+        inject();
+        w.btnSweep->click();
+        EXPECT_TRUE(CalibrationHarness::waitFor([&] { return idle(h); }, kStepBoundMs));
+        break;
+    case Moment::Continuous: {
+        w.state.worker->setContinuousSweep(true);
+        w.btnSweep->click();
+        // The first pass, then continuous ones under way.
+        ASSERT_TRUE(CalibrationHarness::waitFor([&] { return updates >= 3; }));
+        inject();
+        const int seen = updates;
+        // A failure ends the sweep; a harmless fault lets the passes go on.
+        const bool mayGoOn = want == Outcome::Neutral || want == Outcome::Either;
+        CalibrationHarness::waitFor(
+            [&] { return idle(h) || (mayGoOn && updates >= seen + 3); }, kStepBoundMs);
+        w.btnStopSweep->click();
+        EXPECT_TRUE(CalibrationHarness::waitFor([&] { return idle(h); }, kStepBoundMs));
+        break;
+    }
+    case Moment::Screenshot:
+        inject();
+        device->btnCaptureScreenshot->click();
+        screenShown = device->screenshotWindow->isVisible();
+        break;
+    case Moment::Refresh:
+        inject();
+        device->btnRefresh->click();
+        break;
+    case Moment::Assistant:
+        h.answers["Calibration assistant"] = [] { return int(QMessageBox::Ok); };
+        h.answers["Calibrate short"] = [&] {
+            EXPECT_TRUE(sim->control(controlLine(fault.arg)));
+            return int(QMessageBox::Ok);
+        };
+        // The step after the faulty sweep: the user stops there.
+        h.answers["Calibrate open"] = [] { return int(QMessageBox::Cancel); };
+        h.cal->btn_automatic->click();
+        EXPECT_TRUE(CalibrationHarness::waitFor(
+            [&] { return h.cal->nextStep == -1 && idle(h); }, kStepBoundMs));
+        EXPECT_TRUE(h.cal->btn_automatic->isEnabled());
+        EXPECT_EQ(h.titles().last(), "Calibrate open");
+        break;
+    }
+    const qint64 stepMs = step.elapsed();
+    const qint64 stallMs = heartbeat.longestGapMs();
+    EXPECT_LT(stepMs, kStepBoundMs);
+    EXPECT_LT(stallMs, kGuiStallBoundMs) << "the GUI thread waited " << stallMs << " ms";
+    RecordProperty("step_ms", int(stepMs));
+    RecordProperty("gui_stall_ms", int(stallMs));
+    std::printf("[cell] %s: step %lld ms, longest GUI stall %lld ms\n", cell.name().c_str(),
+                static_cast<long long>(stepMs), static_cast<long long>(stallMs));
+
+    // The message or the neutral result.
+    const QString errors = h.errors.join(QStringLiteral(" | "));
+    const bool open = w.state.serial.isOpen();
+    const QString calibrationText = device->calibrationStatusLabel->text();
+    switch (want) {
+    case Outcome::Neutral:
+        EXPECT_TRUE(h.errors.isEmpty()) << errors.toStdString();
+        EXPECT_TRUE(open);
+        if (cell.moment == Moment::Screenshot) {
+            EXPECT_TRUE(screenShown);
+        } else if (cell.moment == Moment::Refresh) {
+            EXPECT_EQ(calibrationText, "cal: load open short thru isoln applied");
+        } else {
+            EXPECT_EQ(h.data().size(), 101u);
+        }
+        break;
+    case Outcome::ConnectedNoSweep:
+        EXPECT_TRUE(h.errors.isEmpty()) << errors.toStdString();
+        EXPECT_TRUE(open);
+        EXPECT_TRUE(h.data().empty());
+        break;
+    case Outcome::ConnectFailed:
+        ASSERT_EQ(h.errors.size(), 1) << errors.toStdString();
+        EXPECT_TRUE(h.errors[0].startsWith("The analyser on " + sim->portPath() +
+                                           " did not answer as expected while ") ||
+                    h.errors[0] == "No analyser answered on " + sim->portPath() + ".")
+            << errors.toStdString();
+        EXPECT_FALSE(open);
+        break;
+    case Outcome::SweepError:
+    case Outcome::SweepFatal:
+        ASSERT_EQ(h.errors.size(), 1) << errors.toStdString();
+        EXPECT_TRUE(h.errors[0].startsWith("Failed reading ")) << errors.toStdString();
+        EXPECT_EQ(open, want == Outcome::SweepError);
+        break;
+    case Outcome::ScreenError:
+        EXPECT_EQ(h.errors, QStringList{"The analyser did not send its screen."});
+        EXPECT_FALSE(screenShown);
+        EXPECT_TRUE(open);
+        break;
+    case Outcome::CalUnknown:
+        EXPECT_TRUE(h.errors.isEmpty()) << errors.toStdString();
+        EXPECT_EQ(calibrationText, "Unknown");
+        EXPECT_TRUE(open);
+        break;
+    case Outcome::Either:
+        EXPECT_LE(h.errors.size(), 1) << errors.toStdString();
+        break;
+    }
+
+    // Nothing shown or saved is lost: the sweep on display keeps its points (a continuous
+    // pass may have renewed their values), and the file saved before is untouched.
+    if (!atConnection) {
+        const DatapointList after = h.data();
+        EXPECT_EQ(frequencies(after), frequencies(before));
+        if (cell.moment != Moment::Continuous && cell.moment != Moment::Assistant) {
+            EXPECT_EQ(after, before);
+        }
+        EXPECT_EQ(fileBytes(saved), savedBytes);
+    }
+
+    // A clean reconnect and sweep: the same analyser once it behaves, or a new one when the
+    // line was dropped.
+    w.state.worker->setAveraging(false, QStringLiteral("3"), QStringLiteral("0"));
+    w.state.worker->setContinuousSweep(false);
+    if (w.state.serial.isOpen())
+        w.btnSerialToggle->click();
+    ASSERT_TRUE(CalibrationHarness::waitFor([&] { return idle(h) && !w.state.serial.isOpen(); }));
+    if (fault.off) {
+        ASSERT_TRUE(sim->running());
+        ASSERT_TRUE(sim->control(QString::fromLatin1(fault.off)));
+    } else {
+        sim = std::make_unique<SimProcess>(QStringList{"--dut", "load"});
+        ASSERT_TRUE(sim->started());
+    }
+    h.errors.clear();
+    h.data(); // (any data shown stays until the new sweep replaces it)
+    const int updatesBefore = updates;
+    connectTo(h, sim->portPath());
+    ASSERT_TRUE(CalibrationHarness::waitFor([&] { return idle(h) && updates > updatesBefore; }))
+        << h.errors.join('\n').toStdString();
+    EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join('\n').toStdString();
+    EXPECT_TRUE(w.state.serial.isOpen());
+    EXPECT_EQ(h.data().size(), 101u);
+    const int updatesAfterConnect = updates;
+    w.btnSweep->click();
+    ASSERT_TRUE(CalibrationHarness::waitFor(
+        [&] { return idle(h) && updates > updatesAfterConnect; }));
+    EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join('\n').toStdString();
+    const DatapointList fresh = h.data();
+    ASSERT_EQ(fresh.size(), 101u);
+    // A 50 ohm load: the fresh sweep is a real measurement, not something left over.
+    for (const Datapoint &p : fresh)
+        EXPECT_LT(std::hypot(p.re, p.im), 0.01) << p.freq;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, FaultMatrix, testing::ValuesIn(allCells()),
+                         [](const testing::TestParamInfo<Cell> &info) {
+                             return info.param.name();
+                         });
