@@ -33,6 +33,7 @@ TouchstoneData readTouchstone(const QString &path, bool lenient) {
     if (!unreadable.isEmpty())
         failure(QStringLiteral("cannot read '%1': %2").arg(path, unreadable));
     Touchstone file(path);
+    file.keep = {{true, true, false, false}};
     const bool complete = file.load();
     const QString where = file.failureLine() > 0
                               ? QStringLiteral("line %1: ").arg(file.failureLine())

@@ -270,3 +270,23 @@ TEST(TouchstoneInput, LaterDataLinesFollowTheSameRulesAsTheFirst) {
         }
     }
 }
+
+TEST(TouchstoneInput, ListsLeftOutAreStillChecked) {
+    const std::string good =
+        "# Hz S RI R 50\n1 0.1 0 0.2 0 0.3 0 0.4 0\n2 0.5 0 0.6 0 0.7 0 0.8 0\n";
+    Touchstone all("all.s2p"), some("some.s2p");
+    some.keep = {{true, true, false, false}};
+    ASSERT_TRUE(all.loads(good));
+    ASSERT_TRUE(some.loads(good));
+    EXPECT_EQ(some.s11data(), all.s11data());
+    EXPECT_EQ(some.s21data(), all.s21data());
+    EXPECT_TRUE(some.s12data().empty());
+    EXPECT_TRUE(some.s22data().empty());
+    EXPECT_EQ(all.s22data().size(), 2u);
+
+    Touchstone bad("bad.s2p");
+    bad.keep = {{true, true, false, false}};
+    EXPECT_FALSE(bad.loads("# Hz S RI R 50\n1 0 0 0 0 0 0 0 0\n2 0 0 0 0 0 0 0 x\n"));
+    EXPECT_EQ(bad.failure(), "Not a number: 2 0 0 0 0 0 0 0 x");
+    EXPECT_EQ(bad.s11data().size(), 1u);
+}

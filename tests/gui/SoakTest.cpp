@@ -186,8 +186,9 @@ TEST(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
     const qint64 rssEnd = residentBytes();
 
     std::printf("soak: %d sweeps of 3 segments in %.0f s (longest %.2f s), %d s continuous "
-                "(%d updates, longest gap %.2f s at %.0f s, longest event-loop turn %.2f s); VmRSS after warm-up %.1f MiB, "
-                "after the sweeps %.1f MiB, at the end %.1f MiB: %+.1f MiB (bound %.0f MiB); "
+                "(%d updates, longest gap %.2f s at %.0f s, longest event-loop turn %.2f s); "
+                "VmRSS after warm-up %.1f MiB, after the sweeps %.1f MiB, at the end %.1f MiB: "
+                "%+.1f MiB (bound %.0f MiB); "
                 "%d warnings logged\n",
                 sweeps, sweepsSeconds, longestMs / 1000.0, seconds, continuousUpdates,
                 longestGapMs / 1000.0, longestGapAtMs / 1000.0, longestTurnMs / 1000.0,

@@ -14,6 +14,7 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -32,16 +33,27 @@ bool isBlank(char c) {
     return u <= ' ' && ((kBlanks >> u) & 1) != 0;
 }
 
-// Asks for huge pages under a large list before it is filled: on a virtual machine each first
+// Prepares the memory of a large list before it is filled: on a virtual machine each first
 // touch of a 4 kB page costs microseconds, which made the page faults of a 50 MB file's lists
-// cost more than reading its numbers. Only a hint; nothing changes where it is not taken.
-void adviseHugePages(const void *data, size_t bytes) {
+// cost more than reading its numbers. Asks for huge pages, and for up to kMaxPrefaultBytes has
+// the kernel map the pages in one call. Only hints: nothing changes where they are not taken.
+void prepareListMemory(const void *data, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t last = (begin + bytes) & ~(kHuge - 1);
     if (last > first)
         madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+    // Bounded, so a short first line in a huge file cannot make the estimate resident at once.
+    constexpr size_t kMaxPrefaultBytes = size_t(32) << 20;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (begin + page - 1) & ~(page - 1);
+    const uintptr_t to = (begin + std::min(bytes, kMaxPrefaultBytes)) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+#endif
 #else
     (void)data;
     (void)bytes;
@@ -372,7 +384,8 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
         }
     }
     for (size_t k = 0; k < count / 2; ++k)
-        sdata[k].emplace_back(freq, points[k].real(), points[k].imag());
+        if (keep[k])
+            sdata[k].emplace_back(freq, points[k].real(), points[k].imag());
     return true;
 }
 
@@ -385,10 +398,11 @@ void Touchstone::reserveLists(const Parse &parse, size_t lineBytes, size_t lists
     const size_t points = std::min(fit, kMaxReservedPoints);
     for (size_t k = 0; k < lists && k < sdata.size(); ++k) {
         DatapointList &list = sdata[k];
-        if (list.capacity() >= list.size() + points)
+        if (!keep[k] || list.capacity() >= list.size() + points)
             continue;
         list.reserve(list.size() + points);
-        adviseHugePages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(Datapoint));
+        prepareListMemory(list.data() + list.size(),
+                        (list.capacity() - list.size()) * sizeof(Datapoint));
     }
 }
 

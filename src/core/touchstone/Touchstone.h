@@ -40,6 +40,9 @@ public:
 
     QString filename;
     std::array<DatapointList, 4> sdata;
+    // Which of the four lists a read fills (all by default; every value is still checked). A
+    // caller that uses only S11 and S21 saves the memory and time of the other two.
+    std::array<bool, 4> keep{{true, true, true, true}};
     QStringList comments;
     Options opts;
 
