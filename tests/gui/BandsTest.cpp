@@ -192,6 +192,10 @@ TEST_F(Bands, PaddedRange) {
         {"no padding keeps 0", {"b", 0, 0}, 0, 0, 0},
         {"20 m, 10 %", {"20 m", 14000000, 14350000}, 10, 13965000, 14385000},
         {"upside down, 10 %", {"b", 2000, 1000}, 10, 2100, 900},
+        // Ends a broken file may hold: held to 64 bits instead of overflowing.
+        {"widest, 10 %", {"b", INT64_MIN, INT64_MAX}, 10, 1, INT64_MAX},
+        {"near the top, 100 %", {"b", 1, INT64_MAX - 10}, 100, 1, INT64_MAX},
+        {"upside down widest, 25 %", {"b", INT64_MAX, INT64_MIN}, 25, INT64_MAX, INT64_MIN},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 const vlog::Logger logger("Vantrel.Vantrel");
@@ -61,11 +62,21 @@ std::pair<int64_t, int64_t> BandsModel::paddedRange(const Band &band, int paddin
     int64_t start = band.start;
     int64_t stop = band.end;
     if (paddingPercent > 0) {
-        const double width = double(stop - start);
+        // In doubles and held to 64 bits: a band read from a broken file may hold any numbers,
+        // and the difference or the padded ends of extreme ones overflow.
+        const auto held = [](double v) {
+            constexpr double limit = 9223372036854775807.0; // 2^63, the first double beyond
+            if (v >= limit)
+                return std::numeric_limits<int64_t>::max();
+            if (v < -limit)
+                return std::numeric_limits<int64_t>::min();
+            return int64_t(v);
+        };
+        const double width = double(stop) - double(start);
         // nearbyint rounds ties to even in the default rounding mode.
-        const auto d = int64_t(std::nearbyint(width * paddingPercent / 100.0));
-        start = std::max<int64_t>(start - d, 1);
-        stop += d;
+        const double d = std::nearbyint(width * paddingPercent / 100.0);
+        start = std::max<int64_t>(held(double(start) - d), 1);
+        stop = held(double(stop) + d);
     }
     return {start, stop};
 }

@@ -133,6 +133,10 @@ int fuzz_settings(const uint8_t *data, size_t size) {
             if (padding == 0)
                 fuzz_check(range.first == band.start && range.second == band.end,
                            "an unpadded band range differs from the band");
+            else if (band.start >= 1 && band.start <= band.end)
+                fuzz_check(range.first >= 1 && range.first <= band.start &&
+                               range.second >= band.end,
+                           "a padded band range does not hold the band");
         }
 
     // Every other value is read as the windows read theirs: plain conversions of whatever the
