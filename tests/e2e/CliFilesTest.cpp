@@ -3,6 +3,7 @@
 // and misbehaving analysers. Each case runs the executable and looks at its exit code, its one
 // line on stderr, its peak memory and the files left behind.
 #include "ChildRun.h"
+#include "Sanitizers.h"
 #include "SimProcess.h"
 #include "calibration/Calibration.h"
 #include "touchstone/Touchstone.h"
@@ -176,7 +177,9 @@ TEST(CliFiles, HostileTouchstoneInputs) {
         // in memory whole.
         std::cout << "    " << c.name << ": exit " << r.exitCode << ", peak " << r.peakRssKiB
                   << " KiB (program alone " << baseKiB << " KiB)\n";
-        EXPECT_LT(r.peakRssKiB, baseKiB + 16 * 1024);
+        if (!kUnderAddressSanitizer) {
+            EXPECT_LT(r.peakRssKiB, baseKiB + 16 * 1024);
+        }
         EXPECT_EQ(QFile::exists(out), c.code == 0);
         if (c.code == 0) {
             Touchstone t(out);

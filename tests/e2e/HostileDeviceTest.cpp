@@ -2,6 +2,7 @@
 // line end, one with megabyte-long lines, one that echoes and never prompts, one that prompts
 // before its echo. Connecting and sweeping end within their bounds, memory stays bounded, and
 // the same analyser connects and sweeps again once it behaves.
+#include "Sanitizers.h"
 #include "LogCapture.h"
 #include "SimProcess.h"
 #include "SimShell.h"
@@ -196,7 +197,9 @@ TEST_P(HostileDevice, ConnectingEndsInTimeWithTheMessageAndReconnectsOnceItBehav
     const auto result = connectTo(app, sim.portPath(), &ms);
     ASSERT_TRUE(result.has_value()) << "no result within " << ms << " ms";
     EXPECT_LT(ms, kConnectBoundMs);
-    EXPECT_LT(memory.growthKb(), kMemoryCapKb);
+    if (!kUnderAddressSanitizer) {
+        EXPECT_LT(memory.growthKb(), kMemoryCapKb);
+    }
     EXPECT_EQ(result->outcome, ConnectionAttempt::Outcome::Failed);
     const QString expected =
         QStringLiteral("The analyser on %1 did not answer as expected while ").arg(sim.portPath());
@@ -225,7 +228,9 @@ TEST_P(HostileDevice, SweepEndsInTimeKeepsTheShownDataAndSweepsAgainOnceItBehave
     const MemoryWatch memory;
     const SweepRun run = sweepOnce(app);
     EXPECT_LT(run.elapsedMs, kSweepBoundMs);
-    EXPECT_LT(memory.growthKb(), kMemoryCapKb);
+    if (!kUnderAddressSanitizer) {
+        EXPECT_LT(memory.growthKb(), kMemoryCapKb);
+    }
     EXPECT_EQ(run.finished, 1);
     EXPECT_EQ(run.sweepErrors + run.fatalErrors, 1);
     const QString message = app.worker->errorMessage();
@@ -258,7 +263,9 @@ TEST(HostileLine, ReadLineCapsALineThatNeverEnds) {
     EXPECT_EQ(piece.size(), SerialPort::MaxLineBytes);
     EXPECT_FALSE(piece.contains('\n'));
     EXPECT_LT(clock.elapsed(), 4000);
-    EXPECT_LT(memory.growthKb(), kMemoryCapKb);
+    if (!kUnderAddressSanitizer) {
+        EXPECT_LT(memory.growthKb(), kMemoryCapKb);
+    }
 }
 
 // The exchange gives up on a flood at the reply cap, and on a device that never prompts after
@@ -290,7 +297,9 @@ TEST(HostileLine, ExchangeStopsAtTheReplyCapAndTheBoundedWait) {
                                  QLatin1String(c.logged)))
             << log.messages().join('\n').toStdString();
         EXPECT_LT(clock.elapsed(), 1000 * (VNA::ExchangeTimeoutSeconds + 5));
-        EXPECT_LT(memory.growthKb(), kMemoryCapKb);
+        if (!kUnderAddressSanitizer) {
+            EXPECT_LT(memory.growthKb(), kMemoryCapKb);
+        }
     }
 }
 
