@@ -11,7 +11,7 @@ namespace {
 const vlog::Logger logger("Vantrel.Vantrel");
 
 // A colour stored as "@Variant(...)" is rebuilt from whatever bytes the file holds, its kind
-// (spec) included. One of a kind Qt does not know must not be used, not even copied: QColor
+// included. One of a kind Qt does not know must not be used, not even copied: QColor
 // copies its kind as an enum. The kind is read back from the variant's own serialisation
 // (type, null flag, then the colour, kind first), which never copies the colour here.
 bool storedColourUsable(const QVariant &stored) {
@@ -22,8 +22,8 @@ bool storedColourUsable(const QVariant &stored) {
     out << stored;
     if (bytes.size() < 6)
         return false;
-    const auto spec = qint8(bytes.at(5));
-    return spec >= qint8(QColor::Invalid) && spec <= qint8(QColor::ExtendedRgb);
+    const auto kind = qint8(bytes.at(5));
+    return kind >= qint8(QColor::Invalid) && kind <= qint8(QColor::ExtendedRgb);
 }
 } // namespace
 

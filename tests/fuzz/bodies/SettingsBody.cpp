@@ -66,9 +66,9 @@ void writeFile(const QString &path, const uint8_t *data, size_t size) {
 // stored as, so a colour that breaks this is caught without an undefined enum load here.
 void checkColour(const QColor &c) {
     static_assert(std::is_standard_layout_v<QColor>, "QColor's kind must come first");
-    int spec = 0;
-    std::memcpy(&spec, &c, sizeof spec);
-    fuzz_check(spec >= int(QColor::Rgb) && spec <= int(QColor::ExtendedRgb),
+    int kind = 0;
+    std::memcpy(&kind, &c, sizeof kind);
+    fuzz_check(kind >= int(QColor::Rgb) && kind <= int(QColor::ExtendedRgb),
                "a colour that is invalid or of an unknown kind");
 }
 
