@@ -2,6 +2,7 @@
 // window against vantrel-sim, seen in the simulator's command log.
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
+#include "MainWindowDriver.h"
 #include "SimProcess.h"
 
 #include "app/ConnectionAttempt.h"
@@ -34,29 +35,9 @@ protected:
         return w;
     }
 
-    static bool waitFor(const std::function<bool()> &done, int ms = 30000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
-    }
+    static bool idle(Vantrel &w) { return sweepIdle(w); }
 
-    static bool idle(Vantrel &w) {
-        return w.btnSweep->isEnabled() && w.state.threadpool.activeThreadCount() == 0;
-    }
-
-    static void connectTo(Vantrel &w, const SimProcess &sim) {
-        w.serialPortInput->setEditText(sim.portPath());
-        w.serialButtonClick();
-        ASSERT_EQ(w.btnSerialToggle->text(), "Disconnect");
-        // The connection runs off the GUI thread and starts the first sweep when it is done.
-        ASSERT_TRUE(waitFor([&] { return !w.connection->isBusy() && idle(w); }));
-    }
+    static void connectTo(Vantrel &w, const SimProcess &sim) { connectToSim(w, sim); }
 
     static int count(const QStringList &log, const QString &command) {
         return int(std::count(log.begin(), log.end(), command));

@@ -3,6 +3,7 @@
 #include "GuiTestApp.h"
 #include "DatapointAsserts.h"
 #include "QtPrinters.h"
+#include "MainWindowDriver.h"
 #include "SimProcess.h"
 
 #include "app/ConnectionAttempt.h"
@@ -33,18 +34,6 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 int count(const QStringList &log, const QString &command) {
     return int(std::count(log.begin(), log.end(), command));
 }
@@ -61,15 +50,9 @@ protected:
         w->endProcess = [] {};
     }
 
-    bool idle() const {
-        return w->btnSweep->isEnabled() && w->state.threadpool.activeThreadCount() == 0;
-    }
+    bool idle() const { return sweepIdle(*w); }
 
-    void connectTo(const SimProcess &sim) {
-        w->serialPortInput->setEditText(sim.portPath());
-        w->serialButtonClick();
-        ASSERT_TRUE(waitFor([&] { return !w->connection->isBusy() && idle(); }));
-    }
+    void connectTo(const SimProcess &sim) { connectToSim(*w, sim); }
 
     void continuousOneSegment() {
         w->sweepSettingsWindow->continuousSweepRadioButton->setChecked(true);
