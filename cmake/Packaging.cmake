@@ -38,17 +38,20 @@ if(HELP2MAN)
     list(GET parts 1 description)
     set(page ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1)
     set(include ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.h2m)
+    # vantrel-cli's page also carries each command's own help.
     if(program STREQUAL "vantrel-cli")
       set(write_include ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:${program}> -DOUTPUT=${include}
         -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CommandsManSection.cmake)
+      set(include_option --include=${include})
     else()
-      set(write_include ${CMAKE_COMMAND} -E touch ${include})
+      set(write_include ${CMAKE_COMMAND} -E true)
+      set(include_option)
     endif()
     add_custom_command(OUTPUT ${page}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
       COMMAND ${write_include}
       COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-        ${HELP2MAN} --no-info --section=1 --name=${description} --include=${include}
+        ${HELP2MAN} --no-info --section=1 --name=${description} ${include_option}
         --output=${page} $<TARGET_FILE:${program}>
       DEPENDS ${program} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CommandsManSection.cmake
       COMMENT "Manual page ${program}.1"
