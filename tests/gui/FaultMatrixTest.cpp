@@ -67,6 +67,7 @@ enum class Outcome {
     SweepError,       // "Failed reading ...", the port stays open
     SweepFatal,       // "The analyser on ... was disconnected / stopped answering", port closed
     ScreenError,      // "The analyser did not send its screen."
+    ScreenDamaged,    // "The analyser sent a damaged picture; ..."
     CalUnknown,       // the calibration row reads "Unknown"
     Either,           // depends on the command the fault meets: the result or the failure
 };
@@ -99,7 +100,7 @@ const Fault kFaults[] = {
     {"ShortCapture", "short-capture", "fault short-capture 0", Outcome::Neutral, Outcome::Neutral,
      Outcome::Neutral, Outcome::ScreenError, Outcome::Neutral},
     {"Flood", "flood", "fault flood 0", Outcome::ConnectFailed, Outcome::SweepFatal,
-     Outcome::SweepFatal, Outcome::Neutral, Outcome::CalUnknown},
+     Outcome::SweepFatal, Outcome::ScreenDamaged, Outcome::CalUnknown},
     {"MegabyteLines", "long-lines:2000000", "fault long-lines 0", Outcome::ConnectFailed,
      Outcome::SweepFatal, Outcome::SweepFatal, Outcome::Neutral, Outcome::CalUnknown},
     {"EchoNoPrompt", "echo-no-prompt", "fault echo-no-prompt 0", Outcome::ConnectFailed,
@@ -344,6 +345,11 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         break;
     case Outcome::ScreenError:
         EXPECT_EQ(h.errors, QStringList{"The analyser did not send its screen."});
+        EXPECT_FALSE(screenShown);
+        EXPECT_TRUE(open);
+        break;
+    case Outcome::ScreenDamaged:
+        EXPECT_EQ(h.errors, QStringList{DeviceSettingsWindow::damagedScreenMessage()});
         EXPECT_FALSE(screenShown);
         EXPECT_TRUE(open);
         break;

@@ -110,7 +110,7 @@ QImage NanoVNA::captureScreen(bool *damaged) {
             const TimeoutOverride slow(*serial, 2.0);
             const QByteArray echo =
                 serial->readLine(SerialPort::Clock::now() + std::chrono::seconds(2));
-            if (!echo.endsWith("capture\r\n")) {
+            if (!echo.endsWith('\n') || !echo.contains("capture")) {
                 // Whatever follows is not our picture.
                 junk = !echo.isEmpty();
                 failure = junk ? QStringLiteral("no echo of the command, but %1 other bytes")

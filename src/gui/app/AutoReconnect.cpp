@@ -7,7 +7,6 @@
 #include "app/Reconnect.h"
 #include "app/Vantrel.h"
 #include "hardware/VNA.h"
-#include "sweep/SweepWorker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
