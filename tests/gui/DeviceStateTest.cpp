@@ -221,11 +221,11 @@ TEST_F(DeviceState, PortVanishingWhileIdleIsNoticedWithinTwoSeconds) {
             EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
             const QString status = w->statusBar->currentMessage();
             EXPECT_TRUE(status.contains(" was disconnected at ")) << status.toStdString();
+            screenshot(w.get(), QStringLiteral("idle-port-lost"));
             // Sweep now says it is not connected instead of failing on a dead port.
             w->btnSweep->click();
             EXPECT_EQ(w->state.threadpool.activeThreadCount(), 0);
             EXPECT_TRUE(errors.isEmpty());
-            screenshot(w.get(), QStringLiteral("idle-port-lost"));
         }
         w.reset();
     }
