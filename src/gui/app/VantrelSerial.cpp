@@ -79,6 +79,7 @@ void Vantrel::startSerial() {
     }
     btnSerialToggle->setText(QStringLiteral("Disconnect"));
     // The exchanges run on the attempt's thread; connectionFinished takes over from there.
+    connection->start(settings.value(QStringLiteral("SerialInputValidation"), true).toBool());
     connectWaitPort_ = port;
     connectWaitClock_.start();
     showConnectWait();
@@ -88,7 +89,6 @@ void Vantrel::startSerial() {
                 Qt::UniqueConnection);
         connectWaitTimer_.start();
     }
-    connection->start(settings.value(QStringLiteral("SerialInputValidation"), true).toBool());
 }
 
 void Vantrel::showConnectWait() {
