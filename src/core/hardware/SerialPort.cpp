@@ -110,6 +110,16 @@ void SerialPort::interrupt() {
     [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
 }
 
+bool SerialPort::hungUp() {
+    std::lock_guard<std::mutex> lock(fdLock_);
+    const int fd = fd_.load();
+    if (fd < 0)
+        return false;
+    // No events asked for: hang-up and errors are reported all the same, nothing is read.
+    pollfd p{fd, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
 int SerialPort::requireOpen() const {
     const int fd = fd_.load();
     if (fd < 0)

@@ -46,6 +46,10 @@ public:
     // at once, until the port is opened again. The owner still calls close().
     void interrupt();
 
+    // From any thread, without serialLock and without reading: true when the device hung up
+    // (a pulled USB cable, the other end of a pseudo-terminal gone).
+    bool hungUp();
+
     // Read time-out in seconds: how long a read waits for the next byte.
     double timeout() const { return timeoutSeconds_; }
     void setTimeout(double seconds) { timeoutSeconds_ = seconds; }

@@ -3,7 +3,9 @@
 #include "app/About.h"
 #include "app/ChartAreaHint.h"
 #include "app/BandsModel.h"
+#include "app/DeviceQuery.h"
 #include "app/Logging.h"
+#include "app/PortWatch.h"
 #include "app/SettingsValues.h"
 #include "app/WorkerUpdates.h"
 #include "charts/Chart.h"
@@ -97,6 +99,8 @@ Vantrel::Vantrel(QWidget *parent)
     connect(ws, &WorkerSignals::fatalSweepError, this, &Vantrel::showFatalSweepError);
     connection = new ConnectionAttempt(state, this);
     connect(connection, &ConnectionAttempt::finished, this, &Vantrel::connectionFinished);
+    deviceQuery = new DeviceQuery(this);
+    portWatch = new PortWatch(this);
 
     bands = new BandsModel(this);
 
@@ -152,9 +156,14 @@ Vantrel::Vantrel(QWidget *parent)
 }
 
 Vantrel::~Vantrel() {
-    // Before `state` goes: the attempt works on its port.
+    // Before `state` goes: the attempt and a query work on its port (a query's wait ends at
+    // once on the interrupted port).
     delete connection;
     connection = nullptr;
+    if (deviceQuery->isBusy())
+        state.serial.interrupt();
+    delete deviceQuery;
+    deviceQuery = nullptr;
     state.worker->stopped = true;
     state.threadpool.waitForDone();
     // Pop-out copies are top-level windows of their own.
@@ -187,6 +196,7 @@ void Vantrel::displayAboutWindow() { showWindow(aboutWindow); }
 void Vantrel::closeEvent(QCloseEvent *event) {
     state.worker->stopped = true;
     connection->cancel();
+    deviceQuery->cancel();
     settings.setValue(QStringLiteral("MarkerCount"), markers.size());
     for (int i = 0; i < markers.size(); ++i)
         settings.setValue(QStringLiteral("Marker%1Color").arg(i + 1), markers.at(i)->color);
