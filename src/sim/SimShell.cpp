@@ -166,17 +166,24 @@ DatapointList SimShell::measure(int port) {
     const auto freqs = frequencies();
     DatapointList out;
     out.reserve(freqs.size());
-    std::normal_distribution<double> noise(0.0, noiseSigma_ > 0 ? noiseSigma_ : 1.0);
     for (int64_t f : freqs) {
-        const double hz = double(f);
-        std::complex<double> v = port == 0 ? dut_.s11(hz) : dut_.s21(hz);
-        if (raw_)
-            v = port == 0 ? AnalyserModel::rawS11(hz, v) : AnalyserModel::rawS21(hz, v);
-        if (noiseSigma_ > 0)
-            v += std::complex<double>(noise(rng_), noise(rng_));
+        const std::complex<double> v = reading(double(f), port);
         out.emplace_back(f, v.real(), v.imag());
     }
     return out;
+}
+
+std::complex<double> SimShell::reading(double hz, int port) {
+    std::complex<double> v = port == 0 ? dut_.s11(hz) : dut_.s21(hz);
+    if (raw_)
+        v = port == 0 ? AnalyserModel::rawS11(hz, v) : AnalyserModel::rawS21(hz, v);
+    if (noiseSigma_ > 0) {
+        // Two draws per reading, a whole pair of the distribution's: the sequence for a seed
+        // stays that of one distribution over the whole sweep.
+        std::normal_distribution<double> noise(0.0, noiseSigma_);
+        v += std::complex<double>(noise(rng_), noise(rng_));
+    }
+    return v;
 }
 
 QByteArray SimShell::infoText() const {
