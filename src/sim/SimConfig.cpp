@@ -5,6 +5,19 @@ bool is_sim_model(const QString &model) {
         || model == QLatin1String("nanovna-f") || model == QLatin1String("unknown");
 }
 
+bool split_fault(const QString &fault, FaultText *out, QString *error) {
+    const int colon = fault.indexOf(QLatin1Char(':'));
+    out->name = (colon < 0 ? fault : fault.left(colon)).trimmed();
+    bool ok = true;
+    out->hasCount = colon >= 0;
+    out->count = out->hasCount ? fault.mid(colon + 1).trimmed().toInt(&ok) : 0;
+    if (ok && out->count >= 0)
+        return true;
+    if (error)
+        *error = QStringLiteral("bad fault count: %1").arg(fault);
+    return false;
+}
+
 std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *error) {
     SimConfig config;
     bool scanMsGiven = false;

@@ -33,3 +33,12 @@ struct SimConfig {
 
 // Known text-shell model keys, as accepted by --model (beside v2) and the "model" control line.
 bool is_sim_model(const QString &model);
+
+// A fault text "name" or "name:N" taken apart. False with `error` set when N is not a whole
+// number of at least 0.
+struct FaultText {
+    QString name;
+    bool hasCount = false;
+    int count = 0;
+};
+bool split_fault(const QString &fault, FaultText *out, QString *error);

@@ -25,16 +25,12 @@ SimShell::SimShell(const SimConfig &config, Dut dut)
       dut_(std::move(dut)), rng_(config.seed) {}
 
 bool SimShell::addFault(const QString &fault, QString *error) {
-    const int colon = fault.indexOf(QLatin1Char(':'));
-    const QString name = (colon < 0 ? fault : fault.left(colon)).trimmed();
-    bool ok = true;
-    const bool hasCount = colon >= 0;
-    const int count = hasCount ? fault.mid(colon + 1).trimmed().toInt(&ok) : 0;
-    if (!ok || count < 0) {
-        if (error)
-            *error = QStringLiteral("bad fault count: %1").arg(fault);
+    FaultText parts;
+    if (!split_fault(fault, &parts, error))
         return false;
-    }
+    const QString &name = parts.name;
+    const bool hasCount = parts.hasCount;
+    const int count = parts.count;
     if (name == QLatin1String("short-capture")) {
         faults_.shortCaptureAlways = !hasCount;
         faults_.shortCapture = count;

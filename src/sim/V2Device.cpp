@@ -77,16 +77,12 @@ V2Device::V2Device(SimShell &shell, const SimConfig &config)
 bool V2Device::commandWaiting(const QByteArray &input) const { return commandLength(input) > 0; }
 
 bool V2Device::addFault(const QString &fault, QString *error) {
-    const int colon = fault.indexOf(QLatin1Char(':'));
-    const QString name = (colon < 0 ? fault : fault.left(colon)).trimmed();
-    bool ok = true;
-    const bool hasCount = colon >= 0;
-    const int count = hasCount ? fault.mid(colon + 1).trimmed().toInt(&ok) : 0;
-    if (!ok || count < 0) {
-        if (error)
-            *error = QStringLiteral("bad fault count: %1").arg(fault);
+    FaultText parts;
+    if (!split_fault(fault, &parts, error))
         return false;
-    }
+    const QString &name = parts.name;
+    const bool hasCount = parts.hasCount;
+    const int count = parts.count;
     if (name == QLatin1String("stall")) {
         stallAlways_ = !hasCount;
         stall_ = count;

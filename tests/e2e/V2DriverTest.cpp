@@ -171,8 +171,9 @@ TEST(V2Driver, FaultsOfTheBinaryLine) {
         {"bad-checksum 2", true, "Exception while reading the segment 1000000 to 100006600: a "
                                  "measured point with a wrong checksum", 10},
         {"stall 1", false, "received 0 of 3232 bytes", 10},
-        {"stall", true, "Failed reading frequencies: Returned no values.", 10},
-        {"drop-after 2", true, "Failed reading frequencies: Returned no values.", 10},
+        {"stall", true, "Exception while reading the segment 1000000 to 100006600: received 0 "
+                        "of 3232 bytes", 10},
+        {"drop-after 2", true, "Exception while reading the segment 200993332 to 299999932", 10},
         {"flood", true, "the line does not fall quiet", 15},
     };
     for (const Case &c : cases) {
@@ -188,10 +189,12 @@ TEST(V2Driver, FaultsOfTheBinaryLine) {
         EXPECT_EQ(rig.errors, 0);
         EXPECT_TRUE(logs.contains(QString::fromLatin1(c.log)))
             << logs.messages().join('\n').toStdString();
-        if (!c.fails) {
-            std::lock_guard<std::mutex> lock(rig.app.dataLock);
+        std::lock_guard<std::mutex> lock(rig.app.dataLock);
+        if (c.fails)
+            EXPECT_EQ(rig.app.worker->errorMessage(),
+                      "Failed reading frequencies: Returned no values.");
+        else
             EXPECT_EQ(rig.app.data.size(), 303u);
-        }
     }
 }
 

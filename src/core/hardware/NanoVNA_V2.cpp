@@ -128,7 +128,7 @@ void NanoVNA_V2::readIdentity() {
         logger.warning(QStringLiteral("Unknown protocol version %1; reading it as version 1")
                            .arg(protocol));
     version = Version::getVersion(firmwareMajor_, firmwareMinor_, 0);
-    features = {QStringLiteral("Binary register protocol %1").arg(protocol),
+    features = QStringList{QStringLiteral("Binary register protocol %1").arg(protocol),
                 QStringLiteral("Hardware revision %1").arg(hardwareRevision),
                 QStringLiteral("Up to %1 points per segment").arg(MaxSegmentPoints),
                 QStringLiteral("No screenshots (the protocol has none)")};

@@ -45,8 +45,7 @@ Record parseRecord(const char *record) {
 
 QByteArray makeRecord(const int32_t fwd0[2], const int32_t rev0[2], const int32_t rev1[2],
                       uint16_t index, bool withChecksum) {
-    QByteArray out(RecordBytes, '\0');
-    char *p = out.data();
+    char p[RecordBytes] = {};
     const int32_t *fields[3] = {fwd0, rev0, rev1};
     for (int f = 0; f < 3; ++f) {
         putInt32(p + 8 * f, fields[f][0]);
@@ -56,14 +55,15 @@ QByteArray makeRecord(const int32_t fwd0[2], const int32_t rev0[2], const int32_
     p[25] = char(index >> 8);
     if (withChecksum)
         p[31] = char(checksum(p));
-    return out;
+    return QByteArray(p, RecordBytes);
 }
 
 QByteArray littleEndian(uint64_t value, int width) {
-    QByteArray out(width, '\0');
+    char bytes[8] = {};
+    width = std::clamp(width, 0, 8);
     for (int i = 0; i < width; ++i)
-        out[i] = char(uint8_t(value >> (8 * i)));
-    return out;
+        bytes[i] = char(uint8_t(value >> (8 * i)));
+    return QByteArray(bytes, width);
 }
 
 uint64_t fromLittleEndian(const QByteArray &bytes) {
