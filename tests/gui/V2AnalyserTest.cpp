@@ -55,6 +55,7 @@ TEST(V2Analyser, ConnectsSweepsAndShowsItsSettings) {
                   .toInt(),
               201);
     screenshot(w.get(), QStringLiteral("v2-main-window"));
+    screenshot(settings, QStringLiteral("v2-sweep-settings"));
 
     w->displayDeviceSettingsWindow();
     auto *device = static_cast<DeviceSettingsWindow *>(w->deviceSettingsWindow);
