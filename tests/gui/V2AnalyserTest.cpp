@@ -8,6 +8,7 @@
 #include "SimProcess.h"
 
 #include "app/Vantrel.h"
+#include "markers/Inputs.h"
 #include "hardware/VNA.h"
 #include "windows/DeviceSettingsWindow.h"
 #include "windows/SweepSettingsWindow.h"
