@@ -13,6 +13,7 @@
 #include "windows/DeviceSettingsWindow.h"
 #include "windows/SweepSettingsWindow.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSettings>
