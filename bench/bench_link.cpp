@@ -1,6 +1,7 @@
 // How close the serial link gets to the analyser's own speed, against vantrel-sim: connecting
 // (flush, info, version, help, then the window's info and frequencies), segments that cost the
-// analyser no measuring time, and a 10-segment sweep whose every scan takes 300 ms.
+// analyser no measuring time, a 10-segment sweep whose every scan takes 300 ms, and the same
+// 1,010 points from a V2-class analyser measuring 10 ms per point.
 #include "app/AppState.h"
 #include "app/Connection.h"
 #include "hardware/VNA.h"
@@ -67,9 +68,10 @@ void BM_Connect(benchmark::State &state) {
 BENCHMARK(BM_Connect)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Runs the worker over `segments` segments and returns the wall time in seconds.
-double sweepSeconds(AppState &app, int segments) {
+double sweepSeconds(AppState &app, int segments, int points) {
     const auto start = Clock::now();
     app.worker->stopped = false;
+    app.worker->pointsPerSegment = points;
     app.worker->setInputs(QStringLiteral("1MHz"), QStringLiteral("900MHz"),
                           QString::number(segments));
     app.threadpool.start(app.worker.get());
@@ -79,10 +81,13 @@ double sweepSeconds(AppState &app, int segments) {
 
 // A whole sweep through the worker against a simulator whose scans take `scanMs` each;
 // reports the time per segment and the ratio to the analyser's own measuring time.
-void sweepAgainst(benchmark::State &state, int scanMs, int segments, int linkBytesPerS = 0) {
-    Sim sim({QStringLiteral("--scan-ms"), QString::number(scanMs), QStringLiteral("--dut"),
-             QStringLiteral("bandpass:100M,20M,4"), QStringLiteral("--link-bytes-per-s"),
-             QString::number(linkBytesPerS)});
+// `scanMs` is per 101 points.
+void sweepAgainst(benchmark::State &state, int scanMs, int segments, int linkBytesPerS = 0,
+                  const QStringList &model = {}, int points = 101) {
+    Sim sim(QStringList{QStringLiteral("--scan-ms"), QString::number(scanMs),
+                        QStringLiteral("--dut"), QStringLiteral("bandpass:100M,20M,4"),
+                        QStringLiteral("--link-bytes-per-s"), QString::number(linkBytesPerS)} +
+            model);
     AppState app;
     if (!open_serial_port(app, sim.port)) {
         state.SkipWithError("cannot open the simulator's port");
@@ -91,11 +96,12 @@ void sweepAgainst(benchmark::State &state, int scanMs, int segments, int linkByt
     connect_driver(app, true);
     double total = 0;
     for (auto _ : state)
-        total += sweepSeconds(app, segments);
+        total += sweepSeconds(app, segments, points);
     const double perSweep = total / double(state.iterations());
     state.counters["ms_per_segment"] = perSweep * 1000 / segments;
     if (scanMs > 0)
-        state.counters["x_device_time"] = perSweep / (segments * scanMs / 1000.0);
+        state.counters["x_device_time"] =
+            perSweep / (segments * points * scanMs / 101.0 / 1000.0);
     close_serial_port(app);
 }
 
@@ -114,5 +120,17 @@ BENCHMARK(BM_SweepScan300TenSegmentsPacedLink)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A V2-class analyser measuring 10 ms per point: 10 segments of 101 points, 10.1 s of device
+// time, and the same points as one segment.
+void BM_SweepV2TenSegments(benchmark::State &state) {
+    sweepAgainst(state, 1010, 10, 0, {QStringLiteral("--model"), QStringLiteral("v2")});
+}
+BENCHMARK(BM_SweepV2TenSegments)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SweepV2OneSegmentOf1010(benchmark::State &state) {
+    sweepAgainst(state, 1010, 1, 0, {QStringLiteral("--model"), QStringLiteral("v2")}, 1010);
+}
+BENCHMARK(BM_SweepV2OneSegmentOf1010)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Connection.h"
+#include "hardware/NanoVNA_V2.h"
 #include "hardware/VNA.h"
 
 namespace cli {
@@ -25,9 +26,10 @@ std::shared_ptr<VNA> connectAnalyser(AppState &state, const CommandParser &parse
     if (!open_serial_port(state, port, &error))
         failure(QStringLiteral("cannot open port '%1': %2").arg(port, error));
     const int errorsBefore = loggedErrorCount();
-    {
-        // One exchange first, so a dead or garbling analyser fails within one exchange's
-        // time-out rather than after every step of the identification.
+    // One exchange first, so a dead or garbling analyser fails within one exchange's time-out
+    // rather than after every step of the identification (a V2-class analyser has answered
+    // its indication by then).
+    if (!NanoVNA_V2::answersIndicate(state, state.serial)) {
         VNA probe(state, state.serial);
         probe.flushSerialBuffers();
         probe.readFirmware();

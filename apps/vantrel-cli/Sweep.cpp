@@ -8,6 +8,7 @@
 #include "app/Connection.h"
 #include "calibration/Calibration.h"
 #include "calibration/CalibrationStore.h"
+#include "hardware/NanoVNA_V2.h"
 #include "sweep/SweepWorker.h"
 
 #include <QDateTime>
@@ -103,13 +104,18 @@ int runSweep(const QStringList &args) {
         QStringLiteral("sweep"),
         QStringLiteral("Sweeps a range in 101-point segments as the program does and writes "
                        "S1P or S2P (by the extension of --output). Empty --start or --stop "
-                       "sweeps the standard range 1 MHz to 800 MHz."));
+                       "sweeps the standard range 1 MHz to 800 MHz. V2-class analysers also "
+                       "measure larger segments (--points-per-segment)."));
     addPortOption(p);
     p.addOption(QStringLiteral("start"), QStringLiteral("start frequency (e.g. 1MHz)"),
                 QStringLiteral("F"));
     p.addOption(QStringLiteral("stop"), QStringLiteral("stop frequency (e.g. 30MHz)"),
                 QStringLiteral("F"));
     p.addOption(QStringLiteral("segments"), QStringLiteral("number of 101-point segments"),
+                QStringLiteral("N"));
+    p.addOption(QStringLiteral("points-per-segment"),
+                QStringLiteral("points per segment: 101 (default), up to 1024 on V2-class "
+                               "analysers"),
                 QStringLiteral("N"));
     p.addOption(QStringLiteral("average"), QStringLiteral("readings per segment to average"),
                 QStringLiteral("N"));
@@ -148,6 +154,13 @@ int runSweep(const QStringList &args) {
     const QString segments = p.isSet(QStringLiteral("segments"))
                                  ? QString::number(p.wholeNumber(QStringLiteral("segments"), 1))
                                  : QStringLiteral("1");
+    const int points = p.isSet(QStringLiteral("points-per-segment"))
+                           ? p.wholeNumber(QStringLiteral("points-per-segment"), 101)
+                           : 101;
+    if (points > NanoVNA_V2::MaxSegmentPoints)
+        usageError(QStringLiteral("sweep: --points-per-segment: want at most %1, got %2")
+                       .arg(NanoVNA_V2::MaxSegmentPoints)
+                       .arg(points));
     const int repeat =
         p.isSet(QStringLiteral("repeat")) ? p.wholeNumber(QStringLiteral("repeat"), 1) : 1;
     const double interval =
@@ -181,7 +194,14 @@ int runSweep(const QStringList &args) {
     }
 
     const bool validate = !p.isSet(QStringLiteral("no-validate"));
-    connectAnalyser(state, p, validate);
+    const std::shared_ptr<VNA> vna = connectAnalyser(state, p, validate);
+    if (!vna->setSegmentPoints(points))
+        failure(QStringLiteral("sweep: the analyser on '%1' measures %2 points per segment, not "
+                               "%3 (larger segments need a V2-class analyser)")
+                    .arg(p.value(QStringLiteral("port")))
+                    .arg(vna->minSegmentPoints())
+                    .arg(points));
+    state.worker->pointsPerSegment = points;
     const bool progress = isatty(STDERR_FILENO);
 
     QJsonArray written;

@@ -3,12 +3,14 @@
 #include "PtyServer.h"
 #include "SimConfig.h"
 #include "SimShell.h"
+#include "V2Device.h"
 
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
-// vantrel-sim: a NanoVNA-family analyser on a pseudo-terminal, for tests, demos and new users.
+// vantrel-sim: a NanoVNA-family analyser (text shell or V2 binary protocol) on a pseudo-terminal, for tests, demos and new users.
 int main(int argc, char *argv[]) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
@@ -34,14 +36,18 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     SimShell shell(*config, std::move(*dut));
+    std::unique_ptr<V2Device> v2;
+    if (config->isV2())
+        v2 = std::make_unique<V2Device>(shell, *config);
     for (const QString &fault : config->faults) {
-        if (!shell.addFault(fault, &error)) {
+        const bool ok = v2 ? v2->addFault(fault, &error) : shell.addFault(fault, &error);
+        if (!ok) {
             std::fprintf(stderr, "vantrel-sim: %s\n", qPrintable(error));
             return 2;
         }
     }
 
-    PtyServer server(shell, *config);
+    PtyServer server(shell, *config, v2.get());
     if (!server.open(&error)) {
         std::fprintf(stderr, "vantrel-sim: %s\n", qPrintable(error));
         return 1;

@@ -56,7 +56,8 @@ const QByteArray &flood_block() {
 
 } // namespace
 
-PtyServer::PtyServer(SimShell &shell, const SimConfig &config) : shell_(shell), config_(config) {}
+PtyServer::PtyServer(SimShell &shell, const SimConfig &config, V2Device *v2)
+    : shell_(shell), config_(config), v2_(v2) {}
 
 PtyServer::~PtyServer() { cleanUp(); }
 
@@ -180,14 +181,17 @@ void PtyServer::readControl() {
         if (line.isEmpty())
             continue;
         QString error;
-        if (!shell_.control(line, &error))
+        const bool ok = v2_ && v2_->ownsControl(line) ? v2_->control(line, &error)
+                                                      : shell_.control(line, &error);
+        if (!ok)
             std::fprintf(stderr, "vantrel-sim: control: %s\n", qPrintable(error));
     }
 }
 
 void PtyServer::applyControl() {
     readControl();
-    if (!shell_.takeFloodStop())
+    const bool stopV2 = v2_ && v2_->takeFloodStop();
+    if (!shell_.takeFloodStop() && !stopV2)
         return;
     for (Chunk &chunk : output_)
         chunk.flood = 0;
@@ -208,7 +212,41 @@ void PtyServer::readTerminal() {
     }
 }
 
+bool PtyServer::commandWaiting() const {
+    return v2_ ? v2_->commandWaiting(input_) : input_.contains('\r');
+}
+
+void PtyServer::answerBinary() {
+    // One command at a time, as on the shell: the next waits until the answer is out.
+    while (!dropping_ && output_.empty() && v2_->commandWaiting(input_)) {
+        applyControl();
+        if (v2_->dropNow()) {
+            dropping_ = true;
+            dropDeadlineMs_ = dropHardDeadlineMs_ = now_ms();
+            return;
+        }
+        std::vector<V2Device::Answer> answers;
+        bool drop = false;
+        QByteArray logLine;
+        const int64_t now = now_ms();
+        v2_->next(input_, now, answers, &drop, &logLine);
+        logCommand(logLine);
+        for (V2Device::Answer &answer : answers)
+            output_.push_back({std::move(answer.bytes), answer.atMs, answer.flood});
+        if (drop) {
+            dropping_ = true;
+            dropDeadlineMs_ = 0; // set once the answer is written
+            const int64_t last = output_.empty() ? now : output_.back().notBeforeMs;
+            dropHardDeadlineMs_ = last + 4 * kDropGraceMs;
+        }
+    }
+}
+
 void PtyServer::answerPending() {
+    if (v2_) {
+        answerBinary();
+        return;
+    }
     // Like the real shell, one command at a time: the next waits until the reply is out.
     while (!dropping_ && output_.empty()) {
         const int end = input_.indexOf('\r');
@@ -220,9 +258,11 @@ void PtyServer::answerPending() {
         QByteArray line = input_.left(end);
         input_.remove(0, end + 1);
         line.replace('\n', QByteArray());
+        // The shell ignores NUL bytes (a binary protocol's no-ops).
+        line.replace('\0', QByteArray());
         // Control lines written before this command must count for it.
         applyControl();
-        if (shell_.dropNow()) {
+        if (dropNow()) {
             dropping_ = true;
             dropDeadlineMs_ = dropHardDeadlineMs_ = now_ms();
             return;
@@ -324,7 +364,7 @@ int PtyServer::run() {
     sigdelset(&waiting, SIGTERM);
     sigdelset(&waiting, SIGINT);
 
-    if (shell_.dropNow()) {
+    if (dropNow()) {
         dropping_ = true;
         dropDeadlineMs_ = dropHardDeadlineMs_ = now_ms();
     }
@@ -359,7 +399,7 @@ int PtyServer::run() {
         }
         if (controlRead_ >= 0 && (fds[1].revents & POLLIN))
             applyControl();
-        if (!dropping_ && shell_.dropNow()) {
+        if (!dropping_ && dropNow()) {
             dropping_ = true;
             dropDeadlineMs_ = dropHardDeadlineMs_ = now_ms();
         }
@@ -369,7 +409,7 @@ int PtyServer::run() {
         do {
             answerPending();
             writeOutput();
-        } while (output_.empty() && !dropping_ && input_.contains('\r'));
+        } while (output_.empty() && !dropping_ && commandWaiting());
     }
     cleanUp();
     return 0;

@@ -2,6 +2,7 @@
 
 #include "SimConfig.h"
 #include "SimShell.h"
+#include "V2Device.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -12,10 +13,11 @@
 
 // Serves a SimShell on a pseudo-terminal: reads command lines ended by "\r", writes the
 // replies (respecting their delays), applies lines from the control FIFO before each command,
-// and logs every command line received. Single-threaded around one poll loop.
+// and logs every command line received. With a V2Device it speaks that binary protocol instead
+// of the shell. Single-threaded around one poll loop.
 class PtyServer {
 public:
-    PtyServer(SimShell &shell, const SimConfig &config);
+    PtyServer(SimShell &shell, const SimConfig &config, V2Device *v2 = nullptr);
     ~PtyServer();
     PtyServer(const PtyServer &) = delete;
     PtyServer &operator=(const PtyServer &) = delete;
@@ -38,6 +40,10 @@ private:
     void applyControl();
     void readTerminal();
     void answerPending();
+    void answerBinary();
+    bool dropNow() const { return v2_ ? v2_->dropNow() : shell_.dropNow(); }
+    // True when a whole command waits in the input.
+    bool commandWaiting() const;
     void writeOutput();
     void logCommand(const QByteArray &line);
     int pollTimeoutMs(int64_t nowMs) const;
@@ -51,6 +57,7 @@ private:
 
     SimShell &shell_;
     SimConfig config_;
+    V2Device *v2_ = nullptr;
     int master_ = -1;
     int slave_ = -1;
     int controlRead_ = -1;

@@ -5,8 +5,22 @@ bool is_sim_model(const QString &model) {
         || model == QLatin1String("nanovna-f") || model == QLatin1String("unknown");
 }
 
+bool split_fault(const QString &fault, FaultText *out, QString *error) {
+    const int colon = fault.indexOf(QLatin1Char(':'));
+    out->name = (colon < 0 ? fault : fault.left(colon)).trimmed();
+    bool ok = true;
+    out->hasCount = colon >= 0;
+    out->count = out->hasCount ? fault.mid(colon + 1).trimmed().toInt(&ok) : 0;
+    if (ok && out->count >= 0)
+        return true;
+    if (error)
+        *error = QStringLiteral("bad fault count: %1").arg(fault);
+    return false;
+}
+
 std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *error) {
     SimConfig config;
+    bool scanMsGiven = false;
     auto fail = [error](const QString &message) {
         if (error)
             *error = message;
@@ -26,6 +40,10 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
             config.capture = false;
             continue;
         }
+        if (arg == QLatin1String("--v2-no-checksum")) {
+            config.v2Checksums = false;
+            continue;
+        }
         // Every other option takes a value, as "--opt VALUE" or "--opt=VALUE".
         QString name = arg;
         QString value;
@@ -42,7 +60,7 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
         }
         bool ok = true;
         if (name == QLatin1String("--model")) {
-            if (!is_sim_model(value))
+            if (!is_sim_model(value) && value != QLatin1String("v2"))
                 return fail(QStringLiteral("unknown model: %1").arg(value));
             config.model = value;
         } else if (name == QLatin1String("--firmware")) {
@@ -57,6 +75,7 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
         } else if (name == QLatin1String("--scan-ms")) {
             config.scanMs = value.toInt(&ok);
             ok = ok && config.scanMs >= 0;
+            scanMsGiven = true;
         } else if (name == QLatin1String("--link-bytes-per-s")) {
             config.linkBytesPerS = value.toLongLong(&ok);
             ok = ok && config.linkBytesPerS >= 0;
@@ -74,6 +93,9 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
         if (!ok)
             return fail(QStringLiteral("bad value for %1: %2").arg(name, value));
     }
+    // A V2-class device measures about 100 points a second.
+    if (config.isV2() && !scanMsGiven)
+        config.scanMs = 1010;
     return config;
 }
 
@@ -87,7 +109,10 @@ QString SimConfig::helpText() {
         "SIGTERM or SIGINT.\n"
         "\n"
         "Options:\n"
-        "  --model M         nanovna (default), nanovna-h, nanovna-f or unknown (names no model)\n"
+        "  --model M         nanovna (default), nanovna-h, nanovna-f, unknown (names no model),\n"
+        "                    or v2: a V2-class analyser speaking the binary register protocol\n"
+        "                    (no text shell; see \"The v2 model\" below)\n"
+        "  --v2-no-checksum  v2: records carry no checksum (zeros), as older firmware sends\n"
         "  --firmware TEXT   version text (default 0.2.3-2); before 0.2.0 \"scan\" is unknown\n"
         "  --no-capture      leave \"capture\" out of help and answer it as unknown\n"
         "  --dut DUT         device under test (default open), see below\n"
@@ -95,8 +120,8 @@ QString SimConfig::helpText() {
         "                    leakage) between the device and the readings\n"
         "  --noise SIGMA     Gaussian noise added to re and im of every reading\n"
         "  --seed N          noise seed (default 1); equal seeds give equal readings\n"
-        "  --scan-ms N       measurement time per 101 points in ms (default 0): delays the\n"
-        "                    prompt after \"scan\" and \"sweep\"\n"
+        "  --scan-ms N       measurement time per 101 points in ms (default 0; v2: 1010): delays\n"
+        "                    the prompt after \"scan\" and \"sweep\", paces the v2 model's points\n"
         "  --link-bytes-per-s N\n"
         "                    send at most N bytes per second, as a USB serial line does\n"
         "                    (default 0: as fast as the terminal takes them)\n"
@@ -143,5 +168,16 @@ QString SimConfig::helpText() {
         "  dut DUT | fault NAME [N] | model M | firmware TEXT | noise SIGMA | raw on|off |\n"
         "  scan-ms N | capture on|off |\n"
         "  data-line TEXT | freq-line TEXT   the middle line of the next data or frequency\n"
-        "                                    reply reads TEXT\n");
+        "                                    reply reads TEXT\n"
+        "\n"
+        "The v2 model answers the binary register protocol (indication, registers, the FIFO of\n"
+        "32-byte records) with the same devices under test, --raw, --noise and --seed. It\n"
+        "measures continuously at --scan-ms per 101 points and sends each record of a FIFO\n"
+        "read when it is measured. Its faults (N counts FIFO reads unless said otherwise):\n"
+        "  drop-after:N    after N more answered commands the terminal closes\n"
+        "  bad-checksum:N  one record of each of the next N FIFO reads has a wrong checksum\n"
+        "  stall           FIFO reads are never answered (stall:N: the next N only)\n"
+        "  flood           bytes of noise before the next answer, endlessly (flood:N: N bytes;\n"
+        "                  flood:0 ends a flood)\n"
+        "The command log shows its commands in words (\"write8 00 1000000\", \"fifo 30 101\").\n");
 }

@@ -8,7 +8,7 @@
 
 // Everything vantrel-sim is told on its command line.
 struct SimConfig {
-    QString model = QStringLiteral("nanovna");     // nanovna, nanovna-h, nanovna-f, unknown
+    QString model = QStringLiteral("nanovna");     // nanovna, nanovna-h, nanovna-f, unknown, v2
     QString firmware = QStringLiteral("0.2.3-2");
     bool capture = true;                           // "capture" offered in help and answered
     QString dut = QStringLiteral("open");
@@ -21,12 +21,24 @@ struct SimConfig {
     QString controlPath;                           // FIFO for control lines
     QString linkPath;                              // symlink to the pty slave
     QString logPath;                               // received command lines; stderr when empty
+    bool v2Checksums = true;                       // v2: records carry newer firmware's checksum
     bool help = false;
+
+    bool isV2() const { return model == QLatin1String("v2"); }
 
     // Reads the arguments (without the program name). Empty with `error` set when they are wrong.
     static std::optional<SimConfig> parse(const QStringList &args, QString *error);
     static QString helpText();
 };
 
-// Known model keys, as accepted by --model and the "model" control line.
+// Known text-shell model keys, as accepted by --model (beside v2) and the "model" control line.
 bool is_sim_model(const QString &model);
+
+// A fault text "name" or "name:N" taken apart. False with `error` set when N is not a whole
+// number of at least 0.
+struct FaultText {
+    QString name;
+    bool hasCount = false;
+    int count = 0;
+};
+bool split_fault(const QString &fault, FaultText *out, QString *error);

@@ -25,16 +25,12 @@ SimShell::SimShell(const SimConfig &config, Dut dut)
       dut_(std::move(dut)), rng_(config.seed) {}
 
 bool SimShell::addFault(const QString &fault, QString *error) {
-    const int colon = fault.indexOf(QLatin1Char(':'));
-    const QString name = (colon < 0 ? fault : fault.left(colon)).trimmed();
-    bool ok = true;
-    const bool hasCount = colon >= 0;
-    const int count = hasCount ? fault.mid(colon + 1).trimmed().toInt(&ok) : 0;
-    if (!ok || count < 0) {
-        if (error)
-            *error = QStringLiteral("bad fault count: %1").arg(fault);
+    FaultText parts;
+    if (!split_fault(fault, &parts, error))
         return false;
-    }
+    const QString &name = parts.name;
+    const bool hasCount = parts.hasCount;
+    const int count = parts.count;
     if (name == QLatin1String("short-capture")) {
         faults_.shortCaptureAlways = !hasCount;
         faults_.shortCapture = count;
@@ -166,17 +162,24 @@ DatapointList SimShell::measure(int port) {
     const auto freqs = frequencies();
     DatapointList out;
     out.reserve(freqs.size());
-    std::normal_distribution<double> noise(0.0, noiseSigma_ > 0 ? noiseSigma_ : 1.0);
     for (int64_t f : freqs) {
-        const double hz = double(f);
-        std::complex<double> v = port == 0 ? dut_.s11(hz) : dut_.s21(hz);
-        if (raw_)
-            v = port == 0 ? AnalyserModel::rawS11(hz, v) : AnalyserModel::rawS21(hz, v);
-        if (noiseSigma_ > 0)
-            v += std::complex<double>(noise(rng_), noise(rng_));
+        const std::complex<double> v = reading(double(f), port);
         out.emplace_back(f, v.real(), v.imag());
     }
     return out;
+}
+
+std::complex<double> SimShell::reading(double hz, int port) {
+    std::complex<double> v = port == 0 ? dut_.s11(hz) : dut_.s21(hz);
+    if (raw_)
+        v = port == 0 ? AnalyserModel::rawS11(hz, v) : AnalyserModel::rawS21(hz, v);
+    if (noiseSigma_ > 0) {
+        // Two draws per reading, a whole pair of the distribution's: the sequence for a seed
+        // stays that of one distribution over the whole sweep.
+        std::normal_distribution<double> noise(0.0, noiseSigma_);
+        v += std::complex<double>(noise(rng_), noise(rng_));
+    }
+    return v;
 }
 
 QByteArray SimShell::infoText() const {

@@ -48,6 +48,10 @@ public:
     // The sweep grid and the current readings (truth, or through the analyser model with --raw).
     std::vector<int64_t> frequencies() const;
     DatapointList measure(int port);
+    // One reading of S11 (port 0) or S21 (port 1) at a frequency, as measure() takes them.
+    std::complex<double> reading(double hz, int port);
+    // Measuring time per 101 points, ms.
+    int scanMs() const { return scanMs_; }
 
 private:
     struct Faults {

@@ -17,8 +17,13 @@ TEST(Hardware, MatchingPortsKeepsAnalysersInOrder) {
         {"/dev/ttyS0", false, 0, 0},
         {"/dev/ttyACM1", true, 0x0483, 0x5741},
         {"/dev/ttyACM2", true, 0x0483, 0x5740},
+        {"/dev/ttyACM3", true, 0x04b4, 0x0008}, // a V2-class analyser
+        {"/dev/ttyACM4", true, 0x04b4, 0x0009},
+        {"/dev/ttyACM5", true, 0x0483, 0x0008},
     };
-    EXPECT_EQ(Hardware::matchingPorts(ports), QStringList({"/dev/ttyACM0", "/dev/ttyACM2"}));
+    EXPECT_EQ(Hardware::matchingPorts(ports),
+              QStringList({"/dev/ttyACM0", "/dev/ttyACM2", "/dev/ttyACM3"}));
+    EXPECT_TRUE(logs.has(vlog::Level::Info, "Found NanoVNA (04b4 0008) on port /dev/ttyACM3"));
     EXPECT_TRUE(logs.has(vlog::Level::Info, "Found NanoVNA (0483 5740) on port /dev/ttyACM0"));
     EXPECT_FALSE(logs.contains("/dev/ttyACM1"));
 }

@@ -26,6 +26,31 @@ TEST(SweepGrid, SegmentsOnOneGrid) {
     }
 }
 
+// Larger segments (V2-class analysers) keep one grid: segment i + 1 starts one step after i.
+TEST(SweepGrid, LargerSegments) {
+    struct Case {
+        int points, segments;
+        int64_t step, secondStart, lastPoint;
+    };
+    const Case cases[] = {
+        {201, 1, 145000, 0, 30000000},
+        {1010, 1, 28741, 0, 29999669},
+        {201, 3, 48172, 10682572, 29999544},
+        {1024, 2, 14167, 15507008, 29999849},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.points);
+        const SweepGrid g = SweepGrid::make(1000000, 30000000, c.segments, c.points);
+        EXPECT_EQ(g.step, c.step);
+        if (c.segments > 1) {
+            EXPECT_EQ(g.segmentStart(1), c.secondStart);
+            EXPECT_EQ(g.segmentStart(1), g.segmentStop(0) + g.step);
+        }
+        EXPECT_EQ(g.segmentStop(c.segments - 1), c.lastPoint);
+        EXPECT_LE(g.segmentStop(c.segments - 1), 30000000);
+    }
+}
+
 TEST(Truncate, DropsFarthestFromFirstMean) {
     using Readings = std::vector<std::vector<Pair>>;
     struct Case {

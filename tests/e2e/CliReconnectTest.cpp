@@ -53,11 +53,20 @@ struct CliProcess {
     }
 };
 
+// Either kind of analyser: the text shell and a V2-class one.
+void backAtTheSameLink(const QStringList &model);
+
 TEST(CliReconnect, SimulatorBackAtTheSameLinkGoesOn) {
+    for (const QStringList &model : {QStringList{}, QStringList{"--model", "v2", "--scan-ms", "0"}})
+        backAtTheSameLink(model);
+}
+
+void backAtTheSameLink(const QStringList &model) {
+    SCOPED_TRACE(model.join(' ').toStdString());
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("analyser"));
     std::optional<SimProcess> sim;
-    sim.emplace(QStringList{"--link", link, "--dut", "load"});
+    sim.emplace(QStringList{"--link", link, "--dut", "load"} + model);
     ASSERT_TRUE(sim->started());
 
     CliProcess run;
@@ -66,7 +75,7 @@ TEST(CliReconnect, SimulatorBackAtTheSameLinkGoesOn) {
     ASSERT_TRUE(waitFor([&] { return sweepFiles(dir.path()).size() >= 2; }, 60000));
     sim.reset(); // the analyser goes away during the pause before the third sweep
     QThread::msleep(1500);
-    sim.emplace(QStringList{"--link", link, "--dut", "load"});
+    sim.emplace(QStringList{"--link", link, "--dut", "load"} + model);
     ASSERT_TRUE(sim->started());
     run.finish(90000);
 

@@ -76,6 +76,47 @@ TEST(Cli, SweepWritesTheWorkersGridAndValues) {
         EXPECT_NEAR(std::abs(p.z()), 0.501187, 1e-4);
 }
 
+// A V2-class analyser through the same commands; larger segments only there.
+TEST(Cli, InfoAndSweepOfAV2Analyser) {
+    SimProcess sim({"--model", "v2", "--dut", "atten:6", "--scan-ms", "0"});
+    const CliRun info = cli({"info", "--port", sim.portPath(), "--json"});
+    ASSERT_EQ(info.code, 0) << info.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(info.out.toUtf8()).object();
+    EXPECT_EQ(o["model"].toString(), "NanoVNA-V2");
+    EXPECT_EQ(o["version"].toString(), "1.0.0");
+    EXPECT_TRUE(o["features"].toArray().contains("No screenshots (the protocol has none)"));
+
+    QTemporaryDir dir;
+    const QString out = dir.filePath("atten.s2p");
+    const CliRun r = cli({"sweep", "--port", sim.portPath(), "--start", "1MHz", "--stop", "30 MHz",
+                          "--segments", "2", "--points-per-segment", "1010", "--output", out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const Touchstone t = read(out);
+    ASSERT_EQ(t.s21data().size(), 2020u);
+    EXPECT_EQ(t.s21data()[0].freq, 1000000);
+    EXPECT_EQ(t.s21data()[1].freq - t.s21data()[0].freq, 14363);
+    for (const Datapoint &p : t.s21data())
+        EXPECT_NEAR(std::abs(p.z()), 0.501187, 1e-4);
+
+    struct Case {
+        QStringList args;
+        int code;
+        const char *message;
+    };
+    SimProcess shell({"--dut", "load"});
+    const Case cases[] = {
+        {{"--port", shell.portPath(), "--points-per-segment", "201"}, 1,
+         "measures 101 points per segment, not 201"},
+        {{"--port", sim.portPath(), "--points-per-segment", "1025"}, 2, "want at most 1024"},
+        {{"--port", sim.portPath(), "--points-per-segment", "100"}, 2, "at least 101"},
+    };
+    for (const Case &c : cases) {
+        const CliRun e = cli(QStringList{"sweep", "--output", dir.filePath("x.s1p")} + c.args);
+        EXPECT_EQ(e.code, c.code) << e.err.toStdString();
+        EXPECT_TRUE(e.err.contains(QLatin1String(c.message))) << e.err.toStdString();
+    }
+}
+
 TEST(Cli, RepeatWritesOneFilePerSweep) {
     SimProcess sim({"--dut", "load"});
     QTemporaryDir dir;

@@ -88,6 +88,9 @@ protected:
         return h.window->state.calibration.snapshot();
     }
 
+    // The assistant's one-port calibration against a simulator started with `simArgs`.
+    void onePortCalibration(const QStringList &simArgs);
+
     static QStringList labels(CalibrationHarness &h) {
         QStringList out;
         for (QLabel *l : {h.cal->cal_short_label, h.cal->cal_open_label, h.cal->cal_load_label,
@@ -98,7 +101,15 @@ protected:
 };
 
 TEST_F(Assistant, OnePortCalibrationCorrectsAKnownLoad) {
-    SimProcess sim({"--raw", "--noise", QString::number(kNoise), "--seed", "3"});
+    for (const char *model : {"nanovna", "v2"}) {
+        SCOPED_TRACE(model);
+        onePortCalibration({"--model", QString::fromLatin1(model), "--scan-ms", "0", "--raw", "--noise",
+                            QString::number(kNoise), "--seed", "3"});
+    }
+}
+
+void Assistant::onePortCalibration(const QStringList &simArgs) {
+    SimProcess sim(simArgs);
     CalibrationHarness h;
     connectTo(h, sim);
     // Uncorrected, the analyser's directivity and tracking are plain to see.

@@ -24,7 +24,9 @@ QStringList Hardware::getPort() {
 QStringList Hardware::matchingPorts(const std::vector<PortDescription> &ports) {
     QStringList names;
     for (const PortDescription &port : ports) {
-        if (!port.hasIds || port.vendorId != VendorId || port.productId != ProductId)
+        const bool shell = port.vendorId == VendorId && port.productId == ProductId;
+        const bool v2 = port.vendorId == V2VendorId && port.productId == V2ProductId;
+        if (!port.hasIds || !(shell || v2))
             continue;
         logger.info(QStringLiteral("Found NanoVNA (%1 %2) on port %3")
                      .arg(port.vendorId, 4, 16, QLatin1Char('0'))

@@ -5,6 +5,7 @@
 #include "hardware/NanoVNA.h"
 #include "hardware/NanoVNA_F.h"
 #include "hardware/NanoVNA_H.h"
+#include "hardware/NanoVNA_V2.h"
 #include "hardware/PromptCounter.h"
 #include "hardware/ReplyText.h"
 #include "hardware/SerialPort.h"
@@ -161,6 +162,11 @@ VNA::Reply VNA::exchange(const QString &command, PromptEnd end) {
 
 std::shared_ptr<VNA> VNA::getVNA(AppState &app, SerialPort &serial) {
     logger.info(QStringLiteral("Finding correct VNA type"));
+    // The binary protocol's indication first: a text shell only prompts at it.
+    if (NanoVNA_V2::answersIndicate(app, serial)) {
+        logger.info(QStringLiteral("Type: NanoVNA V2 (binary protocol)"));
+        return std::make_shared<NanoVNA_V2>(app, serial);
+    }
     QString firmware;
     {
         VNA probe(app, serial);
@@ -300,6 +306,13 @@ void VNA::writeSerial(const QString &command) {
                           .arg(command, QString::fromStdString(e.what())),
                       context(command, serial));
     }
+}
+
+bool VNA::setSegmentPoints(int points) {
+    if (points < minSegmentPoints() || points > maxSegmentPoints())
+        return false;
+    segmentPoints_ = points;
+    return true;
 }
 
 void VNA::setSweep(int64_t startHz, int64_t stopHz) {

@@ -70,6 +70,15 @@ public:
     virtual void writeSerial(const QString &command);
     virtual void setSweep(int64_t startHz, int64_t stopHz);
 
+    // Points per segment, the same for every range setSweep sets: 101 on the text shell, more
+    // on analysers whose protocol allows it.
+    static constexpr int DefaultSegmentPoints = 101;
+    virtual int minSegmentPoints() const { return DefaultSegmentPoints; }
+    virtual int maxSegmentPoints() const { return DefaultSegmentPoints; }
+    // False, and nothing changed, for a count outside the analyser's range.
+    bool setSegmentPoints(int points);
+    int segmentPoints() const { return segmentPoints_; }
+
     // The bounded wait for a prompt, in seconds (tests lower it).
     double exchangeTimeout() const { return exchangeTimeoutSeconds_; }
     void setExchangeTimeout(double seconds) { exchangeTimeoutSeconds_ = seconds; }
@@ -101,6 +110,7 @@ protected:
     std::chrono::steady_clock::time_point promptWaitDeadline() const;
 
 private:
+    std::atomic<int> segmentPoints_{DefaultSegmentPoints};
     double exchangeTimeoutSeconds_ = ExchangeTimeoutSeconds;
     double promptWaitSeconds_ = PromptWaitSeconds;
 };

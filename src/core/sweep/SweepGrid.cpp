@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
-SweepGrid SweepGrid::make(int64_t start, int64_t stop, int segments) {
+SweepGrid SweepGrid::make(int64_t start, int64_t stop, int segments, int points) {
     SweepGrid g;
     g.start = start;
     g.segments = std::max(1, segments);
+    g.points = std::max(2, points);
     const int64_t span = stop - start;
     // Integer division truncates toward zero, as the analyser's grid needs whole Hz.
-    g.step = span / (100 + int64_t(g.segments - 1) * 101);
+    g.step = span / (g.points - 1 + int64_t(g.segments - 1) * g.points);
     return g;
 }
 

@@ -3,16 +3,18 @@
 #include <cstdint>
 #include <vector>
 
-// The segment grid of a sweep: n segments of 101 points on one grid of `step` Hz starting at
-// `start`; segment i runs from start + i*101*step to that + 100*step.
+// The segment grid of a sweep: n segments of `points` points (101 unless the analyser takes
+// more) on one grid of `step` Hz starting at `start`; segment i runs from
+// start + i*points*step to that + (points-1)*step.
 struct SweepGrid {
     int64_t start = 0;
     int64_t step = 0;
     int segments = 1;
+    int points = 101;
 
-    static SweepGrid make(int64_t start, int64_t stop, int segments);
-    int64_t segmentStart(int i) const { return start + int64_t(i) * 101 * step; }
-    int64_t segmentStop(int i) const { return segmentStart(i) + 100 * step; }
+    static SweepGrid make(int64_t start, int64_t stop, int segments, int points = 101);
+    int64_t segmentStart(int i) const { return start + int64_t(i) * points * step; }
+    int64_t segmentStop(int i) const { return segmentStart(i) + int64_t(points - 1) * step; }
 };
 
 // Drops outliers from a point's readings: for each point index on its own, `count` times the

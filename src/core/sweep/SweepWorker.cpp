@@ -188,15 +188,24 @@ void SweepWorker::run() {
         }
     }
 
-    const SweepGrid grid = SweepGrid::make(start, stop, n);
+    const int points = pointsPerSegment;
+    if (!vna->setSegmentPoints(points)) {
+        logger.warning(QStringLiteral("Can't sweep %1 points per segment").arg(points));
+        setError(segmentPointsMessage(points, vna->minSegmentPoints(), vna->maxSegmentPoints()));
+        stopped = true;
+        running = false;
+        Q_EMIT signals.sweepError();
+        return;
+    }
+    const SweepGrid grid = SweepGrid::make(start, stop, n, points);
     plannedStartHz = grid.segmentStart(0);
     plannedStopHz = grid.segmentStop(n - 1);
-    plannedPoints = int64_t(n) * 101;
+    plannedPoints = int64_t(n) * points;
     std::vector<int64_t> frequencies;
     std::vector<Pair> values11, values21;
     // Room for a usual sweep up front; a huge segment count must not ask for all its memory
     // at once (it is read, and can be stopped, segment by segment).
-    const size_t room = size_t(std::min(n, 256)) * 101;
+    const size_t room = size_t(std::min(n, 256)) * size_t(points);
     frequencies.reserve(room);
     values11.reserve(room);
     values21.reserve(room);
@@ -254,7 +263,7 @@ void SweepWorker::run() {
             try {
                 const Segment seg = readSegment(*vna, grid.segmentStart(i), grid.segmentStop(i));
                 logger.debug(QStringLiteral("Updating acquired data"));
-                updateData(seg.s11, seg.s21, i);
+                updateData(seg.s11, seg.s21, i, points);
             } catch (const NanoVNAValueException &e) {
                 fail(QString::fromStdString(e.what()), false);
             } catch (const NanoVNASerialException &e) {
@@ -279,6 +288,19 @@ void SweepWorker::run() {
     // sweep at once).
     running = false;
     Q_EMIT signals.finished();
+}
+
+QString SweepWorker::segmentPointsMessage(int points, int minPoints, int maxPoints) {
+    if (minPoints == maxPoints)
+        return QStringLiteral("This analyser measures %1 points per segment, not %2 - check the "
+                              "points per segment in the sweep settings.")
+            .arg(minPoints)
+            .arg(points);
+    return QStringLiteral("This analyser measures %1 to %2 points per segment, not %3 - check "
+                          "the points per segment in the sweep settings.")
+        .arg(minPoints)
+        .arg(maxPoints)
+        .arg(points);
 }
 
 void SweepWorker::fail(const QString &message, bool fatal) {
@@ -486,7 +508,7 @@ void SweepWorker::handOver(const DatapointList &s11, const DatapointList &s21) {
 }
 
 void SweepWorker::updateData(const std::vector<Pair> &values11, const std::vector<Pair> &values21,
-                             int offset) {
+                             int offset, int points) {
     logger.debug(
         QStringLiteral("Calculating data and inserting in existing data at offset %1").arg(offset));
     DatapointList out11, out21;
@@ -495,7 +517,7 @@ void SweepWorker::updateData(const std::vector<Pair> &values11, const std::vecto
         DatapointList raw11, raw21;
         std::vector<size_t> index;
         for (size_t i = 0; i < values11.size() && i < values21.size(); ++i) {
-            const size_t k = size_t(offset) * 101 + i;
+            const size_t k = size_t(offset) * size_t(points) + i;
             // A pass that returns more points than the first pass delivered there: the extra
             // points have no place in the sweep and are dropped.
             if (k >= data11.size() || k >= data21.size())

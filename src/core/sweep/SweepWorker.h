@@ -18,7 +18,7 @@ class Calibration;
 class VNA;
 
 
-// Sweeps a range in 101-point segments on a thread-pool thread, validating, retrying,
+// Sweeps a range in segments (101 points unless set otherwise) on a thread-pool thread, validating, retrying,
 // averaging and correcting, and hands the growing result to AppState::saveData. One object
 // runs every sweep (auto-deletion off).
 class SweepWorker : public QRunnable {
@@ -57,6 +57,11 @@ public:
 
     // Segment count of the current or last sweep; kept from sweep to sweep.
     std::atomic<int> noSweeps{1};
+    // Points per segment from the next sweep on; a sweep refuses a count its analyser does
+    // not measure.
+    std::atomic<int> pointsPerSegment{101};
+    // The message of a sweep refused for its points per segment.
+    static QString segmentPointsMessage(int points, int minPoints, int maxPoints);
 
     WorkerSignals signals;
     std::atomic<bool> stopped{false};
@@ -89,7 +94,7 @@ private:
     void saveData(const std::vector<int64_t> &frequencies, const std::vector<Pair> &values11,
                   const std::vector<Pair> &values21);
     void updateData(const std::vector<Pair> &values11, const std::vector<Pair> &values21,
-                    int offset);
+                    int offset, int points);
     void handOver(const DatapointList &s11, const DatapointList &s21);
     void passDone();
     void applyInterpolated(const Calibration &cal, DatapointList &s11, DatapointList &s21) const;

@@ -81,7 +81,7 @@ public:
 
     QSize sizeHint() const override { return {1100, 950}; }
 
-    // Serial ports of the analysers found (USB 0483:5740), in enumeration order.
+    // Serial ports of the analysers found (USB 0483:5740 or, V2, 04b4:0008), in enumeration order.
     static QStringList getPort();
 
     // Writes S1P/S2P files; the error text when writing failed, else empty. The dialogs of

@@ -3,6 +3,7 @@
 #include "app/BandsModel.h"
 #include "app/SweepSaving.h"
 #include "app/Vantrel.h"
+#include "hardware/NanoVNA_V2.h"
 #include "markers/Inputs.h"
 #include "rf/RFTools.h"
 #include "sweep/SweepWorker.h"
@@ -22,10 +23,12 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
 const QString kSaveFolder = QStringLiteral("SaveEverySweepFolder");
+const QString kPointsPerSegment = QStringLiteral("PointsPerSegment");
 }
 
 SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
@@ -72,6 +75,19 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     for (const char *text : {"Averaging allows discarding outlying samples to get better averages.",
                              "Common values are 3/0, 5/2, 9/4 and 25/6."})
         modeForm->addRow(new QLabel(QString::fromUtf8(text)));
+    // Larger segments are for V2-class analysers; the text shell's sweeps refuse them.
+    pointsPerSegmentInput = new QSpinBox;
+    pointsPerSegmentInput->setRange(VNA::DefaultSegmentPoints, NanoVNA_V2::MaxSegmentPoints);
+    pointsPerSegmentInput->setValue(
+        app.settings.value(kPointsPerSegment, VNA::DefaultSegmentPoints).toInt());
+    app.state.worker->pointsPerSegment = pointsPerSegmentInput->value();
+    modeForm->addRow(QStringLiteral("Points per segment"), pointsPerSegmentInput);
+    modeForm->addRow(new QLabel(QStringLiteral("101, or up to 1024 on V2-class analysers.")));
+    connect(pointsPerSegmentInput, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            [this](int points) {
+                app_.state.worker->pointsPerSegment = points;
+                app_.settings.setValue(kPointsPerSegment, points);
+            });
     connect(continuousSweepRadioButton, &QRadioButton::toggled, this,
             [this](bool on) { app_.state.worker->setContinuousSweep(on); });
     connect(averagedSweepRadioButton, &QRadioButton::toggled, this,

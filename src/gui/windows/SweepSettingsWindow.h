@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class Vantrel;
 
 // "Sweep settings": the sweep name drawn on the charts, single / continuous / averaged sweeps
@@ -40,6 +41,7 @@ public:
     QRadioButton *averagedSweepRadioButton = nullptr;
     QLineEdit *averages = nullptr;
     QLineEdit *truncates = nullptr;
+    QSpinBox *pointsPerSegmentInput = nullptr;
     QComboBox *band_list = nullptr;
     QButtonGroup *band_pad_group = nullptr;
     QLabel *band_limit_label = nullptr;
