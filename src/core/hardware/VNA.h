@@ -65,6 +65,9 @@ public:
     // waits for it (a range command's prompt comes when the analyser has measured).
     virtual void writeSerial(const QString &command);
     virtual void setSweep(int64_t startHz, int64_t stopHz);
+    // What the analyser replied to the range commands whose prompts were waited for since the
+    // last call (a refused range answers "usage: ..."), then forgets it. Takes serialLock.
+    QString takeRangeReplies();
 
     // The bounded wait for a prompt, in seconds (tests lower it).
     double exchangeTimeout() const { return exchangeTimeoutSeconds_; }
@@ -98,5 +101,8 @@ protected:
 
 private:
     double exchangeTimeoutSeconds_ = ExchangeTimeoutSeconds;
-    double promptWaitSeconds_ = PromptWaitSeconds;
+    // Set from the GUI thread while the worker reads it.
+    std::atomic<double> promptWaitSeconds_{PromptWaitSeconds};
+    QByteArray rangeReplies_; // under serialLock; bounded by MaxRangeReplyBytes
+    static constexpr int MaxRangeReplyBytes = 4096;
 };

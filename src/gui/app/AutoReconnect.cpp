@@ -46,7 +46,7 @@ AutoReconnect::AutoReconnect(Vantrel *app)
     watchTimer_.start();
 }
 
-bool AutoReconnect::enabled() const { return checkBox->isChecked(); }
+bool AutoReconnect::enabled() const { return checkBox->isChecked() && !heldByUser_; }
 
 void AutoReconnect::setStatus(const QString &text) {
     statusLabel->setText(text);

@@ -1,5 +1,6 @@
 #include "windows/DeviceSettingsWindow.h"
 
+#include "app/Connection.h"
 #include "app/Logging.h"
 #include "app/Vantrel.h"
 #include "hardware/VNA.h"
@@ -14,11 +15,16 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 const vlog::Logger logger(QStringLiteral("Vantrel.Vantrel"));
 const QString kSerialInputValidation = QStringLiteral("SerialInputValidation");
+const QString kSerialPromptWait = QStringLiteral("SerialPromptWait");
 const QString kNotConnected = QStringLiteral("Not connected.");
 
 // Texts that come from the analyser are shown as they are, never as markup.
@@ -61,6 +67,17 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     connect(validateInputCheckBox, &QCheckBox::toggled, this,
             &DeviceSettingsWindow::updateValidation);
     settingsForm->addRow(QStringLiteral("Validation"), validateInputCheckBox);
+    promptWaitInput = new QSpinBox;
+    promptWaitInput->setRange(MinPromptWaitSeconds, MaxPromptWaitSeconds);
+    promptWaitInput->setSuffix(QStringLiteral(" s"));
+    promptWaitInput->setValue(std::clamp(int(std::lround(prompt_wait_setting())),
+                                         MinPromptWaitSeconds, MaxPromptWaitSeconds));
+    promptWaitInput->setToolTip(QStringLiteral(
+        "How long the program waits for the analyser to finish measuring a segment.\n"
+        "Narrow IF bandwidths and many points make a scan take longer."));
+    connect(promptWaitInput, qOverload<int>(&QSpinBox::valueChanged), this,
+            &DeviceSettingsWindow::updatePromptWait);
+    settingsForm->addRow(QStringLiteral("Wait for a scan"), promptWaitInput);
     layout->addWidget(settingsBox);
 
     auto *buttons = new QHBoxLayout;
@@ -106,6 +123,13 @@ void DeviceSettingsWindow::updateFields() {
 void DeviceSettingsWindow::updateValidation(bool validate) {
     app_->state.vna->validateInput = validate;
     app_->settings.setValue(kSerialInputValidation, validate);
+}
+
+void DeviceSettingsWindow::updatePromptWait(int seconds) {
+    app_->settings.setValue(kSerialPromptWait, seconds);
+    // From the next exchange on, also for the connection already open.
+    if (app_->state.vna)
+        app_->state.vna->setPromptWaitTimeout(seconds);
 }
 
 void DeviceSettingsWindow::captureScreenshot() {

@@ -6,11 +6,13 @@ class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QSpinBox;
 class ScreenshotWindow;
 class Vantrel;
 
 // "Device settings": what the connected analyser is (model, firmware, its own calibration
-// state, the driver's features), the validation of received data, and screen captures.
+// state, the driver's features), the validation of received data, the wait for slow scans,
+// and screen captures.
 class DeviceSettingsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -20,6 +22,10 @@ public:
     QLabel *calibrationStatusLabel = nullptr;
     QListWidget *featureList = nullptr;
     QCheckBox *validateInputCheckBox = nullptr;
+    // SerialPromptWait: seconds an exchange waits for a slow scan to end.
+    QSpinBox *promptWaitInput = nullptr;
+    static constexpr int MinPromptWaitSeconds = 1;
+    static constexpr int MaxPromptWaitSeconds = 120;
     QPushButton *btnRefresh = nullptr;
     QPushButton *btnCaptureScreenshot = nullptr;
     ScreenshotWindow *screenshotWindow = nullptr;
@@ -27,6 +33,7 @@ public:
 public Q_SLOTS:
     void updateFields();
     void updateValidation(bool validate);
+    void updatePromptWait(int seconds);
     void captureScreenshot();
 
 protected:

@@ -40,6 +40,8 @@ public:
     QRadioButton *averagedSweepRadioButton = nullptr;
     QLineEdit *averages = nullptr;
     QLineEdit *truncates = nullptr;
+    // Says why the averaging counts typed were refused; hidden while they are taken.
+    QLabel *averagingRefusedLabel = nullptr;
     QComboBox *band_list = nullptr;
     QButtonGroup *band_pad_group = nullptr;
     QLabel *band_limit_label = nullptr;
