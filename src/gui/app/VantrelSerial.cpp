@@ -13,6 +13,7 @@
 #include "sweep/SweepWorker.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
