@@ -6,6 +6,7 @@
 #include "QtPrinters.h"
 
 #include "app/Vantrel.h"
+#include "hardware/VNA.h"
 #include "markers/Inputs.h"
 #include "sweep/SweepWorker.h"
 #include "windows/DeviceSettingsWindow.h"
