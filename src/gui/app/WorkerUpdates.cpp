@@ -11,10 +11,11 @@
 namespace {
 
 // When the window's refresh is costly (a long sweep's growing lists), it runs at most once per
-// this many times its own cost: the refresh then takes a bounded share of the GUI thread however
-// long the sweep grows, and the last update is always shown (a timer catches up on it).
-constexpr qint64 kCostlyRefreshNs = 10'000'000;
-constexpr qint64 kPaceFactor = 4;
+// this many times its own cost (the repaint of the charts it causes comes on top): refreshing
+// then takes a bounded share of the GUI thread however long the sweep grows, and the last
+// update is always shown (a timer catches up on it).
+constexpr qint64 kCostlyRefreshNs = 5'000'000;
+constexpr qint64 kPaceFactor = 10;
 
 struct Pace {
     QElapsedTimer sinceLast;
