@@ -104,7 +104,7 @@ TEST_F(SweepControl, AveragingWithNothingToAverageIsRefused) {
         EXPECT_EQ(settings->averagingRefusedLabel->isHidden(), c.taken);
         if (!c.taken)
             EXPECT_TRUE(settings->averagingRefusedLabel->text().contains(
-                SweepWorker::averagingCountsMessage()));
+                "averaging needs at least 1 measurement"));
     }
     EXPECT_FALSE(w->state.worker->setAveraging(true, QStringLiteral("0"), QStringLiteral("0")));
 

@@ -69,7 +69,6 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     modeForm->addRow(QStringLiteral("Number of measurements to average"), averages);
     modeForm->addRow(QStringLiteral("Number to discard"), truncates);
     averagingRefusedLabel = new QLabel;
-    averagingRefusedLabel->setWordWrap(true);
     averagingRefusedLabel->setTextFormat(Qt::PlainText);
     averagingRefusedLabel->hide();
     modeForm->addRow(averagingRefusedLabel);
@@ -219,9 +218,11 @@ void SweepSettingsWindow::updateAveraging() {
     const bool taken = app_.state.worker->setAveraging(averagedSweepRadioButton->isChecked(),
                                                        averages->text(), truncates->text());
     // Refused counts are not used: sweeps go on with the last counts that were accepted.
+    // Broken by hand: a wrapped label in a form gets too little height.
     averagingRefusedLabel->setText(
         taken ? QString()
-              : SweepWorker::averagingCountsMessage() +
-                    QStringLiteral(" Sweeps keep the last accepted counts."));
+              : QStringLiteral("Refused: averaging needs at least 1 measurement,\n"
+                               "and fewer to discard than to average.\n"
+                               "Sweeps keep the last accepted counts."));
     averagingRefusedLabel->setVisible(!taken);
 }
