@@ -155,6 +155,9 @@ void SweepWorker::run() {
     extendedBeyond_ = false;
     running = true;
     percentage = 0;
+    plannedPoints = 0;
+    deliveredPoints = 0;
+    firstPassComplete = false;
 
     QString startText, stopText, segmentText;
     std::shared_ptr<VNA> vna;
@@ -208,7 +211,9 @@ void SweepWorker::run() {
     }
 
     const SweepGrid grid = SweepGrid::make(start, stop, n);
-    bool swept = false;      // a whole pass was read
+    plannedStartHz = grid.segmentStart(0);
+    plannedStopHz = grid.segmentStop(n - 1);
+    plannedPoints = int64_t(n) * 101;
     bool handedOver = false; // this sweep's first segment is with the application
     for (int i = 0; i < n; ++i) {
         // Read per segment: a change in the sweep settings counts from the next segment on.
@@ -234,6 +239,7 @@ void SweepWorker::run() {
                 continue;
             percentage = double(i + 1) * 100.0 / n;
             logger.debug(QStringLiteral("Saving acquired data"));
+            deliveredPoints += int64_t(seg.frequencies.size());
             saveData(seg.frequencies, seg.s11, seg.s21, !handedOver);
             handedOver = true;
         } catch (const NanoVNAValueException &e) {
@@ -242,7 +248,7 @@ void SweepWorker::run() {
             fail(QString::fromStdString(e.what()), true);
         }
         if (i == n - 1 && !stopped) {
-            swept = true;
+            firstPassComplete = true;
             passDone();
         }
     }
@@ -278,8 +284,8 @@ void SweepWorker::run() {
                      .arg(stop));
     vna->resetSweep(start, stop);
 
-    // A stopped or failed sweep shows how far it came.
-    if (swept)
+    // A first pass ended early (failure or stop) leaves the progress where it got to.
+    if (firstPassComplete)
         percentage = 100;
     logger.debug(QStringLiteral("Sending \"finished\" signal"));
     // Not running any more by the time anyone handles "finished" (a handler may start the next
@@ -355,7 +361,8 @@ std::vector<int64_t> SweepWorker::readFreq(VNA &vna) {
         const QStringList entries = vna.readFrequencies();
         if (entries.isEmpty()) {
             logger.warning(QStringLiteral("Read no frequencies"));
-            throw NanoVNASerialException("Failed reading frequencies: Returned no values.");
+            throw NanoVNASerialException(
+                noReplyMessage(QStringLiteral("frequencies")).toStdString());
         }
         refuseOnErrorLine(entries);
         std::vector<int64_t> out;
@@ -395,7 +402,7 @@ std::vector<Pair> SweepWorker::readData(VNA &vna, const QString &command) {
         const QStringList lines = vna.readValues(command);
         if (lines.isEmpty()) {
             logger.warning(QStringLiteral("Read no values"));
-            throw NanoVNASerialException("Failed reading data: Returned no values.");
+            throw NanoVNASerialException(noReplyMessage(QStringLiteral("data")).toStdString());
         }
         logger.debug(QStringLiteral("Read %1 values").arg(lines.size()));
         refuseOnErrorLine(lines);
