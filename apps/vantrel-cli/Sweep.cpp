@@ -6,13 +6,17 @@
 
 #include "app/AppState.h"
 #include "app/Connection.h"
+#include "app/TerminationSignals.h"
 #include "calibration/Calibration.h"
 #include "calibration/CalibrationStore.h"
 #include "hardware/NanoVNA_V2.h"
+#include "hardware/VNA.h"
+#include "rf/RFTools.h"
 #include "sweep/SweepWorker.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -20,7 +24,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace cli {
@@ -32,9 +39,22 @@ struct SweepResult {
     QString error;
 };
 
+// SIGINT or SIGTERM while the command runs: the sweep stops, the analyser is left sweeping the
+// range on its own, and the command ends without a file.
+struct Interruption {
+    TerminationSignals signals;
+    int caught = 0;
+    QElapsedTimer since;
+    bool portInterrupted = false;
+};
+
+// How long an interrupted sweep may take to end by itself (it then sends the reset itself)
+// before the exchange it waits in is cut short.
+constexpr int kInterruptGraceMs = 1000;
+
 // Runs one sweep on the worker's thread pool exactly as the program does, waiting for its end.
 SweepResult runOneSweep(AppState &state, const QString &start, const QString &stop,
-                        const QString &segments, bool progress) {
+                        const QString &segments, bool progress, Interruption &interruption) {
     SweepWorker &worker = *state.worker;
     SweepResult result;
     QEventLoop loop;
@@ -54,6 +74,14 @@ SweepResult runOneSweep(AppState &state, const QString &start, const QString &st
     QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
         if (state.threadpool.activeThreadCount() == 0)
             loop.quit();
+        else if (interruption.caught && !interruption.portInterrupted &&
+                 interruption.since.elapsed() > kInterruptGraceMs) {
+            interruption.portInterrupted = true;
+            state.serial.interrupt();
+        }
+    });
+    QObject::connect(&interruption.signals, &TerminationSignals::received, &context, [&] {
+        worker.stopped = true;
     });
     idle.start(20);
 
@@ -87,6 +115,26 @@ QString timestamped(const QString &path) {
         if (!QFileInfo::exists(name))
             return name;
     }
+}
+
+// Ends the command after SIGINT or SIGTERM: the sweep has stopped; unless it said so itself,
+// the analyser is told to sweep the range on its own again ("sweep", "resume"), each command
+// waiting at most an exchange's time-out. Then the signal ends the process as it would have.
+[[noreturn]] void endInterrupted(AppState &state, const QString &port, int64_t startHz,
+                                 int64_t stopHz, Interruption &interruption) {
+    state.threadpool.waitForDone();
+    if (interruption.portInterrupted) {
+        close_serial_port(state);
+        if (open_serial_port(state, port) && state.vna)
+            state.vna->resetSweep(startHz, stopHz);
+    }
+    close_serial_port(state);
+    std::fprintf(stderr, "vantrel-cli: interrupted; no file written\n");
+    std::fflush(stderr);
+    const int signalNumber = interruption.caught;
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+    std::_Exit(128 + signalNumber);
 }
 
 // The worker's advice names the program's settings screen; here the option does that job.
@@ -203,6 +251,22 @@ int runSweep(const QStringList &args) {
                     .arg(points));
     state.worker->pointsPerSegment = points;
     const bool progress = isatty(STDERR_FILENO);
+    Interruption interruption;
+    QObject::connect(&interruption.signals, &TerminationSignals::received, [&](int signalNumber) {
+        if (interruption.caught)
+            return;
+        interruption.caught = signalNumber;
+        interruption.since.start();
+    });
+    const int64_t resetStart =
+        start.isEmpty() || stop.isEmpty() ? SweepWorker::StandardStartHz : parseFrequency(start);
+    const int64_t resetStop =
+        start.isEmpty() || stop.isEmpty() ? SweepWorker::StandardStopHz : parseFrequency(stop);
+    const auto stopIfInterrupted = [&] {
+        if (interruption.caught)
+            endInterrupted(state, p.value(QStringLiteral("port")), resetStart, resetStop,
+                           interruption);
+    };
 
     QJsonArray written;
     int failures = 0;
@@ -217,12 +281,22 @@ int runSweep(const QStringList &args) {
     bool writing = false;
     try {
         for (int run = 0; run < repeat; ++run) {
-            if (run > 0 && interval > 0)
-                QThread::msleep(static_cast<unsigned long>(interval * 1000));
+            if (run > 0 && interval > 0) {
+                // A signal ends the wait at once.
+                QEventLoop wait;
+                QTimer::singleShot(int(std::min(interval * 1000, 2e9)), &wait, &QEventLoop::quit);
+                QObject::connect(&interruption.signals, &TerminationSignals::received, &wait,
+                                 &QEventLoop::quit);
+                if (!interruption.caught)
+                    wait.exec();
+            }
+            stopIfInterrupted();
             if (!state.serial.isOpen())
                 failure(QStringLiteral("the analyser's port is closed: %1")
                             .arg(lastLoggedError()));
-            const SweepResult result = runOneSweep(state, start, stop, segments, progress);
+            const SweepResult result =
+                runOneSweep(state, start, stop, segments, progress, interruption);
+            stopIfInterrupted();
             if (!result.ok) {
                 ++failures;
                 if (result.fatal)

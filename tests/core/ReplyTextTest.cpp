@@ -71,3 +71,26 @@ TEST(ReplyText, ValueLineHoldsTwoFieldsAndOneBlank) {
         }
     }
 }
+
+TEST(ReplyText, ErrorLinesAreTheShellRefusingACommand) {
+    struct Case {
+        QString text;
+        QString error;
+    };
+    const Case cases[] = {
+        {"usage: scan {start(Hz)} [stop(Hz)] [points]\r\nch> ",
+         "usage: scan {start(Hz)} [stop(Hz)] [points]"},
+        {"ch> Usage: data [0|1]\r\nch> ", "Usage: data [0|1]"},
+        {"error: frequency out of range\r\nch> ", "error: frequency out of range"},
+        {"scan?\r\nch> ", "scan?"},
+        {"ch> ", ""},
+        {"", ""},
+        {"1000000\r\n2000000\r\nch> ", ""},
+        {"0.5 -0.25\r\nch> ", ""},
+        {"what is this?\r\nch> ", ""}, // a sentence is no command echo
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(reply_error_line(c.text), c.error);
+    }
+}

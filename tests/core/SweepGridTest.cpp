@@ -1,6 +1,9 @@
 #include "sweep/SweepGrid.h"
+#include "sweep/SegmentCheck.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 TEST(SweepGrid, SegmentsOnOneGrid) {
     struct Case {
@@ -92,4 +95,37 @@ TEST(Truncate, ReadingsOfDifferentLengthsUseTheCommonPoints) {
     EXPECT_EQ(avg[0], Pair(2, 2));
     EXPECT_EQ(avg[1], Pair(3, 3));
     EXPECT_TRUE(average_points(truncate_readings({}, 1)).empty());
+}
+
+// A segment's returned frequencies must be the segment asked for, within the analyser's
+// rounding: the stale range of a refused command, a clipped range or a short list are not.
+TEST(SegmentCheck, ReturnedFrequenciesMatchTheRequest) {
+    const auto grid = [](int64_t first, int64_t step, int count) {
+        std::vector<int64_t> f;
+        for (int i = 0; i < count; ++i)
+            f.push_back(first + i * step);
+        return f;
+    };
+    struct Case {
+        const char *name;
+        std::vector<int64_t> frequencies;
+        int64_t start, stop;
+        bool match;
+    };
+    const Case cases[] = {
+        {"exact", grid(1000000, 10000, 101), 1000000, 2000000, true},
+        {"rounded by a few Hz", grid(1000003, 9999, 101), 1000000, 2000000, true},
+        {"one point Hz apart", grid(100, 1, 101), 100, 200, true},
+        {"previous range", grid(3000000, 10000, 101), 1000000, 2000000, false},
+        {"stop clipped", grid(1000000, 9000, 101), 1000000, 2000000, false},
+        {"one point short", grid(1000000, 10000, 100), 1000000, 1990000, false},
+        {"none", {}, 1000000, 2000000, false},
+        {"refused huge stop", grid(3000000, 10000, 101), 1000000, 9000000000000000000, false},
+        {"hostile values", grid(INT64_MAX - 200, 1, 101), -1000, 1000, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString why = segment_mismatch(c.frequencies, c.start, c.stop, 101);
+        EXPECT_EQ(why.isEmpty(), c.match) << why.toStdString();
+    }
 }

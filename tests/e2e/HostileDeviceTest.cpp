@@ -403,3 +403,29 @@ TEST(HostileShell, FiniteFloodOnTheTerminal) {
     EXPECT_FALSE(flood.contains('\n'));
     EXPECT_FALSE(flood.contains('\r'));
 }
+
+// When the line drops, the read that failed stays the port's report: the writes of clean-up
+// commands that fail after it do not replace it.
+TEST(HostileLine, FirstFailureOfTheLineIsKept) {
+    SimProcess sim({"--fault", "drop-after:1"});
+    ASSERT_TRUE(sim.started());
+    SerialPort port;
+    port.open(sim.portPath());
+    port.write("info\r");
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    QString readFailure;
+    try {
+        while (Clock::now() < deadline)
+            port.readAvailable(deadline);
+    } catch (const SerialError &e) {
+        readFailure = QString::fromStdString(e.what());
+    }
+    ASSERT_TRUE(readFailure.startsWith("read failed")) << readFailure.toStdString();
+    for (int i = 0; i < 3; ++i) {
+        try {
+            port.write("resume\r");
+        } catch (const SerialError &) {
+        }
+    }
+    EXPECT_EQ(port.firstError(), readFailure);
+}

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -147,6 +148,48 @@ TEST_F(Reconnect, AnalyserThatNeverComesBackLeavesTheProgramDisconnected) {
     startSim();
     pump(2500);
     EXPECT_FALSE(app->state.serial.isOpen());
+}
+
+// The user's Disconnect during a sweep stops it at once and holds: no error, no reconnection,
+// not one more command to the analyser, until the user connects again.
+TEST_F(Reconnect, DisconnectDuringASweepHolds) {
+    makeWindow(true);
+    // Slow scans: the sweep is always waiting for the analyser when Disconnect comes.
+    sim.emplace(QStringList{"--link", link, "--dut", "load", "--scan-ms", "3000"});
+    ASSERT_TRUE(sim->started());
+    app->sweepCountInput->setText(QStringLiteral("20"));
+    connect();
+    ASSERT_TRUE(app->state.worker->running.load());
+
+    QElapsedTimer clock;
+    clock.start();
+    app->serialButtonClick();
+    // Not a scan's worth of waiting on the GUI thread (a bound, not a speed target).
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_FALSE(app->state.serial.isOpen());
+    EXPECT_EQ(app->btnSerialToggle->text(), "Connect to NanoVNA");
+    ASSERT_TRUE(waitFor([&] { return app->state.threadpool.activeThreadCount() == 0; }, 5000));
+    const QStringList log = sim->commandLog();
+    pump(2500); // longer than a round of looking
+    EXPECT_EQ(sim->commandLog(), log);
+    EXPECT_FALSE(app->autoReconnect->isLooking());
+    EXPECT_FALSE(app->state.serial.isOpen());
+    EXPECT_TRUE(app->btnSweep->isEnabled());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(app->autoReconnect->checkBox->isChecked());
+
+    // The next Connect turns reconnecting on again: a port lost by itself is looked for.
+    sim.reset();
+    startSim();
+    app->sweepCountInput->setText(QStringLiteral("1"));
+    app->serialButtonClick();
+    ASSERT_TRUE(waitFor([&] {
+        return !app->connection->isBusy() && app->state.serial.isOpen() &&
+               app->btnSweep->isEnabled() && app->state.threadpool.activeThreadCount() == 0;
+    }));
+    sim.reset();
+    ASSERT_TRUE(waitFor([&] { return app->autoReconnect->isLooking(); }));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 TEST_F(Reconnect, OffShowsTheErrorAsBefore) {

@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,14 @@ TEST(AuxWindowShots, Pictures) {
         app.sweepSettingsWindow->show();
         save(app.sweepSettingsWindow, dir, "sweep-settings-" + suffix);
         app.sweepSettingsWindow->saveEverySweep->setChecked(false);
+        // Averaging counts that leave nothing to average, refused with a message.
+        app.sweepSettingsWindow->averagedSweepRadioButton->setChecked(true);
+        app.sweepSettingsWindow->averages->setText(QStringLiteral("0"));
+        Q_EMIT app.sweepSettingsWindow->averages->textEdited(QStringLiteral("0"));
+        save(app.sweepSettingsWindow, dir, "sweep-settings-refused-" + suffix);
+        app.sweepSettingsWindow->averages->setText(QStringLiteral("3"));
+        Q_EMIT app.sweepSettingsWindow->averages->textEdited(QStringLiteral("3"));
+        app.sweepSettingsWindow->singleSweepRadioButton->setChecked(true);
         app.sweepSettingsWindow->hide();
         app.autoReconnect->checkBox->setChecked(true);
         app.autoReconnect->portLost(QStringLiteral("The port is gone."));

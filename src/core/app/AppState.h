@@ -44,6 +44,16 @@ public:
     // the sweep title (if any), a blank and the local time "yyyy-MM-dd hh:mm:ss".
     // Called from the worker thread during sweeps.
     void saveData(const DatapointList &s11, const DatapointList &s21, const QString &source = {});
+    // The sweep worker's hand-overs, costing the segment handed over, not the whole sweep: a
+    // sweep's first segment replaces the lists, every later one is appended; a continuous
+    // pass's segment replaces the points from `offset` on in place. Both store copies under
+    // dataLock and set sweepSource as saveData does. False, changing nothing, when the lists
+    // are no longer the worker's (saveData handed over something else since): the worker then
+    // hands over its whole lists with saveSweep.
+    bool appendSweepData(bool first, const DatapointList &s11, const DatapointList &s21);
+    bool updateSweepData(size_t offset, const DatapointList &s11, const DatapointList &s21);
+    // saveData for the worker's whole lists: later segments go on from them.
+    void saveSweep(const DatapointList &s11, const DatapointList &s21);
 
     // The application calibration, published as immutable snapshots.
     CalibrationStore calibration;
@@ -53,6 +63,9 @@ public:
     std::unique_ptr<SweepWorker> worker;
 
 private:
+    void stampSource(const QString &source);
+
+    bool sweepOwned_ = false; // `data` and `data21` are the worker's sweep; under dataLock
     mutable std::mutex textLock_;
     QString sweepSource_;
     QString sweepTitle_;

@@ -122,6 +122,7 @@ ConnectionAttempt::Result ConnectionAttempt::run(bool validateInput) {
     if (!failure.isEmpty())
         return failed(QStringLiteral("identifying it"));
     result.vna->validateInput = validateInput;
+    result.vna->setPromptWaitTimeout(prompt_wait_setting());
 
     const QString firmware =
         twice(errors, cancelled_, QStringLiteral("reading the firmware"), &failure,

@@ -29,3 +29,19 @@ QString firmware_model(const QString &info) {
 bool help_offers_capture(const QString &help) {
     return help.contains(QLatin1String("capture"));
 }
+
+QString reply_error_line(const QString &text) {
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    static const QRegularExpression unknownEcho(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*\\?$"));
+    const QString prompt = QStringLiteral("ch>");
+    for (QString line : text.split(breaks)) {
+        line = line.trimmed();
+        while (line.startsWith(prompt))
+            line = line.mid(prompt.size()).trimmed();
+        if (line.startsWith(QLatin1String("usage:"), Qt::CaseInsensitive) ||
+            line.startsWith(QLatin1String("error"), Qt::CaseInsensitive) ||
+            unknownEcho.match(line).hasMatch())
+            return line;
+    }
+    return {};
+}

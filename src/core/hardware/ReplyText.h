@@ -20,3 +20,8 @@ QString firmware_model(const QString &info);
 
 // True when the "help" text offers screen capture.
 bool help_offers_capture(const QString &help);
+
+// The first line of a reply text in which the shell refuses a command: "usage: ...", a line
+// beginning with "error", or the echo of an unknown command ("scan?"). Prompts in front of a
+// line are ignored. Empty when the text holds none.
+QString reply_error_line(const QString &text);

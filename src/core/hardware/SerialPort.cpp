@@ -72,7 +72,7 @@ void SerialPort::open(const QString &name) {
     received_ = 0;
     {
         std::lock_guard<std::mutex> lock(errorLock_);
-        lastError_.clear();
+        firstError_.clear();
     }
     std::lock_guard<std::mutex> lock(fdLock_);
     if (wakeFd_ < 0)
@@ -139,14 +139,17 @@ void SerialPort::fail(const QString &what, int error) const {
 void SerialPort::raise(const QString &text) const {
     {
         std::lock_guard<std::mutex> lock(errorLock_);
-        lastError_ = text;
+        // The first failure is the cause; what fails after it (the write of a clean-up
+        // command on the dead line) only follows from it.
+        if (firstError_.isEmpty())
+            firstError_ = text;
     }
     throw SerialError(text.toStdString());
 }
 
-QString SerialPort::lastError() const {
+QString SerialPort::firstError() const {
     std::lock_guard<std::mutex> lock(errorLock_);
-    return lastError_;
+    return firstError_;
 }
 
 bool SerialPort::fill(double waitSeconds, Clock::time_point deadline) {

@@ -74,9 +74,9 @@ public:
 
     // Bytes read from the device since it was opened (any thread may ask).
     quint64 bytesReceived() const { return received_.load(); }
-    // The device's own failure text of the last failed read, write or flush since opening
+    // The device's own failure text of the first failed read, write or flush since opening
     // ("read failed: [Errno 5] Input/output error"); empty when none failed. Any thread.
-    QString lastError() const;
+    QString firstError() const;
     // Prompts the analyser still owes for commands whose replies nobody has read (a command
     // sent by VNA::writeSerial leaves one). Kept with the line, as it outlives any one driver;
     // reset when the port opens or closes.
@@ -89,7 +89,7 @@ private:
     // false when nothing came.
     bool fill(double waitSeconds, Clock::time_point deadline);
     [[noreturn]] void fail(const QString &what, int error) const;
-    // Remembers the text as lastError and throws it.
+    // Remembers the text as firstError (unless one is kept already) and throws it.
     [[noreturn]] void raise(const QString &text) const;
 
     std::atomic<int> fd_{-1};
@@ -101,6 +101,6 @@ private:
     QByteArray pending_; // received, not yet handed out
     std::atomic<quint64> received_{0};
     mutable std::mutex errorLock_;
-    mutable QString lastError_;
+    mutable QString firstError_;
     int owedPrompts_ = 0;
 };

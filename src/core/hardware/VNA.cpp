@@ -62,7 +62,7 @@ Clock::time_point VNA::exchangeDeadline() const {
 
 Clock::time_point VNA::promptWaitDeadline() const {
     return Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                              std::chrono::duration<double>(promptWaitSeconds_));
+                              std::chrono::duration<double>(promptWaitSeconds_.load()));
 }
 
 void VNA::drain(SerialPort &port) {
@@ -86,10 +86,12 @@ void VNA::drain(SerialPort &port) {
                 // Waited long enough: the device will not send it, so stop expecting it.
                 port.setOwedPrompts(0);
                 throw SerialError(QStringLiteral("no prompt from the analyser within %1 s")
-                                      .arg(promptWaitSeconds_)
+                                      .arg(promptWaitSeconds_.load())
                                       .toStdString());
             }
             seen += counter.feed(piece);
+            // Kept for the sweep to check: a range command says here when it was refused.
+            rangeReplies_ += piece.left(MaxRangeReplyBytes - rangeReplies_.size());
         }
         port.setOwedPrompts(0);
     }
@@ -313,6 +315,15 @@ bool VNA::setSegmentPoints(int points) {
         return false;
     segmentPoints_ = points;
     return true;
+}
+
+QString VNA::takeRangeReplies() {
+    if (!app)
+        return {};
+    std::lock_guard<std::mutex> lock(app->serialLock);
+    const QString text = QString::fromLatin1(rangeReplies_);
+    rangeReplies_.clear();
+    return text;
 }
 
 void VNA::setSweep(int64_t startHz, int64_t stopHz) {

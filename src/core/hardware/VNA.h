@@ -69,6 +69,9 @@ public:
     // waits for it (a range command's prompt comes when the analyser has measured).
     virtual void writeSerial(const QString &command);
     virtual void setSweep(int64_t startHz, int64_t stopHz);
+    // What the analyser replied to the range commands whose prompts were waited for since the
+    // last call (a refused range answers "usage: ..."), then forgets it. Takes serialLock.
+    QString takeRangeReplies();
 
     // Points per segment, the same for every range setSweep sets: 101 on the text shell, more
     // on analysers whose protocol allows it.
@@ -112,5 +115,8 @@ protected:
 private:
     std::atomic<int> segmentPoints_{DefaultSegmentPoints};
     double exchangeTimeoutSeconds_ = ExchangeTimeoutSeconds;
-    double promptWaitSeconds_ = PromptWaitSeconds;
+    // Set from the GUI thread while the worker reads it.
+    std::atomic<double> promptWaitSeconds_{PromptWaitSeconds};
+    QByteArray rangeReplies_; // under serialLock; bounded by MaxRangeReplyBytes
+    static constexpr int MaxRangeReplyBytes = 4096;
 };

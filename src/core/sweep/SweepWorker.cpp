@@ -4,9 +4,11 @@
 #include "app/Logging.h"
 #include "calibration/CalibrationStore.h"
 #include "calibration/Interpolation.h"
+#include "hardware/ReplyText.h"
 #include "hardware/VNA.h"
 #include "rf/RFTools.h"
 #include "sweep/ReplyFields.h"
+#include "sweep/SegmentCheck.h"
 #include "sweep/SweepGrid.h"
 
 #include <QThread>
@@ -18,8 +20,10 @@ namespace {
 
 const vlog::Logger logger("Vantrel.SweepWorker");
 
-constexpr int64_t standardStart = 1000000;
-constexpr int64_t standardStop = 800000000;
+constexpr int64_t standardStart = SweepWorker::StandardStartHz;
+constexpr int64_t standardStop = SweepWorker::StandardStopHz;
+// A segment the analyser did not sweep as asked is asked for this often in all.
+constexpr int kSegmentAttempts = 3;
 
 // The two ways a segment read can fail: bad data (the connection is usable) and no data at
 // all (the port is lost).
@@ -29,6 +33,17 @@ struct NanoVNAValueException : std::runtime_error {
 struct NanoVNASerialException : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// The analyser refused a command of the segment or swept something else: the segment is asked
+// for again, and a sweep error follows when it never comes right.
+struct SegmentRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void refuseOnErrorLine(const QStringList &lines) {
+    const QString error = reply_error_line(lines.join(QStringLiteral("\r\n")));
+    if (!error.isEmpty())
+        throw SegmentRefused(QStringLiteral("it answered \"%1\"").arg(error).toStdString());
+}
 
 } // namespace
 
@@ -53,17 +68,23 @@ void SweepWorker::setVNA(std::shared_ptr<VNA> vna) {
 
 void SweepWorker::setContinuousSweep(bool continuous) { continuousSweep_ = continuous; }
 
-void SweepWorker::setAveraging(bool averaging, const QString &averages, const QString &truncates) {
-    averaging_ = averaging;
+bool SweepWorker::setAveraging(bool averaging, const QString &averages,
+                               const QString &truncates) {
     bool ok = false;
     const int a = averages.trimmed().toInt(&ok);
+    bool okT = false;
+    const int t = truncates.trimmed().toInt(&okT);
+    // Nothing to average: refused whole, the previous counts stay.
+    if (averaging && (!ok || !okT || !averagingCountsValid(a, t)))
+        return false;
+    averaging_ = averaging;
     if (!ok)
-        return;
+        return true;
     averages_ = a;
-    const int t = truncates.trimmed().toInt(&ok);
-    if (!ok)
-        return;
+    if (!okT)
+        return true;
     truncates_ = t;
+    return true;
 }
 
 QString SweepWorker::errorMessage() const {
@@ -201,15 +222,7 @@ void SweepWorker::run() {
     plannedStartHz = grid.segmentStart(0);
     plannedStopHz = grid.segmentStop(n - 1);
     plannedPoints = int64_t(n) * points;
-    std::vector<int64_t> frequencies;
-    std::vector<Pair> values11, values21;
-    // Room for a usual sweep up front; a huge segment count must not ask for all its memory
-    // at once (it is read, and can be stopped, segment by segment).
-    const size_t room = size_t(std::min(n, 256)) * size_t(points);
-    frequencies.reserve(room);
-    values11.reserve(room);
-    values21.reserve(room);
-
+    bool handedOver = false; // this sweep's first segment is with the application
     for (int i = 0; i < n; ++i) {
         // Read per segment: a change in the sweep settings counts from the next segment on.
         const bool averaging = averaging_;
@@ -229,15 +242,14 @@ void SweepWorker::run() {
                 averaging ? readAveragedSegment(*vna, grid.segmentStart(i), grid.segmentStop(i),
                                                 averages)
                           : readSegment(*vna, grid.segmentStart(i), grid.segmentStop(i));
-            const size_t count = std::min({seg.frequencies.size(), seg.s11.size(), seg.s21.size()});
-            frequencies.insert(frequencies.end(), seg.frequencies.begin(),
-                               seg.frequencies.begin() + long(count));
-            values11.insert(values11.end(), seg.s11.begin(), seg.s11.begin() + long(count));
-            values21.insert(values21.end(), seg.s21.begin(), seg.s21.begin() + long(count));
+            // Stopped before the first reading of an averaged segment: nothing to hand over.
+            if (seg.frequencies.empty() || seg.s11.empty())
+                continue;
             percentage = double(i + 1) * 100.0 / n;
             logger.debug(QStringLiteral("Saving acquired data"));
-            deliveredPoints = int64_t(frequencies.size());
-            saveData(frequencies, values11, values21);
+            deliveredPoints += int64_t(seg.frequencies.size());
+            saveData(seg.frequencies, seg.s11, seg.s21, !handedOver);
+            handedOver = true;
         } catch (const NanoVNAValueException &e) {
             fail(QString::fromStdString(e.what()), false);
         } catch (const NanoVNASerialException &e) {
@@ -304,6 +316,12 @@ QString SweepWorker::segmentPointsMessage(int points, int minPoints, int maxPoin
 }
 
 void SweepWorker::fail(const QString &message, bool fatal) {
+    // A stop was asked for (Stop, a Disconnect that closed the port under the read): the read
+    // it cut short is no failure.
+    if (stopped) {
+        logger.debug(QStringLiteral("Stopping sweeping as signalled (%1)").arg(message));
+        return;
+    }
     setError(message);
     stopped = true;
     running = false;
@@ -314,13 +332,47 @@ void SweepWorker::fail(const QString &message, bool fatal) {
 }
 
 SweepWorker::Segment SweepWorker::readSegment(VNA &vna, int64_t start, int64_t stop) {
-    logger.debug(QStringLiteral("Setting sweep range to %1 to %2").arg(start).arg(stop));
-    vna.setSweep(start, stop);
-    Segment seg;
-    seg.frequencies = readFreq(vna);
-    seg.s11 = readData(vna, QStringLiteral("data 0"));
-    seg.s21 = readData(vna, QStringLiteral("data 1"));
-    return seg;
+    for (int attempt = 1;; ++attempt) {
+        logger.debug(QStringLiteral("Setting sweep range to %1 to %2").arg(start).arg(stop));
+        vna.takeRangeReplies(); // what earlier commands said is not this segment's business
+        vna.setSweep(start, stop);
+        try {
+            Segment seg;
+            seg.frequencies = readFreq(vna);
+            refuseOnErrorLine({vna.takeRangeReplies()});
+            const QString mismatch =
+                segment_mismatch(seg.frequencies, start, stop, vna.segmentPoints());
+            if (!mismatch.isEmpty())
+                throw SegmentRefused(mismatch.toStdString());
+            seg.s11 = readData(vna, QStringLiteral("data 0"));
+            seg.s21 = readData(vna, QStringLiteral("data 1"));
+            if (seg.s11.size() != seg.frequencies.size() ||
+                seg.s21.size() != seg.frequencies.size())
+                throw SegmentRefused(QStringLiteral("it returned %1 frequencies, %2 S11 and %3 "
+                                                    "S21 values")
+                                         .arg(seg.frequencies.size())
+                                         .arg(seg.s11.size())
+                                         .arg(seg.s21.size())
+                                         .toStdString());
+            return seg;
+        } catch (const SegmentRefused &e) {
+            const QString why = QString::fromStdString(e.what());
+            logger.warning(QStringLiteral("The analyser did not sweep %1 Hz to %2 Hz (attempt %3 "
+                                          "of %4): %5")
+                               .arg(start)
+                               .arg(stop)
+                               .arg(attempt)
+                               .arg(kSegmentAttempts)
+                               .arg(why));
+            if (attempt >= kSegmentAttempts || stopped)
+                throw NanoVNAValueException(
+                    QStringLiteral("The analyser did not sweep %1 Hz to %2 Hz: %3.")
+                        .arg(start)
+                        .arg(stop)
+                        .arg(why)
+                        .toStdString());
+        }
+    }
 }
 
 std::vector<int64_t> SweepWorker::readFreq(VNA &vna) {
@@ -333,6 +385,7 @@ std::vector<int64_t> SweepWorker::readFreq(VNA &vna) {
             throw NanoVNASerialException(
                 noReplyMessage(QStringLiteral("frequencies")).toStdString());
         }
+        refuseOnErrorLine(entries);
         std::vector<int64_t> out;
         out.reserve(size_t(entries.size()));
         bool bad = false;
@@ -373,6 +426,7 @@ std::vector<Pair> SweepWorker::readData(VNA &vna, const QString &command) {
             throw NanoVNASerialException(noReplyMessage(QStringLiteral("data")).toStdString());
         }
         logger.debug(QStringLiteral("Read %1 values").arg(lines.size()));
+        refuseOnErrorLine(lines);
         const bool validate = vna.validateInput;
         std::vector<Pair> out;
         out.reserve(size_t(lines.size()));
@@ -463,7 +517,11 @@ SweepWorker::Segment SweepWorker::readAveragedSegment(VNA &vna, int64_t start, i
 }
 
 void SweepWorker::saveData(const std::vector<int64_t> &frequencies,
-                           const std::vector<Pair> &values11, const std::vector<Pair> &values21) {
+                           const std::vector<Pair> &values11, const std::vector<Pair> &values21,
+                           bool first) {
+    // An empty hand-over would replace the shown sweep by nothing.
+    if (values11.empty() || frequencies.empty() || values21.empty())
+        return;
     logger.debug(QStringLiteral("Calculating data including corrections"));
     DatapointList raw11, raw21;
     raw11.reserve(values11.size());
@@ -472,18 +530,40 @@ void SweepWorker::saveData(const std::vector<int64_t> &frequencies,
         raw11.emplace_back(frequencies[i], values11[i].first, values11[i].second);
         raw21.emplace_back(frequencies[i], values21[i].first, values21[i].second);
     }
+    // Only the new segment is corrected and handed over: a long sweep costs what it measures.
     auto corrected = applyCalibration(raw11, raw21);
-    DatapointList out11, out21;
+    size_t total = 0;
     {
         std::lock_guard<std::mutex> lock(app_.dataLock);
-        data11 = std::move(corrected.first);
-        data21 = std::move(corrected.second);
-        rawData11 = std::move(raw11);
-        rawData21 = std::move(raw21);
-        out11 = data11;
-        out21 = data21;
+        if (first) {
+            data11.clear();
+            data21.clear();
+            rawData11.clear();
+            rawData21.clear();
+        }
+        data11.insert(data11.end(), corrected.first.begin(), corrected.first.end());
+        data21.insert(data21.end(), corrected.second.begin(), corrected.second.end());
+        rawData11.insert(rawData11.end(), raw11.begin(), raw11.end());
+        rawData21.insert(rawData21.end(), raw21.begin(), raw21.end());
+        total = data11.size();
     }
-    handOver(out11, out21);
+    logger.debug(QStringLiteral("Saving data to application (%1 and %2 points)")
+                     .arg(total)
+                     .arg(total));
+    if (!app_.appendSweepData(first, corrected.first, corrected.second))
+        handOverWhole();
+    logger.debug(QStringLiteral("Sending \"updated\" signal"));
+    Q_EMIT signals.updated();
+}
+
+void SweepWorker::handOverWhole() {
+    DatapointList s11, s21;
+    {
+        std::lock_guard<std::mutex> lock(app_.dataLock);
+        s11 = data11;
+        s21 = data21;
+    }
+    app_.saveSweep(s11, s21);
 }
 
 void SweepWorker::passDone() {
@@ -498,20 +578,12 @@ void SweepWorker::passDone() {
     Q_EMIT signals.passCompleted(s11, s21);
 }
 
-void SweepWorker::handOver(const DatapointList &s11, const DatapointList &s21) {
-    logger.debug(QStringLiteral("Saving data to application (%1 and %2 points)")
-                     .arg(s11.size())
-                     .arg(s21.size()));
-    app_.saveData(s11, s21);
-    logger.debug(QStringLiteral("Sending \"updated\" signal"));
-    Q_EMIT signals.updated();
-}
-
 void SweepWorker::updateData(const std::vector<Pair> &values11, const std::vector<Pair> &values21,
                              int offset, int points) {
     logger.debug(
         QStringLiteral("Calculating data and inserting in existing data at offset %1").arg(offset));
     DatapointList out11, out21;
+    size_t total = 0;
     {
         std::lock_guard<std::mutex> lock(app_.dataLock);
         DatapointList raw11, raw21;
@@ -536,8 +608,15 @@ void SweepWorker::updateData(const std::vector<Pair> &values11, const std::vecto
             if (k < rawData21.size())
                 rawData21[k] = raw21[j];
         }
-        out11 = data11;
-        out21 = data21;
+        out11 = std::move(corrected.first);
+        out21 = std::move(corrected.second);
+        total = data11.size();
     }
-    handOver(out11, out21);
+    logger.debug(QStringLiteral("Saving data to application (%1 and %2 points)")
+                     .arg(total)
+                     .arg(total));
+    if (!app_.updateSweepData(size_t(offset) * size_t(points), out11, out21))
+        handOverWhole();
+    logger.debug(QStringLiteral("Sending \"updated\" signal"));
+    Q_EMIT signals.updated();
 }

@@ -28,12 +28,26 @@ public:
 
     void run() override;
 
+    // The range swept when the start or stop text is empty.
+    static constexpr int64_t StandardStartHz = 1000000;
+    static constexpr int64_t StandardStopHz = 800000000;
+
     // The texts of the start, stop and segment fields, handed over when a sweep starts.
     void setInputs(const QString &start, const QString &stop, const QString &segments);
     void setVNA(std::shared_ptr<VNA> vna);
     void setContinuousSweep(bool continuous);
     bool continuousSweep() const { return continuousSweep_; }
-    void setAveraging(bool averaging, const QString &averages, const QString &truncates);
+    // False, changing nothing, when averaging is asked for with counts that leave nothing to
+    // average (see averagingCountsValid).
+    bool setAveraging(bool averaging, const QString &averages, const QString &truncates);
+    // At least one reading, and fewer discarded than taken.
+    static bool averagingCountsValid(int averages, int truncates) {
+        return averages >= 1 && truncates >= 0 && truncates < averages;
+    }
+    static QString averagingCountsMessage() {
+        return QStringLiteral("Averaging needs at least 1 measurement, and fewer to discard "
+                              "than to average.");
+    }
 
     // Offset delay first, then the current calibration snapshot.
     std::pair<DatapointList, DatapointList> applyCalibration(DatapointList s11,
@@ -91,11 +105,14 @@ private:
     Segment readAveragedSegment(VNA &vna, int64_t start, int64_t stop, int count);
     std::vector<int64_t> readFreq(VNA &vna);
     std::vector<Pair> readData(VNA &vna, const QString &command);
+    // Corrects one segment, appends it to the worker's lists (`first`: in place of them) and
+    // hands it over.
     void saveData(const std::vector<int64_t> &frequencies, const std::vector<Pair> &values11,
-                  const std::vector<Pair> &values21);
+                  const std::vector<Pair> &values21, bool first);
     void updateData(const std::vector<Pair> &values11, const std::vector<Pair> &values21,
                     int offset, int points);
-    void handOver(const DatapointList &s11, const DatapointList &s21);
+    // The worker's whole lists to the application, when it holds something else by now.
+    void handOverWhole();
     void passDone();
     void applyInterpolated(const Calibration &cal, DatapointList &s11, DatapointList &s21) const;
     void fail(const QString &message, bool fatal);

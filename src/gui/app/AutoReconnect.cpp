@@ -40,7 +40,7 @@ AutoReconnect::AutoReconnect(Vantrel *app)
     connect(&lookTimer_, &QTimer::timeout, this, &AutoReconnect::look);
 }
 
-bool AutoReconnect::enabled() const { return checkBox->isChecked(); }
+bool AutoReconnect::enabled() const { return checkBox->isChecked() && !heldByUser_; }
 
 void AutoReconnect::setStatus(const QString &text) {
     statusLabel->setText(text);

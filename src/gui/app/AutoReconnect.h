@@ -12,7 +12,8 @@ class Vantrel;
 // AutoReconnect) a lost port shows no modal box: the message goes to the log and to a status
 // line, and the analyser is looked for once a second (the same port path, or the same USB
 // serial number under a new path) and connected as a user would, which also restarts the
-// sweep (a continuous sweep thus resumes). "Disconnect" stops the looking.
+// sweep (a continuous sweep thus resumes). "Disconnect" stops the looking, and a port the user
+// closed is not reconnected until the user connects again.
 class AutoReconnect : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +34,10 @@ public:
     bool portLost(const QString &message);
     // Stops looking ("Disconnect" while looking).
     void stop();
+    // The user disconnected: nothing reconnects until the user connects again.
+    void userDisconnected() { heldByUser_ = true; }
+    void userConnected() { heldByUser_ = false; }
+    bool heldByUser() const { return heldByUser_; }
     // A connection attempt ended. True when it was one of ours that failed: the caller shows
     // nothing, since looking goes on.
     bool attemptEnded(bool connectedOk, const QString &portName);
@@ -46,4 +51,5 @@ private:
     QString portName_;
     QString serialNumber_;
     bool looking_ = false;
+    bool heldByUser_ = false;
 };

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class BandsModel;
 class DisplaySettingsWindow;
@@ -54,6 +55,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
+class QTimer;
 class Touchstone;
 class QVBoxLayout;
 class SweepSettingsWindow;
@@ -261,8 +263,9 @@ private:
     // VantrelCharts.cpp: the charts, their lists and data delivery.
     void createCharts();
     void giveChartsMarkersAndBands();
-    // Hands the current sweep (dataLock held) or the reference lists to the charts.
-    void feedChartsLocked();
+    // Hands the current sweep (copies shared by every chart) or the reference lists to the charts.
+    void feedCharts(const std::shared_ptr<const DatapointList> &s11,
+                    const std::shared_ptr<const DatapointList> &s21);
     void feedChartReferences();
     void resetChartReferences();
     void repaintCharts();
@@ -281,9 +284,20 @@ private:
     // Title with dataLock already held by the caller.
     void updateTitleLocked();
     bool serialIsOpen();
+    // Starting a sweep: the worker starts at once, or, while the last run still winds down,
+    // once it has ended (checked every 10 ms, given up after kQueuedSweepLimitMs).
+    void startWorker();
+    void queueSweepStart();
+    void startQueuedSweep();
+    bool sweepQueued() const;
+    static constexpr int kQueuedSweepLimitMs = 30000;
+    QTimer *queuedSweepTimer = nullptr;
+    QElapsedTimer queuedSweepClock;
     // Fills empty start/stop fields from the analyser's frequency list; false when the list
-    // is not 101 whole numbers.
+    // is not 101 whole numbers (the connection then ends with a message).
     bool applyInitialRange(const QStringList &frequencies);
+    static QString unreadableFrequencyListMessage(const QString &port,
+                                                  const QStringList &frequencies);
     void connectionFinished(const ConnectionAttempt::Result &result);
     // Reads the file; on failure shows the file name and the reader's message and says false.
     bool readTouchstone(Touchstone &file);

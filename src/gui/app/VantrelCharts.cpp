@@ -84,10 +84,9 @@ void Vantrel::giveChartsMarkersAndBands() {
     }
 }
 
-void Vantrel::feedChartsLocked() {
-    // One shared copy per list serves every chart.
-    const auto s11 = std::make_shared<const DatapointList>(state.data);
-    const auto s21 = std::make_shared<const DatapointList>(state.data21);
+// One shared copy per list serves every chart.
+void Vantrel::feedCharts(const std::shared_ptr<const DatapointList> &s11,
+                         const std::shared_ptr<const DatapointList> &s21) {
     for (Chart *c : qAsConst(s11charts))
         c->setData(s11);
     for (Chart *c : qAsConst(s21charts))

@@ -25,28 +25,33 @@ void Vantrel::saveData(const DatapointList &s11, const DatapointList &s21,
 }
 
 void Vantrel::dataUpdated() {
-    bool haveData;
+    // The refresh works on copies taken under the lock: the sweep's next hand-over never waits
+    // for the markers, charts and TDR.
+    std::shared_ptr<const DatapointList> s11data, s21data;
     {
         std::lock_guard<std::mutex> lock(state.dataLock);
-        haveData = !state.data.empty() || !state.data21.empty();
-        for (Marker *m : qAsConst(markers)) {
-            m->findLocation(state.data);
-            m->resetLabels();
-            m->updateLabels(state.data, state.data21);
-        }
-        feedChartsLocked();
-        // After the charts: the TDR charts repaint from the new profile.
-        static_cast<TDRWindow *>(tdr_window)->updateTDR(state.data);
-        sweepProgressBar->setValue(int(state.worker->percentage.load()));
-
-        const S11Summary s11 = s11_summary(state.data);
-        s11_min_swr_label->setText(s11.minSwr);
-        s11_min_rl_label->setText(s11.minReturnLoss);
-        const S21Summary s21 = s21_summary(state.data21);
-        s21_min_gain_label->setText(s21.minGain);
-        s21_max_gain_label->setText(s21.maxGain);
-        updateTitleLocked();
+        s11data = std::make_shared<const DatapointList>(state.data);
+        s21data = std::make_shared<const DatapointList>(state.data21);
     }
+    const bool haveData = !s11data->empty() || !s21data->empty();
+    for (Marker *m : qAsConst(markers)) {
+        m->findLocation(*s11data);
+        m->resetLabels();
+        m->updateLabels(*s11data, *s21data);
+    }
+    feedCharts(s11data, s21data);
+    // After the charts: the TDR charts repaint from the new profile.
+    static_cast<TDRWindow *>(tdr_window)->updateTDR(*s11data);
+    sweepProgressBar->setValue(int(state.worker->percentage.load()));
+
+    const S11Summary s11 = s11_summary(*s11data);
+    s11_min_swr_label->setText(s11.minSwr);
+    s11_min_rl_label->setText(s11.minReturnLoss);
+    const S21Summary s21 = s21_summary(*s21data);
+    s21_min_gain_label->setText(s21.minGain);
+    s21_max_gain_label->setText(s21.maxGain);
+    setWindowTitle(window_title(baseTitle, state.sweepSource(), s11data->size(), referenceSource,
+                                referenceS11data.size()));
     if (haveData && !chartHint->dismissed())
         chartHint->dismiss();
     for (Marker *m : qAsConst(markers))
@@ -68,6 +73,9 @@ void Vantrel::markerUpdated(Marker *marker) {
 }
 
 void Vantrel::sweepFinished() {
+    // The next sweep is queued behind the run that ended: its controls stay.
+    if (sweepQueued())
+        return;
     // Where the sweep got to: 100 for a whole one, less when a failure or Stop ended it.
     sweepProgressBar->setValue(int(state.worker->percentage.load()));
     btnSweep->setEnabled(true);

@@ -15,12 +15,14 @@
 #include "sweep/SweepWorker.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <mutex>
 
@@ -47,17 +49,23 @@ void Vantrel::serialButtonClick() {
         return;
     }
     if (connection->isBusy()) {
-        if (connection->isCancelled())
+        if (connection->isCancelled()) {
             showStatus(QStringLiteral("Ending the last connection attempt; try again in a moment."),
                        5000);
-        else
+        } else {
+            autoReconnect->userDisconnected();
             stopSerial();
+        }
         return;
     }
-    if (serialIsOpen())
+    if (serialIsOpen()) {
+        // Only a port lost by itself is reconnected.
+        autoReconnect->userDisconnected();
         stopSerial();
-    else
+    } else {
+        autoReconnect->userConnected();
         startSerial();
+    }
 }
 
 void Vantrel::startSerial() {
@@ -125,20 +133,34 @@ void Vantrel::connectionFinished(const ConnectionAttempt::Result &result) {
     }
     state.vna = result.vna;
     state.worker->setVNA(result.vna);
-    autoReconnect->attemptEnded(true, result.port);
-    if (result.outcome == Outcome::NoFrequencies) {
+    if (result.outcome == Outcome::NoFrequencies)
         logger.warning(QStringLiteral("No frequencies read"));
-        showStatus(QStringLiteral("Connected to %1, but the analyser sent no frequency list.")
-                       .arg(result.port));
+    // Nothing could be swept from a list we cannot read: say so, and stay disconnected.
+    if (result.outcome == Outcome::NoFrequencies || !applyInitialRange(result.frequencies)) {
+        stopSerial();
+        if (autoReconnect->attemptEnded(false, result.port))
+            return;
+        showError(unreadableFrequencyListMessage(result.port, result.frequencies));
         return;
     }
+    autoReconnect->attemptEnded(true, result.port);
     showStatus(QStringLiteral("Connected to %1.").arg(result.port), 5000);
-    if (!applyInitialRange(result.frequencies))
-        return;
     Q_EMIT sweepStartInput->textEdited(sweepStartInput->text());
     Q_EMIT sweepStartInput->textChanged(sweepStartInput->text());
     logger.debug(QStringLiteral("Starting initial sweep"));
     sweep();
+}
+
+QString Vantrel::unreadableFrequencyListMessage(const QString &port,
+                                               const QStringList &frequencies) {
+    const QString what =
+        frequencies.isEmpty()
+            ? QStringLiteral("no frequency list")
+            : QStringLiteral("a frequency list that is not %1 whole numbers of Hz (%2 entries)")
+                  .arg(kPointsPerSegment)
+                  .arg(frequencies.size());
+    return QStringLiteral("The analyser on %1 sent %2, so nothing can be swept.\nDisconnected.")
+        .arg(port, what);
 }
 
 bool Vantrel::applyInitialRange(const QStringList &frequencies) {
@@ -179,9 +201,11 @@ void Vantrel::stopSerial() {
         showStatus(QStringLiteral("Cancelling the connection ..."));
         return;
     }
-    // A question to the analyser under way ends at once instead of holding the port.
-    if (deviceQuery->isBusy())
-        state.serial.interrupt();
+    // The sweep stops first, and the exchange it waits in (a sweep's, or a question to the
+    // analyser) fails at once: closing then takes serialLock without waiting out a slow scan on
+    // the GUI thread.
+    state.worker->stopped = true;
+    state.serial.interrupt();
     close_serial_port(state);
 }
 
@@ -196,17 +220,6 @@ void Vantrel::sweep() {
                    8000);
         return;
     }
-    // One worker object runs every sweep: never start it while a run (e.g. one ended by a
-    // fatal error) is still winding down, or two threads would share its lists. A run that has
-    // sent "finished" only has to leave its thread: wait that moment (a sweep started from a
-    // "finished" handler must not be refused).
-    if (!state.worker->running && state.threadpool.activeThreadCount() > 0)
-        state.threadpool.waitForDone(1000);
-    if (state.threadpool.activeThreadCount() > 0) {
-        logger.debug(QStringLiteral("Previous sweep still ending; not starting another"));
-        return;
-    }
-    state.worker->stopped = false;
     sweepProgressBar->setValue(0);
     btnSweep->setDisabled(true);
     btnStopSweep->setEnabled(true);
@@ -220,13 +233,72 @@ void Vantrel::sweep() {
     if (is_digits(sweepCountInput->text()))
         settings.setValue(QStringLiteral("Segments"), sweepCountInput->text());
 
+    // One worker object runs every sweep: never start it while a run (one stopped, or ended by
+    // a failure) is still winding down. The start waits for it off the GUI thread.
+    if (state.threadpool.activeThreadCount() > 0) {
+        queueSweepStart();
+        return;
+    }
+    startWorker();
+}
+
+void Vantrel::startWorker() {
+    state.worker->stopped = false;
     logger.debug(QStringLiteral("Starting worker thread"));
     state.worker->setInputs(sweepStartInput->text(), sweepEndInput->text(),
                             sweepCountInput->text());
     state.threadpool.start(state.worker.get());
 }
 
-void Vantrel::stopSweep() { state.worker->stopped = true; }
+void Vantrel::queueSweepStart() {
+    logger.debug(QStringLiteral("Previous sweep still ending; starting once it has"));
+    showStatus(QStringLiteral("The previous sweep is still stopping; the sweep starts once it "
+                              "has ended."),
+               5000);
+    if (!queuedSweepTimer) {
+        queuedSweepTimer = new QTimer(this);
+        queuedSweepTimer->setInterval(10);
+        connect(queuedSweepTimer, &QTimer::timeout, this, &Vantrel::startQueuedSweep);
+    }
+    queuedSweepClock.start();
+    queuedSweepTimer->start();
+}
+
+void Vantrel::startQueuedSweep() {
+    if (state.threadpool.activeThreadCount() > 0) {
+        // Bounded: a run that never ends (its port hangs beyond every wait) is not waited for.
+        if (queuedSweepClock.elapsed() < kQueuedSweepLimitMs)
+            return;
+        queuedSweepTimer->stop();
+        showStatus(QStringLiteral("The previous sweep did not end; not sweeping."), 8000);
+        sweepFinished();
+        return;
+    }
+    queuedSweepTimer->stop();
+    // The last signals of the run that ended come before this sweep's.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (!serialIsOpen()) {
+        sweepFinished();
+        return;
+    }
+    btnSweep->setDisabled(true);
+    btnStopSweep->setEnabled(true);
+    toggleSweepSettings(true);
+    sweepProgressBar->setValue(0);
+    startWorker();
+}
+
+bool Vantrel::sweepQueued() const { return queuedSweepTimer && queuedSweepTimer->isActive(); }
+
+void Vantrel::stopSweep() {
+    if (sweepQueued()) {
+        queuedSweepTimer->stop();
+        sweepFinished();
+        return;
+    }
+    state.worker->stopped = true;
+}
+
 
 void Vantrel::toggleSweepSettings(bool disabled) {
     for (QLineEdit *f : std::initializer_list<QLineEdit *>{
@@ -243,9 +315,14 @@ void Vantrel::showSweepError() {
 }
 
 void Vantrel::showFatalSweepError() {
+    // The user's Disconnect closed the port under the read: nothing was lost.
+    if (autoReconnect->heldByUser() && !serialIsOpen()) {
+        dataUpdated();
+        return;
+    }
     // The worker only knows that no values came; the port knows why.
     const QString text = lost_device_message(state.serial.name(), state.worker->errorMessage(),
-                                             state.serial.lastError());
+                                             state.serial.firstError());
     // The worker's last commands meet a port that fails at once instead of waiting out a
     // silent analyser while the window closes it.
     state.serial.interrupt();

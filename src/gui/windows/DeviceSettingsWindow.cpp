@@ -1,5 +1,6 @@
 #include "windows/DeviceSettingsWindow.h"
 
+#include "app/Connection.h"
 #include "app/DeviceQuery.h"
 #include "app/Logging.h"
 #include "app/Vantrel.h"
@@ -16,11 +17,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 const vlog::Logger logger(QStringLiteral("Vantrel.Vantrel"));
 const QString kSerialInputValidation = QStringLiteral("SerialInputValidation");
+const QString kSerialPromptWait = QStringLiteral("SerialPromptWait");
 const QString kNotConnected = QStringLiteral("Not connected.");
 const QString kCalibrationQuery = QStringLiteral("calibration");
 const QString kScreenQuery = QStringLiteral("screen");
@@ -73,6 +79,17 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     connect(validateInputCheckBox, &QCheckBox::toggled, this,
             &DeviceSettingsWindow::updateValidation);
     settingsForm->addRow(QStringLiteral("Validation"), validateInputCheckBox);
+    promptWaitInput = new QSpinBox;
+    promptWaitInput->setRange(MinPromptWaitSeconds, MaxPromptWaitSeconds);
+    promptWaitInput->setSuffix(QStringLiteral(" s"));
+    promptWaitInput->setValue(std::clamp(int(std::lround(prompt_wait_setting())),
+                                         MinPromptWaitSeconds, MaxPromptWaitSeconds));
+    promptWaitInput->setToolTip(QStringLiteral(
+        "How long the program waits for the analyser to finish measuring a segment.\n"
+        "Narrow IF bandwidths and many points make a scan take longer."));
+    connect(promptWaitInput, qOverload<int>(&QSpinBox::valueChanged), this,
+            &DeviceSettingsWindow::updatePromptWait);
+    settingsForm->addRow(QStringLiteral("Wait for a scan"), promptWaitInput);
     layout->addWidget(settingsBox);
 
     auto *buttons = new QHBoxLayout;
@@ -149,6 +166,13 @@ void DeviceSettingsWindow::updateFields() {
 void DeviceSettingsWindow::updateValidation(bool validate) {
     app_->state.vna->validateInput = validate;
     app_->settings.setValue(kSerialInputValidation, validate);
+}
+
+void DeviceSettingsWindow::updatePromptWait(int seconds) {
+    app_->settings.setValue(kSerialPromptWait, seconds);
+    // From the next exchange on, also for the connection already open.
+    if (app_->state.vna)
+        app_->state.vna->setPromptWaitTimeout(seconds);
 }
 
 void DeviceSettingsWindow::captureScreenshot() {

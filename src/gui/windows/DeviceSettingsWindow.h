@@ -7,14 +7,15 @@ class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QVariant;
 class ScreenshotWindow;
 class Vantrel;
 
 // "Device settings": what the connected analyser is (model, firmware, its own calibration
-// state, the driver's features), the validation of received data, and screen captures. The
-// questions to the analyser run off the GUI thread (the main window's device query), with a
-// busy row and "Cancel" while they wait.
+// state, the driver's features), the validation of received data, the wait for slow scans,
+// and screen captures. The questions to the analyser run off the GUI thread (the main window's
+// device query), with a busy row and "Cancel" while they wait.
 class DeviceSettingsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +25,10 @@ public:
     QLabel *calibrationStatusLabel = nullptr;
     QListWidget *featureList = nullptr;
     QCheckBox *validateInputCheckBox = nullptr;
+    // SerialPromptWait: seconds an exchange waits for a slow scan to end.
+    QSpinBox *promptWaitInput = nullptr;
+    static constexpr int MinPromptWaitSeconds = 1;
+    static constexpr int MaxPromptWaitSeconds = 120;
     QPushButton *btnRefresh = nullptr;
     QPushButton *btnCaptureScreenshot = nullptr;
     // Shown while a question is under way.
@@ -45,6 +50,7 @@ public:
 public Q_SLOTS:
     void updateFields();
     void updateValidation(bool validate);
+    void updatePromptWait(int seconds);
     void captureScreenshot();
     // Stops waiting for the question under way; its answer is dropped.
     void cancelQuery();

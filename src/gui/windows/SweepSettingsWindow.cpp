@@ -71,6 +71,10 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     truncates = new QLineEdit(QStringLiteral("0"));
     modeForm->addRow(QStringLiteral("Number of measurements to average"), averages);
     modeForm->addRow(QStringLiteral("Number to discard"), truncates);
+    averagingRefusedLabel = new QLabel;
+    averagingRefusedLabel->setTextFormat(Qt::PlainText);
+    averagingRefusedLabel->hide();
+    modeForm->addRow(averagingRefusedLabel);
     // One line each: a wrapped label in a form gets too little height at large fonts.
     for (const char *text : {"Averaging allows discarding outlying samples to get better averages.",
                              "Common values are 3/0, 5/2, 9/4 and 25/6."})
@@ -227,6 +231,14 @@ void SweepSettingsWindow::setBandSweep() {
 }
 
 void SweepSettingsWindow::updateAveraging() {
-    app_.state.worker->setAveraging(averagedSweepRadioButton->isChecked(), averages->text(),
-                                    truncates->text());
+    const bool taken = app_.state.worker->setAveraging(averagedSweepRadioButton->isChecked(),
+                                                       averages->text(), truncates->text());
+    // Refused counts are not used: sweeps go on with the last counts that were accepted.
+    // Broken by hand: a wrapped label in a form gets too little height.
+    averagingRefusedLabel->setText(
+        taken ? QString()
+              : QStringLiteral("Refused: averaging needs at least 1 measurement,\n"
+                               "and fewer to discard than to average.\n"
+                               "Sweeps keep the last accepted counts."));
+    averagingRefusedLabel->setVisible(!taken);
 }

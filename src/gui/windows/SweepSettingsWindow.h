@@ -42,6 +42,8 @@ public:
     QLineEdit *averages = nullptr;
     QLineEdit *truncates = nullptr;
     QSpinBox *pointsPerSegmentInput = nullptr;
+    // Says why the averaging counts typed were refused; hidden while they are taken.
+    QLabel *averagingRefusedLabel = nullptr;
     QComboBox *band_list = nullptr;
     QButtonGroup *band_pad_group = nullptr;
     QLabel *band_limit_label = nullptr;

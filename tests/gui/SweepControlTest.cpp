@@ -1,0 +1,192 @@
+// Sweep control in the main window against the simulator: refused ranges, averaging counts that
+// leave nothing to average, the wait for slow scans, an unreadable frequency list at connection
+// and a sweep asked for while the last one still ends.
+#include "GuiTestApp.h"
+#include "MainWindowDriver.h"
+#include "QtPrinters.h"
+
+#include "app/Vantrel.h"
+#include "hardware/VNA.h"
+#include "markers/Inputs.h"
+#include "sweep/SweepWorker.h"
+#include "windows/DeviceSettingsWindow.h"
+#include "windows/SweepSettingsWindow.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class SweepControl : public testing::Test {
+protected:
+    void SetUp() override {
+        clearVantrelSettings();
+        writeVantrelSetting(QStringLiteral("CheckForUpdates"), QStringLiteral("No"));
+    }
+    void TearDown() override {
+        if (w) {
+            w->stopSweep();
+            waitFor([&] { return w->state.threadpool.activeThreadCount() == 0; });
+        }
+        w.reset();
+    }
+    void makeWindow() {
+        w = std::make_unique<Vantrel>();
+        w->errorPresenter = [this](const QString &text) { errors << text; };
+        w->endProcess = [] {};
+    }
+    DatapointList shown() {
+        std::lock_guard<std::mutex> lock(w->state.dataLock);
+        return w->state.data;
+    }
+
+    std::unique_ptr<Vantrel> w;
+    QStringList errors;
+};
+
+// The analyser answers "scan" with a usage line: an error box, and the sweep shown before stays.
+TEST_F(SweepControl, RefusedRangeFailsTheSweepAndKeepsTheShownData) {
+    SimProcess sim({"--dut", "load"});
+    ASSERT_TRUE(sim.started());
+    makeWindow();
+    w->sweepStartInput->setText(QStringLiteral("3M"));
+    w->sweepEndInput->setText(QStringLiteral("4M"));
+    connectToSim(*w, sim);
+    const DatapointList before = shown();
+    ASSERT_EQ(before.size(), 101u);
+    ASSERT_EQ(before.front().freq, 3000000);
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    w->sweepEndInput->setText(QStringLiteral("9000000000000000000"));
+    w->sweep();
+    ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
+    ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors[0].contains("did not sweep 3000000 Hz to")) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("usage: scan")) << errors[0].toStdString();
+    const DatapointList after = shown();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.front().freq, before.front().freq);
+    EXPECT_EQ(after.back().freq, before.back().freq);
+    // It shows how far the refused sweep came.
+    EXPECT_EQ(w->sweepProgressBar->value(), 0);
+    EXPECT_TRUE(w->state.serial.isOpen());
+}
+
+// Counts that leave nothing to average are refused with a message; the sweep goes on with the
+// last accepted counts instead of handing over an empty sweep.
+TEST_F(SweepControl, AveragingWithNothingToAverageIsRefused) {
+    SimProcess sim({"--dut", "load"});
+    ASSERT_TRUE(sim.started());
+    makeWindow();
+    SweepSettingsWindow *settings = w->sweepSettingsWindow;
+    settings->averagedSweepRadioButton->setChecked(true);
+    EXPECT_TRUE(settings->averagingRefusedLabel->isHidden());
+    struct Case {
+        const char *averages, *discard;
+        bool taken;
+    };
+    const Case cases[] = {{"0", "0", false},  {"-3", "0", false}, {"3", "3", false},
+                          {"3", "5", false},  {"2", "-1", false}, {"x", "0", false},
+                          {"1", "0", true},   {"5", "2", true},   {"0", "0", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.averages) + "/" + c.discard);
+        settings->averages->setText(QString::fromLatin1(c.averages));
+        settings->truncates->setText(QString::fromLatin1(c.discard));
+        Q_EMIT settings->averages->textEdited(settings->averages->text());
+        EXPECT_EQ(settings->averagingRefusedLabel->isHidden(), c.taken);
+        if (!c.taken)
+            EXPECT_TRUE(settings->averagingRefusedLabel->text().contains(
+                "averaging needs at least 1 measurement"));
+    }
+    EXPECT_FALSE(w->state.worker->setAveraging(true, QStringLiteral("0"), QStringLiteral("0")));
+
+    // Averaging 0 was refused: the sweep averages 5 readings dropping 2 and shows every point.
+    connectToSim(*w, sim);
+    EXPECT_EQ(shown().size(), 101u);
+    EXPECT_EQ(w->sweepProgressBar->value(), 100);
+    EXPECT_EQ(sim.commandLog().count("data 0"), 5);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// SerialPromptWait reaches the window's connection, and the device settings window sets it.
+TEST_F(SweepControl, StoredPromptWaitReachesTheWindowsConnection) {
+    writeVantrelSetting(QStringLiteral("SerialPromptWait"), 40);
+    SimProcess sim({"--dut", "load"});
+    ASSERT_TRUE(sim.started());
+    makeWindow();
+    connectToSim(*w, sim);
+    EXPECT_DOUBLE_EQ(w->state.vna->promptWaitTimeout(), 40.0);
+
+    auto *device = static_cast<DeviceSettingsWindow *>(w->deviceSettingsWindow);
+    EXPECT_EQ(device->promptWaitInput->value(), 40);
+    EXPECT_EQ(device->promptWaitInput->minimum(), 1);
+    EXPECT_EQ(device->promptWaitInput->maximum(), 120);
+    device->promptWaitInput->setValue(75);
+    EXPECT_DOUBLE_EQ(w->state.vna->promptWaitTimeout(), 75.0);
+    EXPECT_EQ(w->settings.value(QStringLiteral("SerialPromptWait")).toInt(), 75);
+}
+
+// A 17 s scan with the wait set to 40 s completes in the window (slow: VANTREL_SLOW_TESTS=1).
+TEST_F(SweepControl, SlowScanWithinTheStoredWaitCompletes) {
+    if (qgetenv("VANTREL_SLOW_TESTS") != "1")
+        GTEST_SKIP() << "slow: run with VANTREL_SLOW_TESTS=1";
+    writeVantrelSetting(QStringLiteral("SerialPromptWait"), 40);
+    SimProcess sim({"--dut", "load", "--scan-ms", "17000"});
+    ASSERT_TRUE(sim.started());
+    makeWindow();
+    w->serialPortInput->setEditText(sim.portPath());
+    w->serialButtonClick();
+    ASSERT_TRUE(waitFor([&] { return !w->connection->isBusy() && sweepIdle(*w); }, 60000));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(shown().size(), 101u);
+    EXPECT_TRUE(w->state.serial.isOpen());
+}
+
+// A frequency list at connection that is not 101 whole numbers: a message, and disconnected.
+TEST_F(SweepControl, UnreadableFrequencyListAtConnectionIsShown) {
+    SimProcess sim({"--dut", "load"});
+    ASSERT_TRUE(sim.started());
+    ASSERT_TRUE(sim.control(QStringLiteral("freq-line 12.5")));
+    makeWindow();
+    w->serialPortInput->setEditText(sim.portPath());
+    w->serialButtonClick();
+    ASSERT_TRUE(waitFor([&] { return !w->connection->isBusy() && !errors.isEmpty(); }));
+    EXPECT_TRUE(errors[0].contains("not 101 whole numbers of Hz (101 entries)"))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].endsWith("Disconnected.")) << errors[0].toStdString();
+    EXPECT_FALSE(w->state.serial.isOpen());
+    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_FALSE(sim.commandLog().join('\n').contains("scan"));
+}
+
+// Sweep pressed while the stopped run still waits for the analyser: the GUI thread does not
+// wait; the status line says so and the sweep starts once the run has ended.
+TEST_F(SweepControl, SweepAskedForWhileTheLastOneEndsStartsAfterIt) {
+    SimProcess sim({"--dut", "load", "--scan-ms", "1500"});
+    ASSERT_TRUE(sim.started());
+    makeWindow();
+    connectToSim(*w, sim);
+    const int scansBefore = sim.commandLog().filter("scan ").size();
+    w->sweep();
+    ASSERT_TRUE(waitFor([&] { return sim.commandLog().filter("scan ").size() > scansBefore; }));
+    w->stopSweep();
+    w->sweep();
+    EXPECT_TRUE(w->statusBar->currentMessage().contains("still stopping"))
+        << w->statusBar->currentMessage().toStdString();
+    EXPECT_FALSE(w->btnSweep->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
+    // The stopped run's segment and the queued sweep's.
+    EXPECT_EQ(sim.commandLog().filter("scan ").size(), scansBefore + 2);
+    EXPECT_EQ(w->sweepProgressBar->value(), 100);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+} // namespace
