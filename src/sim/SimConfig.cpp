@@ -1,9 +1,13 @@
 #include "SimConfig.h"
 
+#include <cmath>
+
 bool is_sim_model(const QString &model) {
     return model == QLatin1String("nanovna") || model == QLatin1String("nanovna-h")
         || model == QLatin1String("nanovna-f") || model == QLatin1String("unknown");
 }
+
+bool is_noise_sigma(double sigma) { return std::isfinite(sigma) && sigma >= 0.0; }
 
 std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *error) {
     SimConfig config;
@@ -51,7 +55,7 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
             config.dut = value;
         } else if (name == QLatin1String("--noise")) {
             config.noiseSigma = value.toDouble(&ok);
-            ok = ok && config.noiseSigma >= 0.0;
+            ok = ok && is_noise_sigma(config.noiseSigma);
         } else if (name == QLatin1String("--seed")) {
             config.seed = value.toULongLong(&ok);
         } else if (name == QLatin1String("--scan-ms")) {

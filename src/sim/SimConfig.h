@@ -30,3 +30,5 @@ struct SimConfig {
 
 // Known model keys, as accepted by --model and the "model" control line.
 bool is_sim_model(const QString &model);
+// A noise level --noise and the "noise" control line accept: finite and not negative.
+bool is_noise_sigma(double sigma);

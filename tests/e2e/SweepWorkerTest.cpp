@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "Sanitizers.h"
 #include "SimProcess.h"
 #include "app/AppState.h"
 #include "app/Connection.h"
@@ -10,7 +11,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -125,20 +130,75 @@ TEST(SweepWorker, SegmentGridAndReset) {
     }
 }
 
-TEST(SweepWorker, UnparseableRangeEndsWithoutResetOrFinished) {
-    for (const auto &range : {std::pair<QString, QString>{"10MHz", "10MHz"},
-                              std::pair<QString, QString>{"abc", "30MHz"}}) {
+TEST(SweepWorker, UnsweepableRangeEndsWithoutResetOrFinished) {
+    const QString unparseable =
+        QStringLiteral("Unable to parse frequency inputs - check start and stop fields.");
+    struct Case {
+        QString start, stop, segments, message;
+    };
+    const Case cases[] = {
+        {"10MHz", "10MHz", "1", unparseable},
+        {"abc", "30MHz", "1", unparseable},
+        {"5m", "30MHz", "1",
+         "Start 5m is below 1 Hz (lower-case m means milli: did you mean 5MHz?) - check start "
+         "and stop fields."},
+        {"-5M", "30MHz", "1", "Start -5M is below 1 Hz - check start and stop fields."},
+        {"1MHz", "14.05mhz", "1",
+         "Stop 14.05mhz is below 1 Hz (lower-case m means milli: did you mean 14.05MHz?) - "
+         "check start and stop fields."},
+        {"1000000", "1000050", "1",
+         "1.00000MHz to 1.00005MHz is too narrow for 1 segment of 101 points: the step between "
+         "points would fall below 1 Hz (one segment needs a span of at least 100 Hz)."},
+        {"1MHz", "30MHz", "1000000000",
+         "1000000000 segments are too many: at most 10000 can be swept"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.start.toStdString());
         WorkerRig rig({});
         ASSERT_TRUE(rig.app.serial.isOpen());
         const int before = rig.sim.commandLog().size();
-        rig.sweep(range.first, range.second, "1");
+        rig.sweep(c.start, c.stop, c.segments);
         EXPECT_EQ(rig.sweepErrors, 1);
         EXPECT_EQ(rig.finished, 0);
-        EXPECT_EQ(rig.app.worker->errorMessage(),
-                  "Unable to parse frequency inputs - check start and stop fields.");
+        EXPECT_EQ(rig.app.worker->errorMessage(), c.message);
         EXPECT_EQ(rig.sim.commandLog().size(), before); // nothing sent, no reset
         EXPECT_FALSE(rig.app.worker->running);
     }
+}
+
+// Memory running out during a sweep ends that sweep with an error, not the program; the next
+// sweep runs when memory is back.
+TEST(SweepWorker, OutOfMemoryEndsTheSweepWithAnError) {
+    // The sanitizers reserve terabytes of address space up front.
+    if (kUnderAddressSanitizer || kUnderThreadSanitizer)
+        GTEST_SKIP() << "address space limits do not work under a sanitizer";
+    WorkerRig rig({"--dut", "load", "--scan-ms", "0"});
+    ASSERT_TRUE(rig.app.serial.isOpen());
+    rig.sweep("1MHz", "30MHz", "1"); // the pool's thread is up before the limit
+    ASSERT_EQ(rig.finished, 1);
+
+    // The rig keeps every hand-over: 200 segments need far more than 8 MB more.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
+    long long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit tight = old;
+    tight.rlim_cur = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + (8 << 20));
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+    rig.sweep("1MHz", "800MHz", "200");
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &old), 0);
+    EXPECT_EQ(rig.sweepErrors, 1);
+    EXPECT_EQ(rig.fatalErrors, 0);
+    EXPECT_EQ(rig.app.worker->errorMessage(),
+              "Not enough memory to hold the sweep: it was stopped.");
+    EXPECT_FALSE(rig.app.worker->running);
+
+    rig.snapshots.clear();
+    rig.snapshots.shrink_to_fit();
+    const int errors = rig.sweepErrors;
+    rig.sweep("1MHz", "30MHz", "2");
+    EXPECT_EQ(rig.sweepErrors, errors);
+    EXPECT_EQ(rig.data().size(), 202u);
 }
 
 TEST(SweepWorker, SegmentCountKeptWhenNotAPositiveWholeNumber) {
