@@ -118,8 +118,8 @@ TEST(CliFiles, HostileTouchstoneInputs) {
         garbage += char((i * 7919 + 13) % 256);
     const QString fifo = dir.filePath("pipe.s1p");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    // Kept whole, 3 million comments cost well over 100 MB.
-    const QByteArray comments = QByteArray("!\n").repeated(3000000);
+    // Kept whole, 5 million comments cost about 200 MB.
+    const QByteArray comments = QByteArray("!\n").repeated(5000000);
 
     struct Case {
         const char *name;
@@ -128,6 +128,9 @@ TEST(CliFiles, HostileTouchstoneInputs) {
         int code;
         QString stderrHas;
         std::vector<std::complex<double>> s; // expected S11 (S21, S12, S22) of the only point
+        // Peak memory above the program's own; the reader sizes its lists from the file's size
+        // and a mostly-comment file makes that guess large (but bounded).
+        long long maxExtraMiB = 16;
     };
     // The program itself, before it reads anything.
     const long long baseKiB = cli({"convert", "--help"}).peakRssKiB;
@@ -158,10 +161,10 @@ TEST(CliFiles, HostileTouchstoneInputs) {
          "line 1: Illegal option line: # Hz S RI R 0", {}},
         {"G refused", "# Hz G RI R 50\n1000 0 0\n", {}, 1,
          "line 1: Only S, Y and Z parameters can be read: # Hz G RI R 50", {}},
-        {"3 million comments before the option line", comments + "# Hz S RI R 50\n1000 0.5 0\n",
-         {}, 0, {}, {{0.5, 0}}},
-        {"3 million comments after the data", "# Hz S RI R 50\n1000 0.5 0\n" + comments, {}, 0,
-         {}, {{0.5, 0}}},
+        {"5 million comments before the option line", comments + "# Hz S RI R 50\n1000 0.5 0\n",
+         {}, 0, {}, {{0.5, 0}}, 100},
+        {"5 million comments after the data", "# Hz S RI R 50\n1000 0.5 0\n" + comments, {}, 0,
+         {}, {{0.5, 0}}, 100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,7 +187,7 @@ TEST(CliFiles, HostileTouchstoneInputs) {
         std::cout << "    " << c.name << ": exit " << r.exitCode << ", peak " << r.peakRssKiB
                   << " KiB (program alone " << baseKiB << " KiB)\n";
         if (!kUnderAddressSanitizer) {
-            EXPECT_LT(r.peakRssKiB, baseKiB + 16 * 1024);
+            EXPECT_LT(r.peakRssKiB, baseKiB + c.maxExtraMiB * 1024);
         }
         EXPECT_EQ(QFile::exists(out), c.code == 0);
         if (c.code == 0) {
@@ -615,8 +618,9 @@ TEST(CliFiles, HugeInputsAndTooLittleMemory) {
         }
         std::cout << "    " << c.name << ": exit " << r.exitCode << ", peak " << r.peakRssKiB
                   << " KiB (program alone " << baseKiB << " KiB)\n";
-        if (!kUnderAddressSanitizer) {
-            EXPECT_LT(r.peakRssKiB, baseKiB + 100 * 1024);
+        // (a limited address space bounds the memory itself)
+        if (!kUnderAddressSanitizer && c.addressSpaceLimit < 0) {
+            EXPECT_LT(r.peakRssKiB, baseKiB + 16 * 1024);
         }
         EXPECT_EQ(entries(outDir), c.code == 0 ? QStringList{QFileInfo(c.output).fileName()}
                                                : QStringList());

@@ -463,11 +463,12 @@ TEST(SimulatorTest, UnreadableDutFilesExitWithCode1) {
         const ChildResult r = run_child(sim, {"--dut", "file:" + c.path}, options);
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
-        EXPECT_EQ(r.errLines(), QStringList{c.stderrIs});
+        // (the core's own log line of the failure may come before it)
+        EXPECT_EQ(r.errLines().value(r.errLines().size() - 1), c.stderrIs) << r.err.toStdString();
         std::cout << "    " << c.name << ": peak " << r.peakRssKiB << " KiB (simulator alone "
                   << baseKiB << " KiB)\n";
-        if (!kUnderAddressSanitizer) {
-            EXPECT_LT(r.peakRssKiB, baseKiB + 100 * 1024);
+        if (!kUnderAddressSanitizer && c.addressSpaceLimit < 0) {
+            EXPECT_LT(r.peakRssKiB, baseKiB + 16 * 1024);
         }
     }
 }
