@@ -118,8 +118,15 @@ TEST(CliFiles, HostileTouchstoneInputs) {
         garbage += char((i * 7919 + 13) % 256);
     const QString fifo = dir.filePath("pipe.s1p");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    // Kept whole, 5 million comments cost about 200 MB.
-    const QByteArray comments = QByteArray("!\n").repeated(5000000);
+    // Kept whole, 5 million comments cost about 200 MB. Written once and not held here: a
+    // child's peak memory counts this process's, which it starts as a copy of.
+    const QString commentsFirst = dir.filePath("comments-first.s1p");
+    const QString commentsLast = dir.filePath("comments-last.s1p");
+    {
+        const QByteArray comments = QByteArray("!\n").repeated(5000000);
+        writeFile(commentsFirst, comments + "# Hz S RI R 50\n1000 0.5 0\n");
+        writeFile(commentsLast, "# Hz S RI R 50\n1000 0.5 0\n" + comments);
+    }
 
     struct Case {
         const char *name;
@@ -161,10 +168,8 @@ TEST(CliFiles, HostileTouchstoneInputs) {
          "line 1: Illegal option line: # Hz S RI R 0", {}},
         {"G refused", "# Hz G RI R 50\n1000 0 0\n", {}, 1,
          "line 1: Only S, Y and Z parameters can be read: # Hz G RI R 50", {}},
-        {"5 million comments before the option line", comments + "# Hz S RI R 50\n1000 0.5 0\n",
-         {}, 0, {}, {{0.5, 0}}, 100},
-        {"5 million comments after the data", "# Hz S RI R 50\n1000 0.5 0\n" + comments, {}, 0,
-         {}, {{0.5, 0}}, 100},
+        {"5 million comments before the option line", {}, commentsFirst, 0, {}, {{0.5, 0}}, 100},
+        {"5 million comments after the data", {}, commentsLast, 0, {}, {{0.5, 0}}, 100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,6 +257,9 @@ TEST(CliFiles, FullDiskKeepsTheOldFileForEveryWriter) {
          512},
         {"screenshot", outDir + "/p.png",
          {"screenshot", "--port", sim.portPath(), "--output", outDir + "/p.png"}, 512},
+        {"plot", outDir + "/g.png",
+         {"plot", data("hfss_twoport.s2p"), "--chart", "S21 Gain", "--output", outDir + "/g.png"},
+         4096},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

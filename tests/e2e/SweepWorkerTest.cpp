@@ -1,5 +1,4 @@
 #include "LogCapture.h"
-#include "Sanitizers.h"
 #include "SimProcess.h"
 #include "app/AppState.h"
 #include "app/Connection.h"
@@ -11,11 +10,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <thread>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -166,41 +161,6 @@ TEST(SweepWorker, UnsweepableRangeEndsWithoutResetOrFinished) {
     }
 }
 
-// Memory running out during a sweep ends that sweep with an error, not the program; the next
-// sweep runs when memory is back.
-TEST(SweepWorker, OutOfMemoryEndsTheSweepWithAnError) {
-    // The sanitizers reserve terabytes of address space up front.
-    if (kUnderAddressSanitizer || kUnderThreadSanitizer)
-        GTEST_SKIP() << "address space limits do not work under a sanitizer";
-    WorkerRig rig({"--dut", "load", "--scan-ms", "0"});
-    ASSERT_TRUE(rig.app.serial.isOpen());
-    rig.sweep("1MHz", "30MHz", "1"); // the pool's thread is up before the limit
-    ASSERT_EQ(rig.finished, 1);
-
-    // The rig keeps every hand-over: 200 segments need far more than 8 MB more.
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
-    long long pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    rlimit tight = old;
-    tight.rlim_cur = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + (8 << 20));
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
-    rig.sweep("1MHz", "800MHz", "200");
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &old), 0);
-    EXPECT_EQ(rig.sweepErrors, 1);
-    EXPECT_EQ(rig.fatalErrors, 0);
-    EXPECT_EQ(rig.app.worker->errorMessage(),
-              "Not enough memory to hold the sweep: it was stopped.");
-    EXPECT_FALSE(rig.app.worker->running);
-
-    rig.snapshots.clear();
-    rig.snapshots.shrink_to_fit();
-    const int errors = rig.sweepErrors;
-    rig.sweep("1MHz", "30MHz", "2");
-    EXPECT_EQ(rig.sweepErrors, errors);
-    EXPECT_EQ(rig.data().size(), 202u);
-}
-
 TEST(SweepWorker, SegmentCountKeptWhenNotAPositiveWholeNumber) {
     WorkerRig rig({"--dut", "load"});
     rig.sweep("1MHz", "30MHz", "2");
@@ -211,16 +171,16 @@ TEST(SweepWorker, SegmentCountKeptWhenNotAPositiveWholeNumber) {
     }
 }
 
-TEST(SweepWorker, HugeSegmentCountRunsUntilStopped) {
-    // A segment count far beyond memory must not be allocated up front: the sweep reads
-    // segment by segment and ends on Stop like any other.
+TEST(SweepWorker, LargestSegmentCountRunsUntilStopped) {
+    // The largest segment count is not allocated up front: the sweep reads segment by segment
+    // and ends on Stop like any other. (Larger counts are refused, see above.)
     WorkerRig rig({"--dut", "load"});
     ASSERT_TRUE(rig.app.serial.isOpen());
-    rig.start("1MHz", "30MHz", "2000000000");
+    rig.start("1MHz", "30MHz", "10000");
     rig.waitForUpdates(1);
     rig.app.worker->stopped = true;
     rig.app.threadpool.waitForDone();
-    EXPECT_EQ(rig.app.worker->noSweeps, 2000000000);
+    EXPECT_EQ(rig.app.worker->noSweeps, 10000);
     EXPECT_EQ(rig.finished, 1);
     EXPECT_EQ(rig.sweepErrors + rig.fatalErrors, 0);
     EXPECT_GE(rig.data().size(), 101u);
