@@ -1,4 +1,5 @@
 #include "QtPrinters.h"
+#include "app/LostDevice.h"
 #include "app/PortList.h"
 #include "app/Summary.h"
 #include "app/SweepFields.h"
@@ -76,6 +77,48 @@ TEST(Summary, WindowTitle) {
     EXPECT_EQ(window_title(base, "Filter %1 %2", 5, "C:/100%2.s1p", 3),
               "Vantrel 0.2.2-1 (Sweep: Filter %1 %2 @ 5 points, "
               "Reference: C:/100%2.s1p @ 3 points)");
+    // A sweep that ended early says how much of it came.
+    EXPECT_EQ(window_title(base, "2020-01-31 17:05:09", 1919, {}, 0, 6060),
+              "Vantrel 0.2.2-1 (Sweep: 2020-01-31 17:05:09, partial: 1919 of 6060 points)");
+    EXPECT_EQ(window_title(base, "s", 101, {}, 0, 101), "Vantrel 0.2.2-1 (Sweep: s @ 101 points)");
+    EXPECT_EQ(partial_text(1919, 6060), "partial: 1919 of 6060 points");
+    EXPECT_EQ(partial_text(6060, 6060), "");
+    EXPECT_EQ(partial_text(0, 0), "");
+}
+
+TEST(Summary, LostDeviceMessage) {
+    struct Case {
+        const char *portError;
+        bool disconnected;
+    };
+    const Case cases[] = {
+        {"write failed: [Errno 5] Input/output error", true},
+        {"read failed: device disconnected (end of input)", true},
+        {"read failed: port closed", true},
+        {"could not open port /dev/ttyACM0: [Errno 19] No such device", true},
+        {"", false},
+        {"Write timeout", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.portError);
+        EXPECT_EQ(port_error_means_disconnected(c.portError), c.disconnected);
+        const QString text = lost_device_message(
+            "/dev/ttyACM0", "Failed reading frequencies: the analyser stopped answering.",
+            c.portError);
+        const QStringList lines = text.split('\n');
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines[0].startsWith(c.disconnected
+                                            ? "The analyser on /dev/ttyACM0 was disconnected. "
+                                            : "The analyser on /dev/ttyACM0 stopped answering. "))
+            << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].endsWith("then press \"Connect to NanoVNA\"."));
+        EXPECT_EQ(lines[1], QString("Failed reading frequencies: the analyser stopped answering.") +
+                                (*c.portError ? QString(" The port reported: ") + c.portError
+                                              : QString()));
+    }
+    EXPECT_EQ(idle_port_lost_status("/dev/ttyACM0", "16:20:05"),
+              "The analyser on /dev/ttyACM0 was disconnected at 16:20:05. Plug it in and press "
+              "\"Connect to NanoVNA\".");
 }
 
 TEST(SweepFields, CenterSpan) {

@@ -318,7 +318,7 @@ TEST(Cli, PulledCableMidSweepFails) {
     const CliRun r = cli({"sweep", "--port", sim.portPath(), "--start", "1M", "--stop", "30M",
                        "--segments", "5", "--output", dir.filePath("a.s1p")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.contains("Returned no values")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("the analyser stopped answering")) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("a.s1p")));
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <typeinfo>
 
@@ -192,6 +193,37 @@ TEST(DeviceLink, ScreenshotAndShortCapture) {
     EXPECT_DOUBLE_EQ(link.app.serial.timeout(), SerialPort::DefaultTimeoutSeconds);
     EXPECT_TRUE(lockIsFree(link.app));
     EXPECT_EQ(vna.readValues11().size(), 101);
+}
+
+TEST(DeviceLink, FloodedCaptureIsDamagedNotAPicture) {
+    SimLink link;
+    ASSERT_TRUE(link.sim.started());
+    NanoVNA vna(link.app, link.app.serial);
+    bool damaged = true;
+    EXPECT_EQ(vna.captureScreen(&damaged).size(), QSize(320, 240));
+    EXPECT_FALSE(damaged);
+    // The flood follows the echo: what comes where the picture belongs is not one.
+    ASSERT_TRUE(link.sim.control("fault flood"));
+    EXPECT_TRUE(vna.captureScreen(&damaged).isNull());
+    EXPECT_TRUE(damaged);
+    EXPECT_TRUE(lockIsFree(link.app));
+}
+
+TEST(DeviceLink, HangUpIsSeenWithoutReading) {
+    std::optional<SimLink> link(std::in_place);
+    ASSERT_TRUE(link->sim.started());
+    SerialPort port;
+    port.open(link->sim.portPath());
+    EXPECT_FALSE(port.hungUp());
+    link.reset(); // the simulator ends
+    QElapsedTimer clock;
+    clock.start();
+    while (!port.hungUp() && clock.elapsed() < 3000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(port.hungUp());
+    EXPECT_TRUE(port.isOpen());
+    port.close();
+    EXPECT_FALSE(port.hungUp());
 }
 
 TEST(DeviceLink, ClosedPortIsLeftAlone) {

@@ -233,9 +233,15 @@ TEST(SweepWorker, DroppedConnectionIsFatalAndStillFinishes) {
     EXPECT_EQ(rig.fatalErrors, 1);
     EXPECT_EQ(rig.finished, 1);
     const QString message = rig.app.worker->errorMessage();
-    EXPECT_TRUE(message == "Failed reading data: Returned no values." ||
-                message == "Failed reading frequencies: Returned no values.")
+    EXPECT_TRUE(message == "Failed reading data: the analyser stopped answering." ||
+                message == "Failed reading frequencies: the analyser stopped answering.")
         << message.toStdString();
+    // The first pass ended early: the progress stays where it got to.
+    EXPECT_LT(rig.app.worker->percentage.load(), 100.0);
+    EXPECT_FALSE(rig.app.worker->firstPassComplete.load());
+    EXPECT_EQ(rig.app.worker->plannedPoints.load(), 303);
+    EXPECT_EQ(rig.app.worker->deliveredPoints.load() % 101, 0);
+    EXPECT_LT(rig.app.worker->deliveredPoints.load(), 303);
     EXPECT_FALSE(rig.app.worker->running);
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/AutoReconnect.h"
 #include "app/ConnectionAttempt.h"
+#include "app/DeviceQuery.h"
 #include "app/Vantrel.h"
 #include "windows/AboutWindow.h"
 #include "windows/DeviceSettingsWindow.h"
@@ -108,8 +109,10 @@ TEST(AuxWindowShots, Pictures) {
                    app.state.threadpool.activeThreadCount() == 0;
         }));
         device->updateFields();
+        ASSERT_TRUE(waitFor([&] { return !app.deviceQuery->isBusy(); }));
         save(device, dir, "device-connected-" + suffix);
         device->captureScreenshot();
+        ASSERT_TRUE(waitFor([&] { return !app.deviceQuery->isBusy(); }));
         device->screenshotWindow->setScale(2);
         save(device->screenshotWindow, dir, "screenshot-2x-" + suffix);
 

@@ -129,6 +129,14 @@ TEST_F(ConnectionFeedback, SilentPortKeepsTheWindowResponsiveAndEndsWithTheMessa
     w->btnSweep->click();
     EXPECT_EQ(w->state.threadpool.activeThreadCount(), 0);
 
+    // While it waits, the status line counts the seconds.
+    ASSERT_TRUE(waitFor([&] { return clock.elapsed() > 2600; }, 5000));
+    const QString waiting = w->statusBar->currentMessage();
+    EXPECT_TRUE(waiting == "Connecting to " + terminal.path() +
+                               " ... 2 s, no answer yet (\"Disconnect\" cancels)." ||
+                waiting == "Connecting to " + terminal.path() +
+                               " ... 3 s, no answer yet (\"Disconnect\" cancels).")
+        << waiting.toStdString();
     ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, 40000));
     EXPECT_GT(ticks, 20); // the event loop ran all along
     EXPECT_EQ(errors, QStringList{"No analyser answered on " + terminal.path() + "."});
@@ -246,7 +254,7 @@ TEST_F(ConnectionFeedback, RangesThatCannotBeSweptAreRefusedWithNothingSent) {
     }
 }
 
-TEST_F(ConnectionFeedback, LostPortNamesThePortsErrorAndKeepsTheReadouts) {
+TEST_F(ConnectionFeedback, PortLostWhileIdleDisconnectsAndKeepsTheReadouts) {
     SimProcess sim({"--dut", "bandpass:100M,20M,3"});
     ASSERT_TRUE(sim.started());
     auto w = makeWindow();
@@ -262,21 +270,15 @@ TEST_F(ConnectionFeedback, LostPortNamesThePortsErrorAndKeepsTheReadouts) {
 
     // The analyser goes away while idle (the simulator drops the line after one more reply).
     ASSERT_TRUE(sim.control("fault drop-after 1"));
-    {
-        // Its last reply goes to a command of our own, so the next sweep meets a dead port.
-        w->state.vna->readFromCommand("version");
-    }
+    w->state.vna->readFromCommand("version");
     ASSERT_TRUE(waitFor([&] { return !sim.running(); }));
-    w->btnSweep->click();
-    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && idle(*w); }));
-    ASSERT_EQ(errors.size(), 1);
-    const QStringList lines = errors[0].split('\n');
-    ASSERT_EQ(lines.size(), 2) << errors[0].toStdString();
-    EXPECT_EQ(lines[0], "Failed reading frequencies: Returned no values.");
-    EXPECT_TRUE(lines[1].startsWith("The port reported: ")) << lines[1].toStdString();
-    EXPECT_TRUE(lines[1].contains("Input/output error") || lines[1].contains("disconnected"))
-        << lines[1].toStdString();
-    EXPECT_FALSE(w->state.serial.isOpen());
+    // Noticed without a sweep: the controls offer to connect, the status line says why.
+    ASSERT_TRUE(waitFor([&] { return !w->state.serial.isOpen(); }, 2500));
+    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_TRUE(w->statusBar->currentMessage().startsWith("The analyser on " + sim.portPath() +
+                                                          " was disconnected at "))
+        << w->statusBar->currentMessage().toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 
     // The title still counts 303 points, and the readouts show them.
     EXPECT_TRUE(w->windowTitle().contains("@ 303 points")) << w->windowTitle().toStdString();

@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
+#include "app/DeviceQuery.h"
 #include "app/Vantrel.h"
 #include "hardware/VNA.h"
 #include "sweep/SweepWorker.h"
@@ -80,6 +81,9 @@ protected:
         return !app->state.worker->running && app->state.threadpool.activeThreadCount() == 0;
     }
 
+    // Waits for the question to the analyser under way (it runs off the GUI thread).
+    void settle() { ASSERT_TRUE(waitFor([&] { return !app->deviceQuery->isBusy(); })); }
+
     // Connects and waits for the initial sweep to end.
     void connectTo(const SimProcess &sim) {
         ASSERT_TRUE(sim.started());
@@ -126,6 +130,7 @@ TEST_F(DeviceWindow, ConnectedModels) {
         SimProcess sim(c.args);
         connectTo(sim);
         window->show();
+        settle();
         EXPECT_EQ(window->statusLabel->text(), "Connected to " + c.name + ".");
         EXPECT_EQ(window->calibrationStatusLabel->text(),
                   "cal: load open short thru isoln applied");
@@ -164,6 +169,7 @@ TEST_F(DeviceWindow, RefreshAndCaptureDuringASweepLeaveTheDeviceAlone) {
     EXPECT_EQ(window->statusLabel->text(), "Connected to NanoVNA.");
     EXPECT_TRUE(window->btnCaptureScreenshot->isEnabled());
     window->captureScreenshot();
+    settle();
     EXPECT_FALSE(window->screenshotWindow->isVisible());
     EXPECT_TRUE(window->screenshotWindow->pix.isNull());
     ASSERT_TRUE(app->state.worker->running.load()) << "the sweep ended too early for the test";
@@ -183,7 +189,10 @@ TEST_F(DeviceWindow, CaptureScaleAndSave) {
     EXPECT_EQ(shot->windowTitle(), "Screenshot");
 
     window->show();
+
+    settle();
     window->btnCaptureScreenshot->click();
+    settle();
     ASSERT_TRUE(shot->isVisible());
     ASSERT_EQ(shot->pix.size(), QSize(320, 240));
     EXPECT_EQ(shot->size(), QSize(320, 240));
@@ -223,6 +232,7 @@ TEST_F(DeviceWindow, CaptureScaleAndSave) {
     shot->resize(800, 700);
     QCoreApplication::processEvents();
     window->captureScreenshot();
+    settle();
     QCoreApplication::processEvents();
     EXPECT_EQ(shot->size(), QSize(800, 700));
     EXPECT_EQ(shot->pixmap(Qt::ReturnByValue).size(), QSize(800, 600));
@@ -236,12 +246,14 @@ TEST_F(DeviceWindow, IncompleteScreenIsReportedNotShown) {
     SimProcess sim({"--fault", "short-capture:1"});
     connectTo(sim);
     window->captureScreenshot();
+    settle();
     EXPECT_EQ(errors, QStringList{"The analyser did not send its screen."});
     EXPECT_FALSE(window->screenshotWindow->isVisible());
     EXPECT_TRUE(window->screenshotWindow->pix.isNull());
     // The next capture is whole again.
     errors.clear();
     window->captureScreenshot();
+    settle();
     EXPECT_TRUE(errors.isEmpty());
     EXPECT_EQ(window->screenshotWindow->pix.size(), QSize(320, 240));
 }
@@ -251,6 +263,7 @@ TEST_F(DeviceWindow, FailedSaveKeepsTheOldFileAndSaysSo) {
     connectTo(sim);
     QTemporaryDir dir;
     window->captureScreenshot();
+    settle();
     ScreenshotWindow *shot = window->screenshotWindow;
     ASSERT_FALSE(shot->pix.isNull());
     const QString existing = dir.filePath(QStringLiteral("old.xyz"));

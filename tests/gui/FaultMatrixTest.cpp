@@ -7,9 +7,11 @@
 //
 // Quick cells run in the normal suite; the others only with VANTREL_SLOW_TESTS=1.
 #include "CalibrationHarness.h"
+#include "Heartbeat.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
+#include "app/DeviceQuery.h"
 #include "app/Logging.h"
 #include "hardware/NanoVNA.h"
 #include "hardware/VNA.h"
@@ -63,8 +65,9 @@ enum class Outcome {
     ConnectedNoSweep, // connected, the odd frequency list starts no sweep; no message
     ConnectFailed,    // "The analyser on ... did not answer ..." / "No analyser answered on ..."
     SweepError,       // "Failed reading ...", the port stays open
-    SweepFatal,       // "Failed reading ...", the port is closed
+    SweepFatal,       // "The analyser on ... was disconnected / stopped answering", port closed
     ScreenError,      // "The analyser did not send its screen."
+    ScreenDamaged,    // "The analyser sent a damaged picture; ..."
     CalUnknown,       // the calibration row reads "Unknown"
     Either,           // depends on the command the fault meets: the result or the failure
 };
@@ -97,7 +100,7 @@ const Fault kFaults[] = {
     {"ShortCapture", "short-capture", "fault short-capture 0", Outcome::Neutral, Outcome::Neutral,
      Outcome::Neutral, Outcome::ScreenError, Outcome::Neutral},
     {"Flood", "flood", "fault flood 0", Outcome::ConnectFailed, Outcome::SweepFatal,
-     Outcome::SweepFatal, Outcome::Neutral, Outcome::CalUnknown},
+     Outcome::SweepFatal, Outcome::ScreenDamaged, Outcome::CalUnknown},
     {"MegabyteLines", "long-lines:2000000", "fault long-lines 0", Outcome::ConnectFailed,
      Outcome::SweepFatal, Outcome::SweepFatal, Outcome::Neutral, Outcome::CalUnknown},
     {"EchoNoPrompt", "echo-no-prompt", "fault echo-no-prompt 0", Outcome::ConnectFailed,
@@ -154,37 +157,13 @@ QString controlLine(const char *arg) {
     return QStringLiteral("fault ") + QString::fromLatin1(arg).replace(QLatin1Char(':'), ' ');
 }
 
-// The longest the GUI thread may be kept from its event loop: the longest bounded exchange the
-// GUI thread runs itself (the screen capture: its echo and the picture, two seconds each), plus
-// room for a loaded machine.
-constexpr qint64 kGuiStallBoundMs = 4000 + 2500;
+// The longest the GUI thread may be kept from its event loop. It runs no exchange of its own
+// (captures and queries run off it), so this is room for a loaded machine only; an exchange on
+// the GUI thread would take seconds.
+constexpr qint64 kGuiStallBoundMs = 1500;
 // A whole step: connecting (a dozen exchanges of a few seconds, each step tried twice), or a
 // sweep that waits out an owed prompt (15 s) and a few exchanges.
 constexpr int kStepBoundMs = 90000;
-
-// The longest time between two turns of the event loop, from a timer ticking every 10 ms.
-class Heartbeat {
-public:
-    Heartbeat() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-        timer_.start(10);
-        clock_.start();
-    }
-    void restart() {
-        longest_ = 0;
-        clock_.restart();
-    }
-    qint64 longestGapMs() {
-        tick();
-        return longest_;
-    }
-
-private:
-    void tick() { longest_ = std::max(longest_, clock_.restart()); }
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 longest_ = 0;
-};
 
 class FaultMatrix : public testing::TestWithParam<Cell> {
 protected:
@@ -243,6 +222,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         ASSERT_EQ(before.size(), 101u);
         ASSERT_EQ(w.exportS1PTo(saved), QString());
         device->updateFields();
+        ASSERT_TRUE(CalibrationHarness::waitFor([&] { return !w.deviceQuery->isBusy(); }));
         ASSERT_TRUE(device->btnCaptureScreenshot->isEnabled());
     }
     const QByteArray savedBytes = fileBytes(saved);
@@ -286,11 +266,15 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
     case Moment::Screenshot:
         inject();
         device->btnCaptureScreenshot->click();
+        EXPECT_TRUE(CalibrationHarness::waitFor([&] { return !w.deviceQuery->isBusy(); },
+                                                kStepBoundMs));
         screenShown = device->screenshotWindow->isVisible();
         break;
     case Moment::Refresh:
         inject();
         device->btnRefresh->click();
+        EXPECT_TRUE(CalibrationHarness::waitFor([&] { return !w.deviceQuery->isBusy(); },
+                                                kStepBoundMs));
         break;
     case Moment::Assistant:
         h.answers["Calibration assistant"] = [] { return int(QMessageBox::Ok); };
@@ -346,13 +330,26 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         EXPECT_FALSE(open);
         break;
     case Outcome::SweepError:
-    case Outcome::SweepFatal:
         ASSERT_EQ(h.errors.size(), 1) << errors.toStdString();
         EXPECT_TRUE(h.errors[0].startsWith("Failed reading ")) << errors.toStdString();
-        EXPECT_EQ(open, want == Outcome::SweepError);
+        EXPECT_TRUE(open);
+        break;
+    case Outcome::SweepFatal:
+        // Plain words first, the technical failure on the second line.
+        ASSERT_EQ(h.errors.size(), 1) << errors.toStdString();
+        EXPECT_TRUE(h.errors[0].startsWith("The analyser on " + sim->portPath() + " "))
+            << errors.toStdString();
+        EXPECT_TRUE(h.errors[0].section('\n', 1).startsWith("Failed reading "))
+            << errors.toStdString();
+        EXPECT_FALSE(open);
         break;
     case Outcome::ScreenError:
         EXPECT_EQ(h.errors, QStringList{"The analyser did not send its screen."});
+        EXPECT_FALSE(screenShown);
+        EXPECT_TRUE(open);
+        break;
+    case Outcome::ScreenDamaged:
+        EXPECT_EQ(h.errors, QStringList{DeviceSettingsWindow::damagedScreenMessage()});
         EXPECT_FALSE(screenShown);
         EXPECT_TRUE(open);
         break;

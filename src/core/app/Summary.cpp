@@ -58,11 +58,22 @@ S21Summary s21_summary(const DatapointList &s21) {
     return {label(minGain, minPoint), label(maxGain, maxPoint)};
 }
 
+QString partial_text(qint64 points, qint64 plannedPoints) {
+    if (points < 0 || plannedPoints <= points)
+        return {};
+    return QStringLiteral("partial: %1 of %2 points")
+        .arg(QString::number(points), QString::number(plannedPoints));
+}
+
 QString window_title(const QString &baseTitle, const QString &sweepSource, size_t sweepPoints,
-                     const QString &referenceSource, size_t referencePoints) {
+                     const QString &referenceSource, size_t referencePoints,
+                     qint64 plannedPoints) {
     // One arg() call each: a "%1" inside a file name or sweep title is not a placeholder.
     QString insert;
-    if (!sweepSource.isEmpty())
+    const QString partial = partial_text(qint64(sweepPoints), plannedPoints);
+    if (!sweepSource.isEmpty() && !partial.isEmpty())
+        insert = QStringLiteral("Sweep: %1, %2").arg(sweepSource, partial);
+    else if (!sweepSource.isEmpty())
         insert = QStringLiteral("Sweep: %1 @ %2 points")
                      .arg(sweepSource, QString::number(sweepPoints));
     if (!referenceSource.isEmpty()) {

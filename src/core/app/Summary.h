@@ -25,6 +25,12 @@ struct S21Summary {
 S21Summary s21_summary(const DatapointList &s21);
 
 // "Vantrel 0.2.2-1 (Sweep: <source> @ 101 points, Reference: <source> @ 101 points)"; the
-// parts whose source is empty are left out, and the brackets when both are.
+// parts whose source is empty are left out, and the brackets when both are. A sweep that set
+// out to measure more than `plannedPoints` > `sweepPoints` reads "Sweep: <source>, partial:
+// 1919 of 6060 points".
 QString window_title(const QString &baseTitle, const QString &sweepSource, size_t sweepPoints,
-                     const QString &referenceSource, size_t referencePoints);
+                     const QString &referenceSource, size_t referencePoints,
+                     qint64 plannedPoints = 0);
+
+// "partial: 1919 of 6060 points"; empty unless fewer points came than were planned.
+QString partial_text(qint64 points, qint64 plannedPoints);

@@ -89,13 +89,18 @@ QString NanoVNA::getCalibration() {
     return ok ? text : QStringLiteral("Unknown");
 }
 
-QImage NanoVNA::getScreenshot() {
+QImage NanoVNA::getScreenshot() { return captureScreen(nullptr); }
+
+QImage NanoVNA::captureScreen(bool *damaged) {
+    if (damaged)
+        *damaged = false;
     logger.debug(QStringLiteral("Capturing screenshot..."));
     if (!serial->isOpen())
         return {};
     QByteArray raw;
     QString failure;
     QString portName;
+    bool junk = false;
     {
         std::lock_guard<std::mutex> lock(app->serialLock);
         portName = serial->name();
@@ -103,21 +108,32 @@ QImage NanoVNA::getScreenshot() {
             drain(*serial);
             serial->write(QByteArrayLiteral("capture\r"));
             const TimeoutOverride slow(*serial, 2.0);
-            serial->readLine(SerialPort::Clock::now() + std::chrono::seconds(2));
-            raw = serial->read(ScreenBytes, 2.0);
-            // The prompt follows the whole screen; a short one has had two seconds to end.
-            if (raw.size() == ScreenBytes)
+            const QByteArray echo =
+                serial->readLine(SerialPort::Clock::now() + std::chrono::seconds(2));
+            if (!echo.endsWith('\n') || !echo.contains("capture")) {
+                // Whatever follows is not our picture.
+                junk = !echo.isEmpty();
+                failure = junk ? QStringLiteral("no echo of the command, but %1 other bytes")
+                                     .arg(echo.size())
+                               : QStringLiteral("no echo of the command");
                 serial->setOwedPrompts(1);
-            else
-                failure = QStringLiteral("received %1 of %2 bytes of the screen")
-                              .arg(raw.size())
-                              .arg(ScreenBytes);
+            } else {
+                raw = serial->read(ScreenBytes, 2.0);
+                if (raw.size() == ScreenBytes)
+                    junk = !promptFollows(failure);
+                else
+                    failure = QStringLiteral("received %1 of %2 bytes of the screen")
+                                  .arg(raw.size())
+                                  .arg(ScreenBytes);
+            }
         } catch (const SerialError &e) {
             failure = QString::fromStdString(e.what());
             serial->setOwedPrompts(0);
         }
     }
     if (!failure.isEmpty()) {
+        if (damaged)
+            *damaged = junk;
         logger.exception(QStringLiteral("Exception while capturing screenshot: %1").arg(failure),
                       QStringLiteral("while exchanging \"capture\" on port %1").arg(portName));
         return {};
@@ -125,6 +141,23 @@ QImage NanoVNA::getScreenshot() {
     QImage image = imageFromRgb565(raw);
     logger.debug(QStringLiteral("Captured screenshot"));
     return image;
+}
+
+bool NanoVNA::promptFollows(QString &failure) {
+    // The prompt comes at once after the picture; other bytes there mean the picture was
+    // something else. Nothing at all leaves the prompt owed to the next exchange.
+    const QByteArray next = serial->read(4, PromptAfterScreenSeconds);
+    if (next.isEmpty()) {
+        serial->setOwedPrompts(1);
+        return true;
+    }
+    if (QByteArrayLiteral("ch> ").startsWith(next)) {
+        serial->setOwedPrompts(next.size() == 4 ? 0 : 1);
+        return true;
+    }
+    failure = QStringLiteral("other bytes where the prompt belongs after the picture");
+    serial->setOwedPrompts(1);
+    return false;
 }
 
 QImage NanoVNA::imageFromRgb565(const QByteArray &raw) {

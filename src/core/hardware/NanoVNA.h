@@ -20,6 +20,7 @@ public:
     QString readVersion();
     QString getCalibration() override;
     QImage getScreenshot() override;
+    QImage captureScreen(bool *damaged) override;
     QStringList readFrequencies() override;
     QStringList readValues11() override;
     QStringList readValues21() override;
@@ -34,6 +35,10 @@ protected:
     double sweepSettleSeconds = 1.0;
 
 private:
+    // Seconds the prompt may take to follow the picture.
+    static constexpr double PromptAfterScreenSeconds = 0.5;
+    // After a whole picture: true when the prompt (or nothing) follows; else `failure` says so.
+    bool promptFollows(QString &failure);
     // The second line of a "version" or "cal" reply; `ok` false when there is none.
     QString secondLineOf(const QString &command, const QString &failureMessage, bool *ok);
 };

@@ -34,14 +34,21 @@ public:
     SerialPort(const SerialPort &) = delete;
     SerialPort &operator=(const SerialPort &) = delete;
 
-    // Opens the device (closing any earlier one); throws SerialError with the system's reason.
+    // Opens the device (closing any earlier one); throws SerialError with the system's reason,
+    // and with accessHint() when the user may not open it.
     void open(const QString &name);
+    // What a user who lacks the rights to an analyser's port can do about it.
+    static QString accessHint();
     bool isOpen() const { return fd_.load() >= 0; }
     const QString &name() const { return name_; }
     void close();
     // From any thread, without serialLock: makes a wait in progress and every later use fail
     // at once, until the port is opened again. The owner still calls close().
     void interrupt();
+
+    // From any thread, without serialLock and without reading: true when the device hung up
+    // (a pulled USB cable, the other end of a pseudo-terminal gone).
+    bool hungUp();
 
     // Read time-out in seconds: how long a read waits for the next byte.
     double timeout() const { return timeoutSeconds_; }

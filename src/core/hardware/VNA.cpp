@@ -216,6 +216,11 @@ QString VNA::getCalibration() {
 QImage VNA::getScreenshot() {
     return {};
 }
+QImage VNA::captureScreen(bool *damaged) {
+    if (damaged)
+        *damaged = false;
+    return getScreenshot();
+}
 
 void VNA::flushSerialBuffers() {
     if (!app || !serial)

@@ -56,6 +56,10 @@ public:
     virtual QString getCalibration();
     // The analyser's screen, 320 x 240; a null image when it cannot be had.
     virtual QImage getScreenshot();
+    // The screen as getScreenshot takes it; when it gives a null image, `damaged` says whether
+    // bytes came that were not a screen (no echo of the command, something else where the
+    // prompt belongs after the picture: a device that floods the line) rather than none.
+    virtual QImage captureScreen(bool *damaged);
     virtual void flushSerialBuffers();
     virtual QString readFirmware();
     virtual QString readFromCommand(const QString &command);

@@ -140,6 +140,9 @@ void SweepWorker::run() {
     extendedBeyond_ = false;
     running = true;
     percentage = 0;
+    plannedPoints = 0;
+    deliveredPoints = 0;
+    firstPassComplete = false;
 
     QString startText, stopText, segmentText;
     std::shared_ptr<VNA> vna;
@@ -213,6 +216,9 @@ void SweepWorker::run() {
     }
 
     const SweepGrid grid = SweepGrid::make(start, stop, n);
+    plannedStartHz = grid.segmentStart(0);
+    plannedStopHz = grid.segmentStop(n - 1);
+    plannedPoints = int64_t(n) * 101;
     std::vector<int64_t> frequencies;
     std::vector<Pair> values11, values21;
     // Room for a usual sweep up front; a huge segment count must not ask for all its memory
@@ -248,6 +254,7 @@ void SweepWorker::run() {
             values21.insert(values21.end(), seg.s21.begin(), seg.s21.begin() + long(count));
             percentage = double(i + 1) * 100.0 / n;
             logger.debug(QStringLiteral("Saving acquired data"));
+            deliveredPoints = int64_t(frequencies.size());
             saveData(frequencies, values11, values21);
         } catch (const NanoVNAValueException &e) {
             fail(QString::fromStdString(e.what()), false);
@@ -256,8 +263,10 @@ void SweepWorker::run() {
         } catch (const std::bad_alloc &) {
             fail(outOfMemoryMessage(), false);
         }
-        if (i == n - 1 && !stopped)
+        if (i == n - 1 && !stopped) {
+            firstPassComplete = true;
             passDone();
+        }
     }
 
     while (continuousSweep_ && !stopped) {
@@ -293,7 +302,9 @@ void SweepWorker::run() {
                      .arg(stop));
     vna->resetSweep(start, stop);
 
-    percentage = 100;
+    // A first pass ended early (failure or stop) leaves the progress where it got to.
+    if (firstPassComplete)
+        percentage = 100;
     logger.debug(QStringLiteral("Sending \"finished\" signal"));
     // Not running any more by the time anyone handles "finished" (a handler may start the next
     // sweep at once).
@@ -328,7 +339,8 @@ std::vector<int64_t> SweepWorker::readFreq(VNA &vna) {
         const QStringList entries = vna.readFrequencies();
         if (entries.isEmpty()) {
             logger.warning(QStringLiteral("Read no frequencies"));
-            throw NanoVNASerialException("Failed reading frequencies: Returned no values.");
+            throw NanoVNASerialException(
+                noReplyMessage(QStringLiteral("frequencies")).toStdString());
         }
         std::vector<int64_t> out;
         out.reserve(size_t(entries.size()));
@@ -367,7 +379,7 @@ std::vector<Pair> SweepWorker::readData(VNA &vna, const QString &command) {
         const QStringList lines = vna.readValues(command);
         if (lines.isEmpty()) {
             logger.warning(QStringLiteral("Read no values"));
-            throw NanoVNASerialException("Failed reading data: Returned no values.");
+            throw NanoVNASerialException(noReplyMessage(QStringLiteral("data")).toStdString());
         }
         logger.debug(QStringLiteral("Read %1 values").arg(lines.size()));
         const bool validate = vna.validateInput;

@@ -46,6 +46,10 @@ public:
     bool extendedBeyondCalibration() const { return extendedBeyond_; }
 
     QString errorMessage() const;
+    // The message of a segment read that got no reply at all.
+    static QString noReplyMessage(const QString &what) {
+        return QStringLiteral("Failed reading %1: the analyser stopped answering.").arg(what);
+    }
     // The message of a sweep refused because its start lies above its stop.
     static QString startAboveStopMessage() {
         return QStringLiteral("Start must be below stop - check start and stop fields.");
@@ -58,6 +62,14 @@ public:
     std::atomic<bool> stopped{false};
     std::atomic<bool> running{false};
     std::atomic<double> percentage{0.0};
+    // What the current or last run set out to sweep, and how many of its points the first
+    // pass delivered (fewer when a failure or a stop ended it early).
+    std::atomic<int64_t> plannedStartHz{0};
+    std::atomic<int64_t> plannedStopHz{0};
+    std::atomic<int64_t> plannedPoints{0};
+    std::atomic<int64_t> deliveredPoints{0};
+    // The first pass of the current or last run read every segment.
+    std::atomic<bool> firstPassComplete{false};
     std::atomic<double> offsetDelay{0.0}; // seconds
     // Send WorkerSignals::passCompleted after each whole pass.
     std::atomic<bool> reportPasses{false};

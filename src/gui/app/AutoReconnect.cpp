@@ -7,12 +7,10 @@
 #include "app/Reconnect.h"
 #include "app/Vantrel.h"
 #include "hardware/VNA.h"
-#include "sweep/SweepWorker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -40,10 +38,6 @@ AutoReconnect::AutoReconnect(Vantrel *app)
 
     lookTimer_.setInterval(LookIntervalMs);
     connect(&lookTimer_, &QTimer::timeout, this, &AutoReconnect::look);
-    // A port that vanishes while no sweep runs is noticed here; a sweep notices by itself.
-    watchTimer_.setInterval(LookIntervalMs);
-    connect(&watchTimer_, &QTimer::timeout, this, &AutoReconnect::watch);
-    watchTimer_.start();
 }
 
 bool AutoReconnect::enabled() const { return checkBox->isChecked(); }
@@ -117,12 +111,4 @@ bool AutoReconnect::attemptEnded(bool connectedOk, const QString &portName) {
     // Something answers on the port, but not the analyser (yet): try again later.
     app_->btnSerialToggle->setText(QStringLiteral("Disconnect"));
     return true;
-}
-
-void AutoReconnect::watch() {
-    if (!enabled() || looking_ || portName_.isEmpty() || !app_->state.serial.isOpen() ||
-        app_->state.worker->running || app_->state.threadpool.activeThreadCount() > 0)
-        return;
-    if (!QFileInfo::exists(portName_))
-        portLost(QStringLiteral("The port %1 is gone.").arg(portName_));
 }

@@ -39,12 +39,10 @@ public:
 
 private:
     void look();
-    void watch();
     void setStatus(const QString &text);
 
     Vantrel *app_;
     QTimer lookTimer_;
-    QTimer watchTimer_;
     QString portName_;
     QString serialNumber_;
     bool looking_ = false;

@@ -3,7 +3,9 @@
 #include "app/About.h"
 #include "app/ChartAreaHint.h"
 #include "app/BandsModel.h"
+#include "app/DeviceQuery.h"
 #include "app/Logging.h"
+#include "app/PortWatch.h"
 #include "app/SettingsValues.h"
 #include "app/WorkerUpdates.h"
 #include "charts/Chart.h"
@@ -33,12 +35,24 @@
 namespace {
 const vlog::Logger logger("Vantrel.Vantrel");
 
-// The icon is looked up in the working directory, then beside the executable.
+// The icon is looked up in the working directory, beside the executable, then where an
+// installation puts it (PREFIX/share/icons beside PREFIX/bin).
 QIcon loadIcon() {
     const QString name = QStringLiteral("icon_48x48.png");
     if (QFile::exists(name))
         return QIcon(name);
-    return QIcon(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
+    const QString dir = QCoreApplication::applicationDirPath();
+    if (QFile::exists(dir + QLatin1Char('/') + name))
+        return QIcon(dir + QLatin1Char('/') + name);
+    QIcon installed;
+    for (const char *size : {"48x48", "128x128", "256x256"}) {
+        const QString path = dir + QStringLiteral("/../share/icons/hicolor/%1/apps/"
+                                                  "org.example.vantrel.png")
+                                       .arg(QLatin1String(size));
+        if (QFile::exists(path))
+            installed.addFile(path);
+    }
+    return installed;
 }
 
 void endProcessNow() {
@@ -70,6 +84,7 @@ Vantrel::Vantrel(QWidget *parent)
     })
     , endProcess(endProcessNow) {
     icon = loadIcon();
+    setAcceptDrops(true);
     setWindowIcon(icon);
     std::printf("Settings: %s\n", qPrintable(settings.fileName()));
     std::fflush(stdout);
@@ -84,6 +99,8 @@ Vantrel::Vantrel(QWidget *parent)
     connect(ws, &WorkerSignals::fatalSweepError, this, &Vantrel::showFatalSweepError);
     connection = new ConnectionAttempt(state, this);
     connect(connection, &ConnectionAttempt::finished, this, &Vantrel::connectionFinished);
+    deviceQuery = new DeviceQuery(this);
+    portWatch = new PortWatch(this);
 
     bands = new BandsModel(this);
 
@@ -139,9 +156,14 @@ Vantrel::Vantrel(QWidget *parent)
 }
 
 Vantrel::~Vantrel() {
-    // Before `state` goes: the attempt works on its port.
+    // Before `state` goes: the attempt and a query work on its port (a query's wait ends at
+    // once on the interrupted port).
     delete connection;
     connection = nullptr;
+    if (deviceQuery->isBusy())
+        state.serial.interrupt();
+    delete deviceQuery;
+    deviceQuery = nullptr;
     state.worker->stopped = true;
     state.threadpool.waitForDone();
     // Pop-out copies are top-level windows of their own.
@@ -174,6 +196,7 @@ void Vantrel::displayAboutWindow() { showWindow(aboutWindow); }
 void Vantrel::closeEvent(QCloseEvent *event) {
     state.worker->stopped = true;
     connection->cancel();
+    deviceQuery->cancel();
     settings.setValue(QStringLiteral("MarkerCount"), markers.size());
     for (int i = 0; i < markers.size(); ++i)
         settings.setValue(QStringLiteral("Marker%1Color").arg(i + 1), markers.at(i)->color);

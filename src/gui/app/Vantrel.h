@@ -5,9 +5,11 @@
 #include "rf/Datapoint.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
 #include <QSettings>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -26,6 +28,8 @@ class RealImaginaryChart;
 class VSWRChart;
 class ChartAreaHint;
 class AutoReconnect;
+class DeviceQuery;
+class PortWatch;
 class SweepSaving;
 class FrequencyInputWidget;
 class LogMagChart;
@@ -37,6 +41,8 @@ class SParameterChart;
 class SmithChart;
 class TDRChart;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QComboBox;
 class QFormLayout;
 class QFrame;
@@ -146,6 +152,16 @@ public:
     Chart *chartAt(int row, int column) const;
     // Runs the connection's exchanges off the GUI thread.
     ConnectionAttempt *connection = nullptr;
+    // Runs the windows' questions to the analyser (calibration state, screen) off the GUI
+    // thread, one at a time.
+    DeviceQuery *deviceQuery = nullptr;
+    // Notices a port that goes away while idle.
+    PortWatch *portWatch = nullptr;
+    // A question to the analyser is under way (or a cancelled one still ending).
+    bool deviceBusy() const;
+    // The open port went away while nothing used it (`why` names it): the window disconnects,
+    // or the automatic reconnection takes over.
+    void idlePortLost(const QString &why);
     // Short notes at the bottom of the window (connecting, refused actions, marker fields).
     QStatusBar *statusBar = nullptr;
     // The first-start note in the chart area, until data arrives.
@@ -178,6 +194,8 @@ public:
     QLabel *s21_min_gain_label = nullptr;
     QLabel *s21_max_gain_label = nullptr;
     QLabel *tdr_result_label = nullptr;
+    // "partial: 1919 of 6060 points" above the summary while the data shown is such a sweep.
+    QLabel *sweep_partial_label = nullptr;
     AutoReconnect *autoReconnect = nullptr;
     SweepSaving *sweepSaving = nullptr; // "Save every sweep"
 
@@ -235,6 +253,9 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // A Touchstone file dropped on the window is loaded as "Load as sweep" would.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     // VantrelCharts.cpp: the charts, their lists and data delivery.
@@ -272,4 +293,23 @@ private:
     // Tints a marker's field and explains in its tool tip when its text is not a frequency or
     // lies outside the sweep; the explanation also goes to the status bar after a user edit.
     void updateMarkerHint(Marker *marker, bool edited);
+    // Inside the range the running or partial sweep set out to measure, beyond the points that
+    // came: not the user's mistake, so the field stays normal.
+    bool awaitedFrequency(int64_t freqHz);
+    // After a sweep: notes whether the data shown is a first pass that ended early.
+    void notePartialSweep();
+    // Points the partial sweep on display had planned; 0 when the data shown is whole.
+    qint64 partialPlannedPoints() const;
+    // The status line naming the markers beyond the data of a partial sweep.
+    void showPartialStatus();
+
+    // The status line while a connection attempt waits: how long it has waited so far.
+    void showConnectWait();
+
+    QTimer connectWaitTimer_;
+    QElapsedTimer connectWaitClock_;
+    QString connectWaitPort_;
+    qint64 partialPlanned_ = 0;
+    QString partialSource_; // the sweepSource the partial mark belongs to
+    int64_t partialStartHz_ = 0, partialStopHz_ = 0;
 };

@@ -68,10 +68,40 @@ void Vantrel::markerUpdated(Marker *marker) {
 }
 
 void Vantrel::sweepFinished() {
-    sweepProgressBar->setValue(100);
+    // Where the sweep got to: 100 for a whole one, less when a failure or Stop ended it.
+    sweepProgressBar->setValue(int(state.worker->percentage.load()));
     btnSweep->setEnabled(true);
     btnStopSweep->setDisabled(true);
     toggleSweepSettings(false);
+    notePartialSweep();
+}
+
+void Vantrel::notePartialSweep() {
+    const SweepWorker &worker = *state.worker;
+    const qint64 delivered = worker.deliveredPoints;
+    // A sweep that delivered nothing left the earlier data (and its mark) on display.
+    if (delivered <= 0)
+        return;
+    const qint64 planned = worker.plannedPoints;
+    const bool partial = !worker.firstPassComplete && delivered < planned;
+    const bool wasPartial = partialPlannedPoints() > 0;
+    partialPlanned_ = partial ? planned : 0;
+    partialSource_ = partial ? state.sweepSource() : QString();
+    partialStartHz_ = worker.plannedStartHz;
+    partialStopHz_ = worker.plannedStopHz;
+    if (!partial && !wasPartial)
+        return;
+    updateTitle();
+    for (Marker *m : qAsConst(markers))
+        updateMarkerHint(m, false);
+    if (partial)
+        showPartialStatus();
+}
+
+qint64 Vantrel::partialPlannedPoints() const {
+    if (partialPlanned_ <= 0 || partialSource_ != state.sweepSource())
+        return 0;
+    return partialPlanned_;
 }
 
 void Vantrel::updateCenterSpan() {
@@ -127,8 +157,16 @@ void Vantrel::updateTitle() {
 }
 
 void Vantrel::updateTitleLocked() {
+    const qint64 planned = partialPlannedPoints();
     setWindowTitle(window_title(baseTitle, state.sweepSource(), state.data.size(),
-                                referenceSource, referenceS11data.size()));
+                                referenceSource, referenceS11data.size(), planned));
+    if (!sweep_partial_label)
+        return; // still building the window
+    const QString partial = partial_text(qint64(state.data.size()), planned);
+    sweep_partial_label->setText(partial.isEmpty() ? QString()
+                                                   : QStringLiteral("Sweep ended early: ") +
+                                                         partial);
+    sweep_partial_label->setVisible(!partial.isEmpty());
 }
 
 void Vantrel::toggleMarkerFrame() {

@@ -1,9 +1,11 @@
 // What the main window tells the user beyond the data: widths that keep texts whole for the
 // font in use, and the hints on marker fields that do not point into the sweep.
+#include "app/Summary.h"
 #include "app/Vantrel.h"
 #include "markers/Inputs.h"
 #include "markers/Marker.h"
 #include "rf/RFTools.h"
+#include "sweep/SweepWorker.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -84,10 +86,19 @@ void Vantrel::updateMarkerHint(Marker *marker, bool edited) {
                 last = state.data.back().freq;
             }
         }
-        if (first >= 0)
+        if (first >= 0 && awaitedFrequency(marker->frequency)) {
+            // Measured points will come (or would have): said in the status line, no tint.
+            if (edited)
+                showStatus(QStringLiteral("%1: %2 lies beyond the points measured so far "
+                                          "(%3 to %4).")
+                               .arg(marker->name, text, RFTools::formatFrequency(double(first)),
+                                    RFTools::formatFrequency(double(last))),
+                           8000);
+        } else if (first >= 0) {
             hint = QStringLiteral("%1 lies outside the sweep (%2 to %3).")
                        .arg(text, RFTools::formatFrequency(double(first)),
                             RFTools::formatFrequency(double(last)));
+        }
     }
     if (edited && !hint.isEmpty())
         showStatus(marker->name + QStringLiteral(": ") + hint, 8000);
@@ -106,4 +117,37 @@ void Vantrel::updateMarkerHint(Marker *marker, bool edited) {
                                                 (base.blue() * 3 + warn.blue()) / 4));
         field->setPalette(palette);
     }
+}
+
+bool Vantrel::awaitedFrequency(int64_t freqHz) {
+    const SweepWorker &worker = *state.worker;
+    if (worker.running && worker.plannedPoints > 0)
+        return freqHz >= worker.plannedStartHz && freqHz <= worker.plannedStopHz;
+    return partialPlannedPoints() > 0 && freqHz >= partialStartHz_ && freqHz <= partialStopHz_;
+}
+
+void Vantrel::showPartialStatus() {
+    QStringList beyond;
+    int64_t first = -1, last = -1;
+    qint64 points = 0;
+    {
+        std::lock_guard<std::mutex> lock(state.dataLock);
+        points = qint64(state.data.size());
+        if (!state.data.empty()) {
+            first = state.data.front().freq;
+            last = state.data.back().freq;
+        }
+        for (Marker *m : qAsConst(markers))
+            if (m->frequency > 0 && m->location < 0 && awaitedFrequency(m->frequency))
+                beyond << m->name;
+    }
+    QString text = QStringLiteral("The sweep ended early (%1).")
+                       .arg(partial_text(points, partialPlannedPoints()));
+    if (!beyond.isEmpty() && first >= 0)
+        text += QStringLiteral(" %1 %2 beyond the points measured (%3 to %4).")
+                    .arg(beyond.join(QStringLiteral(", ")),
+                         beyond.size() == 1 ? QStringLiteral("lies") : QStringLiteral("lie"),
+                         RFTools::formatFrequency(double(first)),
+                         RFTools::formatFrequency(double(last)));
+    showStatus(text);
 }

@@ -1,7 +1,9 @@
 // Connection and sweep control: finding analysers, connecting, sweeping, sweep failures.
 #include "app/AutoReconnect.h"
 #include "app/Connection.h"
+#include "app/DeviceQuery.h"
 #include "app/Logging.h"
+#include "app/LostDevice.h"
 #include "app/PortList.h"
 #include "app/SweepFields.h"
 #include "app/Vantrel.h"
@@ -13,6 +15,7 @@
 #include "sweep/SweepWorker.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -76,12 +79,38 @@ void Vantrel::startSerial() {
     }
     btnSerialToggle->setText(QStringLiteral("Disconnect"));
     // The exchanges run on the attempt's thread; connectionFinished takes over from there.
-    showStatus(QStringLiteral("Connecting to %1 ...").arg(port));
     connection->start(settings.value(QStringLiteral("SerialInputValidation"), true).toBool());
+    connectWaitPort_ = port;
+    connectWaitClock_.start();
+    showConnectWait();
+    if (!connectWaitTimer_.isActive()) {
+        connectWaitTimer_.setInterval(250);
+        connect(&connectWaitTimer_, &QTimer::timeout, this, &Vantrel::showConnectWait,
+                Qt::UniqueConnection);
+        connectWaitTimer_.start();
+    }
+}
+
+void Vantrel::showConnectWait() {
+    if (!connection->isBusy() || connection->isCancelled()) {
+        connectWaitTimer_.stop();
+        return;
+    }
+    const qint64 seconds = connectWaitClock_.elapsed() / 1000;
+    if (seconds < 1) {
+        showStatus(QStringLiteral("Connecting to %1 ...").arg(connectWaitPort_));
+        return;
+    }
+    const QString heard = state.serial.bytesReceived() == 0
+                              ? QStringLiteral(", no answer yet")
+                              : QString();
+    showStatus(QStringLiteral("Connecting to %1 ... %2 s%3 (\"Disconnect\" cancels).")
+                   .arg(connectWaitPort_, QString::number(seconds), heard));
 }
 
 void Vantrel::connectionFinished(const ConnectionAttempt::Result &result) {
     using Outcome = ConnectionAttempt::Outcome;
+    connectWaitTimer_.stop();
     statusBar->clearMessage();
     if (result.outcome == Outcome::Cancelled) {
         showStatus(QStringLiteral("Connection to %1 cancelled.").arg(result.port), 5000);
@@ -146,9 +175,13 @@ void Vantrel::stopSerial() {
     if (connection->isBusy()) {
         // The attempt closes the port itself once its exchange in progress has ended.
         connection->cancel();
+        connectWaitTimer_.stop();
         showStatus(QStringLiteral("Cancelling the connection ..."));
         return;
     }
+    // A question to the analyser under way ends at once instead of holding the port.
+    if (deviceQuery->isBusy())
+        state.serial.interrupt();
     close_serial_port(state);
 }
 
@@ -210,16 +243,29 @@ void Vantrel::showSweepError() {
 }
 
 void Vantrel::showFatalSweepError() {
-    QString text = state.worker->errorMessage();
     // The worker only knows that no values came; the port knows why.
-    const QString portError = state.serial.lastError();
-    if (!portError.isEmpty())
-        text += QStringLiteral("\nThe port reported: %1").arg(portError);
-    if (autoReconnect->portLost(text)) {
-        dataUpdated();
-        return;
+    const QString text = lost_device_message(state.serial.name(), state.worker->errorMessage(),
+                                             state.serial.lastError());
+    // The worker's last commands meet a port that fails at once instead of waiting out a
+    // silent analyser while the window closes it.
+    state.serial.interrupt();
+    if (!autoReconnect->portLost(text)) {
+        // Closed before the box shows: nothing notices the lost port a second time meanwhile.
+        stopSerial();
+        showError(text);
     }
-    showError(text);
-    stopSerial();
     dataUpdated();
+}
+
+bool Vantrel::deviceBusy() const { return deviceQuery->isBusy(); }
+
+void Vantrel::idlePortLost(const QString &why) {
+    const QString port = state.serial.name();
+    logger.warning(QStringLiteral("Lost the analyser while idle: %1").arg(why));
+    state.serial.interrupt();
+    if (autoReconnect->portLost(why))
+        return;
+    stopSerial();
+    showStatus(idle_port_lost_status(
+        port, QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss"))));
 }

@@ -1,5 +1,6 @@
 #include "windows/DeviceSettingsWindow.h"
 
+#include "app/DeviceQuery.h"
 #include "app/Logging.h"
 #include "app/Vantrel.h"
 #include "hardware/VNA.h"
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -20,6 +22,14 @@ namespace {
 const vlog::Logger logger(QStringLiteral("Vantrel.Vantrel"));
 const QString kSerialInputValidation = QStringLiteral("SerialInputValidation");
 const QString kNotConnected = QStringLiteral("Not connected.");
+const QString kCalibrationQuery = QStringLiteral("calibration");
+const QString kScreenQuery = QStringLiteral("screen");
+
+// What a capture brought back across the thread.
+struct Capture {
+    QImage image;
+    bool damaged = false;
+};
 
 // Texts that come from the analyser are shown as they are, never as markup.
 QLabel *plainLabel(const QString &text) {
@@ -29,6 +39,8 @@ QLabel *plainLabel(const QString &text) {
     return label;
 }
 } // namespace
+
+Q_DECLARE_METATYPE(Capture)
 
 DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     : QWidget(app, Qt::Window)
@@ -73,6 +85,27 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     buttons->addWidget(btnRefresh);
     buttons->addWidget(btnCaptureScreenshot);
     layout->addLayout(buttons);
+
+    busyRow = new QWidget;
+    auto *busy = new QHBoxLayout(busyRow);
+    busy->setContentsMargins(0, 0, 0, 0);
+    busyLabel = new QLabel;
+    busyBar = new QProgressBar;
+    busyBar->setRange(0, 0); // no end known: the bar moves to and fro
+    busyBar->setTextVisible(false);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"));
+    connect(btnCancel, &QPushButton::clicked, this, &DeviceSettingsWindow::cancelQuery);
+    busy->addWidget(busyLabel);
+    busy->addWidget(busyBar, 1);
+    busy->addWidget(btnCancel);
+    busyRow->hide();
+    layout->addWidget(busyRow);
+
+    connect(app->deviceQuery, &DeviceQuery::finished, this,
+            &DeviceSettingsWindow::queryFinished);
+    connect(app->deviceQuery, &DeviceQuery::busyChanged, this, [this](bool) {
+        showBusy(app_->deviceQuery->isWaiting());
+    });
 }
 
 void DeviceSettingsWindow::showEvent(QShowEvent *event) {
@@ -80,27 +113,37 @@ void DeviceSettingsWindow::showEvent(QShowEvent *event) {
     updateFields();
 }
 
+bool DeviceSettingsWindow::connected() const {
+    const std::shared_ptr<VNA> vna = app_->state.vna;
+    // The driver outlives a closed port: only an open port counts as connected.
+    return vna && vna->isValid() && app_->state.serial.isOpen();
+}
+
 void DeviceSettingsWindow::updateFields() {
     const std::shared_ptr<VNA> vna = app_->state.vna;
     featureList->clear();
-    // The driver outlives a closed port: only an open port counts as connected.
-    if (!vna || !vna->isValid() || !app_->state.serial.isOpen()) {
+    if (!connected()) {
         statusLabel->setText(kNotConnected);
         calibrationStatusLabel->setText(kNotConnected);
         featureList->addItem(kNotConnected);
-        btnCaptureScreenshot->setEnabled(false);
+        screenshotsOffered_ = false;
+        showBusy(app_->deviceQuery->isWaiting());
         return;
     }
     statusLabel->setText(QStringLiteral("Connected to %1.").arg(vna->name));
-    // The device is busy with the sweep: its calibration is not asked for meanwhile.
-    if (app_->state.worker->running)
-        calibrationStatusLabel->setText(QStringLiteral("(Sweep running)"));
-    else
-        calibrationStatusLabel->setText(vna->getCalibration());
     const QStringList features = vna->getFeatures();
     featureList->addItem(QStringLiteral("%1 v%2").arg(vna->name, vna->version.toString()));
     featureList->addItems(features);
-    btnCaptureScreenshot->setEnabled(features.contains(QStringLiteral("Screenshots")));
+    screenshotsOffered_ = features.contains(QStringLiteral("Screenshots"));
+    // The device is busy with the sweep: its calibration is not asked for meanwhile.
+    if (app_->state.worker->running) {
+        calibrationStatusLabel->setText(QStringLiteral("(Sweep running)"));
+    } else if (!app_->deviceQuery->isBusy()) {
+        calibrationStatusLabel->setText(QStringLiteral("(Asking the analyser ...)"));
+        app_->deviceQuery->start(kCalibrationQuery,
+                                 [vna] { return QVariant(vna->getCalibration()); });
+    }
+    showBusy(app_->deviceQuery->isWaiting());
 }
 
 void DeviceSettingsWindow::updateValidation(bool validate) {
@@ -109,16 +152,55 @@ void DeviceSettingsWindow::updateValidation(bool validate) {
 }
 
 void DeviceSettingsWindow::captureScreenshot() {
-    if (app_->state.worker->running)
+    if (app_->state.worker->running || app_->deviceQuery->isBusy() || !connected())
         return;
-    const QImage image = app_->state.vna->getScreenshot();
-    if (image.isNull()) {
-        // An empty picture would leave an empty (or zero-sized) window: say what happened.
-        logger.warning(QStringLiteral("No screenshot received from the analyser"));
-        app_->showError(QStringLiteral("The analyser did not send its screen."));
+    const std::shared_ptr<VNA> vna = app_->state.vna;
+    app_->deviceQuery->start(kScreenQuery, [vna] {
+        Capture capture;
+        capture.image = vna->captureScreen(&capture.damaged);
+        return QVariant::fromValue(capture);
+    });
+    showBusy(true);
+}
+
+void DeviceSettingsWindow::cancelQuery() {
+    const QString what = app_->deviceQuery->what();
+    app_->deviceQuery->cancel();
+    if (what == kCalibrationQuery)
+        calibrationStatusLabel->setText(QStringLiteral("(Not read: cancelled)"));
+    logger.info(QStringLiteral("Question to the analyser (%1) cancelled").arg(what));
+    showBusy(false);
+}
+
+void DeviceSettingsWindow::showBusy(bool busy) {
+    const QString what = app_->deviceQuery->what();
+    busyLabel->setText(what == kScreenQuery ? QStringLiteral("Capturing the screen ...")
+                                            : QStringLiteral("Asking the analyser ..."));
+    busyRow->setVisible(busy);
+    // One question at a time: a cancelled one may still be ending.
+    const bool free = !app_->deviceQuery->isBusy();
+    btnRefresh->setEnabled(free);
+    btnCaptureScreenshot->setEnabled(free && screenshotsOffered_ && connected());
+}
+
+void DeviceSettingsWindow::queryFinished(const QString &what, const QVariant &answer) {
+    showBusy(false);
+    if (what == kCalibrationQuery) {
+        calibrationStatusLabel->setText(connected() ? answer.toString() : kNotConnected);
         return;
     }
-    screenshotWindow->setScreenshot(image);
+    if (what != kScreenQuery)
+        return;
+    const Capture capture = answer.value<Capture>();
+    if (capture.image.isNull()) {
+        // An empty picture would leave an empty (or zero-sized) window: say what happened.
+        logger.warning(capture.damaged
+                           ? QStringLiteral("Refused a damaged screenshot from the analyser")
+                           : QStringLiteral("No screenshot received from the analyser"));
+        app_->showError(capture.damaged ? damagedScreenMessage() : noScreenMessage());
+        return;
+    }
+    screenshotWindow->setScreenshot(capture.image);
     screenshotWindow->show();
     screenshotWindow->activateWindow();
 }

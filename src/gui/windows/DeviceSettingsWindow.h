@@ -5,12 +5,16 @@
 class QCheckBox;
 class QLabel;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
+class QVariant;
 class ScreenshotWindow;
 class Vantrel;
 
 // "Device settings": what the connected analyser is (model, firmware, its own calibration
-// state, the driver's features), the validation of received data, and screen captures.
+// state, the driver's features), the validation of received data, and screen captures. The
+// questions to the analyser run off the GUI thread (the main window's device query), with a
+// busy row and "Cancel" while they wait.
 class DeviceSettingsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -22,17 +26,38 @@ public:
     QCheckBox *validateInputCheckBox = nullptr;
     QPushButton *btnRefresh = nullptr;
     QPushButton *btnCaptureScreenshot = nullptr;
+    // Shown while a question is under way.
+    QWidget *busyRow = nullptr;
+    QLabel *busyLabel = nullptr;
+    QProgressBar *busyBar = nullptr;
+    QPushButton *btnCancel = nullptr;
     ScreenshotWindow *screenshotWindow = nullptr;
+
+    // The texts of a refused capture.
+    static QString noScreenMessage() {
+        return QStringLiteral("The analyser did not send its screen.");
+    }
+    static QString damagedScreenMessage() {
+        return QStringLiteral("The analyser sent a damaged picture; it is not shown. Try again, "
+                              "or disconnect and connect again if it keeps happening.");
+    }
 
 public Q_SLOTS:
     void updateFields();
     void updateValidation(bool validate);
     void captureScreenshot();
+    // Stops waiting for the question under way; its answer is dropped.
+    void cancelQuery();
 
 protected:
     // The status is read afresh each time the window opens.
     void showEvent(QShowEvent *event) override;
 
 private:
+    void queryFinished(const QString &what, const QVariant &answer);
+    void showBusy(bool busy);
+    bool connected() const;
+
     Vantrel *app_;
+    bool screenshotsOffered_ = false;
 };

@@ -1,0 +1,38 @@
+#include "app/LostDevice.h"
+
+#include <QStringList>
+
+bool port_error_means_disconnected(const QString &portError) {
+    static const QStringList signs = {
+        QStringLiteral("disconnected"), QStringLiteral("Input/output error"),
+        QStringLiteral("No such device"), QStringLiteral("port closed"),
+        QStringLiteral("is gone"), QStringLiteral("hung up")};
+    for (const QString &sign : signs)
+        if (portError.contains(sign, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QString lost_device_message(const QString &port, const QString &failure,
+                            const QString &portError) {
+    const QString where = port.isEmpty() ? QString() : QStringLiteral(" on %1").arg(port);
+    const QString plain =
+        port_error_means_disconnected(portError)
+            ? QStringLiteral("The analyser%1 was disconnected. Check its USB cable and that it "
+                             "is switched on, then press \"Connect to NanoVNA\".")
+                  .arg(where)
+            : QStringLiteral("The analyser%1 stopped answering. Check that it is switched on "
+                             "and shows no menu (unplug it and plug it in again if it stays "
+                             "silent), then press \"Connect to NanoVNA\".")
+                  .arg(where);
+    QString technical = failure.simplified();
+    if (!portError.isEmpty())
+        technical += QStringLiteral(" The port reported: %1").arg(portError.simplified());
+    return plain + QLatin1Char('\n') + technical;
+}
+
+QString idle_port_lost_status(const QString &port, const QString &time) {
+    return QStringLiteral("The analyser on %1 was disconnected at %2. Plug it in and press "
+                          "\"Connect to NanoVNA\".")
+        .arg(port, time);
+}
