@@ -39,14 +39,16 @@ int runApply(const QStringList &args) {
     state.worker->offsetDelay = offset_delay_seconds(delayPs);
     applyInterpolateOption(p, *state.worker);
     const TouchstoneData raw = readTouchstone(in, lenient(p));
-    warnOutsideCalibration(*calibration, raw.s11);
+    const bool warned =
+        warnOutsideCalibration(*calibration, raw.s11, state.worker->interpolateCalibration);
     const auto corrected = state.worker->applyCalibration(raw.s11, raw.s21);
-    writeTouchstone(out, corrected.first, corrected.second);
-    warnIfBeyondCalibration(*state.worker);
+    const int points = writeTouchstone(out, corrected.first, corrected.second);
+    if (!warned)
+        warnIfBeyondCalibration(*state.worker);
     if (p.isSet(QStringLiteral("json")))
         printJson(QJsonObject{{QStringLiteral("input"), in},
                               {QStringLiteral("output"), out},
-                              {QStringLiteral("points"), int(corrected.first.size())}});
+                              {QStringLiteral("points"), points}});
     return Success;
 }
 

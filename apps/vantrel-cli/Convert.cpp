@@ -18,18 +18,19 @@ int runConvert(const QStringList &args) {
     p.parse(args, 2);
     const QString in = p.positionals().at(1), out = p.positionals().at(2);
     const bool csv = isCsvPath(out);
-    if (!csv)
-        checkTouchstoneExtension(out);
+    if (!csv && !isTouchstonePath(out))
+        usageError(QStringLiteral("output '%1' must end in .s1p, .s2p or .csv").arg(out));
     checkWritable(out);
     const TouchstoneData data = readTouchstone(in, lenient(p));
+    int points = int(data.s11.size());
     if (csv)
         writeCsv(out, data.s11, data.s21);
     else
-        writeTouchstone(out, data.s11, data.s21);
+        points = writeTouchstone(out, data.s11, data.s21);
     if (p.isSet(QStringLiteral("json")))
         printJson(QJsonObject{{QStringLiteral("input"), in},
                               {QStringLiteral("output"), out},
-                              {QStringLiteral("points"), int(data.s11.size())}});
+                              {QStringLiteral("points"), points}});
     return Success;
 }
 

@@ -50,9 +50,13 @@ TouchstoneData readTouchstone(const QString &path, bool lenient) {
     return {std::move(file.sdata[0]), std::move(file.sdata[1])};
 }
 
-void checkTouchstoneExtension(const QString &path) {
+bool isTouchstonePath(const QString &path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String("s1p") && suffix != QLatin1String("s2p"))
+    return suffix == QLatin1String("s1p") || suffix == QLatin1String("s2p");
+}
+
+void checkTouchstoneExtension(const QString &path) {
+    if (!isTouchstonePath(path))
         usageError(QStringLiteral("output '%1' must end in .s1p or .s2p").arg(path));
 }
 
@@ -62,13 +66,21 @@ void checkWritable(const QString &path) {
         failure(QStringLiteral("cannot write '%1': %2").arg(path, error));
 }
 
-void writeTouchstone(const QString &path, const DatapointList &s11, const DatapointList &s21) {
+void checkImageOutput(const QString &command, const QString &path) {
+    if (files::image_format(path).isEmpty())
+        usageError(QStringLiteral("%1: no image format is known for the extension of '%2'")
+                       .arg(command, path));
+    checkWritable(path);
+}
+
+int writeTouchstone(const QString &path, const DatapointList &s11, const DatapointList &s21) {
     checkTouchstoneExtension(path);
     QString error;
     const bool twoPort = QFileInfo(path).suffix().toLower() == QLatin1String("s2p");
     const bool ok = twoPort ? write_s2p(path, s11, s21, &error) : write_s1p(path, s11, &error);
     if (!ok)
         failure(QStringLiteral("cannot write '%1': %2").arg(path, error));
+    return int(touchstone_point_count(s11));
 }
 
 std::shared_ptr<const Calibration> loadCalibrationFile(const CommandParser &p,
@@ -99,9 +111,10 @@ std::shared_ptr<const Calibration> loadCalibrationFile(const CommandParser &p,
     return cal;
 }
 
-void warnOutsideCalibration(const Calibration &calibration, const DatapointList &points) {
+bool warnOutsideCalibration(const Calibration &calibration, const DatapointList &points,
+                            bool interpolated) {
     if (calibration.s11short.empty() || points.empty())
-        return;
+        return false;
     const auto range = std::minmax_element(
         calibration.s11short.begin(), calibration.s11short.end(),
         [](const Datapoint &a, const Datapoint &b) { return a.freq < b.freq; });
@@ -109,13 +122,23 @@ void warnOutsideCalibration(const Calibration &calibration, const DatapointList 
     const auto outside = std::count_if(points.begin(), points.end(), [&](const Datapoint &p) {
         return p.freq < low || p.freq > high;
     });
-    if (outside > 0)
+    if (outside == 0)
+        return false;
+    if (interpolated)
+        warning(QStringLiteral("%1 of %2 points lie beyond the calibrated range %3 Hz to %4 Hz "
+                               "and are corrected with the end calibration points")
+                    .arg(outside)
+                    .arg(points.size())
+                    .arg(low)
+                    .arg(high));
+    else
         warning(QStringLiteral("%1 of %2 points lie outside the calibrated range %3 Hz to %4 Hz "
                                "and are corrected with the nearest calibration point")
                     .arg(outside)
                     .arg(points.size())
                     .arg(low)
                     .arg(high));
+    return true;
 }
 
 } // namespace cli

@@ -30,13 +30,19 @@ void warning(const QString &message);
 // Reads a Touchstone file; exits 1 when it cannot be read, holds no S11 point, or (unless
 // `lenient`) was read only in part.
 TouchstoneData readTouchstone(const QString &path, bool lenient = false);
-// Writes S1P or S2P by the extension of `path` (anything else is a usage error).
-void writeTouchstone(const QString &path, const DatapointList &s11, const DatapointList &s21);
+// Writes S1P or S2P by the extension of `path` (anything else is a usage error); returns the
+// points written (a repeated frequency is written once).
+int writeTouchstone(const QString &path, const DatapointList &s11, const DatapointList &s21);
+// True when `path` ends in .s1p or .s2p (any case).
+bool isTouchstonePath(const QString &path);
 // Checks the extension early, before any work is done.
 void checkTouchstoneExtension(const QString &path);
 // Exits 1 when `path` cannot be written (missing or read-only folder, a directory in the way),
 // before any work that would produce it.
 void checkWritable(const QString &path);
+// A picture output: an extension no image format is known for is a usage error, then as
+// checkWritable. For `command` ("plot", "screenshot").
+void checkImageOutput(const QString &command, const QString &path);
 
 // Loads a calibration file, applies the standard options and computes it; exits 1 when the
 // file holds no usable calibration, the computation fails, or (unless --lenient) lines of the
@@ -45,7 +51,9 @@ std::shared_ptr<const Calibration> loadCalibrationFile(const CommandParser &pars
                                                        const QString &path);
 
 // Prints one warning line when points of `points` lie outside the frequencies the calibration
-// was computed at (they are corrected with its nearest point).
-void warnOutsideCalibration(const Calibration &calibration, const DatapointList &points);
+// was computed at (they are corrected with its nearest point, or its end points when the error
+// terms are `interpolated`); true when it did.
+bool warnOutsideCalibration(const Calibration &calibration, const DatapointList &points,
+                            bool interpolated);
 
 } // namespace cli

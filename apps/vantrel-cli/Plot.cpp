@@ -51,6 +51,8 @@ int runPlot(const QStringList &args) {
     if (!kind)
         usageError(QStringLiteral("plot: unknown chart '%1'; the charts are: %2")
                        .arg(name, chart_catalog::names().join(QStringLiteral(", "))));
+    // Before the files are read and the chart drawn.
+    checkImageOutput(QStringLiteral("plot"), output);
 
     const TouchstoneData sweep = readTouchstone(p.positionals().at(1));
     if (kind->feed == chart_catalog::Feed::S21 && sweep.s21.empty())
@@ -67,7 +69,7 @@ int runPlot(const QStringList &args) {
                         reference.s21);
     QString error;
     if (!savePicture(chart_catalog::render(chart.get(), size), output, &error))
-        failure(error);
+        failure(QStringLiteral("cannot write '%1': %2").arg(output, error));
     return Success;
 }
 

@@ -20,12 +20,8 @@ int runScreenshot(const QStringList &args) {
                 QStringLiteral("FILE.png"));
     p.parse(args);
     const QString output = p.required(QStringLiteral("output"));
-    // Both found before the analyser is touched.
-    if (files::image_format(output).isEmpty())
-        usageError(QStringLiteral("screenshot: no image format is known for the extension of "
-                                  "'%1'")
-                       .arg(output));
-    checkWritable(output);
+    // Found before the analyser is touched.
+    checkImageOutput(QStringLiteral("screenshot"), output);
 
     AppState state;
     const auto vna = connectAnalyser(state, p);

@@ -2,6 +2,7 @@
 #include "Device.h"
 #include "Files.h"
 #include "StandardOptions.h"
+#include "SweepChecks.h"
 #include "SweepOptions.h"
 
 #include "app/AppState.h"
@@ -193,15 +194,9 @@ int runSweep(const QStringList &args) {
 
     const QString output = p.required(QStringLiteral("output"));
     checkTouchstoneExtension(output);
-    const QString start = p.value(QStringLiteral("start"));
-    const QString stop = p.value(QStringLiteral("stop"));
-    if (!start.isEmpty())
-        p.frequency(QStringLiteral("start"));
-    if (!stop.isEmpty())
-        p.frequency(QStringLiteral("stop"));
-    const QString segments = p.isSet(QStringLiteral("segments"))
-                                 ? QString::number(p.wholeNumber(QStringLiteral("segments"), 1))
-                                 : QStringLiteral("1");
+    const SweepRequest request = checkedSweepRequest(p);
+    const QString &start = request.start, &stop = request.stop;
+    const QString segments = QString::number(request.segments);
     const int points = p.isSet(QStringLiteral("points-per-segment"))
                            ? p.wholeNumber(QStringLiteral("points-per-segment"), 101)
                            : 101;
@@ -216,6 +211,7 @@ int runSweep(const QStringList &args) {
     if (interval < 0)
         usageError(QStringLiteral("sweep: --interval must not be negative"));
     const bool averaging = p.isSet(QStringLiteral("average"));
+    const int averages = averaging ? checkedAverages(p) : 0;
     if (p.isSet(QStringLiteral("discard")) && !averaging)
         usageError(QStringLiteral("sweep: --discard goes with --average"));
 
@@ -232,7 +228,6 @@ int runSweep(const QStringList &args) {
         state.worker->offsetDelay =
             offset_delay_seconds(p.number(QStringLiteral("offset-delay")));
     if (averaging) {
-        const int averages = p.wholeNumber(QStringLiteral("average"), 1);
         const int discard = p.isSet(QStringLiteral("discard"))
                                 ? p.wholeNumber(QStringLiteral("discard"), 0)
                                 : 0;
@@ -279,6 +274,7 @@ int runSweep(const QStringList &args) {
                                   {QStringLiteral("failed"), failures}});
     };
     bool writing = false;
+    bool warnedOutside = false; // says what warnIfBeyondCalibration would say, and more
     try {
         for (int run = 0; run < repeat; ++run) {
             if (run > 0 && interval > 0) {
@@ -327,15 +323,16 @@ int runSweep(const QStringList &args) {
                 s21 = state.data21;
             }
             if (calibration && run == 0)
-                warnOutsideCalibration(*calibration, s11);
+                warnedOutside = warnOutsideCalibration(*calibration, s11,
+                                                       state.worker->interpolateCalibration);
             const QString path = repeat > 1 ? timestamped(output) : output;
             writing = true;
-            writeTouchstone(path, s11, s21);
+            const int points = writeTouchstone(path, s11, s21);
             writing = false;
             written.append(QJsonObject{{QStringLiteral("file"), path},
-                                       {QStringLiteral("points"), int(s11.size())}});
+                                       {QStringLiteral("points"), points}});
             if (!json)
-                std::printf("%s (%d points)\n", path.toLocal8Bit().constData(), int(s11.size()));
+                std::printf("%s (%d points)\n", path.toLocal8Bit().constData(), points);
             std::fflush(stdout);
         }
     } catch (const Exit &) {
@@ -345,7 +342,8 @@ int runSweep(const QStringList &args) {
         throw;
     }
     report();
-    warnIfBeyondCalibration(*state.worker);
+    if (!warnedOutside)
+        warnIfBeyondCalibration(*state.worker);
     if (reconnect >= 0) {
         // Missed sweeps are part of an unattended run that ended normally.
         printSweepSummary(written.size(), repeat, missed);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace cli {
 namespace {
@@ -109,6 +110,10 @@ int main(int argc, char *argv[]) {
             if (!e.message.isEmpty())
                 std::fprintf(stderr, "vantrel-cli: %s\n", e.message.toLocal8Bit().constData());
             return e.code;
+        } catch (const std::bad_alloc &) {
+            // Files are written whole or not at all, so nothing half-written is left behind.
+            std::fputs("vantrel-cli: out of memory: the command was stopped\n", stderr);
+            return cli::Failure;
         }
     }
     std::fprintf(stderr, "vantrel-cli: unknown command '%s' (see vantrel-cli --help)\n",

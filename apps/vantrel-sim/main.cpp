@@ -9,9 +9,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 
-// vantrel-sim: a NanoVNA-family analyser (text shell or V2 binary protocol) on a pseudo-terminal, for tests, demos and new users.
-int main(int argc, char *argv[]) {
+namespace {
+
+// vantrel-sim: a NanoVNA-family analyser (text shell or V2 binary protocol) on a
+// pseudo-terminal, for tests, demos and new users.
+int run(int argc, char *argv[]) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -33,7 +37,8 @@ int main(int argc, char *argv[]) {
     auto dut = Dut::parse(config->dut, &error);
     if (!dut) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 2;
+        // A file that cannot be played back is a file failure, not a usage error.
+        return Dut::namesFile(config->dut) ? 1 : 2;
     }
     SimShell shell(*config, std::move(*dut));
     std::unique_ptr<V2Device> v2;
@@ -55,4 +60,15 @@ int main(int argc, char *argv[]) {
     std::printf("%s\n", qPrintable(server.slavePath()));
     std::fflush(stdout);
     return server.run();
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        std::fputs("vantrel-sim: out of memory\n", stderr);
+        return 1;
+    }
 }

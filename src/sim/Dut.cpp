@@ -58,6 +58,10 @@ std::optional<double> parse_si_number(const QString &text) {
     return value * scale;
 }
 
+bool Dut::namesFile(const QString &text) {
+    return text.section(QLatin1Char(':'), 0, 0).trimmed().toLower() == QLatin1String("file");
+}
+
 std::optional<Dut> Dut::parse(const QString &text, QString *error) {
     auto fail = [error](const QString &message) {
         if (error)
@@ -70,7 +74,14 @@ std::optional<Dut> Dut::parse(const QString &text, QString *error) {
     if (name == QLatin1String("file")) {
         // The path is the whole rest: it may itself hold colons.
         Touchstone file(rest);
-        file.load();
+        // Part of a damaged file would play back as if it were the device.
+        if (!file.load())
+            return fail(QStringLiteral("file: cannot read '%1': %2%3")
+                            .arg(rest,
+                                 file.failureLine() > 0
+                                     ? QStringLiteral("line %1: ").arg(file.failureLine())
+                                     : QString(),
+                                 file.failure()));
         if (file.s11data().empty())
             return fail(QStringLiteral("file: no data read from '%1'").arg(rest));
         return fromTables(file.s11data(), file.s21data());

@@ -19,8 +19,10 @@ public:
     };
 
     // From a --dut text such as "short", "atten:20" or "bandpass:10M,1M,3".
-    // Empty with `error` set when the text is wrong or the file it names holds no data.
+    // Empty with `error` set when the text is wrong or the file it names cannot be read whole.
     static std::optional<Dut> parse(const QString &text, QString *error);
+    // True when the text names a file to play back ("file:PATH").
+    static bool namesFile(const QString &text);
     // Plays back measured lists (ascending in frequency), interpolated linearly onto any
     // frequency and held at the end values outside their range.
     static Dut fromTables(DatapointList s11, DatapointList s21);

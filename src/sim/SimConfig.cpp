@@ -1,5 +1,7 @@
 #include "SimConfig.h"
 
+#include <cmath>
+
 bool is_sim_model(const QString &model) {
     return model == QLatin1String("nanovna") || model == QLatin1String("nanovna-h")
         || model == QLatin1String("nanovna-f") || model == QLatin1String("unknown");
@@ -17,6 +19,8 @@ bool split_fault(const QString &fault, FaultText *out, QString *error) {
         *error = QStringLiteral("bad fault count: %1").arg(fault);
     return false;
 }
+
+bool is_noise_sigma(double sigma) { return std::isfinite(sigma) && sigma >= 0.0; }
 
 std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *error) {
     SimConfig config;
@@ -69,7 +73,7 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
             config.dut = value;
         } else if (name == QLatin1String("--noise")) {
             config.noiseSigma = value.toDouble(&ok);
-            ok = ok && config.noiseSigma >= 0.0;
+            ok = ok && is_noise_sigma(config.noiseSigma);
         } else if (name == QLatin1String("--seed")) {
             config.seed = value.toULongLong(&ok);
         } else if (name == QLatin1String("--scan-ms")) {

@@ -42,3 +42,6 @@ struct FaultText {
     int count = 0;
 };
 bool split_fault(const QString &fault, FaultText *out, QString *error);
+
+// A noise level --noise and the "noise" control line accept: finite and not negative.
+bool is_noise_sigma(double sigma);

@@ -120,7 +120,7 @@ bool SimShell::control(const QString &line, QString *error) {
     bool ok = true;
     if (verb == QLatin1String("noise")) {
         const double sigma = arg.toDouble(&ok);
-        if (!ok || sigma < 0)
+        if (!ok || !is_noise_sigma(sigma))
             return fail(QStringLiteral("bad noise: %1").arg(arg));
         noiseSigma_ = sigma;
         return true;

@@ -114,7 +114,15 @@ TEST(CalibrationFile, Reading) {
     const QByteArray h = header;
     const QByteArray d7 = "1000000 -1.0 0.0 1.0 0.0 0.0 0.0";
     const QByteArray d11 = "2000000 -1.0 0.0 1.0 0.0 0.0 0.0 0.9 0.1 0.001 0.0";
+    // 70 notes of 1000 bytes: the first 65 fit in 64 KiB.
+    const QString longNote(1000, QLatin1Char('n'));
+    QStringList kept;
+    for (int i = 0; i < 65; ++i)
+        kept << longNote;
+    const QByteArray manyNotes = ("! " + longNote.toLatin1() + "\n").repeated(70);
     const Case cases[] = {
+        {"notes beyond 64 KiB", h + "\n" + manyNotes + d7 + "\n", 1, 0, kept,
+         "5 more note lines (5000 bytes) were not kept: only the first 64 KiB are"},
         {"notes before and after the header",
          "# Calibration data for Vantrel\n! first\n" + h + "\n! after  \n" + d7 + "\n!\n!xyz\n",
          1,

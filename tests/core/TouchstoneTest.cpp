@@ -333,3 +333,19 @@ TEST(TouchstoneText, SecondLoadsAppends) {
     EXPECT_EQ(ts.comments, (QStringList{"! first", "! second"}));
     EXPECT_TRUE(ts.s("33").empty());
 }
+
+// Comments are kept up to 64 KiB, before and after the option line alike; the rest are counted
+// in one INFO line.
+TEST(TouchstoneText, CommentsBeyond64KiBAreCounted) {
+    const QByteArray comment = "!" + QByteArray(999, 'c') + "\n";
+    LogCapture log;
+    Touchstone ts("many.s1p");
+    ASSERT_TRUE(ts.loads((comment.repeated(40) + "# Hz S RI\n1 0 0\n" + comment.repeated(40))
+                             .toStdString()));
+    EXPECT_EQ(ts.comments.size(), 65);
+    EXPECT_EQ(ts.comments.first(), QString::fromLatin1(comment.trimmed()));
+    EXPECT_EQ(ts.s11data().size(), 1u);
+    EXPECT_TRUE(log.has(vlog::Level::Info, "15 more comment lines (15000 bytes) were not kept: "
+                                           "only the first 64 KiB are"))
+        << log.messages().join('\n').toStdString();
+}

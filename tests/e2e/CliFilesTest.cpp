@@ -118,6 +118,15 @@ TEST(CliFiles, HostileTouchstoneInputs) {
         garbage += char((i * 7919 + 13) % 256);
     const QString fifo = dir.filePath("pipe.s1p");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Kept whole, 5 million comments cost about 200 MB. Written once and not held here: a
+    // child's peak memory counts this process's, which it starts as a copy of.
+    const QString commentsFirst = dir.filePath("comments-first.s1p");
+    const QString commentsLast = dir.filePath("comments-last.s1p");
+    {
+        const QByteArray comments = QByteArray("!\n").repeated(5000000);
+        writeFile(commentsFirst, comments + "# Hz S RI R 50\n1000 0.5 0\n");
+        writeFile(commentsLast, "# Hz S RI R 50\n1000 0.5 0\n" + comments);
+    }
 
     struct Case {
         const char *name;
@@ -126,6 +135,9 @@ TEST(CliFiles, HostileTouchstoneInputs) {
         int code;
         QString stderrHas;
         std::vector<std::complex<double>> s; // expected S11 (S21, S12, S22) of the only point
+        // Peak memory above the program's own; the reader sizes its lists from the file's size
+        // and a mostly-comment file makes that guess large (but bounded).
+        long long maxExtraMiB = 16;
     };
     // The program itself, before it reads anything.
     const long long baseKiB = cli({"convert", "--help"}).peakRssKiB;
@@ -156,6 +168,8 @@ TEST(CliFiles, HostileTouchstoneInputs) {
          "line 1: Illegal option line: # Hz S RI R 0", {}},
         {"G refused", "# Hz G RI R 50\n1000 0 0\n", {}, 1,
          "line 1: Only S, Y and Z parameters can be read: # Hz G RI R 50", {}},
+        {"5 million comments before the option line", {}, commentsFirst, 0, {}, {{0.5, 0}}, 100},
+        {"5 million comments after the data", {}, commentsLast, 0, {}, {{0.5, 0}}, 100},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +192,7 @@ TEST(CliFiles, HostileTouchstoneInputs) {
         std::cout << "    " << c.name << ": exit " << r.exitCode << ", peak " << r.peakRssKiB
                   << " KiB (program alone " << baseKiB << " KiB)\n";
         if (!kUnderAddressSanitizer) {
-            EXPECT_LT(r.peakRssKiB, baseKiB + 16 * 1024);
+            EXPECT_LT(r.peakRssKiB, baseKiB + c.maxExtraMiB * 1024);
         }
         EXPECT_EQ(QFile::exists(out), c.code == 0);
         if (c.code == 0) {
@@ -243,6 +257,9 @@ TEST(CliFiles, FullDiskKeepsTheOldFileForEveryWriter) {
          512},
         {"screenshot", outDir + "/p.png",
          {"screenshot", "--port", sim.portPath(), "--output", outDir + "/p.png"}, 512},
+        {"plot", outDir + "/g.png",
+         {"plot", data("hfss_twoport.s2p"), "--chart", "S21 Gain", "--output", outDir + "/g.png"},
+         4096},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -425,12 +442,17 @@ TEST(CliFiles, InfoFailsOnAMisbehavingAnalyser) {
     }
 }
 
-// Outputs that cannot be written are found before the analyser hears a command.
+// Outputs that cannot be written, and sweeps that cannot be made, are found before the
+// analyser hears a command.
 TEST(CliFiles, OutputProblemsFoundBeforeTheDeviceIsTouched) {
     QTemporaryDir dir;
     SimProcess sim;
     ASSERT_TRUE(sim.started());
     ASSERT_TRUE(QDir(dir.path()).mkdir("taken.s1p"));
+    const auto sweep = [&](const QStringList &args) {
+        return QStringList{"sweep", "--port", sim.portPath(), "--output", dir.filePath("s.s1p")} +
+               args;
+    };
     struct Case {
         QStringList args;
         int code;
@@ -446,13 +468,45 @@ TEST(CliFiles, OutputProblemsFoundBeforeTheDeviceIsTouched) {
          "no image format is known for the extension of"},
         {{"screenshot", "--port", sim.portPath(), "--output", dir.filePath("none/p.png")}, 1,
          "does not exist"},
+        // Frequencies that read below 1 Hz, and ranges and counts that cannot be swept.
+        {sweep({"--start", "14.05mhz", "--stop", "30MHz"}), 2,
+         "sweep: --start 14.05mhz is below 1 Hz (lower-case m means milli: did you mean "
+         "14.05MHz?)"},
+        {sweep({"--start", "1MHz", "--stop", "5m"}), 2,
+         "--stop 5m is below 1 Hz (lower-case m means milli: did you mean 5MHz?)"},
+        {sweep({"--start", "-5M", "--stop", "30MHz"}), 2, "--start -5M is below 1 Hz"},
+        {sweep({"--start", "30MHz", "--stop", "1MHz"}), 2,
+         "sweep: --start (30MHz) must be below --stop (1MHz)"},
+        {sweep({"--start", "30MHz", "--stop", "30MHz"}), 2, "must be below --stop"},
+        {sweep({"--start", "1M", "--stop", "1.01M", "--segments", "100"}), 2,
+         "sweep: 1.00000MHz to 1.01000MHz is too narrow for 100 segments of 101 points: the "
+         "step between points would fall below 1 Hz (at most 99 segments fit)"},
+        {sweep({"--start", "1M", "--stop", "30M", "--segments", "1000000000"}), 2,
+         "sweep: --segments: 1000000000 segments are too many: at most 10000 can be swept"},
+        {sweep({"--start", "1M", "--stop", "30M", "--average", "1000000"}), 2,
+         "sweep: --average: at most 1000 readings per segment, got '1000000'"},
+        // plot checks its output before it reads or draws anything (the input is missing too).
+        {{"plot", dir.filePath("missing.s2p"), "--chart", "S21 Gain", "--output",
+          dir.filePath("a.xyz")},
+         2, "plot: no image format is known for the extension of '" + dir.filePath("a.xyz")},
+        {{"plot", dir.filePath("missing.s2p"), "--chart", "S21 Gain", "--output",
+          dir.filePath("none/a.png")},
+         1,
+         "cannot write '" + dir.filePath("none/a.png") + "': The folder " +
+             dir.filePath("none") + " does not exist"},
+        {{"convert", data("hfss_oneport.s1p"), dir.filePath("out.txt")}, 2,
+         "must end in .s1p, .s2p or .csv"},
     };
+    const long long baseKiB = cli({"sweep", "--help"}).peakRssKiB;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const ChildResult r = cli(c.args);
         EXPECT_EQ(r.exitCode, c.code) << describe(r);
         ASSERT_EQ(r.errLines().size(), 1) << describe(r);
         EXPECT_TRUE(r.errLines()[0].contains(c.stderrHas)) << describe(r);
+        if (!kUnderAddressSanitizer) {
+            EXPECT_LT(r.peakRssKiB, baseKiB + 16 * 1024);
+        }
     }
     EXPECT_TRUE(sim.commandLog().isEmpty()) << sim.commandLog().join(", ").toStdString();
 }
@@ -509,4 +563,75 @@ TEST(CliFiles, RepeatReportsFilesWrittenBeforeAFailure) {
     ASSERT_EQ(o["files"].toArray().size(), 1) << r.out.toStdString();
     EXPECT_GE(o["failed"].toInt(), 1);
     EXPECT_TRUE(QFile::exists(o["files"].toArray()[0].toObject()["file"].toString()));
+}
+
+// Inputs that are mostly comments or notes cost bounded memory; a machine out of memory ends a
+// command with one line and exit 1, leaving no file behind.
+TEST(CliFiles, HugeInputsAndTooLittleMemory) {
+    QTemporaryDir dir;
+    const QString outDir = dir.filePath("out");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
+    const Standards standards = writeStandards(dir.path(), 20);
+    const QString cal = dir.filePath("notes.cal");
+    ASSERT_EQ(cli(calibrateArgs(standards, cal)).exitCode, 0);
+    {
+        // 3 million note lines after the data.
+        QFile f(cal);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        const QByteArray notes = QByteArray("! a note\n").repeated(3000000);
+        ASSERT_EQ(f.write(notes), notes.size());
+    }
+    // One million two-port points: as CSV well over 200 MB of text.
+    const QString big = dir.filePath("big.s2p");
+    {
+        QByteArray text = "# Hz S RI R 50\n";
+        text.reserve(44 * 1000000);
+        for (int i = 1; i <= 1000000; ++i) {
+            text += QByteArray::number(i);
+            text += " 0.5 0.25 0.125 0.5 0.125 0.5 0.5 0.25\n";
+        }
+        writeFile(big, text);
+    }
+
+    struct Case {
+        const char *name;
+        QStringList args;
+        long long addressSpaceLimit;
+        int code;
+        QString stderrHas;
+        QString output;
+    };
+    const Case cases[] = {
+        {"3 million notes in the calibration",
+         {"apply", standards.loadFile, outDir + "/a.s1p", "--calibration", cal}, -1, 0, {},
+         outDir + "/a.s1p"},
+        // The case as found: `ulimit -v 300000`.
+        {"CSV of a million points in 300 MB", {"convert", big, outDir + "/big.csv"},
+         300000 * 1024LL, 1, "vantrel-cli: out of memory: the command was stopped",
+         outDir + "/big.csv"},
+    };
+    const long long baseKiB = cli({"apply", "--help"}).peakRssKiB;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // AddressSanitizer reserves terabytes of address space up front.
+        if (c.addressSpaceLimit >= 0 && kUnderAddressSanitizer)
+            continue;
+        ChildOptions options;
+        options.addressSpaceLimitBytes = c.addressSpaceLimit;
+        const ChildResult r = cli(c.args, options);
+        EXPECT_EQ(r.exitCode, c.code) << describe(r);
+        EXPECT_EQ(r.errLines().size(), c.code == 0 ? 0 : 1) << describe(r);
+        if (!c.stderrHas.isEmpty()) {
+            EXPECT_EQ(r.errLines().value(0), c.stderrHas) << describe(r);
+        }
+        std::cout << "    " << c.name << ": exit " << r.exitCode << ", peak " << r.peakRssKiB
+                  << " KiB (program alone " << baseKiB << " KiB)\n";
+        // (a limited address space bounds the memory itself)
+        if (!kUnderAddressSanitizer && c.addressSpaceLimit < 0) {
+            EXPECT_LT(r.peakRssKiB, baseKiB + 16 * 1024);
+        }
+        EXPECT_EQ(entries(outDir), c.code == 0 ? QStringList{QFileInfo(c.output).fileName()}
+                                               : QStringList());
+        QFile::remove(c.output);
+    }
 }

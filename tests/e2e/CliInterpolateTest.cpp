@@ -106,6 +106,8 @@ TEST(CliInterpolate, SweepBeyondTheCalibrationWarns) {
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_EQ(r.err.contains(QLatin1String("beyond the calibrated range")), c.warning)
             << r.err.toStdString();
+        // The points outside are counted in one warning, whichever way they are corrected.
+        EXPECT_EQ(r.err.count(QLatin1String("calibrated range")), 1) << r.err.toStdString();
     }
 }
 

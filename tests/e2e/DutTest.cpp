@@ -105,7 +105,8 @@ TEST(DutTest, RejectsWrongSpecs) {
         const char *dutText;
         const char *error; // nullptr: any message
     } cases[] = {
-        {"file:/nonexistent/x.s1p", "file: no data read from '/nonexistent/x.s1p'"},
+        {"file:/nonexistent/x.s1p",
+         "file: cannot read '/nonexistent/x.s1p': No such file or directory"},
         {"foo", nullptr},
         {"atten", nullptr},
         {"atten:x", nullptr},

@@ -51,7 +51,8 @@ TEST(SimShellTest, FaultsCountCommandsFromNow) {
     EXPECT_TRUE(shell.control(QStringLiteral("fault drop-after 0"), &error));
     EXPECT_TRUE(shell.dropNow());
     for (const char *wrong : {"fault bogus 1", "fault bad-values", "fault bad-values -1",
-                              "model nanovna-x", "noise -1", "raw maybe", "dut foo", "jump"}) {
+                              "model nanovna-x", "noise -1", "noise nan", "noise inf", "raw maybe",
+                              "dut foo", "jump"}) {
         error.clear();
         EXPECT_FALSE(shell.control(QString::fromLatin1(wrong), &error)) << wrong;
         EXPECT_FALSE(error.isEmpty()) << wrong;

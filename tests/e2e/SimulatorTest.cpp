@@ -1,11 +1,16 @@
 // The simulator seen from a client: plain POSIX reads and writes on its pseudo-terminal.
+#include "ChildRun.h"
+#include "Sanitizers.h"
 #include "SimProcess.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <iostream>
 
 #include <QElapsedTimer>
 
@@ -397,11 +402,11 @@ TEST(SimulatorTest, WrongArgumentsExitWithCode2) {
         QStringList args;
         const char *message;
     } cases[] = {
-        {{"--dut", "file:/nonexistent/none.s2p"}, "file: no data read from"},
         {{"--dut", "lowpass:1M"}, "lowpass"},
         {{"--model", "nanovna-x"}, "unknown model"},
         {{"--fault", "bogus:1"}, "unknown fault"},
         {{"--noise"}, "needs a value"},
+        {{"--noise", "nan"}, "--noise"},
         {{"--frobnicate", "1"}, "unknown option"},
     };
     for (const Case &c : cases) {
@@ -412,6 +417,59 @@ TEST(SimulatorTest, WrongArgumentsExitWithCode2) {
         EXPECT_EQ(process.exitCode(), 2);
         EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
         EXPECT_TRUE(process.readAllStandardError().contains(c.message));
+    }
+}
+
+// A device-under-test file that cannot be played back whole stops the simulator before it
+// opens its terminal: exit 1 with the reader's message, in bounded memory; so does a file too
+// large for the memory the simulator may use.
+TEST(SimulatorTest, UnreadableDutFilesExitWithCode1) {
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath("damaged.s2p");
+    const QString big = dir.filePath("big.s2p");
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# Hz S RI R 50\n1 0 0 0 0 0 0 0 0\n2 x 0 0 0 0 0 0 0\n3 0 0 0 0 0 0 0 0\n");
+        QFile b(big);
+        ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+        QByteArray text = "# Hz S RI R 50\n";
+        for (int i = 1; i <= 1000000; ++i)
+            text += QByteArray::number(i) + " 0.5 0.25 0.125 0.5 0.125 0.5 0.5 0.25\n";
+        b.write(text);
+    }
+    struct Case {
+        const char *name;
+        QString path;
+        long long addressSpaceLimit;
+        QString stderrIs;
+    };
+    const Case cases[] = {
+        {"damaged", damaged, -1,
+         "file: cannot read '" + damaged + "': line 3: Not a number: 2 x 0 0 0 0 0 0 0"},
+        {"missing", "/nonexistent/none.s2p", -1,
+         "file: cannot read '/nonexistent/none.s2p': No such file or directory"},
+        {"a million points in 150 MB", big, 150 * 1024 * 1024LL, "vantrel-sim: out of memory"},
+    };
+    const QString sim = QStringLiteral(VANTREL_BIN_DIR "/vantrel-sim");
+    const long long baseKiB = run_child(sim, {"--help"}).peakRssKiB;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.addressSpaceLimit >= 0 && kUnderAddressSanitizer)
+            continue;
+        ChildOptions options;
+        options.timeoutMs = 20000;
+        options.addressSpaceLimitBytes = c.addressSpaceLimit;
+        const ChildResult r = run_child(sim, {"--dut", "file:" + c.path}, options);
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        // (the core's own log line of the failure may come before it)
+        EXPECT_EQ(r.errLines().value(r.errLines().size() - 1), c.stderrIs) << r.err.toStdString();
+        std::cout << "    " << c.name << ": peak " << r.peakRssKiB << " KiB (simulator alone "
+                  << baseKiB << " KiB)\n";
+        if (!kUnderAddressSanitizer && c.addressSpaceLimit < 0) {
+            EXPECT_LT(r.peakRssKiB, baseKiB + 16 * 1024);
+        }
     }
 }
 

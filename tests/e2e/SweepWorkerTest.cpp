@@ -125,17 +125,37 @@ TEST(SweepWorker, SegmentGridAndReset) {
     }
 }
 
-TEST(SweepWorker, UnparseableRangeEndsWithoutResetOrFinished) {
-    for (const auto &range : {std::pair<QString, QString>{"10MHz", "10MHz"},
-                              std::pair<QString, QString>{"abc", "30MHz"}}) {
+TEST(SweepWorker, UnsweepableRangeEndsWithoutResetOrFinished) {
+    const QString unparseable =
+        QStringLiteral("Unable to parse frequency inputs - check start and stop fields.");
+    struct Case {
+        QString start, stop, segments, message;
+    };
+    const Case cases[] = {
+        {"10MHz", "10MHz", "1", unparseable},
+        {"abc", "30MHz", "1", unparseable},
+        {"5m", "30MHz", "1",
+         "Start 5m is below 1 Hz (lower-case m means milli: did you mean 5MHz?) - check start "
+         "and stop fields."},
+        {"-5M", "30MHz", "1", "Start -5M is below 1 Hz - check start and stop fields."},
+        {"1MHz", "14.05mhz", "1",
+         "Stop 14.05mhz is below 1 Hz (lower-case m means milli: did you mean 14.05MHz?) - "
+         "check start and stop fields."},
+        {"1000000", "1000050", "1",
+         "1.00000MHz to 1.00005MHz is too narrow for 1 segment of 101 points: the step between "
+         "points would fall below 1 Hz (one segment needs a span of at least 100 Hz)."},
+        {"1MHz", "30MHz", "1000000000",
+         "1000000000 segments are too many: at most 10000 can be swept"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.start.toStdString());
         WorkerRig rig({});
         ASSERT_TRUE(rig.app.serial.isOpen());
         const int before = rig.sim.commandLog().size();
-        rig.sweep(range.first, range.second, "1");
+        rig.sweep(c.start, c.stop, c.segments);
         EXPECT_EQ(rig.sweepErrors, 1);
         EXPECT_EQ(rig.finished, 0);
-        EXPECT_EQ(rig.app.worker->errorMessage(),
-                  "Unable to parse frequency inputs - check start and stop fields.");
+        EXPECT_EQ(rig.app.worker->errorMessage(), c.message);
         EXPECT_EQ(rig.sim.commandLog().size(), before); // nothing sent, no reset
         EXPECT_FALSE(rig.app.worker->running);
     }
@@ -151,16 +171,16 @@ TEST(SweepWorker, SegmentCountKeptWhenNotAPositiveWholeNumber) {
     }
 }
 
-TEST(SweepWorker, HugeSegmentCountRunsUntilStopped) {
-    // A segment count far beyond memory must not be allocated up front: the sweep reads
-    // segment by segment and ends on Stop like any other.
+TEST(SweepWorker, LargestSegmentCountRunsUntilStopped) {
+    // The largest segment count is not allocated up front: the sweep reads segment by segment
+    // and ends on Stop like any other. (Larger counts are refused, see above.)
     WorkerRig rig({"--dut", "load"});
     ASSERT_TRUE(rig.app.serial.isOpen());
-    rig.start("1MHz", "30MHz", "2000000000");
+    rig.start("1MHz", "30MHz", "10000");
     rig.waitForUpdates(1);
     rig.app.worker->stopped = true;
     rig.app.threadpool.waitForDone();
-    EXPECT_EQ(rig.app.worker->noSweeps, 2000000000);
+    EXPECT_EQ(rig.app.worker->noSweeps, 10000);
     EXPECT_EQ(rig.finished, 1);
     EXPECT_EQ(rig.sweepErrors + rig.fatalErrors, 0);
     EXPECT_GE(rig.data().size(), 101u);

@@ -211,7 +211,7 @@ TEST_F(ConnectionFeedback, ExchangeFailingTwiceEndsTheConnection) {
     EXPECT_EQ(w->state.threadpool.activeThreadCount(), 0);
 }
 
-TEST_F(ConnectionFeedback, StartAboveStopIsRefusedWithNothingSent) {
+TEST_F(ConnectionFeedback, RangesThatCannotBeSweptAreRefusedWithNothingSent) {
     SimProcess sim({"--dut", "load"});
     ASSERT_TRUE(sim.started());
     auto w = makeWindow();
@@ -221,18 +221,37 @@ TEST_F(ConnectionFeedback, StartAboveStopIsRefusedWithNothingSent) {
     const QString title = w->windowTitle();
     const int commandsBefore = sim.commandLog().size();
 
-    w->sweepStartInput->setText("200MHz");
-    w->sweepEndInput->setText("100MHz");
-    w->btnSweep->click();
-    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && idle(*w); }));
-    EXPECT_EQ(errors, QStringList{SweepWorker::startAboveStopMessage()});
-    EXPECT_TRUE(errors[0].startsWith("Start must be below stop"));
-    QThread::msleep(200);
-    EXPECT_EQ(sim.commandLog().size(), commandsBefore) << sim.commandLog().join(',').toStdString();
-    // Still connected, and the readouts show the data still held.
-    EXPECT_TRUE(w->state.serial.isOpen());
-    EXPECT_EQ(w->s11_min_swr_label->text(), readout);
-    EXPECT_EQ(w->windowTitle(), title);
+    struct Case {
+        const char *start, *stop, *segments;
+        QString message;
+    };
+    const Case cases[] = {
+        {"200MHz", "100MHz", "1", SweepWorker::startAboveStopMessage()},
+        {"14.05mhz", "30MHz", "1",
+         "Start 14.05mhz is below 1 Hz (lower-case m means milli: did you mean 14.05MHz?) - "
+         "check start and stop fields."},
+        {"1MHz", "1.01MHz", "100",
+         "1.00000MHz to 1.01000MHz is too narrow for 100 segments of 101 points: the step "
+         "between points would fall below 1 Hz (at most 99 segments fit)."},
+        {"1MHz", "30MHz", "20000", "20000 segments are too many: at most 10000 can be swept"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.start);
+        errors.clear();
+        w->sweepStartInput->setText(c.start);
+        w->sweepEndInput->setText(c.stop);
+        w->sweepCountInput->setText(c.segments);
+        w->btnSweep->click();
+        ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && idle(*w); }));
+        EXPECT_EQ(errors, QStringList{c.message});
+        QThread::msleep(200);
+        EXPECT_EQ(sim.commandLog().size(), commandsBefore)
+            << sim.commandLog().join(',').toStdString();
+        // Still connected, and the readouts show the data still held.
+        EXPECT_TRUE(w->state.serial.isOpen());
+        EXPECT_EQ(w->s11_min_swr_label->text(), readout);
+        EXPECT_EQ(w->windowTitle(), title);
+    }
 }
 
 TEST_F(ConnectionFeedback, PortLostWhileIdleDisconnectsAndKeepsTheReadouts) {

@@ -2,6 +2,7 @@
 // do not point into the sweep, the first-start note, and texts that keep whole at every font.
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
+#include "Sanitizers.h"
 
 #include "app/ChartAreaHint.h"
 #include "app/Vantrel.h"
@@ -20,7 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,11 +63,31 @@ protected:
     QStringList errors;
 };
 
+// Runs `load` with the address space held to what the process uses now and `spareBytes` more
+// (`ulimit -v` for one call), as on a machine out of memory.
+template <typename F> void withSpareAddressSpace(long long spareBytes, F load) {
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
+    long long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    ASSERT_GT(pages, 0);
+    rlimit tight = old;
+    tight.rlim_cur = rlim_t(pages * ::sysconf(_SC_PAGESIZE) + spareBytes);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+    load();
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &old), 0);
+}
+
 TEST_F(MainWindowFeedback, FailedLoadsReplaceNothingAndSayWhy) {
     QTemporaryDir dir;
+    // Half a million two-port points: their four lists need 48 MB.
+    QByteArray big = "# Hz S RI R 50\n";
+    for (int i = 1; i <= 500000; ++i)
+        big += QByteArray::number(i) + " 0.5 0.25 0.125 0.5 0.125 0.5 0.5 0.25\n";
     struct Case {
         QString path;
         QString reason; // part of the reader's message
+        long long spareAddressSpace = -1; // bytes; -1: no limit
     };
     const Case cases[] = {
         {writeFile(dir, "notes.s1p", "These are my notes, not a measurement.\n"),
@@ -70,6 +95,7 @@ TEST_F(MainWindowFeedback, FailedLoadsReplaceNothingAndSayWhy) {
         {QStringLiteral(VANTREL_TEST_DATA_DIR "/touchstone/tee.s3p"), "Failed to parse"},
         {dir.filePath("missing.s2p"), "Failed to open"},
         {writeFile(dir, "empty.s1p", "# MHz S RI R 50\n"), "no data points"},
+        {writeFile(dir, "big.s2p", big), "Not enough memory to hold its data", 16 << 20},
     };
     auto w = makeWindow();
     const DatapointList s11 = sweepOf(101, 1000000, 0.25), s21 = sweepOf(101, 1000000, 0.5);
@@ -81,12 +107,21 @@ TEST_F(MainWindowFeedback, FailedLoadsReplaceNothingAndSayWhy) {
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
+        // AddressSanitizer reserves terabytes of address space up front.
+        if (c.spareAddressSpace >= 0 && kUnderAddressSanitizer)
+            continue;
         for (bool reference : {false, true}) {
             errors.clear();
-            if (reference)
-                w->loadReferenceFrom(c.path);
+            const auto load = [&] {
+                if (reference)
+                    w->loadReferenceFrom(c.path);
+                else
+                    w->loadSweepFrom(c.path);
+            };
+            if (c.spareAddressSpace >= 0)
+                withSpareAddressSpace(c.spareAddressSpace, load);
             else
-                w->loadSweepFrom(c.path);
+                load();
             ASSERT_EQ(errors.size(), 1);
             EXPECT_TRUE(errors[0].startsWith("Could not load " + c.path + "\n"))
                 << errors[0].toStdString();

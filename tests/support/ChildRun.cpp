@@ -45,6 +45,12 @@ ChildResult run_child(const QString &program, const QStringList &args,
             limit.rlim_cur = rlim_t(options.fileSizeLimitBytes);
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (options.addressSpaceLimitBytes >= 0) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = rlim_t(options.addressSpaceLimitBytes);
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
         const int devNull = ::open("/dev/null", O_RDONLY);
         ::dup2(devNull, 0);
         ::dup2(outPipe[1], 1);

@@ -7,10 +7,12 @@
 // Runs a program as a child process the way a user's script would, with what a test needs to
 // see: exit code or ending signal, stdout, stderr, the child's own peak memory (from the kernel's
 // accounting of that one child), and optionally a file size limit set in the child alone
-// (`ulimit -f`, standing in for a full disk).
+// (`ulimit -f`, standing in for a full disk) or on its address space (`ulimit -v`, standing in
+// for a machine out of memory).
 struct ChildOptions {
     long long fileSizeLimitBytes = -1; // RLIMIT_FSIZE in the child; -1 keeps the current one
     int timeoutMs = 60000;
+    long long addressSpaceLimitBytes = -1; // RLIMIT_AS in the child; -1 keeps the current one
 };
 
 struct ChildResult {

@@ -36,10 +36,12 @@ void AppState::setSweepTitle(const QString &title) {
 
 void AppState::saveData(const DatapointList &s11, const DatapointList &s21,
                         const QString &source) {
+    // Copied before the lock: when memory runs out the data held stays whole.
+    DatapointList copy11 = s11, copy21 = s21;
     {
         std::lock_guard<std::mutex> lock(dataLock);
-        data = s11;
-        data21 = s21;
+        data.swap(copy11);
+        data21.swap(copy21);
         sweepOwned_ = false;
     }
     stampSource(source);

@@ -3,6 +3,7 @@
 #include "app/Logging.h"
 #include "calibration/Calibration.h"
 #include "files/AtomicFile.h"
+#include "files/BoundedLines.h"
 #include "files/InputFile.h"
 #include "rf/Decimal.h"
 
@@ -203,6 +204,7 @@ CalibrationLoadReport CalibrationFile::load(Calibration &calibration, const QStr
             report.firstSkipReason = reason;
         }
     };
+    BoundedLines notes(calibration.notes);
     bool headerSeen = false;
     bool twoPortLines = false;
     Datapoint points[5];
@@ -222,7 +224,7 @@ CalibrationLoadReport CalibrationFile::load(Calibration &calibration, const QStr
         }
         const QString line = QString::fromUtf8(bytes.data(), int(bytes.size())).trimmed();
         if (line.startsWith(QLatin1Char('!'))) {
-            calibration.notes.append(line.mid(2));
+            notes.add(line.mid(2));
             continue;
         }
         if (!headerSeen) {
@@ -252,6 +254,8 @@ CalibrationLoadReport CalibrationFile::load(Calibration &calibration, const QStr
         for (int k = 0; k < count; ++k)
             sets[k]->push_back(points[k]);
     }
+    if (notes.leftOut() > 0)
+        logger.info(notes.leftOutText(QStringLiteral("note")));
     report.readToEnd = report.failure.isEmpty();
     report.becameOnePort = twoPortLines && !calibration.isValid2Port();
     return report;

@@ -10,10 +10,12 @@
 #include "sweep/ReplyFields.h"
 #include "sweep/SegmentCheck.h"
 #include "sweep/SweepGrid.h"
+#include "sweep/SweepLimits.h"
 
 #include <QThread>
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -43,6 +45,11 @@ void refuseOnErrorLine(const QStringList &lines) {
     const QString error = reply_error_line(lines.join(QStringLiteral("\r\n")));
     if (!error.isEmpty())
         throw SegmentRefused(QStringLiteral("it answered \"%1\"").arg(error).toStdString());
+}
+
+// Nothing may escape run(): the thread pool would end the program.
+QString outOfMemoryMessage() {
+    return QStringLiteral("Not enough memory to hold the sweep: it was stopped.");
 }
 
 } // namespace
@@ -173,10 +180,22 @@ void SweepWorker::run() {
         return;
     }
 
+    auto refuse = [&](const QString &message) {
+        logger.warning(QStringLiteral("Can't sweep from %1 to %2 in %3 segments: %4")
+                           .arg(startText, stopText, segmentText, message));
+        setError(message);
+        stopped = true;
+        running = false;
+        Q_EMIT signals.sweepError();
+    };
     bool ok = false;
-    const int segments = segmentText.trimmed().toInt(&ok);
+    const qint64 segments = segmentText.trimmed().toLongLong(&ok);
+    if (ok && segments > sweep_limits::kMaxSegments) {
+        refuse(sweep_limits::too_many_segments(segments));
+        return;
+    }
     if (ok && segments > 0)
-        noSweeps = segments;
+        noSweeps = int(segments);
     const int n = noSweeps;
     logger.info(QStringLiteral("%1 sweeps").arg(n));
     if (averaging_)
@@ -189,24 +208,32 @@ void SweepWorker::run() {
         start = parseFrequency(startText);
         stop = parseFrequency(stopText);
         logger.debug(QStringLiteral("Parsed sweep range as %1 to %2").arg(start).arg(stop));
+        const QString fieldsHint = QStringLiteral(" - check start and stop fields.");
+        // "14.05mhz" reads as 0 Hz: a sweep from there would measure nothing asked for.
+        QString belowOneHz;
+        if (start >= 0 && stop >= 0)
+            belowOneHz = sweep_limits::below_one_hz(QStringLiteral("Start"), startText, start);
+        if (belowOneHz.isEmpty() && start >= 0 && stop >= 0)
+            belowOneHz = sweep_limits::below_one_hz(QStringLiteral("Stop"), stopText, stop);
+        if (!belowOneHz.isEmpty()) {
+            refuse(belowOneHz + fieldsHint);
+            return;
+        }
         if (start < 0 || stop < 0 || start == stop) {
-            logger.warning(QStringLiteral("Can't sweep from %1 to %2").arg(startText, stopText));
-            setError(QStringLiteral(
-                "Unable to parse frequency inputs - check start and stop fields."));
-            stopped = true;
-            running = false;
-            Q_EMIT signals.sweepError();
+            refuse(QStringLiteral("Unable to parse frequency inputs") + fieldsHint);
             return;
         }
         // A descending range would be swept and saved backwards: refused like an empty one.
         if (start > stop) {
-            logger.warning(QStringLiteral("Can't sweep from %1 to %2").arg(startText, stopText));
-            setError(startAboveStopMessage());
-            stopped = true;
-            running = false;
-            Q_EMIT signals.sweepError();
+            refuse(startAboveStopMessage());
             return;
         }
+    }
+    // Steps that round to 0 Hz would sweep one frequency over and over.
+    const QString narrow = sweep_limits::step_below_one_hz(start, stop, n);
+    if (!narrow.isEmpty()) {
+        refuse(narrow + QLatin1Char('.'));
+        return;
     }
 
     const int points = pointsPerSegment;
@@ -254,6 +281,8 @@ void SweepWorker::run() {
             fail(QString::fromStdString(e.what()), false);
         } catch (const NanoVNASerialException &e) {
             fail(QString::fromStdString(e.what()), true);
+        } catch (const std::bad_alloc &) {
+            fail(outOfMemoryMessage(), false);
         }
         if (i == n - 1 && !stopped) {
             firstPassComplete = true;
@@ -280,6 +309,8 @@ void SweepWorker::run() {
                 fail(QString::fromStdString(e.what()), false);
             } catch (const NanoVNASerialException &e) {
                 fail(QString::fromStdString(e.what()), true);
+            } catch (const std::bad_alloc &) {
+                fail(outOfMemoryMessage(), false);
             }
             if (i == n - 1 && !stopped)
                 passDone();

@@ -1,6 +1,7 @@
 #include "touchstone/Touchstone.h"
 
 #include "app/Logging.h"
+#include "files/BoundedLines.h"
 #include "files/InputFile.h"
 #include "touchstone/NumberText.h"
 #include "touchstone/Renormalise.h"
@@ -11,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -191,6 +193,8 @@ struct Touchstone::Parse {
     // Size of the whole text, to size the lists once from the first data line.
     qint64 textBytes = 0;
     QString failure;
+    // The comments kept (and logged); the rest are only counted.
+    std::optional<BoundedLines> comments;
 };
 
 bool Touchstone::load() {
@@ -253,9 +257,16 @@ void Touchstone::begin(Parse &parse) {
     failure_.clear();
     failureLine_ = 0;
     parse.warnings = logger.enabled(vlog::Level::Warning);
+    parse.comments.emplace(comments);
 }
 
-bool Touchstone::stop(Parse &, const QString &failure, qint64 lineNumber) {
+void Touchstone::reportLeftOut(const Parse &parse) {
+    if (parse.comments->leftOut() > 0)
+        logger.info(parse.comments->leftOutText(QStringLiteral("comment")));
+}
+
+bool Touchstone::stop(Parse &parse, const QString &failure, qint64 lineNumber) {
+    reportLeftOut(parse);
     logger.exception(QStringLiteral("Failed to parse %1: %2").arg(filename, failure), {});
     failure_ = failure;
     failureLine_ = lineNumber;
@@ -273,9 +284,8 @@ bool Touchstone::parseLine(Parse &parse, std::string_view raw, qint64 lineNumber
 
 bool Touchstone::parseOptionLine(Parse &parse, std::string_view line) {
     if (!line.empty() && line[0] == '!') {
-        const QString comment = qs(line);
-        logger.info(comment);
-        comments.append(comment);
+        if (parse.comments->add(line))
+            logger.info(comments.last());
         return true;
     }
     parse.stage = Parse::Stage::Data;
@@ -310,10 +320,9 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
     if (line.empty())
         return true;
     if (line[0] == '!') {
-        const QString comment = qs(line);
-        if (parse.warnings)
-            logger.warning(QStringLiteral("Comment after header: %1").arg(files::quote(comment)));
-        comments.append(comment);
+        if (parse.comments->add(line) && parse.warnings)
+            logger.warning(
+                QStringLiteral("Comment after header: %1").arg(files::quote(comments.last())));
         return true;
     }
 
@@ -409,6 +418,7 @@ void Touchstone::reserveLists(const Parse &parse, size_t lineBytes, size_t lists
 bool Touchstone::end(Parse &parse) {
     if (parse.stage == Parse::Stage::Comments)
         return stop(parse, QStringLiteral("Missing option line"), 0);
+    reportLeftOut(parse);
     if (parse.reorder) {
         logger.warning(QStringLiteral("Reordering data"));
         for (DatapointList &list : sdata)

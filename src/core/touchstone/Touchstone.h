@@ -43,6 +43,8 @@ public:
     // Which of the four lists a read fills (all by default; every value is still checked). A
     // caller that uses only S11 and S21 saves the memory and time of the other two.
     std::array<bool, 4> keep{{true, true, true, true}};
+    // The comment lines, in file order, up to BoundedLines::kBudgetBytes; the rest are counted
+    // in one INFO line.
     QStringList comments;
     Options opts;
 
@@ -56,6 +58,7 @@ private:
     bool end(Parse &parse);
     void reserveLists(const Parse &parse, size_t lineBytes, size_t lists);
     bool stop(Parse &parse, const QString &failure, qint64 lineNumber);
+    void reportLeftOut(const Parse &parse);
 
     QString failure_;
     qint64 failureLine_ = 0;

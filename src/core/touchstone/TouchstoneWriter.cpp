@@ -111,6 +111,14 @@ bool nothingStored(QString *error) {
 
 } // namespace
 
+size_t touchstone_point_count(const DatapointList &s11) {
+    size_t n = 0;
+    for (size_t i = 0; i < s11.size(); ++i)
+        if (i == 0 || s11[i].freq != s11[i - 1].freq)
+            ++n;
+    return n;
+}
+
 QByteArray s1p_text(const DatapointList &s11) {
     return textOf(s11, s11, s11.size(), s1pLine, kBytesPerS1PLine);
 }

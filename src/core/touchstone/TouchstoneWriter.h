@@ -15,6 +15,10 @@ QByteArray s1p_text(const DatapointList &s11);
 // `s21` must hold at least as many points as `s11` (see write_s2p).
 QByteArray s2p_text(const DatapointList &s11, const DatapointList &s21);
 
+// How many points the writers put in a file of `s11`: those after a point of the same
+// frequency are left out.
+size_t touchstone_point_count(const DatapointList &s11);
+
 // Replaces the file at `path` with `text` as a whole: on any failure the previous file stays
 // as it was. False with `error` filled (and the failure logged) when it could not be written.
 bool write_touchstone(const QString &path, const QByteArray &text, QString *error = nullptr);

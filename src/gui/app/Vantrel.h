@@ -301,6 +301,7 @@ private:
     void connectionFinished(const ConnectionAttempt::Result &result);
     // Reads the file; on failure shows the file name and the reader's message and says false.
     bool readTouchstone(Touchstone &file);
+    void showOutOfMemory(const QString &path);
     // Widths of the step label and the port box for the font, so texts show whole.
     void sizeTextsForFont(const QFont &font);
     // Tints a marker's field and explains in its tool tip when its text is not a frequency or

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <mutex>
+#include <new>
 
 namespace {
 const vlog::Logger logger("Vantrel.Vantrel");
@@ -67,10 +68,15 @@ void Vantrel::loadSweepFile() {
 }
 
 void Vantrel::loadSweepFrom(const QString &path) {
-    Touchstone t(path);
-    if (!readTouchstone(t))
+    try {
+        Touchstone t(path);
+        if (!readTouchstone(t))
+            return;
+        saveData(t.s11data(), t.s21data(), path);
+    } catch (const std::bad_alloc &) {
+        showOutOfMemory(path);
         return;
-    saveData(t.s11data(), t.s21data(), path);
+    }
     dataUpdated();
 }
 
@@ -81,11 +87,22 @@ void Vantrel::loadReferenceFile() {
 }
 
 void Vantrel::loadReferenceFrom(const QString &path) {
-    Touchstone t(path);
-    if (!readTouchstone(t))
-        return;
-    resetReference();
-    setReference(t.s11data(), t.s21data(), path);
+    try {
+        Touchstone t(path);
+        if (!readTouchstone(t))
+            return;
+        resetReference();
+        setReference(t.s11data(), t.s21data(), path);
+    } catch (const std::bad_alloc &) {
+        showOutOfMemory(path);
+    }
+}
+
+// The file's lists are freed by now, so the message box has the memory it needs.
+void Vantrel::showOutOfMemory(const QString &path) {
+    showError(QStringLiteral("Could not load %1\nNot enough memory to hold its data: the data "
+                             "shown before is kept.")
+                  .arg(path));
 }
 
 bool Vantrel::readTouchstone(Touchstone &file) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 
 namespace {
 
@@ -80,8 +81,17 @@ void CalibrationWindow::loadCalibration() {
 }
 
 void CalibrationWindow::loadCalibrationFrom(const QString &path) {
-    const CalibrationLoadReport report =
-        app_.state.calibration.modify([&](Calibration &c) { return c.loadCalibration(path); });
+    CalibrationLoadReport report;
+    try {
+        // A copy is changed and only then published: a failure keeps the calibration in use.
+        report = app_.state.calibration.modify(
+            [&](Calibration &c) { return c.loadCalibration(path); });
+    } catch (const std::bad_alloc &) {
+        app_.showError(QStringLiteral("Could not load %1\nNot enough memory to hold its data: "
+                                      "the calibration in use is kept.")
+                           .arg(path));
+        return;
+    }
     if (!report.clean()) {
         logger.warning(report.warningText());
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Calibration file not fully read"),

@@ -1,0 +1,58 @@
+#include "SweepChecks.h"
+
+#include "sweep/SweepLimits.h"
+
+namespace cli {
+namespace {
+
+// The frequency of --NAME, at least 1 Hz; -1 when the option is empty.
+int64_t checkedFrequency(const CommandParser &p, const QString &name) {
+    const QString text = p.value(name);
+    if (text.isEmpty())
+        return -1;
+    const int64_t hz = p.frequency(name);
+    const QString problem = sweep_limits::below_one_hz(QStringLiteral("--") + name, text, hz);
+    if (!problem.isEmpty())
+        usageError(QStringLiteral("sweep: %1").arg(problem));
+    return hz;
+}
+
+} // namespace
+
+SweepRequest checkedSweepRequest(const CommandParser &p) {
+    SweepRequest r;
+    r.start = p.value(QStringLiteral("start"));
+    r.stop = p.value(QStringLiteral("stop"));
+    const int64_t start = checkedFrequency(p, QStringLiteral("start"));
+    const int64_t stop = checkedFrequency(p, QStringLiteral("stop"));
+    if (start >= 0 && stop >= 0 && start >= stop)
+        usageError(QStringLiteral("sweep: --start (%1) must be below --stop (%2)")
+                       .arg(r.start, r.stop));
+    if (p.isSet(QStringLiteral("segments"))) {
+        bool ok = false;
+        const qint64 segments = p.value(QStringLiteral("segments")).toLongLong(&ok);
+        if (ok) {
+            const QString tooMany = sweep_limits::too_many_segments(segments);
+            if (!tooMany.isEmpty())
+                usageError(QStringLiteral("sweep: --segments: %1").arg(tooMany));
+        }
+        r.segments = p.wholeNumber(QStringLiteral("segments"), 1);
+    }
+    if (start >= 0 && stop >= 0) {
+        const QString narrow = sweep_limits::step_below_one_hz(start, stop, r.segments);
+        if (!narrow.isEmpty())
+            usageError(QStringLiteral("sweep: %1").arg(narrow));
+    }
+    return r;
+}
+
+int checkedAverages(const CommandParser &p) {
+    const qint64 averages = p.value(QStringLiteral("average")).toLongLong();
+    if (averages > sweep_limits::kMaxAverages)
+        usageError(QStringLiteral("sweep: --average: at most %1 readings per segment, got '%2'")
+                       .arg(sweep_limits::kMaxAverages)
+                       .arg(p.value(QStringLiteral("average"))));
+    return p.wholeNumber(QStringLiteral("average"), 1);
+}
+
+} // namespace cli
