@@ -1,8 +1,8 @@
 #include "app/Vantrel.h"
 
 #include "app/About.h"
-#include "app/ChartAreaHint.h"
 #include "app/BandsModel.h"
+#include "app/ChartAreaHint.h"
 #include "app/Logging.h"
 #include "app/SettingsValues.h"
 #include "app/WorkerUpdates.h"
@@ -11,6 +11,7 @@
 #include "markers/Marker.h"
 #include "sweep/SweepWorker.h"
 #include "windows/DisplaySettingsWindow.h"
+#include "windows/ScreenFit.h"
 #include "windows/SweepSettingsWindow.h"
 
 #include <QApplication>
@@ -41,6 +42,21 @@ QIcon loadIcon() {
     return QIcon(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
 }
 
+// A message box whose lines wrap between words only, so a path or an address is never split.
+void warnWrapped(QWidget *parent, const QString &title, const QString &text) {
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        QStringList words;
+        for (const QString &word : line.split(QLatin1Char(' ')))
+            words << QStringLiteral("<nobr>%1</nobr>").arg(word.toHtmlEscaped());
+        lines << words.join(QLatin1Char(' '));
+    }
+    QMessageBox box(QMessageBox::Warning, title, lines.join(QStringLiteral("<br>")),
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
 void endProcessNow() {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -62,12 +78,10 @@ Vantrel::Vantrel(QWidget *parent)
     , settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
                QStringLiteral("Vantrel"))
     , baseTitle(QStringLiteral("Vantrel ") + version)
-    , errorPresenter([this](const QString &text) {
-        QMessageBox::warning(this, QStringLiteral("Error"), text);
-    })
-    , warningPresenter([this](const QString &title, const QString &text) {
-        QMessageBox::warning(this, title, text);
-    })
+    , errorPresenter(
+          [this](const QString &text) { warnWrapped(this, QStringLiteral("Error"), text); })
+    , warningPresenter(
+          [this](const QString &title, const QString &text) { warnWrapped(this, title, text); })
     , endProcess(endProcessNow) {
     icon = loadIcon();
     setWindowIcon(icon);
@@ -97,8 +111,11 @@ Vantrel::Vantrel(QWidget *parent)
     statusBar = new QStatusBar;
     statusBar->setSizeGripEnabled(false);
     windowLayout->addWidget(statusBar);
-    resize(settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350, 200, 20000),
-           settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950, 200, 20000));
+    // A size stored on a larger screen (or the default on a laptop) must not open off screen.
+    const QSize stored(
+        settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350, 200, 20000),
+        settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950, 200, 20000));
+    screen_fit::resize(this, stored);
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     scrollArea->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     auto *content = new QWidget;

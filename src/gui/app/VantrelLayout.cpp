@@ -228,7 +228,14 @@ void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
             &QComboBox::setToolTip);
     rescanSerialPort();
     serialPortInput->setEditable(true);
-    auto *rescan = button(QStringLiteral("Rescan"), this, [this] { rescanSerialPort(); });
+    auto *rescan = button(QStringLiteral("Rescan"), this, [this] {
+        rescanSerialPort();
+        // An empty list alone looks as if the button did nothing.
+        if (serialPortInput->count() == 0)
+            showStatus(QStringLiteral("No analyser found: connect one by USB, then press "
+                                      "Rescan."),
+                       8000);
+    });
     rescan->setObjectName(QStringLiteral("rescanButton"));
     rescan->setFixedWidth(60);
     auto *portRow = new QHBoxLayout;

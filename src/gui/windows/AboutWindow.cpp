@@ -52,13 +52,8 @@ AboutWindow::AboutWindow(Vantrel *app)
     setWindowTitle(QStringLiteral("About Vantrel"));
     setWindowIcon(app->icon);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
-    // A white page with dark text, in light and dark themes alike.
-    QPalette page = palette();
-    page.setColor(QPalette::Window, Qt::white);
-    page.setColor(QPalette::WindowText, Qt::black);
-    page.setColor(QPalette::Base, Qt::white);
-    page.setColor(QPalette::Text, Qt::black);
-    setPalette(page);
+    // The page follows the application's palette: a fixed white page kept the dark mode's
+    // light links and buttons on white.
     setAutoFillBackground(true);
 
     auto *top = new QHBoxLayout(this);

@@ -28,6 +28,13 @@ QLabel *plainLabel(const QString &text) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
+
+// The analyser answers "cal: off" or "cal: load open ... applied"; the row's own caption
+// already says "Calibration:".
+QString calibrationText(const QString &answer) {
+    const QString prefix = QStringLiteral("cal:");
+    return answer.startsWith(prefix) ? answer.mid(prefix.size()).trimmed() : answer;
+}
 } // namespace
 
 DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
@@ -96,7 +103,7 @@ void DeviceSettingsWindow::updateFields() {
     if (app_->state.worker->running)
         calibrationStatusLabel->setText(QStringLiteral("(Sweep running)"));
     else
-        calibrationStatusLabel->setText(vna->getCalibration());
+        calibrationStatusLabel->setText(calibrationText(vna->getCalibration()));
     const QStringList features = vna->getFeatures();
     featureList->addItem(QStringLiteral("%1 v%2").arg(vna->name, vna->version.toString()));
     featureList->addItems(features);
