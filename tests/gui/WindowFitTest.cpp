@@ -5,6 +5,7 @@
 
 #include "app/Vantrel.h"
 #include "charts/Chart.h"
+#include "charts/LogMagChart.h"
 #include "markers/MarkerSettingsWindow.h"
 #include "rf/RFTools.h"
 #include "windows/BandsWindow.h"

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -151,6 +152,15 @@ Vantrel::Vantrel(QWidget *parent)
     buildSerialBox(leftColumn);
     buildFileWindow();
     buildWindowButtons(leftColumn);
+    // The left column's height decides whether the window fits a laptop's screen: its boxes
+    // keep their rows close together.
+    leftColumn->setSpacing(4);
+    for (QGroupBox *box : findChildren<QGroupBox *>())
+        if (box->property(kLeftBoxProperty).toBool())
+            if (auto *form = qobject_cast<QFormLayout *>(box->layout())) {
+                form->setContentsMargins(6, 3, 6, 3);
+                form->setVerticalSpacing(3);
+            }
     // The display settings window placed the charts (buildWindowButtons).
     logger.debug(QStringLiteral("Finished building interface"));
 }

@@ -158,6 +158,8 @@ void Vantrel::buildMarkersBox(QVBoxLayout *leftColumn) {
 void Vantrel::buildMarkerColumn() {
     marker_data_layout = new QVBoxLayout;
     marker_data_layout->setContentsMargins(0, 0, 0, 0);
+    marker_data_layout->setSpacing(4);
+    marker_column->setSpacing(4);
     for (Marker *m : qAsConst(markers))
         marker_data_layout->addWidget(m->getGroupBox());
     marker_column->addLayout(marker_data_layout);
@@ -166,6 +168,8 @@ void Vantrel::buildMarkerColumn() {
                                    const QString &second, QLabel *&b) {
         auto *box = new QGroupBox(title);
         auto *form = new QFormLayout(box);
+        form->setContentsMargins(6, 2, 6, 2);
+        form->setVerticalSpacing(1);
         a = new QLabel;
         b = new QLabel;
         form->addRow(first, a);

@@ -129,7 +129,7 @@ void VSWRChart::drawValues(QPainter &qp) {
     drawMarkers(qp, data(), row);
     // A lossless open or short has no finite VSWR anywhere: say so rather than stay empty.
     if (!data().empty() && std::none_of(data().begin(), data().end(), [](const Datapoint &p) {
-            return std::isfinite(p.vswr());
+            return std::hypot(p.re, p.im) < 1.0 && std::isfinite(p.vswr());
         })) {
         qp.setPen(textColor);
         qp.drawText(QRect(leftMargin, topMargin, chartWidth, chartHeight), Qt::AlignCenter,

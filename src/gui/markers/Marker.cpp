@@ -103,8 +103,12 @@ Marker::Marker(const QString &name_, const QColor &initialColor, const QString &
     group_box = new QGroupBox(name);
     group_box->setMaximumWidth(340);
     auto *box = new QHBoxLayout(group_box);
+    // Rows close together: three markers and the summaries fit beside the charts on a laptop.
+    box->setContentsMargins(6, 2, 6, 2);
     leftForm = new QFormLayout;
     rightForm = new QFormLayout;
+    for (QFormLayout *form : {leftForm, rightForm})
+        form->setVerticalSpacing(1);
     auto *line = new QFrame;
     line->setFrameShape(QFrame::VLine);
     box->addLayout(leftForm);
