@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -294,6 +295,17 @@ TEST_F(MarkerSettings, CaptionsStayWholeAfterOkApplyCancelAndReopening) {
             settle();
             for (Marker *m : w->markers)
                 expectCaptionsDrawn(m, step.first);
+        }
+        // VANTREL_SCREENSHOT_DIR keeps the readouts after the steps, for a person to look at.
+        const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            w->marker_frame->grab().save(
+                QStringLiteral("%1/readouts-after-ok-%2pt.png").arg(dir, QLatin1String(size)));
+            w->displaySetupWindow->displayMarkerWindow();
+            settle();
+            s->grab().save(
+                QStringLiteral("%1/marker-settings-reopened-%2pt.png").arg(dir, QLatin1String(size)));
+            s->hide();
         }
         w->hide();
     }

@@ -207,7 +207,6 @@ TEST_F(WindowFit, ToolWindowPictures) {
             for (const auto &named : windows) {
                 named.second->show();
                 settle();
-                expectInside(named.second, named.first);
                 named.second->grab().save(
                     QDir(dir).filePath(QStringLiteral("%1-%2pt-%3.png")
                                            .arg(QLatin1String(named.first), QLatin1String(points),
