@@ -124,7 +124,8 @@ TEST_F(AnalysisWindowTest, TheDemoSweepsTheFilterCloselyWithoutStoringIt) {
     {
         std::lock_guard<std::mutex> lock(w->state.dataLock);
         EXPECT_EQ(w->state.data.front().freq, 100000000);
-        EXPECT_EQ(w->state.data.back().freq, 200000000);
+        // The segments' steps are whole hertz: the last point may fall a little short.
+        EXPECT_NEAR(double(w->state.data.back().freq), 200e6, 1e3);
     }
     EXPECT_TRUE(w->s11LogMag->drawLines);
     EXPECT_TRUE(w->s21LogMag->drawLines);
