@@ -2,6 +2,7 @@
 
 #include "Cli.h"
 
+#include "app/About.h"
 #include "app/Logging.h"
 
 #include <QApplication>
@@ -36,7 +37,8 @@ void printUsage(FILE *out) {
     std::fprintf(out, "Usage: vantrel-cli [-d] COMMAND [options]\n\nCommands:\n");
     for (const cli::Command &c : cli::commands())
         std::fprintf(out, "  %-11s %s\n", c.name, c.summary);
-    std::fprintf(out, "\n'vantrel-cli COMMAND --help' describes a command.\n"
+    std::fprintf(out, "\n'vantrel-cli COMMAND --help' describes a command;\n"
+                      "'vantrel-cli --version' prints the version.\n"
                       "-d logs the program's DEBUG lines on stderr.\n"
                       "Exit codes: 0 success, 1 device or file failure, 2 usage error.\n");
 }
@@ -92,6 +94,10 @@ int main(int argc, char *argv[]) {
     if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
         name == QLatin1String("help")) {
         printUsage(stdout);
+        return cli::Success;
+    }
+    if (name == QLatin1String("--version")) {
+        std::printf("vantrel-cli %s\n", about::version);
         return cli::Success;
     }
     for (const cli::Command &c : cli::commands()) {

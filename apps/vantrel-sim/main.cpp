@@ -1,4 +1,5 @@
 #include "Dut.h"
+#include "app/About.h"
 #include "PtyServer.h"
 #include "SimConfig.h"
 #include "SimShell.h"
@@ -12,6 +13,10 @@ int main(int argc, char *argv[]) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    if (args.contains(QLatin1String("--version"))) {
+        std::printf("vantrel-sim %s\n", about::version);
+        return 0;
+    }
 
     QString error;
     const auto config = SimConfig::parse(args, &error);

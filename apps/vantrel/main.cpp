@@ -9,8 +9,44 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+const char *const helpText =
+    "Usage: vantrel [options] [FILE.s1p|FILE.s2p]\n"
+    "\n"
+    "A desktop program for the NanoVNA family of vector network analysers: it sweeps,\n"
+    "calibrates and shows the measurements in charts, with markers and analyses. A\n"
+    "Touchstone file named on the command line is loaded as the sweep.\n"
+    "\n"
+    "Options:\n"
+    "  -d          log at DEBUG on the console\n"
+    "  -D FILE     also log to FILE at DEBUG\n"
+    "  --demo      start the analyser simulator beside the window, connect and sweep\n"
+    "  --help      print this text and exit\n"
+    "  --version   print the program's name and version and exit\n"
+    "\n"
+    "Qt's own options (-style, -platform, ...) are taken as well.\n";
+
+// "--help" and "--version" answer on standard output and end the program before any window.
+bool answersAndEnds(int argc, char *argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(helpText, stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("vantrel %s\n", about::version);
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
 
 int main(int argc, char *argv[]) {
+    if (answersAndEnds(argc, argv))
+        return 0;
     std::printf("Vantrel %s\n"
                 "A desktop program for the NanoVNA family of vector network analysers.\n"
                 "Free software; see the README for how to use it.\n"
@@ -56,5 +92,9 @@ int main(int argc, char *argv[]) {
                          window.close();
                      });
     window.show();
+    // A file given by the desktop ("Open with") or the shell is shown as "Load as sweep" would.
+    const QStringList files = fileArguments(QCoreApplication::arguments());
+    if (!files.isEmpty())
+        window.loadSweepFrom(files.first());
     return app.exec();
 }

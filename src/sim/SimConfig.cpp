@@ -106,6 +106,7 @@ QString SimConfig::helpText() {
         "  --log FILE        append each received command line to FILE (default: stderr,\n"
         "                    prefixed by \"> \")\n"
         "  --help            this text\n"
+        "  --version         print the program's name and version\n"
         "\n"
         "Devices under test (values in SI units; suffixes p n u m k M G allowed):\n"
         "  open, short, load (50 ohm), thru\n"

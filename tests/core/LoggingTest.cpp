@@ -33,6 +33,22 @@ TEST(CommandLine, Options) {
     }
 }
 
+TEST(CommandLine, FilesAreNeitherOptionsNorTheLogFile) {
+    struct Case {
+        QStringList args;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {{"vantrel"}, {}},
+        {{"vantrel", "a.s2p"}, {"a.s2p"}},
+        {{"vantrel", "-d", "-D", "log.txt", "a.s1p", "b.s2p"}, {"a.s1p", "b.s2p"}},
+        {{"vantrel", "-D", "-d", "c.s1p"}, {"c.s1p"}},
+        {{"vantrel", "--demo", "-D"}, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(fileArguments(c.args), c.files) << c.args.join(' ').toStdString();
+}
+
 TEST(Logging, LineFormAndFileHandler) {
     QTemporaryDir dir;
     const QString path = dir.filePath("vantrel.log");

@@ -64,3 +64,47 @@ TEST(Main, UnopenableLogFileEndsTheProgram) {
     EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardError())
                     .contains(" - Vantrel - ERROR - Error opening log file: "));
 }
+
+TEST(Main, EveryProgramAnswersVersionAndHelpWithoutAWindow) {
+    QTemporaryDir home;
+    for (const char *program : {"vantrel", "vantrel-cli", "vantrel-sim"}) {
+        SCOPED_TRACE(program);
+        for (const char *option : {"--version", "--help"}) {
+            QProcess p;
+            p.setProcessEnvironment(offscreen(home.path()));
+            p.start(QStringLiteral(VANTREL_BIN_DIR "/") + program, {option});
+            ASSERT_TRUE(p.waitForFinished(10000)) << option;
+            EXPECT_EQ(p.exitCode(), 0) << option;
+            const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+            if (QLatin1String(option) == QLatin1String("--version"))
+                EXPECT_EQ(out, QStringLiteral("%1 0.2.2-1\n").arg(program));
+            else
+                EXPECT_TRUE(out.startsWith(QStringLiteral("Usage: %1").arg(program)))
+                    << out.toStdString();
+        }
+    }
+}
+
+TEST(Main, FileOnTheCommandLineIsLoadedAsTheSweep) {
+    QTemporaryDir home;
+    const QString file = QStringLiteral(VANTREL_TEST_DATA_DIR "/touchstone/ntwk1.s2p");
+    ASSERT_TRUE(QFile::exists(file));
+    QProcess p;
+    p.setProcessEnvironment(offscreen(home.path()));
+    const QString logPath = home.filePath("vantrel.log");
+    p.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel"), {"-D", logPath, file});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    QString log;
+    for (int i = 0; i < 1000 && !log.contains("Attempting to open file"); ++i) {
+        QThread::msleep(10);
+        QFile f(logPath);
+        if (f.open(QIODevice::ReadOnly))
+            log = QString::fromUtf8(f.readAll());
+    }
+    p.terminate();
+    p.waitForFinished(5000);
+    EXPECT_TRUE(log.contains("Attempting to open file " + file)) << log.toStdString();
+    EXPECT_FALSE(log.contains(" - ERROR - ")) << log.toStdString();
+    // The log file's name is an option's value, not a file to load.
+    EXPECT_FALSE(log.contains("Attempting to open file " + logPath));
+}

@@ -18,6 +18,18 @@ LogOptions parseLogOptions(const QStringList &arguments) {
     return options;
 }
 
+QStringList fileArguments(const QStringList &arguments) {
+    QStringList files;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &arg = arguments[i];
+        if (arg == QLatin1String("-D"))
+            ++i;
+        else if (!arg.startsWith(QLatin1Char('-')))
+            files << arg;
+    }
+    return files;
+}
+
 bool setupLogging(const LogOptions &options) {
     vlog::setConsoleLevel(options.consoleLevel);
     if (!options.logFile.isEmpty()) {

@@ -16,6 +16,10 @@ struct LogOptions {
 // name is still looked at in its own turn, so "-D -d" logs to a file named "-d" and sets DEBUG.
 LogOptions parseLogOptions(const QStringList &arguments);
 
+// The files named on the command line (arguments that are not options, nor the file name after
+// "-D"), in order; the program name is the first argument and never one of them.
+QStringList fileArguments(const QStringList &arguments);
+
 // Applies the options: console level and, when named, the log file. False (with the ERROR line
 // logged) when the file cannot be opened; the program then ends.
 bool setupLogging(const LogOptions &options);

@@ -39,8 +39,13 @@ void SerialPort::open(const QString &name) {
     close();
     const QByteArray path = name.toLocal8Bit();
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        fail(QStringLiteral("could not open port %1").arg(name), errno);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EACCES || error == EPERM)
+            raise(QStringLiteral("could not open port %1: %2. %3")
+                      .arg(name, QString::fromLocal8Bit(std::strerror(error)), accessHint()));
+        fail(QStringLiteral("could not open port %1").arg(name), error);
+    }
 
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0) {
@@ -77,6 +82,12 @@ void SerialPort::open(const QString &name) {
     }
     interrupted_ = false;
     fd_.store(fd);
+}
+
+QString SerialPort::accessHint() {
+    return QStringLiteral("This user may not use the port: install Vantrel's package (its udev "
+                          "rule gives the logged-in user the analyser's port), or join the "
+                          "dialout group (sudo usermod -aG dialout $USER) and log in again.");
 }
 
 void SerialPort::close() {

@@ -34,8 +34,11 @@ public:
     SerialPort(const SerialPort &) = delete;
     SerialPort &operator=(const SerialPort &) = delete;
 
-    // Opens the device (closing any earlier one); throws SerialError with the system's reason.
+    // Opens the device (closing any earlier one); throws SerialError with the system's reason,
+    // and with accessHint() when the user may not open it.
     void open(const QString &name);
+    // What a user who lacks the rights to an analyser's port can do about it.
+    static QString accessHint();
     bool isOpen() const { return fd_.load() >= 0; }
     const QString &name() const { return name_; }
     void close();

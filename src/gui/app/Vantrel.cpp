@@ -35,12 +35,24 @@
 namespace {
 const vlog::Logger logger("Vantrel.Vantrel");
 
-// The icon is looked up in the working directory, then beside the executable.
+// The icon is looked up in the working directory, beside the executable, then where an
+// installation puts it (PREFIX/share/icons beside PREFIX/bin).
 QIcon loadIcon() {
     const QString name = QStringLiteral("icon_48x48.png");
     if (QFile::exists(name))
         return QIcon(name);
-    return QIcon(QCoreApplication::applicationDirPath() + QLatin1Char('/') + name);
+    const QString dir = QCoreApplication::applicationDirPath();
+    if (QFile::exists(dir + QLatin1Char('/') + name))
+        return QIcon(dir + QLatin1Char('/') + name);
+    QIcon installed;
+    for (const char *size : {"48x48", "128x128", "256x256"}) {
+        const QString path = dir + QStringLiteral("/../share/icons/hicolor/%1/apps/"
+                                                  "org.example.vantrel.png")
+                                       .arg(QLatin1String(size));
+        if (QFile::exists(path))
+            installed.addFile(path);
+    }
+    return installed;
 }
 
 // A message box whose lines wrap between words only, so a path or an address is never split.
@@ -85,6 +97,7 @@ Vantrel::Vantrel(QWidget *parent)
           [this](const QString &title, const QString &text) { warnWrapped(this, title, text); })
     , endProcess(endProcessNow) {
     icon = loadIcon();
+    setAcceptDrops(true);
     setWindowIcon(icon);
     std::printf("Settings: %s\n", qPrintable(settings.fileName()));
     std::fflush(stdout);

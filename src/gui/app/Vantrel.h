@@ -37,6 +37,8 @@ class SParameterChart;
 class SmithChart;
 class TDRChart;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QComboBox;
 class QFormLayout;
 class QFrame;
@@ -235,6 +237,9 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // A Touchstone file dropped on the window is loaded as "Load as sweep" would.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     // VantrelCharts.cpp: the charts, their lists and data delivery.

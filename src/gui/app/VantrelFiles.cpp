@@ -6,7 +6,11 @@
 #include "touchstone/TouchstoneWriter.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QMimeData>
+#include <QUrl>
 
 #include <mutex>
 
@@ -28,6 +32,34 @@ QString askSaveFileName(QWidget *parent, const QString &suffix) {
     return path;
 }
 } // namespace
+
+namespace {
+// The first local Touchstone file among the dropped items, or empty.
+QString droppedTouchstone(const QMimeData *mime) {
+    if (!mime || !mime->hasUrls())
+        return {};
+    for (const QUrl &url : mime->urls()) {
+        const QString path = url.toLocalFile();
+        if (path.endsWith(QLatin1String(".s1p"), Qt::CaseInsensitive) ||
+            path.endsWith(QLatin1String(".s2p"), Qt::CaseInsensitive))
+            return path;
+    }
+    return {};
+}
+} // namespace
+
+void Vantrel::dragEnterEvent(QDragEnterEvent *event) {
+    if (!droppedTouchstone(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Vantrel::dropEvent(QDropEvent *event) {
+    const QString path = droppedTouchstone(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    loadSweepFrom(path);
+}
 
 void Vantrel::loadSweepFile() {
     const QString path = QFileDialog::getOpenFileName(this, QString(), QString(), kFilter);
