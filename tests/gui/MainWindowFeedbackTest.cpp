@@ -190,8 +190,9 @@ TEST_F(MainWindowFeedback, StatusLineFollowsTheState) {
     auto *rescan = w->findChild<QPushButton *>("rescanButton");
     ASSERT_NE(rescan, nullptr);
     rescan->click();
-    if (w->serialPortInput->count() == 0)
+    if (w->serialPortInput->count() == 0) {
         EXPECT_TRUE(w->statusBar->currentMessage().startsWith("No analyser found"));
+    }
 }
 
 TEST_F(MainWindowFeedback, FirstStartNoteUntilDataArrives) {
