@@ -50,8 +50,8 @@ int main(int argc, char *argv[]) {
     std::printf("Vantrel %s\n"
                 "A desktop program for the NanoVNA family of vector network analysers.\n"
                 "Free software; see the README for how to use it.\n"
-                "https://vantrel.example.org/\n",
-                about::version);
+                "%s\n",
+                about::version, about::projectPage);
     std::fflush(stdout);
 
     // "--demo" is ours alone: Qt never sees it.

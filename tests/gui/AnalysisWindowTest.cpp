@@ -11,6 +11,8 @@
 #include "analysis/VSWRAnalysis.h"
 #include "app/DemoMode.h"
 #include "app/Vantrel.h"
+#include "charts/Chart.h"
+#include "charts/LogMagChart.h"
 #include "markers/Inputs.h"
 #include "markers/Marker.h"
 #include "rf/RFTools.h"
@@ -24,12 +26,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -103,6 +107,41 @@ protected:
 
     QStringList errors;
 };
+
+TEST_F(AnalysisWindowTest, TheDemoSweepsTheFilterCloselyWithoutStoringIt) {
+    auto w = makeWindow();
+    DemoMode demo(w.get());
+    demo.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-sim"));
+    const auto swept = [&] {
+        std::lock_guard<std::mutex> lock(w->state.dataLock);
+        return w->state.data.size() == 505;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return swept() && w->btnSweep->isEnabled() && w->state.threadpool.activeThreadCount() == 0;
+    }));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    {
+        std::lock_guard<std::mutex> lock(w->state.dataLock);
+        EXPECT_EQ(w->state.data.front().freq, 100000000);
+        // The segments' steps are whole hertz: the last point may fall a little short.
+        EXPECT_NEAR(double(w->state.data.back().freq), 200e6, 1e3);
+    }
+    EXPECT_TRUE(w->s11LogMag->drawLines);
+    EXPECT_TRUE(w->s21LogMag->drawLines);
+    // Neither the segment count nor the line choice was written.
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, "Vantrel", "Vantrel");
+    EXPECT_FALSE(s.contains("Segments"));
+    EXPECT_FALSE(s.value("ShowLines", false).toBool());
+    AnalysisWindow *a = window(*w);
+    select(a, "Band-pass filter");
+    a->runAnalysis();
+    auto *bp = qobject_cast<BandPassAnalysis *>(a->currentAnalysis());
+    ASSERT_NE(bp, nullptr);
+    EXPECT_TRUE(bp->result_label->text().startsWith("Analysis complete (505 points)"))
+        << bp->result_label->text().toStdString();
+    demo.stop();
+}
 
 } // namespace
 

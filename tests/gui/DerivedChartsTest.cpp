@@ -387,4 +387,21 @@ TEST(DerivedCharts, OpenAndResistivePointsPaintEveryChart) {
     }
 }
 
+TEST(DerivedCharts, AllInfiniteVswrIsSaidOnTheChart) {
+    guiTestApp();
+    // Text-coloured pixels in the middle of the plot, where the note stands.
+    const auto noteInk = [](const DatapointList &points) {
+        VSWRChart chart(QStringLiteral("S11 VSWR"));
+        chart.setData(points);
+        const QImage image = paint(&chart, QSize(400, 300));
+        int n = 0;
+        for (int y = 130; y < 170; ++y)
+            for (int x = 100; x < 330; ++x)
+                n += qGray(image.pixel(x, y)) < 60;
+        return n;
+    };
+    EXPECT_GT(noteInk(constant(20, 1.0)), 40); // a lossless open: |Γ| = 1 everywhere
+    EXPECT_EQ(noteInk(constant(20, 0.2)), 0);
+}
+
 } // namespace

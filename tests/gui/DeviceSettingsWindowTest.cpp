@@ -10,6 +10,7 @@
 #include "sweep/SweepWorker.h"
 #include "windows/AboutWindow.h"
 #include "windows/DeviceSettingsWindow.h"
+#include "windows/ScreenFit.h"
 #include "windows/ScreenshotWindow.h"
 
 #include <QAction>
@@ -132,8 +133,8 @@ TEST_F(DeviceWindow, ConnectedModels) {
         window->show();
         settle();
         EXPECT_EQ(window->statusLabel->text(), "Connected to " + c.name + ".");
-        EXPECT_EQ(window->calibrationStatusLabel->text(),
-                  "cal: load open short thru isoln applied");
+        // Beside its "Calibration:" caption, without the analyser's own "cal:".
+        EXPECT_EQ(window->calibrationStatusLabel->text(), "load open short thru isoln applied");
         const QStringList features = items(window->featureList);
         ASSERT_GE(features.size(), 2);
         EXPECT_EQ(features.first(), c.name + " v0.2.3-2");
@@ -212,11 +213,13 @@ TEST_F(DeviceWindow, CaptureScaleAndSave) {
     for (const Case &c : cases) {
         shot->sizeActions.at(c.action)->trigger();
         QCoreApplication::processEvents();
-        EXPECT_EQ(shot->size(), c.size);
+        // A scale larger than the screen is held to it and shown whole, scaled down.
+        EXPECT_EQ(shot->size(), screen_fit::within(shot, c.size));
         const QString path = dir.filePath(QStringLiteral("shot%1.png").arg(c.action));
         EXPECT_EQ(shot->saveScreenshotTo(path), "");
         const QImage saved(path);
-        EXPECT_EQ(saved.size(), c.size) << path.toStdString();
+        EXPECT_EQ(saved.size(), c.size.scaled(shot->size(), Qt::KeepAspectRatio))
+            << path.toStdString();
     }
     // Saved as shown: the 2x picture is the capture with every pixel doubled.
     shot->sizeActions.at(1)->trigger();

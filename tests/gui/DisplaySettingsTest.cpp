@@ -3,19 +3,23 @@
 #include "LogCapture.h"
 #include "QtPrinters.h"
 
+#include "analysis/TDRChart.h"
 #include "app/BandsModel.h"
+#include "app/Vantrel.h"
 #include "charts/Chart.h"
+#include "charts/CombinedLogMagChart.h"
+#include "charts/Contrast.h"
 #include "charts/LogMagChart.h"
 #include "charts/MagnitudeChart.h"
 #include "charts/PolarChart.h"
 #include "charts/SmithChart.h"
-#include "app/Vantrel.h"
 #include "markers/Inputs.h"
 #include "markers/Marker.h"
 #include "markers/MarkerSettingsWindow.h"
 #include "rf/RFTools.h"
 #include "windows/AppPalette.h"
 #include "windows/DisplaySettingsWindow.h"
+#include "windows/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +27,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -313,7 +318,10 @@ TEST_F(DisplaySettings, HostileStoredValuesStartNormally) {
          [](Vantrel &w) { EXPECT_EQ(w.displaySetupWindow->sweepColor, QColor(160, 140, 20, 128)); }},
         {"BandsColor", "#12", [](Vantrel &w) { EXPECT_EQ(w.bands->color, QColor(128, 128, 128, 48)); }},
         {"WindowWidth", -1, [](Vantrel &w) { EXPECT_GE(w.width(), 200); }},
-        {"WindowHeight", "x", [](Vantrel &w) { EXPECT_EQ(w.height(), 950); }},
+        {"WindowHeight", "x",
+         [](Vantrel &w) {
+             EXPECT_EQ(w.height(), screen_fit::within(&w, QSize(1350, 950)).height());
+         }},
         {"MarkerFields", QStringList{"x", "x", "actualfreq"},
          [](Vantrel &w) { EXPECT_EQ(w.markers[0]->fieldSelection.size(), 3); }},
         {"VSWRMarkers", "garbage",
@@ -480,7 +488,7 @@ TEST_F(DisplaySettings, OptionsReachTheCharts) {
     d->dark_mode_option->setChecked(true);
     EXPECT_EQ(w->s11Mag->backgroundColor, QColor(0, 0, 0));
     EXPECT_EQ(w->s11Mag->textColor, QColor(255, 255, 255));
-    EXPECT_EQ(w->s11Mag->foregroundColor, QColor(192, 192, 192));
+    EXPECT_EQ(w->s11Mag->foregroundColor, QColor(95, 95, 95));
     d->dark_mode_option->setChecked(false);
     EXPECT_EQ(w->s11Mag->backgroundColor, QColor(255, 255, 255));
     d->returnloss_is_positive->setChecked(true);
@@ -494,6 +502,111 @@ TEST_F(DisplaySettings, OptionsReachTheCharts) {
     d->show_bands->setChecked(true);
     EXPECT_TRUE(w->s11LogMag->bands().enabled);
     EXPECT_EQ(w->s11LogMag->bands().bands.size(), 17u);
+}
+
+// Pixels of the picture within a small distance of the colour (edges may be blended).
+int pixelsOf(const QImage &image, const QColor &color) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            count += std::abs(p.red() - color.red()) + std::abs(p.green() - color.green()) +
+                         std::abs(p.blue() - color.blue()) <=
+                     12;
+        }
+    return count;
+}
+
+DatapointList rampOf(double offset) {
+    DatapointList list;
+    for (int i = 0; i < 101; ++i) {
+        const double t = i / 100.0;
+        list.emplace_back(100000000 + 1000000 * i, offset + 0.4 * std::cos(5 * t),
+                          0.4 * std::sin(5 * t));
+    }
+    return list;
+}
+
+TEST_F(DisplaySettings, StoredTraceColoursAreDrawnFromTheStart) {
+    {
+        // Unstored, the charts start with the display settings' defaults.
+        auto w = makeWindow();
+        EXPECT_EQ(w->s11LogMag->sweepColor, QColor(160, 140, 20, 128));
+        EXPECT_EQ(w->tdr_chart->secondarySweepColor, QColor(20, 160, 140, 128));
+        EXPECT_EQ(w->combinedLogMag->referenceColor, QColor(0, 0, 255, 48));
+    }
+    const QColor sweep(0, 150, 0), secondSweep(200, 0, 200), reference(0, 90, 255),
+        secondReference(230, 110, 0);
+    writeVantrelSetting("SweepColor", sweep);
+    writeVantrelSetting("SecondarySweepColor", secondSweep);
+    writeVantrelSetting("ReferenceColor", reference);
+    writeVantrelSetting("SecondaryReferenceColor", secondReference);
+    writeVantrelSetting("Chart02", "S11 & S21 LogMag");
+    writeVantrelSetting("Chart12", "TDR");
+    auto w = makeWindow();
+    w->setReference(rampOf(0.3), rampOf(-0.3));
+    w->saveData(rampOf(0.0), rampOf(0.1));
+    w->dataUpdated();
+    w->resize(1400, 1000);
+    w->show();
+    w->popoutChart(w->combinedLogMag);
+    Chart *popout = w->subscribing_charts.last();
+    ASSERT_TRUE(popout->isPopout);
+    w->tdr_window->show();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    struct Case {
+        const char *what;
+        Chart *chart;
+        QList<QColor> colours;
+    };
+    const Case cases[] = {
+        {"combined chart", w->combinedLogMag, {sweep, secondSweep, reference, secondReference}},
+        {"its pop-out", popout, {sweep, secondSweep, reference, secondReference}},
+        {"S11 return loss", w->s11LogMag, {sweep, reference}},
+        {"TDR chart in the grid", w->tdr_mainwindow_chart, {sweep, secondSweep}},
+        {"TDR window's chart", w->tdr_chart, {sweep, secondSweep}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage image = c.chart->grab().toImage();
+        for (const QColor &colour : c.colours)
+            EXPECT_GT(pixelsOf(image, colour), 5) << colour.name().toStdString();
+    }
+    w->tdr_window->hide();
+    popout->hide();
+    w->hide();
+}
+
+TEST_F(DisplaySettings, MarkersAndGridsStandOutInBothModes) {
+    auto w = makeWindow();
+    DisplaySettingsWindow *d = display(*w);
+    w->saveData(rampOf(0.0), rampOf(0.1));
+    w->markers[2]->setFrequency("150000000");
+    w->dataUpdated();
+    w->s11SmithChart->resize(300, 300);
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        d->dark_mode_option->setChecked(dark);
+        Chart *c = w->s11SmithChart;
+        EXPECT_GE(contrast(c->foregroundColor, c->backgroundColor), 3.0);
+        // Marker 3 keeps its stored blue and is drawn in a shade that stands out.
+        EXPECT_EQ(w->markers[2]->color, QColor(0, 0, 255));
+        const QColor drawn = contrast::readable(w->markers[2]->color, c->backgroundColor);
+        EXPECT_GE(contrast(drawn, c->backgroundColor), 3.0);
+        EXPECT_GT(pixelsOf(c->grab().toImage(), drawn), 3);
+        // Its coloured title too, against the window behind it.
+        const QString style = w->markers[2]->getGroupBox()->styleSheet();
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        const QColor title(style.mid(style.indexOf('#'), 7));
+        EXPECT_GE(contrast(title, window), 3.0) << style.toStdString();
+    }
+    EXPECT_FALSE(store().contains("Marker3Color"));
+    // The about window follows the palette: its text reads on its background.
+    d->dark_mode_option->setChecked(true);
+    const QPalette about = w->aboutWindow->palette();
+    EXPECT_LT(about.color(QPalette::Window).lightness(), 100);
+    EXPECT_GE(contrast(about.color(QPalette::WindowText), about.color(QPalette::Window)), 4.5);
 }
 
 // With VANTREL_SCREENSHOT_DIR set: the main window with six charts, light and dark, at the

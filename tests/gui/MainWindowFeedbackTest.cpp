@@ -189,6 +189,47 @@ TEST_F(MainWindowFeedback, MarkerFieldExplainsWhatIsWrongWithoutABox) {
     EXPECT_TRUE(m->frequencyInput->toolTip().contains("lies outside the sweep"));
 }
 
+TEST_F(MainWindowFeedback, StatusLineFollowsTheState) {
+    auto w = makeWindow();
+    w->saveData(sweepOf(101, 1000000, 0.25), sweepOf(101, 1000000, 0.5), "s");
+    w->dataUpdated();
+    Marker *m = w->markers[0];
+    // A half-typed value complains; the finished one takes the complaint away.
+    type(m->frequencyInput, "5.5 MH");
+    EXPECT_TRUE(w->statusBar->currentMessage().contains("is not a frequency"));
+    type(m->frequencyInput, "5.5MHz");
+    EXPECT_EQ(w->statusBar->currentMessage(), "");
+    type(m->frequencyInput, "250");
+    EXPECT_TRUE(w->statusBar->currentMessage().contains("lies outside the sweep"));
+    type(m->frequencyInput, "2500000");
+    EXPECT_EQ(w->statusBar->currentMessage(), "");
+
+    // Saved files are confirmed with their path.
+    QTemporaryDir dir;
+    for (const QString &name : {QStringLiteral("a.s1p"), QStringLiteral("b.s2p")}) {
+        const QString path = dir.filePath(name);
+        const QString error = name.endsWith("s1p") ? w->exportS1PTo(path) : w->exportS2PTo(path);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(w->statusBar->currentMessage(), "Saved " + path);
+    }
+
+    // A damaged file names its line, as vantrel-cli does.
+    errors.clear();
+    w->loadSweepFrom(
+        writeFile(dir, "broken.s1p", "# MHz S RI R 50\n1 0.1 0.2\n2 0.1 zero\n3 0.1 0.2\n"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("line 3: ")) << errors[0].toStdString();
+
+    // Rescan without an analyser says so.
+    w->statusBar->clearMessage();
+    auto *rescan = w->findChild<QPushButton *>("rescanButton");
+    ASSERT_NE(rescan, nullptr);
+    rescan->click();
+    if (w->serialPortInput->count() == 0) {
+        EXPECT_TRUE(w->statusBar->currentMessage().startsWith("No analyser found"));
+    }
+}
+
 TEST_F(MainWindowFeedback, FirstStartNoteUntilDataArrives) {
     auto w = makeWindow();
     w->show();

@@ -7,6 +7,7 @@
 #include "markers/Marker.h"
 #include "rf/RFTools.h"
 #include "sweep/SweepWorker.h"
+#include "windows/ScreenFit.h"
 #include "touchstone/TouchstoneWriter.h"
 
 #include <QComboBox>
@@ -69,7 +70,8 @@ TEST_F(MainWindow, ConstructionDefaults) {
     EXPECT_FALSE(w->btnStopSweep->isEnabled());
     EXPECT_FALSE(w->btnResetReference->isEnabled());
     EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
-    EXPECT_EQ(w->size(), QSize(1350, 950));
+    // The default size, held to the room the screen leaves.
+    EXPECT_EQ(w->size(), screen_fit::within(w.get(), QSize(1350, 950)));
     EXPECT_EQ(w->fileWindow->windowTitle(), "Files");
     // "Locked" and the markers' radio buttons form one exclusive group.
     w->lockedRadioButton->setChecked(true);

@@ -9,12 +9,16 @@
 #include "windows/DisplaySettingsWindow.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QShortcut>
 #include <QStandardItemModel>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +230,86 @@ TEST_F(MarkerSettings, ColouredNames) {
     auto w = makeWindow();
     EXPECT_FALSE(settingsOf(*w)->checkboxColouredMarker->isChecked());
     EXPECT_FALSE(w->markers[2]->coloredText);
+}
+
+// Every caption beside a shown readout is visible, as wide as its text and drawn: some of its
+// pixels differ from the box behind it.
+void expectCaptionsDrawn(Marker *m, const char *when) {
+    QGroupBox *box = m->getGroupBox();
+    int captions = 0;
+    for (QFormLayout *form : box->findChildren<QFormLayout *>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+            auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+            ASSERT_NE(label, nullptr) << when << ": row " << row << " has no caption";
+            SCOPED_TRACE(label->text().toStdString());
+            ++captions;
+            EXPECT_TRUE(label->isVisible()) << when;
+            EXPECT_GE(label->width(), label->sizeHint().width()) << when;
+            EXPECT_EQ(label->font().pointSize(), box->font().pointSize()) << when;
+            const QImage image = box->grab(label->geometry()).toImage();
+            const QRgb background = image.pixel(0, 0);
+            int ink = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    ink += image.pixel(x, y) != background;
+            EXPECT_GT(ink, 10) << when << ": the caption is not drawn";
+        }
+    }
+    EXPECT_EQ(captions, m->fieldSelection.size()) << when;
+}
+
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+}
+
+TEST_F(MarkerSettings, CaptionsStayWholeAfterOkApplyCancelAndReopening) {
+    const QFont original = QApplication::font();
+    for (const char *size : {"7", "9", "12"}) {
+        SCOPED_TRACE(size);
+        clearVantrelSettings();
+        auto w = makeWindow();
+        w->resize(1400, 1000);
+        w->displaySetupWindow->font_dropdown->setCurrentText(QString::fromLatin1(size));
+        w->show();
+        MarkerSettingsWindow *s = settingsOf(*w);
+        const std::pair<const char *, void (MarkerSettingsWindow::*)()> steps[] = {
+            {"OK", &MarkerSettingsWindow::okButtonClick},
+            {"Apply", &MarkerSettingsWindow::applyButtonClick},
+            {"Cancel", &MarkerSettingsWindow::cancelButtonClick},
+            {"OK again", &MarkerSettingsWindow::okButtonClick},
+        };
+        int firstWidth = -1;
+        for (const auto &step : steps) {
+            w->displaySetupWindow->displayMarkerWindow();
+            settle();
+            if (firstWidth < 0)
+                firstWidth = s->width();
+            EXPECT_GE(s->width(), firstWidth) << step.first << ": the window shrank on reopening";
+            expectCaptionsDrawn(s->exampleMarker, step.first);
+            EXPECT_EQ(s->exampleMarker->getGroupBox()->font().pointSize(), atoi(size));
+            (s->*step.second)();
+            settle();
+            for (Marker *m : w->markers)
+                expectCaptionsDrawn(m, step.first);
+        }
+        // VANTREL_SCREENSHOT_DIR keeps the readouts after the steps, for a person to look at.
+        const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            w->marker_frame->grab().save(
+                QStringLiteral("%1/readouts-after-ok-%2pt.png").arg(dir, QLatin1String(size)));
+            w->displaySetupWindow->displayMarkerWindow();
+            settle();
+            s->grab().save(
+                QStringLiteral("%1/marker-settings-reopened-%2pt.png").arg(dir, QLatin1String(size)));
+            s->hide();
+        }
+        w->hide();
+    }
+    QApplication::setFont(original);
 }
 
 } // namespace

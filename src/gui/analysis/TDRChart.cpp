@@ -2,6 +2,7 @@
 
 #include "analysis/TDRProfile.h"
 #include "analysis/TDRWindow.h"
+#include "charts/Contrast.h"
 #include "markers/Marker.h"
 #include "rf/Decimal.h"
 
@@ -104,7 +105,8 @@ void TDRChart::updateMenu() {
 
 void TDRChart::updateMargins() {
     const QFontMetrics fm(font());
-    leftMargin = std::max(30, fm.horizontalAdvance(QStringLiteral("1000.0")) + 6);
+    // Room for the widest impedance label and a gap before the marker's distance label.
+    leftMargin = std::max(30, fm.horizontalAdvance(QStringLiteral("1000.0")) + 12);
     topMargin = std::max(20, 15 + fm.descent() + fm.ascent() - 2);
     chartWidth = width() - leftMargin - rightMargin;
     chartHeight = height() - topMargin - bottomMargin;
@@ -371,7 +373,8 @@ void TDRChart::paintEvent(QPaintEvent *) {
     QPainter qp(this);
     qp.fillRect(rect(), backgroundColor);
     qp.setPen(textColor);
-    qp.drawText(3, 15, name);
+    // The left axis is the line's impedance; the bottom one carries its metres itself.
+    qp.drawText(3, 15, name + QStringLiteral("  impedance (\u2126)"));
     drawTitle(qp);
 
     const int w = width() - leftMargin - rightMargin;
@@ -446,7 +449,9 @@ void TDRChart::paintEvent(QPaintEvent *) {
         const auto impulsePoint = [&](int i) {
             return QPoint(tdr_x(i, r, pl), tdr_y(p.td[size_t(i)], 0.0, impulseScale, pl));
         };
-        const QColor peakColor = markers().isEmpty() ? textColor : markers().first()->color;
+        const QColor peakColor =
+            markers().isEmpty() ? textColor
+                                : contrast::readable(markers().first()->color, backgroundColor);
         const QPoint peak = impulsePoint(p.peak);
         qp.setPen(peakColor);
         qp.drawEllipse(peak, 2, 2);

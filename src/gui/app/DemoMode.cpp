@@ -1,6 +1,8 @@
 #include "app/DemoMode.h"
 
+#include "charts/Chart.h"
 #include "markers/Marker.h"
+#include "sweep/SweepWorker.h"
 
 #include "app/Logging.h"
 #include "app/Vantrel.h"
@@ -11,6 +13,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <memory>
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -82,8 +85,36 @@ void DemoMode::readPortPath() {
         first->setFrequency(QStringLiteral("145000000"));
         first->frequencyInput->setText(QStringLiteral("145000000"));
     }
+    showFilterSweep();
     window_->serialPortInput->setEditText(path);
     window_->startSerial();
+}
+
+void DemoMode::showFilterSweep() {
+    // The analyser's own range (50 kHz to 900 MHz in 9 MHz steps) puts two or three points in
+    // the pass band: the first sweep covers the filter closely instead. The connection keeps
+    // fields that are already filled.
+    if (!window_->sweepStartInput->text().isEmpty() || !window_->sweepEndInput->text().isEmpty())
+        return;
+    window_->sweepStartInput->setText(QStringLiteral("100000000"));
+    window_->sweepEndInput->setText(QStringLiteral("200000000"));
+    window_->updateCenterSpan();
+    window_->sweepCountInput->setText(QStringLiteral("5"));
+    window_->updateStepSize();
+    // Shown, not stored: the user's segment count and line choice stay as they were.
+    for (Chart *c : qAsConst(window_->subscribing_charts))
+        c->setDrawLines(true);
+    const QString segmentsKey = QStringLiteral("Segments");
+    const QVariant stored = window_->settings.value(segmentsKey);
+    auto restore = std::make_shared<QMetaObject::Connection>();
+    *restore = connect(&window_->state.worker->signals, &WorkerSignals::finished, this,
+                       [this, restore, segmentsKey, stored] {
+                           if (stored.isValid())
+                               window_->settings.setValue(segmentsKey, stored);
+                           else
+                               window_->settings.remove(segmentsKey);
+                           disconnect(*restore);
+                       });
 }
 
 void DemoMode::stop() {

@@ -42,6 +42,8 @@ public:
 
 private:
     void readPortPath();
+    // The first sweep's range and segments, chosen for the demo's filter.
+    void showFilterSweep();
 
     Vantrel *window_;
     ChildProcess process_;

@@ -82,5 +82,6 @@ QString FilesWindow::exportCSVTo(const QString &path) {
     QString error;
     if (!write_csv(path, s11, s21, &error))
         return QStringLiteral("Error during file export: %1").arg(error);
+    app_->showStatus(QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(path)), 10000);
     return {};
 }

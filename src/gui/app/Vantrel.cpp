@@ -1,8 +1,8 @@
 #include "app/Vantrel.h"
 
 #include "app/About.h"
-#include "app/ChartAreaHint.h"
 #include "app/BandsModel.h"
+#include "app/ChartAreaHint.h"
 #include "app/DeviceQuery.h"
 #include "app/Logging.h"
 #include "app/PortWatch.h"
@@ -13,6 +13,7 @@
 #include "markers/Marker.h"
 #include "sweep/SweepWorker.h"
 #include "windows/DisplaySettingsWindow.h"
+#include "windows/ScreenFit.h"
 #include "windows/SweepSettingsWindow.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -55,6 +57,21 @@ QIcon loadIcon() {
     return installed;
 }
 
+// A message box whose lines wrap between words only, so a path or an address is never split.
+void warnWrapped(QWidget *parent, const QString &title, const QString &text) {
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        QStringList words;
+        for (const QString &word : line.split(QLatin1Char(' ')))
+            words << QStringLiteral("<nobr>%1</nobr>").arg(word.toHtmlEscaped());
+        lines << words.join(QLatin1Char(' '));
+    }
+    QMessageBox box(QMessageBox::Warning, title, lines.join(QStringLiteral("<br>")),
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
 void endProcessNow() {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -76,12 +93,10 @@ Vantrel::Vantrel(QWidget *parent)
     , settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
                QStringLiteral("Vantrel"))
     , baseTitle(QStringLiteral("Vantrel ") + version)
-    , errorPresenter([this](const QString &text) {
-        QMessageBox::warning(this, QStringLiteral("Error"), text);
-    })
-    , warningPresenter([this](const QString &title, const QString &text) {
-        QMessageBox::warning(this, title, text);
-    })
+    , errorPresenter(
+          [this](const QString &text) { warnWrapped(this, QStringLiteral("Error"), text); })
+    , warningPresenter(
+          [this](const QString &title, const QString &text) { warnWrapped(this, title, text); })
     , endProcess(endProcessNow) {
     icon = loadIcon();
     setAcceptDrops(true);
@@ -114,8 +129,11 @@ Vantrel::Vantrel(QWidget *parent)
     statusBar = new QStatusBar;
     statusBar->setSizeGripEnabled(false);
     windowLayout->addWidget(statusBar);
-    resize(settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350, 200, 20000),
-           settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950, 200, 20000));
+    // A size stored on a larger screen (or the default on a laptop) must not open off screen.
+    const QSize stored(
+        settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350, 200, 20000),
+        settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950, 200, 20000));
+    screen_fit::resize(this, stored);
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     scrollArea->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     auto *content = new QWidget;
@@ -151,6 +169,15 @@ Vantrel::Vantrel(QWidget *parent)
     buildSerialBox(leftColumn);
     buildFileWindow();
     buildWindowButtons(leftColumn);
+    // The left column's height decides whether the window fits a laptop's screen: its boxes
+    // keep their rows close together.
+    leftColumn->setSpacing(4);
+    for (QGroupBox *box : findChildren<QGroupBox *>())
+        if (box->property(kLeftBoxProperty).toBool())
+            if (auto *form = qobject_cast<QFormLayout *>(box->layout())) {
+                form->setContentsMargins(6, 3, 6, 3);
+                form->setVerticalSpacing(3);
+            }
     // The display settings window placed the charts (buildWindowButtons).
     logger.debug(QStringLiteral("Finished building interface"));
 }

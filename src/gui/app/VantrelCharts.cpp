@@ -18,6 +18,7 @@
 #include "charts/SParameterChart.h"
 #include "charts/SmithChart.h"
 #include "charts/VSWRChart.h"
+#include "windows/ScreenFit.h"
 
 #include <QGridLayout>
 
@@ -133,6 +134,7 @@ void Vantrel::popoutChart(Chart *chart) {
     copy->setParent(nullptr);
     copy->setWindowIcon(icon);
     copy->setWindowTitle(chart->name);
+    screen_fit::resize(copy, copy->size());
     copy->show();
 }
 

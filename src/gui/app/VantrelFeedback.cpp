@@ -100,8 +100,12 @@ void Vantrel::updateMarkerHint(Marker *marker, bool edited) {
                             RFTools::formatFrequency(double(last)));
         }
     }
+    const QString prefix = marker->name + QStringLiteral(": ");
     if (edited && !hint.isEmpty())
-        showStatus(marker->name + QStringLiteral(": ") + hint, 8000);
+        showStatus(prefix + hint, 8000);
+    // A complaint about a half-typed value goes once the value is good.
+    else if (hint.isEmpty() && statusBar->currentMessage().startsWith(prefix))
+        statusBar->clearMessage();
     if (field->toolTip() == hint)
         return;
     field->setToolTip(hint);

@@ -5,6 +5,7 @@
 #include "touchstone/Touchstone.h"
 #include "touchstone/TouchstoneWriter.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -111,9 +112,12 @@ bool Vantrel::readTouchstone(Touchstone &file) {
     LoggedErrors errors;
     const bool ok = file.load();
     QString why;
-    if (!ok)
+    if (!ok) {
         why = errors.messages().value(0, QStringLiteral("The file could not be read."));
-    else if (file.s11data().empty())
+        // Where it broke, as the command-line tool says it.
+        if (file.failureLine() > 0)
+            why = QStringLiteral("line %1: %2").arg(file.failureLine()).arg(why);
+    } else if (file.s11data().empty())
         why = QStringLiteral("The file holds no data points.");
     if (why.isEmpty())
         return true;
@@ -174,6 +178,7 @@ QString Vantrel::exportS1PTo(const QString &path) {
     QString error;
     if (!write_s1p(path, s11, &error))
         return QStringLiteral("Error during file export: %1").arg(error);
+    showStatus(QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(path)), 10000);
     return {};
 }
 
@@ -193,5 +198,6 @@ QString Vantrel::exportS2PTo(const QString &path) {
     QString error;
     if (!write_s2p(path, s11, s21, &error))
         return QStringLiteral("Error during file export: %1").arg(error);
+    showStatus(QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(path)), 10000);
     return {};
 }

@@ -8,8 +8,9 @@
 #include <QStyleOptionFrame>
 
 void Vantrel::fitSweepFields() {
-    // Room for a usual frequency such as "450.025MHz" plus the frame of the field.
-    const QString sample = QStringLiteral("000.000MHz");
+    // Room for the longest text the fields are given (nine digits, as "898.766667MHz") plus
+    // the frame of the field.
+    const QString sample = QStringLiteral("000.000000MHz");
     for (FrequencyInputWidget *field :
          {sweepStartInput, sweepEndInput, sweepCenterInput, sweepSpanInput}) {
         const QFontMetrics fm(field->font());

@@ -158,6 +158,8 @@ void Vantrel::buildMarkersBox(QVBoxLayout *leftColumn) {
 void Vantrel::buildMarkerColumn() {
     marker_data_layout = new QVBoxLayout;
     marker_data_layout->setContentsMargins(0, 0, 0, 0);
+    marker_data_layout->setSpacing(4);
+    marker_column->setSpacing(4);
     for (Marker *m : qAsConst(markers))
         marker_data_layout->addWidget(m->getGroupBox());
     marker_column->addLayout(marker_data_layout);
@@ -166,6 +168,8 @@ void Vantrel::buildMarkerColumn() {
                                    const QString &second, QLabel *&b) {
         auto *box = new QGroupBox(title);
         auto *form = new QFormLayout(box);
+        form->setContentsMargins(6, 2, 6, 2);
+        form->setVerticalSpacing(1);
         a = new QLabel;
         b = new QLabel;
         form->addRow(first, a);
@@ -233,7 +237,14 @@ void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
             &QComboBox::setToolTip);
     rescanSerialPort();
     serialPortInput->setEditable(true);
-    auto *rescan = button(QStringLiteral("Rescan"), this, [this] { rescanSerialPort(); });
+    auto *rescan = button(QStringLiteral("Rescan"), this, [this] {
+        rescanSerialPort();
+        // An empty list alone looks as if the button did nothing.
+        if (serialPortInput->count() == 0)
+            showStatus(QStringLiteral("No analyser found: connect one by USB, then press "
+                                      "Rescan."),
+                       8000);
+    });
     rescan->setObjectName(QStringLiteral("rescanButton"));
     rescan->setFixedWidth(60);
     auto *portRow = new QHBoxLayout;

@@ -160,6 +160,9 @@ void CalibrationWindow::buildStandardsBox(QVBoxLayout *column) {
         for (const StandardParameter &p : model.parameters) {
             auto *field = new QLineEdit(QLatin1String(p.defaultText));
             field->setObjectName(QLatin1String(p.key));
+            // As wide as the font makes a line edit, whatever its label: the fields of all
+            // standards line up at every font size.
+            field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             groupForm->addRow(QString::fromUtf8(p.label), field);
             fields.push_back(field);
         }

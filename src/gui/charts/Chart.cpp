@@ -2,6 +2,7 @@
 
 #include "app/Logging.h"
 #include "charts/ChartImage.h"
+#include "charts/Contrast.h"
 #include "markers/Marker.h"
 
 #include <QAction>
@@ -265,7 +266,9 @@ void Chart::drawMarker(int x, int y, QPainter &painter, const QColor &color, int
     drawMarker(QPointF(x, y), painter, color, number);
 }
 
-void Chart::drawMarker(QPointF at, QPainter &painter, const QColor &color, int number) const {
+void Chart::drawMarker(QPointF at, QPainter &painter, const QColor &markerColor, int number) const {
+    // A marker colour too close to the background (blue on black) is drawn lighter or darker.
+    const QColor color = contrast::readable(markerColor, backgroundColor);
     const double s = markerSize;
     const double x = at.x();
     const double y = markerAtTip ? at.y() - s : at.y();

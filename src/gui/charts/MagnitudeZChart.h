@@ -15,4 +15,5 @@ protected:
     Chart *createCopy() const override { return new MagnitudeZChart(name); }
     SnappedRange automaticRange(double minimum, double maximum) const override;
     bool drawsSWRLines() const override { return false; }
+    QString frameTitle() const override { return name + QStringLiteral(" (\u2126)"); }
 };

@@ -11,7 +11,9 @@
 #include <limits>
 
 SquareChart::SquareChart(const QString &name_, QWidget *parent) : Chart(name_, parent) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::MinimumExpanding);
+    // The square sits centred in whatever room the chart gets; a width that followed the
+    // height would widen the main window beyond the screen.
+    setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     chartWidth = 250;
     chartHeight = 250;
     setMinimumSize(chartWidth + 40, chartHeight + 40);
@@ -95,12 +97,7 @@ void SquareChart::drawValues(QPainter &qp) {
 
 void SquareChart::resizeEvent(QResizeEvent *event) {
     Chart::resizeEvent(event);
-    if (!isPopout) {
-        setFixedWidth(height());
-        chartWidth = chartHeight = height() - 40;
-    } else {
-        chartWidth = chartHeight = std::min(width(), height()) - 40;
-    }
+    chartWidth = chartHeight = std::min(width(), height()) - 40;
     update();
 }
 

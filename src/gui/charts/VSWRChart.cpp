@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 VSWRChart::VSWRChart(const QString &name_, QWidget *parent) : FrequencyChart(name_, parent) {
@@ -126,6 +127,14 @@ void VSWRChart::drawValues(QPainter &qp) {
     drawData(qp, data(), sweepColor, row);
     drawData(qp, reference(), referenceColor, row);
     drawMarkers(qp, data(), row);
+    // A lossless open or short has no finite VSWR anywhere: say so rather than stay empty.
+    if (!data().empty() && std::none_of(data().begin(), data().end(), [](const Datapoint &p) {
+            return std::hypot(p.re, p.im) < 1.0 && std::isfinite(p.vswr());
+        })) {
+        qp.setPen(textColor);
+        qp.drawText(QRect(leftMargin, topMargin, chartWidth, chartHeight), Qt::AlignCenter,
+                    QStringLiteral("VSWR is infinite (|\u0393| = 1)"));
+    }
 }
 
 void VSWRChart::copyTo(Chart *target) const {

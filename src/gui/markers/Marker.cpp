@@ -1,9 +1,11 @@
 #include "markers/Marker.h"
 
+#include "charts/Contrast.h"
 #include "rf/Decimal.h"
 #include "rf/Formatting.h"
 #include "rf/RFTools.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QFormLayout>
 #include <QFrame>
@@ -101,8 +103,12 @@ Marker::Marker(const QString &name_, const QColor &initialColor, const QString &
     group_box = new QGroupBox(name);
     group_box->setMaximumWidth(340);
     auto *box = new QHBoxLayout(group_box);
+    // Rows close together: three markers and the summaries fit beside the charts on a laptop.
+    box->setContentsMargins(6, 2, 6, 2);
     leftForm = new QFormLayout;
     rightForm = new QFormLayout;
+    for (QFormLayout *form : {leftForm, rightForm})
+        form->setVerticalSpacing(1);
     auto *line = new QFrame;
     line->setFrameShape(QFrame::VLine);
     box->addLayout(leftForm);
@@ -166,7 +172,11 @@ void Marker::buildForm() {
             continue;
         placed.insert(it->first);
         QFormLayout *form = i < half ? leftForm : rightForm;
-        form->addRow(it->second.label, it->second.value);
+        // Shown at once: a caption still hidden counts for nothing in the box's minimum width,
+        // and the width limit set from it would squeeze the caption once it appears.
+        auto *caption = new QLabel(it->second.label, group_box);
+        form->addRow(caption, it->second.value);
+        caption->show();
         it->second.value->show();
     }
     fitWidths();
@@ -231,8 +241,10 @@ QString Marker::_size_str() const { return QString::number(group_box->font().poi
 void Marker::renewTitleStyle() {
     const QString size = QStringLiteral("font-size: %1pt").arg(_size_str());
     if (coloredText) {
-        const QString name =
-            color.name(color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
+        // Against the window behind the title, so marker 3's blue stays legible in dark mode.
+        const QColor shown =
+            contrast::readable(color, QApplication::palette().color(QPalette::Window));
+        const QString name = shown.name(shown.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
         group_box->setStyleSheet(QStringLiteral("QGroupBox { color: %1; %2 }").arg(name, size));
     } else {
         group_box->setStyleSheet(QStringLiteral("QGroupBox { %1 }").arg(size));

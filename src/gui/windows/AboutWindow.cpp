@@ -6,6 +6,7 @@
 #include "app/Vantrel.h"
 #include "hardware/VNA.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -52,13 +53,8 @@ AboutWindow::AboutWindow(Vantrel *app)
     setWindowTitle(QStringLiteral("About Vantrel"));
     setWindowIcon(app->icon);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
-    // A white page with dark text, in light and dark themes alike.
-    QPalette page = palette();
-    page.setColor(QPalette::Window, Qt::white);
-    page.setColor(QPalette::WindowText, Qt::black);
-    page.setColor(QPalette::Base, Qt::white);
-    page.setColor(QPalette::Text, Qt::black);
-    setPalette(page);
+    // The page follows the application's palette: a fixed white page kept the dark mode's
+    // light links and buttons on white.
     setAutoFillBackground(true);
 
     auto *top = new QHBoxLayout(this);
@@ -81,9 +77,16 @@ AboutWindow::AboutWindow(Vantrel *app)
     column->addWidget(plainLabel(QString()));
     column->addWidget(plainLabel());
     const QString page_ = QString::fromLatin1(about::projectPage);
-    auto *pageLabel = new QLabel(QStringLiteral("For further details, see: <a href=\"%1\">%2</a>")
-                                     .arg(page_.toHtmlEscaped(), page_.toHtmlEscaped()));
+    const QString pageText = QStringLiteral("For further details, see: <a href=\"%1\">%2</a>")
+                                 .arg(page_.toHtmlEscaped(), page_.toHtmlEscaped());
+    auto *pageLabel = new QLabel(pageText);
     pageLabel->setTextFormat(Qt::RichText);
+    // A link takes its colour when the text is set: set it again for a new palette, so the dark
+    // mode's light blue replaces the light mode's dark one.
+    connect(qApp, &QGuiApplication::paletteChanged, pageLabel, [pageLabel, pageText] {
+        pageLabel->clear();
+        pageLabel->setText(pageText);
+    });
     openWebLinks(pageLabel);
     column->addWidget(pageLabel);
     column->addWidget(plainLabel());

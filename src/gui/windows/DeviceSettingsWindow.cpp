@@ -44,6 +44,13 @@ QLabel *plainLabel(const QString &text) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
+
+// The analyser answers "cal: off" or "cal: load open ... applied"; the row's own caption
+// already says "Calibration:".
+QString calibrationText(const QString &answer) {
+    const QString prefix = QStringLiteral("cal:");
+    return answer.startsWith(prefix) ? answer.mid(prefix.size()).trimmed() : answer;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Capture)
@@ -210,7 +217,8 @@ void DeviceSettingsWindow::showBusy(bool busy) {
 void DeviceSettingsWindow::queryFinished(const QString &what, const QVariant &answer) {
     showBusy(false);
     if (what == kCalibrationQuery) {
-        calibrationStatusLabel->setText(connected() ? answer.toString() : kNotConnected);
+        calibrationStatusLabel->setText(connected() ? calibrationText(answer.toString())
+                                                    : kNotConnected);
         return;
     }
     if (what != kScreenQuery)

@@ -31,9 +31,14 @@ QString key(const char *name) { return QString::fromLatin1(name); }
 
 const QColor kLightBackground(255, 255, 255);
 const QColor kDarkBackground(0, 0, 0);
-const QColor kSchemeForeground(192, 192, 192);
+// Grids at 3:1 against their background: visible, yet quieter than the text.
+const QColor kLightForeground(140, 140, 140);
+const QColor kDarkForeground(95, 95, 95);
 const QColor kLightText(0, 0, 0);
 const QColor kDarkText(255, 255, 255);
+// Charts in the main window's grid shrink to this, so six fit beside the controls on a small
+// screen; pop-outs keep their own minimum.
+constexpr int kChartCellMinimum = 200;
 } // namespace
 
 void DisplaySettingsWindow::forEachChart(const std::function<void(Chart *)> &fn) {
@@ -65,6 +70,7 @@ void DisplaySettingsWindow::changeChart(int row, int column, const QString &name
         logger.debug(QStringLiteral("%1 is already shown, duplicating.").arg(name));
         shown = app_.copyChart(found);
     }
+    shown->setMinimumSize(kChartCellMinimum, kChartCellMinimum);
     grid->addWidget(shown, row, column);
     if (shown->isHidden())
         shown->show();
@@ -142,15 +148,19 @@ void DisplaySettingsWindow::pushColorScheme(const QColor &background, const QCol
         c->setSWRColor(vswrColor);
     });
     app_palette::apply(darkApplication);
+    // Coloured marker titles are made legible against the new window colour.
+    for (Marker *m : qAsConst(app_.markers))
+        m->setColoredText(m->coloredText);
+    marker_window->updateMarker();
 }
 
 void DisplaySettingsWindow::changeDarkMode() {
     const bool dark = dark_mode_option->isChecked();
     app_.settings.setValue(key("DarkMode"), dark);
     if (dark)
-        pushColorScheme(kDarkBackground, kSchemeForeground, kDarkText, true);
+        pushColorScheme(kDarkBackground, kDarkForeground, kDarkText, true);
     else
-        pushColorScheme(kLightBackground, kSchemeForeground, kLightText, false);
+        pushColorScheme(kLightBackground, kLightForeground, kLightText, false);
 }
 
 void DisplaySettingsWindow::changeCustomColors() {
@@ -253,6 +263,11 @@ void DisplaySettingsWindow::changeFont() {
     font.setPointSize(size.toInt());
     QApplication::setFont(font);
     app_.changeFont(font);
+    // The example marker reads as the markers do, at the chosen size.
+    QGroupBox *example = marker_window->exampleMarker->getGroupBox();
+    example->setStyleSheet(QString());
+    example->setFont(font);
+    marker_window->exampleMarker->setScale(app_.scaleFactor);
 }
 
 void DisplaySettingsWindow::displayBandsWindow() {

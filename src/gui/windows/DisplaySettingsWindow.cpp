@@ -375,6 +375,15 @@ void DisplaySettingsWindow::applyStoredColors() {
     changeCustomColors();
     connect(use_custom_colors, &QCheckBox::stateChanged, this,
             &DisplaySettingsWindow::changeCustomColors);
+    // The trace colours reach the charts as read; the store is written only by a choice.
+    const QColor traces[] = {sweepColor, secondarySweepColor, referenceColor,
+                             secondaryReferenceColor};
+    forEachChart([&traces](Chart *c) {
+        c->setSweepColor(traces[0]);
+        c->setSecondarySweepColor(traces[1]);
+        c->setReferenceColor(traces[2]);
+        c->setSecondaryReferenceColor(traces[3]);
+    });
     for (const auto &pair : {std::make_pair(btn_background_picker, backgroundColor),
                              std::make_pair(btn_foreground_picker, foregroundColor),
                              std::make_pair(btn_text_picker, textColor),

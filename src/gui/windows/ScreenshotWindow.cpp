@@ -2,6 +2,7 @@
 
 #include "app/Logging.h"
 #include "files/AtomicFile.h"
+#include "windows/ScreenFit.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -49,7 +50,7 @@ void ScreenshotWindow::setScreenshot(const QImage &image) {
     if (image.isNull())
         return;
     if (pix.isNull())
-        resize(image.size());
+        screen_fit::resize(this, image.size());
     pix = QPixmap::fromImage(image);
     showScaled();
     for (int n = 1; n <= MaxScale; ++n)
@@ -62,7 +63,8 @@ void ScreenshotWindow::setScreenshot(const QImage &image) {
 void ScreenshotWindow::setScale(int n) {
     if (pix.isNull())
         return;
-    resize(n * pix.width(), n * pix.height());
+    // A scale larger than the screen is shown as large as the screen allows, whole.
+    screen_fit::resize(this, QSize(n * pix.width(), n * pix.height()));
     // A hidden window gets its resize event only when shown; show the new scale now.
     showScaled();
 }

@@ -1,0 +1,221 @@
+// The main window, its pop-outs and the screenshot window fit the screens people have. With
+// VANTREL_SCREENSHOT_DIR set, the main window is also saved there at each screen and font (run
+// under xvfb-run with QT_QPA_PLATFORM=xcb to look at them).
+#include "GuiTestApp.h"
+
+#include "app/Vantrel.h"
+#include "charts/Chart.h"
+#include "charts/LogMagChart.h"
+#include "markers/MarkerSettingsWindow.h"
+#include "rf/RFTools.h"
+#include "windows/BandsWindow.h"
+#include "windows/DisplaySettingsWindow.h"
+#include "windows/ScreenFit.h"
+#include "windows/ScreenshotWindow.h"
+#include "windows/SweepSettingsWindow.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+void settle() {
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+}
+
+std::unique_ptr<Vantrel> makeWindow() {
+    auto w = std::make_unique<Vantrel>();
+    w->errorPresenter = [](const QString &) {};
+    w->endProcess = [] {};
+    return w;
+}
+
+QRect available() {
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+void expectInside(const QWidget *window, const char *what) {
+    const QRect room = available();
+    EXPECT_LE(window->width(), room.width()) << what;
+    EXPECT_LE(window->height(), room.height()) << what;
+}
+
+class WindowFit : public testing::Test {
+protected:
+    void SetUp() override {
+        clearVantrelSettings();
+        font_ = QApplication::font();
+    }
+    void TearDown() override { QApplication::setFont(font_); }
+
+private:
+    QFont font_;
+};
+
+TEST_F(WindowFit, TheFirstSizeIsTheStoredSizeHeldToTheScreen) {
+    const QSize wanted = available().size() * 3;
+    writeVantrelSetting("WindowWidth", wanted.width());
+    writeVantrelSetting("WindowHeight", wanted.height());
+    auto w = makeWindow();
+    expectInside(w.get(), "main window");
+    EXPECT_EQ(w->size(), screen_fit::within(w.get(), wanted));
+    // A size that fits is taken as stored.
+    clearVantrelSettings();
+    writeVantrelSetting("WindowWidth", 500);
+    writeVantrelSetting("WindowHeight", 400);
+    EXPECT_EQ(makeWindow()->size(), QSize(500, 400));
+}
+
+TEST_F(WindowFit, PopOutsAndScreenshotsStayInsideTheScreen) {
+    auto w = makeWindow();
+    w->show();
+    w->s11LogMag->resize(available().size() * 2);
+    w->popoutChart(w->s11LogMag);
+    Chart *popout = w->subscribing_charts.last();
+    ASSERT_TRUE(popout->isPopout);
+    expectInside(popout, "pop-out");
+
+    // "5x size" of a 480 x 320 picture is 2400 x 1600: the window holds the screen and shows
+    // the whole picture scaled into it.
+    ScreenshotWindow shot;
+    QImage picture(480, 320, QImage::Format_RGB32);
+    picture.fill(QColor(20, 120, 220));
+    shot.setScreenshot(picture);
+    shot.setScale(5);
+    shot.show();
+    settle();
+    expectInside(&shot, "screenshot");
+    const QPixmap shown = shot.pixmap(Qt::ReturnByValue);
+    EXPECT_LE(shown.width(), shot.width());
+    EXPECT_LE(shown.height(), shot.height());
+    EXPECT_NEAR(double(shown.width()) / shown.height(), 1.5, 0.02);
+    const QImage drawn = shot.grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), QColor(20, 120, 220));
+    shot.hide();
+    w->hide();
+}
+
+// The client area a desktop leaves on a screen: a task bar and the window's title bar.
+constexpr int kDesktopChrome = 70;
+
+TEST_F(WindowFit, SixChartsAndTheControlsFitALaptopAtEightAndFullHdAtTwelvePoints) {
+    struct Case {
+        int width, height, points;
+    };
+    const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
+    for (const Case c : {Case{1366, 768, 8}, Case{1920, 1080, 12}, Case{1366, 768, 7}}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 at %3 pt")
+                         .arg(c.width)
+                         .arg(c.height)
+                         .arg(c.points)
+                         .toStdString());
+        clearVantrelSettings();
+        writeVantrelSetting("FontSize", QString::number(c.points));
+        writeVantrelSetting("Chart02", "S11 VSWR");
+        writeVantrelSetting("Chart12", "S11 |Z|");
+        auto w = makeWindow();
+        DatapointList s11, s21;
+        for (int i = 0; i < 101; ++i) {
+            const double t = i / 100.0;
+            s11.emplace_back(100000000 + 1000000 * i, 0.5 * std::cos(6 * t), 0.5 * std::sin(6 * t));
+            s21.emplace_back(100000000 + 1000000 * i, 0.7 * std::cos(3 * t),
+                             -0.7 * std::sin(3 * t));
+        }
+        w->saveData(s11, s21);
+        w->dataUpdated();
+        w->resize(c.width, c.height - kDesktopChrome);
+        w->show();
+        settle();
+        auto *area = w->findChild<QScrollArea *>();
+        ASSERT_NE(area, nullptr);
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+        const QRect view = area->viewport()->rect();
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 3; ++column) {
+                Chart *chart = w->chartAt(row, column);
+                ASSERT_NE(chart, nullptr) << row << column;
+                const QRect at(chart->mapTo(area->viewport(), QPoint(0, 0)), chart->size());
+                EXPECT_TRUE(view.contains(at)) << chart->name.toStdString();
+                EXPECT_GE(chart->width(), 200) << chart->name.toStdString();
+                EXPECT_GE(chart->height(), 200) << chart->name.toStdString();
+            }
+        for (QPushButton *b : w->findChildren<QPushButton *>()) {
+            if (!b->isVisible() || b->window() != w.get())
+                continue;
+            const QRect at(b->mapTo(area->viewport(), QPoint(0, 0)), b->size());
+            EXPECT_TRUE(view.contains(at)) << b->text().toStdString();
+        }
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            for (bool dark : {false, true}) {
+                w->displaySetupWindow->dark_mode_option->setChecked(dark);
+                settle();
+                w->grab().save(QDir(dir).filePath(QStringLiteral("main-%1x%2-%3pt-%4.png")
+                                                      .arg(c.width)
+                                                      .arg(c.height)
+                                                      .arg(c.points)
+                                                      .arg(dark ? "dark" : "light")));
+            }
+            w->displaySetupWindow->dark_mode_option->setChecked(false);
+        }
+        w->hide();
+    }
+}
+
+// Pictures of every tool window, light and dark, at the smallest and largest font, for a
+// person to look at (only with VANTREL_SCREENSHOT_DIR set).
+TEST_F(WindowFit, ToolWindowPictures) {
+    const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VANTREL_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    for (const char *points : {"7", "12"}) {
+        clearVantrelSettings();
+        writeVantrelSetting("FontSize", points);
+        auto w = makeWindow();
+        DisplaySettingsWindow *d = w->displaySetupWindow;
+        const std::pair<const char *, QWidget *> windows[] = {
+            {"sweep-settings", w->sweepSettingsWindow},
+            {"analysis", w->analysis_window},
+            {"tdr", w->tdr_window},
+            {"device-settings", w->deviceSettingsWindow},
+            {"files", w->fileWindow},
+            {"calibration", w->calibrationWindow},
+            {"display-settings", d},
+            {"marker-settings", d->marker_window},
+            {"bands", d->bandsWindow},
+            {"about", w->aboutWindow},
+        };
+        for (bool dark : {false, true}) {
+            d->dark_mode_option->setChecked(dark);
+            for (const auto &named : windows) {
+                named.second->show();
+                settle();
+                named.second->grab().save(
+                    QDir(dir).filePath(QStringLiteral("%1-%2pt-%3.png")
+                                           .arg(QLatin1String(named.first), QLatin1String(points),
+                                                QLatin1String(dark ? "dark" : "light"))));
+                named.second->hide();
+            }
+        }
+        d->dark_mode_option->setChecked(false);
+    }
+}
+
+} // namespace
