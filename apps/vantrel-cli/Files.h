@@ -18,6 +18,8 @@ namespace cli {
 
 struct TouchstoneData {
     DatapointList s11, s21;
+    // Filled only when asked for (a two-port file's own S12 and S22).
+    DatapointList s12, s22;
 };
 
 // Adds --lenient to a command that reads files.
@@ -28,10 +30,15 @@ bool lenient(const CommandParser &parser);
 void warning(const QString &message);
 
 // Reads a Touchstone file; exits 1 when it cannot be read, holds no S11 point, or (unless
-// `lenient`) was read only in part.
-TouchstoneData readTouchstone(const QString &path, bool lenient = false);
+// `lenient`) was read only in part. With `lenient`, points whose values are not finite numbers
+// are dropped with a warning. `allFour` keeps S12 and S22 too.
+TouchstoneData readTouchstone(const QString &path, bool lenient = false, bool allFour = false);
+// True when `points` holds a value other than zero.
+bool hasNonZero(const DatapointList &points);
 // Writes S1P or S2P by the extension of `path` (anything else is a usage error).
 void writeTouchstone(const QString &path, const DatapointList &s11, const DatapointList &s21);
+// The same, with S12 and S22 written from `data` into an S2P file when it has them.
+void writeTouchstone(const QString &path, const TouchstoneData &data);
 // Checks the extension early, before any work is done.
 void checkTouchstoneExtension(const QString &path);
 // Exits 1 when `path` cannot be written (missing or read-only folder, a directory in the way),

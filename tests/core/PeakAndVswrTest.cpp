@@ -58,10 +58,10 @@ TEST(PeakSearch, EachSourceHighestAndLowestFirstOccurrence) {
     const std::vector<Case> cases = {
         {PeakSource::Vswr, true, 0, "3.0"},
         {PeakSource::Vswr, false, 1, "1.0"},
-        {PeakSource::Resistance, true, 0, "150.0 \u03a9"},
-        {PeakSource::Resistance, false, 2, "16.667 \u03a9"},
-        {PeakSource::Reactance, true, 3, "19.231 \u03a9"},
-        {PeakSource::Reactance, false, 4, "-19.231 \u03a9"},
+        {PeakSource::Resistance, true, 0, "150.0 \u2126"},
+        {PeakSource::Resistance, false, 2, "16.667 \u2126"},
+        {PeakSource::Reactance, true, 3, "19.231 \u2126"},
+        {PeakSource::Reactance, false, 4, "-19.231 \u2126"},
         {PeakSource::Gain, true, 0, "-6.021 dB"},
         {PeakSource::Gain, false, 3, "-40.0 dB"},
     };

@@ -90,7 +90,7 @@ TEST_F(TDRWindowTest, VelocityEntries) {
     EXPECT_EQ(box->currentText(), "Polyethylene (0.66)");
     EXPECT_TRUE(box->itemText(7).isEmpty()); // the separators
     EXPECT_TRUE(box->itemText(29).isEmpty());
-    EXPECT_EQ(box->itemText(8), QString::fromUtf8("RG-6/U PE 75\u03a9 (Belden 8215) (0.66)"));
+    EXPECT_EQ(box->itemText(8), QString::fromUtf8("RG-6/U PE 75\u2126 (Belden 8215) (0.66)"));
     EXPECT_EQ(box->itemText(30), "Custom");
     EXPECT_EQ(box->itemData(30).toDouble(), -1.0);
     EXPECT_FALSE(tdr->tdr_velocity_input->isEnabled());
