@@ -204,6 +204,10 @@ struct Touchstone::Parse {
     bool multiPort = false;
     size_t multiPortValues = 0;
     qint64 multiPortLine = 0;
+    // Only suspected (a second line without a frequency): confirmed when the first frequency
+    // holds 2 N^2 values, N >= 3; else it was a damaged line, reported as such.
+    bool multiPortSuspected = false;
+    QString damagedLine;
     // HFSS notes: data not renormalised, per-port impedances given in comments.
     bool notRenormalised = false;
     bool portImpedances = false;
@@ -394,6 +398,9 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
             parse.multiPort = true;
             parse.multiPortLine = parse.lineNumber;
             parse.multiPortValues = parse.haveExpected ? parse.expected + count + 1 : count;
+            parse.multiPortSuspected = parse.haveExpected;
+            parse.damagedLine = QStringLiteral("Inconsistent number of pairs: ") +
+                                files::quote(line);
             return true;
         }
         noteFrequency(freq);
@@ -479,12 +486,20 @@ bool Touchstone::skipDataLine(Parse &parse, std::string_view line) {
 }
 
 bool Touchstone::refuseMultiPort(Parse &parse) {
+    parse.failureLine = parse.multiPortLine;
+    if (parse.multiPortSuspected) {
+        const size_t squared = parse.multiPortValues / 2;
+        const auto ports = size_t(std::lround(std::sqrt(double(squared))));
+        if (parse.multiPortValues % 2 != 0 || ports < 3 || ports * ports != squared) {
+            parse.failure = parse.damagedLine;
+            return false;
+        }
+    }
     for (size_t k = 0; k < sdata.size(); ++k)
         sdata[k].resize(parse.sizesBefore[k]);
     parse.failure = QStringLiteral("Only 1- and 2-port files can be read (this file has %1 "
                                    "values per frequency)")
                         .arg(parse.multiPortValues);
-    parse.failureLine = parse.multiPortLine;
     return false;
 }
 
