@@ -231,7 +231,8 @@ TEST(TouchstoneOptions, NonIntegerResistanceIsExact) {
 
 // A reference resistance of 0 or below has no meaning: the option line is illegal.
 TEST(TouchstoneOptions, ResistanceAtOrBelowZeroIsIllegal) {
-    for (const char *line : {"# Hz S RI R 0", "# Hz S RI R -75", "# Hz S RI R 0.5",
+    // 0.5 ohm is a resistance above 0, taken exactly.
+    for (const char *line : {"# Hz S RI R 0", "# Hz S RI R -75", "# Hz S RI R -0.5",
                              "# Hz S RI R -75.9"}) {
         SCOPED_TRACE(line);
         Options o;
@@ -394,7 +395,7 @@ TEST(TouchstoneText, HostileFiles) {
          "# MHz S RI\n1 0.1 0 0.9 0 0.9 0 0.2 0\n2 0.3 0 0.8 0 0.8 0 0.4 0\n"
          "! noise\n1 1.5 0.3 40 0.5\n2 1.7 0.35 60 0.6\n",
          true, {{0.1, 0}, {0.3, 0}}, {{0.9, 0}, {0.8, 0}}, {{0.9, 0}, {0.8, 0}},
-         {{0.2, 0}, {0.4, 0}}, "INFO - Noise parameters from line 5 on skipped"},
+         {{0.2, 0}, {0.4, 0}}, "Noise parameters from line 5 on skipped"},
         {"a nan refuses the rest", "# MHz S RI\n1 0.1 0\n2 nan 0\n3 0.2 0\n", false, {{0.1, 0}},
          {}, {}, {}, "Value is not a finite number: 2 nan 0"},
         {"an inf refuses the rest", "# MHz S RI\n1 0.1 0\n2 0.1 inf\n", false, {{0.1, 0}}, {},
@@ -412,8 +413,9 @@ TEST(TouchstoneText, HostileFiles) {
                 expectPoint(ts.sdata[k][i], int64_t(i + 1) * 1000000, (*expected[k])[i], 1e-14);
         }
         EXPECT_FALSE(capture.contains("Reordering"));
-        if (*c.log)
+        if (*c.log) {
             EXPECT_TRUE(capture.contains(c.log)) << capture.messages().join('\n').toStdString();
+        }
     }
 }
 

@@ -477,9 +477,10 @@ bool Touchstone::skipDataLine(Parse &parse, std::string_view line) {
         parse.failure = QStringLiteral("Not a noise parameter line: ") + files::quote(line);
         return false;
     }
-    // An odd field count starts the next frequency: the first one is complete.
-    if (count % 2 == 0) {
-        parse.multiPortValues += count + 1;
+    // A line of an odd number of fields starts the next frequency: the first one is complete.
+    const size_t total = count + 1;
+    if (total % 2 == 0) {
+        parse.multiPortValues += total;
         return true;
     }
     return refuseMultiPort(parse);
