@@ -408,9 +408,6 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
         if (!parse.haveExpected) {
             if (count % 2 != 0)
                 return fail("Data values aren't pairs: ");
-            if (parse.convert && count != 2 && count != kMaxValues)
-                return fail("Only one- and two-port data can be converted to S-parameters at "
-                            "50 ohm: ");
             parse.expected = count;
             parse.haveExpected = true;
             reserveLists(parse, line.size(), count / 2);
