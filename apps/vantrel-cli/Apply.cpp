@@ -7,6 +7,7 @@
 #include "calibration/Calibration.h"
 #include "sweep/SweepWorker.h"
 
+#include <QFileInfo>
 #include <QJsonObject>
 
 namespace cli {
@@ -38,7 +39,12 @@ int runApply(const QStringList &args) {
     state.calibration.publish(calibration);
     state.worker->offsetDelay = offset_delay_seconds(delayPs);
     applyInterpolateOption(p, *state.worker);
-    const TouchstoneData raw = readTouchstone(in, lenient(p));
+    const TouchstoneData raw = readTouchstone(in, lenient(p), true);
+    if (QFileInfo(out).suffix().toLower() == QLatin1String("s2p") &&
+        (hasNonZero(raw.s12) || hasNonZero(raw.s22)))
+        warning(QStringLiteral("'%1' has S12 and S22 data; the calibration corrects only S11 "
+                               "and S21, so '%2' holds S12 and S22 as zeros")
+                    .arg(in, out));
     const bool warned =
         warnOutsideCalibration(*calibration, raw.s11, state.worker->interpolateCalibration);
     const auto corrected = state.worker->applyCalibration(raw.s11, raw.s21);

@@ -7,10 +7,22 @@
 namespace cli {
 
 int runConvert(const QStringList &args) {
-    CommandParser p(QStringLiteral("convert"),
-                    QStringLiteral("Reads any Touchstone file the program reads and writes it as "
-                                   "the program writes S1P or S2P, or as CSV (by the extension of "
-                                   "OUT)."));
+    CommandParser p(
+        QStringLiteral("convert"),
+        QStringLiteral(
+            "Reads any Touchstone file the program reads and writes it as the program writes\n"
+            "S1P or S2P, or as CSV (by the extension of OUT). An S2P output keeps a two-port\n"
+            "input's S12 and S22.\n"
+            "\n"
+            "CSV: one header row, then one row per frequency, columns:\n"
+            "  frequency_hz    frequency in Hz (whole number)\n"
+            "  s11_re, s11_im  S11, real and imaginary part\n"
+            "  s11_db          20 log10 |S11| in dB (-inf for 0)\n"
+            "  s11_phase_deg   phase of S11 in degrees, -180 to 180\n"
+            "  vswr            VSWR of S11 (inf for |S11| of 1 or more)\n"
+            "  z_re_ohm, z_im_ohm  impedance from S11 against 50 ohm, in ohms\n"
+            "  s21_re, s21_im, s21_db, s21_phase_deg  the same for S21 (two-port input only)\n"
+            "Numbers in the shortest form that reads back exactly, with a '.' point."));
     p.addPositional(QStringLiteral("IN"), QStringLiteral("Touchstone file to read"));
     p.addPositional(QStringLiteral("OUT"), QStringLiteral("file to write, .s1p, .s2p or .csv"));
     p.addOption(QStringLiteral("json"), QStringLiteral("print what was written as JSON"));
@@ -21,12 +33,12 @@ int runConvert(const QStringList &args) {
     if (!csv && !isTouchstonePath(out))
         usageError(QStringLiteral("output '%1' must end in .s1p, .s2p or .csv").arg(out));
     checkWritable(out);
-    const TouchstoneData data = readTouchstone(in, lenient(p));
+    const TouchstoneData data = readTouchstone(in, lenient(p), !csv);
     int points = int(data.s11.size());
     if (csv)
         writeCsv(out, data.s11, data.s21);
     else
-        points = writeTouchstone(out, data.s11, data.s21);
+        points = writeTouchstone(out, data);
     if (p.isSet(QStringLiteral("json")))
         printJson(QJsonObject{{QStringLiteral("input"), in},
                               {QStringLiteral("output"), out},

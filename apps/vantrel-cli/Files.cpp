@@ -28,12 +28,13 @@ void warning(const QString &message) {
     std::fprintf(stderr, "vantrel-cli: warning: %s\n", message.toLocal8Bit().constData());
 }
 
-TouchstoneData readTouchstone(const QString &path, bool lenient) {
+TouchstoneData readTouchstone(const QString &path, bool lenient, bool allFour) {
     const QString unreadable = files::unreadable_reason(path);
     if (!unreadable.isEmpty())
         failure(QStringLiteral("cannot read '%1': %2").arg(path, unreadable));
     Touchstone file(path);
-    file.keep = {{true, true, false, false}};
+    file.keep = {{true, true, allFour, allFour}};
+    file.dropNonFinite = lenient;
     const bool complete = file.load();
     const QString where = file.failureLine() > 0
                               ? QStringLiteral("line %1: ").arg(file.failureLine())
@@ -47,7 +48,19 @@ TouchstoneData readTouchstone(const QString &path, bool lenient) {
                     .arg(path)
                     .arg(file.s11data().size())
                     .arg(where, file.failure()));
-    return {std::move(file.sdata[0]), std::move(file.sdata[1])};
+    if (file.droppedLines() > 0)
+        warning(QStringLiteral("'%1': dropped %2 points whose values are not finite numbers "
+                               "(the first at line %3)")
+                    .arg(path)
+                    .arg(file.droppedLines())
+                    .arg(file.firstDroppedLine()));
+    return {std::move(file.sdata[0]), std::move(file.sdata[1]), std::move(file.sdata[2]),
+            std::move(file.sdata[3])};
+}
+
+bool hasNonZero(const DatapointList &points) {
+    return std::any_of(points.begin(), points.end(),
+                       [](const Datapoint &p) { return p.re != 0.0 || p.im != 0.0; });
 }
 
 bool isTouchstonePath(const QString &path) {
@@ -71,6 +84,17 @@ void checkImageOutput(const QString &command, const QString &path) {
         usageError(QStringLiteral("%1: no image format is known for the extension of '%2'")
                        .arg(command, path));
     checkWritable(path);
+}
+
+int writeTouchstone(const QString &path, const TouchstoneData &data) {
+    const bool twoPort = QFileInfo(path).suffix().toLower() == QLatin1String("s2p");
+    const size_t n = data.s11.size();
+    if (!twoPort || data.s12.size() != n || data.s22.size() != n || data.s21.size() != n)
+        return writeTouchstone(path, data.s11, data.s21);
+    QString error;
+    if (!write_s2p(path, data.s11, data.s21, data.s12, data.s22, &error))
+        failure(QStringLiteral("cannot write '%1': %2").arg(path, error));
+    return int(touchstone_point_count(data.s11));
 }
 
 int writeTouchstone(const QString &path, const DatapointList &s11, const DatapointList &s21) {

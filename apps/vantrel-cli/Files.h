@@ -18,6 +18,8 @@ namespace cli {
 
 struct TouchstoneData {
     DatapointList s11, s21;
+    // Filled only when asked for (a two-port file's own S12 and S22).
+    DatapointList s12, s22;
 };
 
 // Adds --lenient to a command that reads files.
@@ -28,11 +30,16 @@ bool lenient(const CommandParser &parser);
 void warning(const QString &message);
 
 // Reads a Touchstone file; exits 1 when it cannot be read, holds no S11 point, or (unless
-// `lenient`) was read only in part.
-TouchstoneData readTouchstone(const QString &path, bool lenient = false);
+// `lenient`) was read only in part. With `lenient`, points whose values are not finite numbers
+// are dropped with a warning. `allFour` keeps S12 and S22 too.
+TouchstoneData readTouchstone(const QString &path, bool lenient = false, bool allFour = false);
+// True when `points` holds a value other than zero.
+bool hasNonZero(const DatapointList &points);
 // Writes S1P or S2P by the extension of `path` (anything else is a usage error); returns the
 // points written (a repeated frequency is written once).
 int writeTouchstone(const QString &path, const DatapointList &s11, const DatapointList &s21);
+// The same, with S12 and S22 written from `data` into an S2P file when it has them.
+int writeTouchstone(const QString &path, const TouchstoneData &data);
 // True when `path` ends in .s1p or .s2p (any case).
 bool isTouchstonePath(const QString &path);
 // Checks the extension early, before any work is done.

@@ -23,6 +23,8 @@ int runTdr(const QStringList &args) {
     p.parse(args, 1);
     const double velocity =
         p.isSet("velocity-factor") ? p.number(QStringLiteral("velocity-factor")) : 0.66;
+    if (!tdr_velocity_valid(velocity))
+        usageError(QStringLiteral("--velocity-factor must lie above 0 and at most 1"));
     const TouchstoneData data = readTouchstone(p.positionals().at(1));
 
     TDRProfile profile;
@@ -31,12 +33,18 @@ int runTdr(const QStringList &args) {
         failure(QStringLiteral("Cannot compute cable length from fewer than 2 points"));
     case TDRProfile::Status::ZeroSpan:
         failure(QStringLiteral("Cannot compute cable length at 0 span"));
+    case TDRProfile::Status::NotFinite:
+        failure(QStringLiteral("Cannot compute cable length: the sweep has values that are not "
+                               "numbers"));
     case TDRProfile::Status::Computed:
         break;
     }
     const QString text = tdr_length_text(profile.length);
+    const QString note = tdr_range_note(profile.unambiguousRange);
     if (!p.isSet(QStringLiteral("json"))) {
+        // The length alone on standard output, for scripts; the note for the reader.
         std::printf("%s\n", text.toUtf8().constData());
+        std::fprintf(stderr, "vantrel-cli: note: %s\n", note.toUtf8().constData());
         return Success;
     }
     // The impedance over the one-way range the window shows at first (half the samples).
@@ -60,6 +68,8 @@ int runTdr(const QStringList &args) {
         {QStringLiteral("length"), text},
         {QStringLiteral("length_m"), profile.length},
         {QStringLiteral("velocity_factor"), velocity},
+        {QStringLiteral("unambiguous_range_m"), profile.unambiguousRange},
+        {QStringLiteral("range_note"), note},
         {QStringLiteral("peak_index"), profile.peak},
         {QStringLiteral("peak_distance_m"), profile.distance_axis[size_t(profile.peak)] / 2.0},
         {QStringLiteral("distance_step_m"), profile.distance_axis[1] / 2.0},

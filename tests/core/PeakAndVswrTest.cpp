@@ -58,10 +58,10 @@ TEST(PeakSearch, EachSourceHighestAndLowestFirstOccurrence) {
     const std::vector<Case> cases = {
         {PeakSource::Vswr, true, 0, "3.0"},
         {PeakSource::Vswr, false, 1, "1.0"},
-        {PeakSource::Resistance, true, 0, "150.0 \u03a9"},
-        {PeakSource::Resistance, false, 2, "16.667 \u03a9"},
-        {PeakSource::Reactance, true, 3, "19.231 \u03a9"},
-        {PeakSource::Reactance, false, 4, "-19.231 \u03a9"},
+        {PeakSource::Resistance, true, 0, "150.0 \u2126"},
+        {PeakSource::Resistance, false, 2, "16.667 \u2126"},
+        {PeakSource::Reactance, true, 3, "19.231 \u2126"},
+        {PeakSource::Reactance, false, 4, "-19.231 \u2126"},
         {PeakSource::Gain, true, 0, "-6.021 dB"},
         {PeakSource::Gain, false, 3, "-40.0 dB"},
     };
@@ -142,9 +142,54 @@ TEST(VswrAnalysis, NothingBelowTheLimit) {
               "No areas found with VSWR below 1.5.");
 }
 
-TEST(VswrAnalysis, NegativeVswrCountsAsBelow) {
-    // |gamma| = 1.5 gives a VSWR of -5.
-    const DatapointList s11 = points({0.9, 1.5, 0.9});
-    ASSERT_LT(s11[1].vswr(), 0.0);
-    EXPECT_EQ(rowsText(vswrRows(s11, 1.0)), "Low spot: 2.00000MHz");
+TEST(VswrAnalysis, UnityAndAboveAreNeverBelow) {
+    // |gamma| >= 1 is infinite VSWR: neither a dip nor the lowest.
+    const DatapointList s11 = points({0.9, 1.5, 1 + 1e-7, 0.9});
+    EXPECT_EQ(s11[1].vswr(), INFINITY);
+    EXPECT_EQ(rowsText(vswrRows(s11, 1.0)), "No areas found with VSWR below 1.0.");
+    EXPECT_EQ(rowsText(vswrRows(s11, 25)), "Low spot: 1.00000MHz");
+}
+
+// Missing points (NaN) never win; an exact zero S21 is the lowest gain (-inf dB) even when it
+// comes first; |S11| at or above 1 is the highest VSWR (inf) and never the lowest.
+TEST(PeakSearch, EdgeValues) {
+    const double nan = NAN;
+    const DatapointList s11 = points({{nan, 0}, 0.5, 1 + 1e-7, 0.2, {0, nan}});
+    const DatapointList zeroFirst = points({0.0, 0.5, {nan, nan}, 0.1, 0.9});
+    const DatapointList nanFirst = points({{nan, 1}, 0.5, 0.0, 0.1, 0.9});
+    struct Case {
+        const char *name;
+        const DatapointList &s21;
+        PeakSource source;
+        bool highest;
+        int index;
+        const char *value;
+    };
+    const std::vector<Case> cases = {
+        // VSWR of 0.2 is 1.5 exactly; of 0.5 is 3.
+        {"lowest vswr", zeroFirst, PeakSource::Vswr, false, 3, "1.5"},
+        {"highest vswr", zeroFirst, PeakSource::Vswr, true, 2, "inf"},
+        {"lowest gain: the zero", zeroFirst, PeakSource::Gain, false, 0, "-inf dB"},
+        // 20 log10 0.9 = -0.91515 dB.
+        {"highest gain past the zero", zeroFirst, PeakSource::Gain, true, 4, "-0.915 dB"},
+        {"a missing first point never wins", nanFirst, PeakSource::Gain, true, 4, "-0.915 dB"},
+        {"zero after a missing point", nanFirst, PeakSource::Gain, false, 2, "-inf dB"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PeakResult r = peakSearch(s11, c.s21, c.source, c.highest);
+        ASSERT_TRUE(r.found);
+        EXPECT_EQ(r.index, c.index);
+        EXPECT_EQ(r.valueText, QString::fromUtf8(c.value));
+    }
+    const DatapointList allMissing = points({{nan, 0}, {0, nan}});
+    EXPECT_FALSE(peakSearch(allMissing, allMissing, PeakSource::Vswr, true).found);
+}
+
+TEST(VswrAnalysis, MissingPointsDoNotSplitADip) {
+    // VSWR 3, 1.5, (missing), 1.5, 3, 3: one dip from 2 to 4 MHz.
+    const DatapointList s11 = points({0.5, 0.2, {NAN, 0}, 0.2, 0.5, 0.5});
+    EXPECT_EQ(rowsText(vswrRows(s11, 2.0)),
+              "Start: 2.00000MHz\nMinimum: 2.00000MHz (1.5)\nEnd: 4.00000MHz\nSpan: "
+              "2.00000MHz");
 }

@@ -24,21 +24,42 @@ TEST(Datapoint, DerivedQuantities) {
         Datapoint p;
         double gain, vswr, phase, qFactor;
     };
+    const double inf = INFINITY;
+    // An exact zero is -inf dB; at or above unity the VSWR is infinite.
     const Case cases[] = {
-        {"zero", {1000000, 0, 0}, 0, 1, 0, 0},
-        {"short", {1000000, -1, 0}, 0, 1, M_PI, -1},
-        {"open", {1000000, 1, 0}, 0, 1, 0, 0},
-        {"inductor j50", {1000000, 0, 1}, 0, 1, M_PI / 2, -1},
-        {"active 1.5", {1000000, 1.5, 0}, 20 * std::log10(1.5), -5, 0, 0},
+        {"zero", {1000000, 0, 0}, -inf, 1, 0, 0},
+        {"short", {1000000, -1, 0}, 0, inf, M_PI, -1},
+        {"open", {1000000, 1, 0}, 0, inf, 0, 0},
+        {"inductor j50", {1000000, 0, 1}, 0, inf, M_PI / 2, -1},
+        {"active 1.5", {1000000, 1.5, 0}, 20 * std::log10(1.5), inf, 0, 0},
+        {"just over unity", {1000000, 1 + 1e-7, 0}, 20 * std::log10(1 + 1e-7), inf, 0, 0},
         {"tenth", {1000000, 0, -0.1}, -20, 1.1 / 0.9, -M_PI / 2, 20.0 / 99},
+    };
+    const auto expectValue = [](double got, double expected) {
+        if (std::isinf(expected))
+            EXPECT_EQ(got, expected);
+        else
+            EXPECT_NEAR(got, expected, 1e-12);
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NEAR(c.p.gain(), c.gain, 1e-12);
-        EXPECT_NEAR(c.p.vswr(), c.vswr, 1e-12);
+        expectValue(c.p.gain(), c.gain);
+        expectValue(c.p.vswr(), c.vswr);
         EXPECT_NEAR(c.p.phase(), c.phase, 1e-12);
         EXPECT_NEAR(c.p.qFactor(), c.qFactor, 1e-12);
     }
+}
+
+TEST(Datapoint, NonFiniteValuesAreMissing) {
+    const double nan = NAN, inf = INFINITY;
+    for (const Datapoint &p : {Datapoint(1, nan, 0), Datapoint(1, 0, nan), Datapoint(1, inf, 0),
+                               Datapoint(1, -inf, nan), Datapoint(1, 0, -inf)}) {
+        EXPECT_FALSE(p.finite());
+        EXPECT_TRUE(std::isnan(p.gain()));
+        EXPECT_TRUE(std::isnan(p.vswr()));
+        EXPECT_TRUE(std::isnan(p.phase()));
+    }
+    EXPECT_TRUE(Datapoint(1, 1e300, -1e300).finite());
 }
 
 TEST(Datapoint, OpenCircuitHasNoNaN) {

@@ -26,7 +26,7 @@ TEST(StandardUnits, EveryParameterConvertsByDividingByItsPowerOfTen) {
         {"OpenC2", "C2 (F(e-36))", "0", -1.3, -1.3 / 1e36, &Calibration::openC2},
         {"OpenC3", "C3 (F(e-45))", "0", 0.1, 0.1 / 1e45, &Calibration::openC3},
         {"OpenDelay", "Offset Delay (ps)", "0", 29.3, 29.3 / 1e12, &Calibration::openLength},
-        {"LoadR", "Resistance (\u03a9)", "50", 49.9, 49.9, &Calibration::loadR},
+        {"LoadR", "Resistance (\u2126)", "50", 49.9, 49.9, &Calibration::loadR},
         {"LoadL", "Inductance (H(e-12))", "0", 0.3, 0.3 / 1e12, &Calibration::loadL},
         {"LoadDelay", "Offset Delay (ps)", "0", 3, 3 / 1e12, &Calibration::loadLength},
         {"ThroughDelay", "Offset Delay (ps)", "0", 0.3, 0.3 / 1e12, &Calibration::throughLength},

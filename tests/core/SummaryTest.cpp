@@ -29,8 +29,13 @@ TEST(Summary, S11) {
          "1.5 @ 1.00000MHz", "-13.979 dB"},
         {"all |S11| above 1", {{1000000, 1.2, 0.0}, {2000000, 0.0, -1.5}}, "", ""},
         {"VSWR 100 or more never counts", {withVswr(1000000, 150.0)}, "", ""},
-        {"|S11| exactly 1", {{1000000, 1.2, 0.0}, {2000000, 1.0, 0.0}},
+        // Total reflection is an infinite VSWR, not 1.
+        {"|S11| exactly 1", {{1000000, 1.2, 0.0}, {2000000, 1.0, 0.0}}, "", ""},
+        {"a perfect match", {withVswr(1000000, 2.0), {2000000, 0.0, 0.0}},
          "1.0 @ 2.00000MHz", "∞ dB"},
+        {"missing points are skipped", {{1000000, NAN, 0.0}, withVswr(2000000, 1.5),
+                                        {3000000, 0.0, INFINITY}},
+         "1.5 @ 2.00000MHz", "-13.979 dB"},
         {"empty", {}, "", ""},
     };
     for (const Case &c : cases) {
@@ -54,6 +59,9 @@ TEST(Summary, S21) {
         {"first of equal extremes", {withGain(1000000, -6.0), withGain(2000000, -6.0)},
          "-6.0 dB @ 1.00000MHz", "-6.0 dB @ 1.00000MHz"},
         {"empty list empties both", {}, "", ""},
+        {"an exact zero is -inf dB, a missing point nothing",
+         {{1000000, NAN, NAN}, withGain(2000000, -3.0), {3000000, 0.0, 0.0}},
+         "-inf dB @ 3.00000MHz", "-3.0 dB @ 2.00000MHz"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

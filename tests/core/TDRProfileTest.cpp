@@ -145,3 +145,41 @@ TEST(TDRProfile, LengthTexts) {
         EXPECT_EQ(tdr_length_text(k.metres), QString::fromUtf8(k.text)) << k.metres;
     EXPECT_EQ(tdr_short_length_text(12.345), "12.345 m");
 }
+
+// A NaN or infinite point would spread over every sample: the sweep is refused, the last
+// profile stays.
+TEST(TDRProfile, NonFinitePointsAreRefused) {
+    TDRProfile p;
+    ASSERT_EQ(p.compute(openCable(10.0, 0.66, 1000000, 5000000, 101), 0.66),
+              TDRProfile::Status::Computed);
+    const std::vector<double> td = p.td;
+    const double length = p.length;
+    for (const Datapoint bad : {Datapoint(0, NAN, 0.0), Datapoint(0, 0.0, INFINITY)}) {
+        DatapointList s11 = openCable(3.0, 0.66, 1000000, 5000000, 101);
+        s11[50].re = bad.re;
+        s11[50].im = bad.im;
+        EXPECT_EQ(p.compute(s11, 0.66), TDRProfile::Status::NotFinite);
+        EXPECT_EQ(p.td, td);
+        EXPECT_EQ(p.length, length);
+    }
+}
+
+// A 12 m cable swept 50 kHz to 900 MHz in 101 points wraps around the 10.993 m this step can
+// resolve (c 0.66 / (2 8999500 Hz), by hand) and reads 12 - 10.993 = 1.007 m.
+TEST(TDRProfile, UnambiguousRange) {
+    TDRProfile p;
+    ASSERT_EQ(p.compute(openCable(12.0, 0.66, 50000, 8999500, 101), 0.66),
+              TDRProfile::Status::Computed);
+    EXPECT_NEAR(p.unambiguousRange, 10.993000848936052, 1e-9);
+    EXPECT_NEAR(p.length, 1.007, 0.02);
+    EXPECT_EQ(tdr_range_note(p.unambiguousRange),
+              "lengths beyond the 10.99 m this sweep can resolve read short: use a narrower "
+              "span or more points");
+}
+
+TEST(TDRProfile, VelocityFactorRange) {
+    for (double v : {-1.0, 0.0, 2.0, 1e300, 1.0000001, double(NAN), double(INFINITY)})
+        EXPECT_FALSE(tdr_velocity_valid(v)) << v;
+    for (double v : {1e-9, 0.66, 1.0})
+        EXPECT_TRUE(tdr_velocity_valid(v)) << v;
+}

@@ -97,10 +97,11 @@ TEST(TouchstoneConversion, ValuesWithoutSEquivalentStopTheRead) {
     EXPECT_EQ(t.failure(), "No S-parameter equivalent: 2000 -1 0");
     EXPECT_EQ(t.failureLine(), 3);
     EXPECT_EQ(t.s11data().size(), 1u);
-    // Three pairs cannot be a matrix to convert.
+    // Three pairs are a three-port file's first row: refused whole.
     Touchstone three("three.s3p");
     EXPECT_FALSE(three.loads("# Hz Z RI R 50\n1000 1 0 1 0 1 0\n"));
-    EXPECT_TRUE(three.failure().startsWith("Only one- and two-port data can be converted"));
+    EXPECT_EQ(three.failure(),
+              "Only 1- and 2-port files can be read (this file has 6 values per frequency)");
 }
 
 TEST(TouchstoneInput, FailuresNameTheLineAndQuoteAtMost80Characters) {
@@ -231,7 +232,8 @@ TEST(TouchstoneInput, LaterDataLinesFollowTheSameRulesAsTheFirst) {
         {"2\t0.5\t\t-1E+02 \t", true, 2, 0.5, -100, ""},
         {"2 0.5 0.25 ! a note", true, 2, 0.5, 0.25, ""},
         {"2 0.5 0.25!note", true, 2, 0.5, 0.25, ""},
-        {"2.5e0 inf -inf", true, 2, INFINITY, -INFINITY, ""},
+        {"2.5e0 inf -inf", false, 0, 0, 0, "Value is not a finite number: "},
+        {"2 nan 0", false, 0, 0, 0, "Value is not a finite number: "},
         {"2 1e999 0", false, 0, 0, 0, "Not a number: "},
         {"2 +-5 0", false, 0, 0, 0, "Not a number: "},
         {"2 ++5 0", false, 0, 0, 0, "Not a number: "},

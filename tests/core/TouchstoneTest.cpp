@@ -102,26 +102,55 @@ TEST(TouchstoneFiles, CommentsKeptInFileOrder) {
     EXPECT_EQ(ts.opts.toString(), "# GHZ S RI R 50");
 }
 
-// Three-port files: the first line has three pairs, the next line continues the same
-// frequency, so the read stops there with a logged failure.
-TEST(TouchstoneFiles, ThreePortFilesStopWithLoggedFailure) {
+// Files of more than two ports are refused whole, with the count of values per frequency
+// (2 N^2 for N ports), whatever line the read notices it on; none of their points stay.
+TEST(TouchstoneFiles, MultiPortFilesAreRefused) {
     for (const char *file : {"tee.s3p", "designer_wilkinson_splitter.s3p"}) {
         SCOPED_TRACE(file);
         LogCapture capture;
         Touchstone ts(kDataDir + file);
         EXPECT_FALSE(ts.load());
-        EXPECT_TRUE(capture.contains("Failed to parse " + kDataDir + file +
-                                     ": Inconsistent number of pairs: "));
-        EXPECT_EQ(ts.s11data().size(), 1u);
-        EXPECT_TRUE(ts.s22data().empty());
+        EXPECT_EQ(ts.failure(), "Only 1- and 2-port files can be read (this file has 18 values "
+                                "per frequency)");
+        EXPECT_TRUE(capture.has(Level::Error, "Failed to parse " + kDataDir + file + ": " +
+                                                  ts.failure()));
+        for (const char *name : {"11", "21", "12", "22"})
+            EXPECT_TRUE(ts.s(name).empty());
     }
-    LogCapture capture;
-    Touchstone ts(kDataDir + "tee.s3p");
-    ts.load();
-    EXPECT_TRUE(capture.has(Level::Error,
-                            "Failed to parse " + kDataDir + "tee.s3p" +
-                                ": Inconsistent number of pairs: 0.666666666667 0.0 "
-                                "-0.333333333333 0.0 0.666666666667 0.0"));
+    struct Case {
+        const char *name;
+        const char *text;
+        int values;
+        qint64 line;
+    };
+    // A 4-port file looks like a two-port one on its first line; a 5-port row spans two lines.
+    const Case cases[] = {
+        {"four ports", "# Hz S RI\n1 1 2 3 4 5 6 7 8\n1 2 3 4 5 6 7 8\n1 2 3 4 5 6 7 8\n"
+                       "1 2 3 4 5 6 7 8\n2 1 2 3 4 5 6 7 8\n",
+         32, 3},
+        {"five ports, one frequency",
+         "# Hz S RI\n1 1 2 3 4 5 6 7 8\n1 2\n1 2 3 4 5 6 7 8\n1 2\n1 2 3 4 5 6 7 8\n1 2\n"
+         "1 2 3 4 5 6 7 8\n1 2\n1 2 3 4 5 6 7 8\n1 2\n",
+         50, 3},
+        {"all on one line", "# Hz S RI\n1 1 2 3 4 5 6 7 8 9 10\n", 10, 2},
+        {"two pairs", "# Hz S RI\n1 1 2 3 4\n 1 2 3 4\n", 8, 2},
+    };
+    // A two-port file cut off in its second line is damaged, not a multi-port file.
+    Touchstone cut("cut.s2p");
+    EXPECT_FALSE(cut.loads("# Hz S RI\n1 0 0 0 0 0 0 0 0\n2 0 0 0 0 0 0 0"));
+    EXPECT_EQ(cut.failure(), "Inconsistent number of pairs: 2 0 0 0 0 0 0 0");
+    EXPECT_EQ(cut.failureLine(), 3);
+    EXPECT_EQ(cut.s11data().size(), 1u);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Touchstone ts("multi.s4p");
+        EXPECT_FALSE(ts.loads(c.text));
+        EXPECT_EQ(ts.failure(), QStringLiteral("Only 1- and 2-port files can be read (this file "
+                                               "has %1 values per frequency)")
+                                    .arg(c.values));
+        EXPECT_EQ(ts.failureLine(), c.line);
+        EXPECT_TRUE(ts.s11data().empty());
+    }
 }
 
 TEST(TouchstoneFiles, ComplexReferenceImpedanceIsIllegal) {
@@ -150,14 +179,14 @@ TEST(TouchstoneOptions, OptionLines) {
         QString line;
         bool ok;
         QString unit, parameter, format;
-        int resistance;
+        double resistance;
         QString failure;
     };
     const QString illegal = QStringLiteral("Illegal option line: ");
     const Case cases[] = {
         {"#", true, "ghz", "s", "ma", 50, ""},
         {"# hz s ri r 50", true, "hz", "s", "ri", 50, ""},
-        {"# Hz S RI R 50.5", true, "hz", "s", "ri", 50, ""},
+        {"# Hz S RI R 50.5", true, "hz", "s", "ri", 50.5, ""},
         {"#MHZ Y DB R 75", true, "mhz", "y", "db", 75, ""},
         {"# r 75 \tkHz  sy", true, "khz", "sy", "ma", 75, ""},
         {"# GHz Z R +100", true, "ghz", "z", "ma", 100, ""},
@@ -166,7 +195,9 @@ TEST(TouchstoneOptions, OptionLines) {
         {"# Hz S RI R 50 ! VNA", false, "", "", "", 0, illegal},
         {"# GHz S RI R (50+50j)", false, "", "", "", 0, illegal},
         {"# Hz S RI R", false, "", "", "", 0, illegal},
-        {"# Hz S RI R 1e300", false, "", "", "", 0, illegal},
+        {"# Hz S RI R 1e300", true, "hz", "s", "ri", 1e300, ""},
+        {"# Hz S RI R inf", false, "", "", "", 0, illegal},
+        {"# Hz S RI R nan", false, "", "", "", 0, illegal},
         {"# Hz sz", false, "", "", "", 0, illegal},
         {"# Hz S MA DB", false, "", "", "", 0, illegal},
         {"Hz S RI", false, "", "", "", 0, "Not an option line: "},
@@ -189,17 +220,19 @@ TEST(TouchstoneOptions, OptionLines) {
     }
 }
 
-TEST(TouchstoneOptions, NonIntegerResistanceWarns) {
+TEST(TouchstoneOptions, NonIntegerResistanceIsExact) {
     LogCapture capture;
     Options o;
-    ASSERT_TRUE(o.parse("# Hz S RI R 50.5"));
-    EXPECT_TRUE(capture.has(Level::Warning, "Non integer resistance value: 50.5"));
-    EXPECT_EQ(o.resistance, 50);
+    ASSERT_TRUE(o.parse("# Hz S RI R 15.063"));
+    EXPECT_EQ(o.resistance, 15.063);
+    EXPECT_EQ(o.toString(), "# HZ S RI R 15.063");
+    EXPECT_FALSE(capture.contains("Non integer"));
 }
 
 // A reference resistance of 0 or below has no meaning: the option line is illegal.
 TEST(TouchstoneOptions, ResistanceAtOrBelowZeroIsIllegal) {
-    for (const char *line : {"# Hz S RI R 0", "# Hz S RI R -75", "# Hz S RI R 0.5",
+    // 0.5 ohm is a resistance above 0, taken exactly.
+    for (const char *line : {"# Hz S RI R 0", "# Hz S RI R -75", "# Hz S RI R -0.5",
                              "# Hz S RI R -75.9"}) {
         SCOPED_TRACE(line);
         Options o;
@@ -284,8 +317,9 @@ TEST(TouchstoneText, FailuresKeepPointsReadBefore) {
         {"# Hz S RI\n1 0 0\n2 0 0 ! c\n3x 0 0\n", 2, "Not a frequency: 3x 0 0"},
         {"# GHz S RI\n1 0 0\n1e300 0 0\n", 1, "Not a frequency: 1e300 0 0"},
         {"# GHz S RI\nnan 0 0\n", 0, "Not a frequency: nan 0 0"},
-        {"# Hz S RI\n1 1 2 3 4 5 6 7 8 9 10\n", 0,
-         "More than four value pairs: 1 1 2 3 4 5 6 7 8 9 10"},
+        {"# Hz S RI\n1 0 0\n2 nan 0\n3 0 0\n", 1, "Value is not a finite number: 2 nan 0"},
+        {"# Hz S RI\n1 0 0\n2 0 -inf\n", 1, "Value is not a finite number: 2 0 -inf"},
+        {"# Hz S DB\n1 0 0\n2 7000 0\n", 1, "Value is not a finite number: 2 7000 0"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -348,4 +382,93 @@ TEST(TouchstoneText, CommentsBeyond64KiBAreCounted) {
     EXPECT_TRUE(log.has(vlog::Level::Info, "15 more comment lines (15000 bytes) were not kept: "
                                            "only the first 64 KiB are"))
         << log.messages().join('\n').toStdString();
+}
+
+// Files other tools write, read through the reader; expected values computed apart from the
+// code under test (python3 complex arithmetic: Z = R (I + S)(I - S)^-1, S' = (Z - 50)(Z + 50)^-1).
+TEST(TouchstoneText, HostileFiles) {
+    struct Case {
+        const char *name;
+        const char *text;
+        bool complete;
+        std::vector<Complex> s11, s21, s12, s22; // expected points at 1, 2, 3 ... MHz
+        const char *log;                         // a line the read logs ("" for none)
+    };
+    const Case cases[] = {
+        {"non-whole reference resistance, one port", "# MHz S MA R 15.063\n1 0.5 30\n", true,
+         {{-0.18671794540975423, 0.2930801456884073}}, {}, {}, {}, ""},
+        {"non-whole reference resistance, two port",
+         "# MHz S MA R 15.063\n1 0.5 30 0.8 -45 0.8 -45 0.3 60\n", true,
+         {{-0.07835239104598479, -0.14979010274325577}},
+         {{0.622470867989128, -0.5443931887107609}},
+         {{0.622470867989128, -0.544393188710761}},
+         {{-0.3709205668609639, -0.15920594935663823}}, ""},
+        {"zero S21 is kept as zero", "# MHz S RI\n1 0.1 0 0 0 0 0 0.1 0\n", true, {{0.1, 0}},
+         {{0, 0}}, {{0, 0}}, {{0.1, 0}}, ""},
+        {"S11 just over unity", "# MHz S RI\n1 1.0000001 0\n", true, {{1.0000001, 0}}, {}, {},
+         {}, ""},
+        {"noise block after two-port data",
+         "# MHz S RI\n1 0.1 0 0.9 0 0.9 0 0.2 0\n2 0.3 0 0.8 0 0.8 0 0.4 0\n"
+         "! noise\n1 1.5 0.3 40 0.5\n2 1.7 0.35 60 0.6\n",
+         true, {{0.1, 0}, {0.3, 0}}, {{0.9, 0}, {0.8, 0}}, {{0.9, 0}, {0.8, 0}},
+         {{0.2, 0}, {0.4, 0}}, "Noise parameters from line 5 on skipped"},
+        {"a nan refuses the rest", "# MHz S RI\n1 0.1 0\n2 nan 0\n3 0.2 0\n", false, {{0.1, 0}},
+         {}, {}, {}, "Value is not a finite number: 2 nan 0"},
+        {"an inf refuses the rest", "# MHz S RI\n1 0.1 0\n2 0.1 inf\n", false, {{0.1, 0}}, {},
+         {}, {}, "Value is not a finite number: 2 0.1 inf"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture capture;
+        Touchstone ts("hostile.s2p");
+        EXPECT_EQ(ts.loads(c.text), c.complete) << ts.failure().toStdString();
+        const std::vector<Complex> *expected[] = {&c.s11, &c.s21, &c.s12, &c.s22};
+        for (size_t k = 0; k < 4; ++k) {
+            ASSERT_EQ(ts.sdata[k].size(), expected[k]->size()) << "list " << k;
+            for (size_t i = 0; i < ts.sdata[k].size(); ++i)
+                expectPoint(ts.sdata[k][i], int64_t(i + 1) * 1000000, (*expected[k])[i], 1e-14);
+        }
+        EXPECT_FALSE(capture.contains("Reordering"));
+        if (*c.log) {
+            EXPECT_TRUE(capture.contains(c.log)) << capture.messages().join('\n').toStdString();
+        }
+    }
+}
+
+// The line of a non-finite value is named; with dropNonFinite only those points go.
+TEST(TouchstoneText, NonFiniteValuesDroppedOnRequest) {
+    LogCapture capture;
+    Touchstone ts("drop.s1p");
+    ts.dropNonFinite = true;
+    EXPECT_TRUE(ts.loads("# MHz S RI\n1 0.1 0\n2 nan 0\n3 0.2 0\n4 0 -inf\n5 0.3 0\n"));
+    EXPECT_EQ(freqs(ts.s11data()), (std::vector<int64_t>{1000000, 3000000, 5000000}));
+    EXPECT_EQ(ts.droppedLines(), 2);
+    EXPECT_EQ(ts.firstDroppedLine(), 3);
+    EXPECT_TRUE(capture.has(Level::Warning, "Dropped 2 lines with values that are not finite "
+                                            "numbers, the first at line 3"));
+
+    Touchstone strict("strict.s1p");
+    EXPECT_FALSE(strict.loads("# MHz S RI\n1 0.1 0\n2 nan 0\n"));
+    EXPECT_EQ(strict.failureLine(), 3);
+}
+
+// HFSS writes data referred to each port's own impedance when it says "not renormalized": read
+// as they are, with one warning for the whole file.
+TEST(TouchstoneFiles, HfssPortImpedancesWarnOnce) {
+    for (const char *file : {"hfss_oneport.s1p", "hfss_twoport.s2p"}) {
+        SCOPED_TRACE(file);
+        LogCapture capture;
+        Touchstone ts(kDataDir + file);
+        EXPECT_TRUE(ts.load());
+        EXPECT_FALSE(ts.s11data().empty());
+        const QStringList lines =
+            capture.messages().filter(QStringLiteral("The data are not renormalized"));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_EQ(lines[0], "WARNING - The data are not renormalized: they are referenced to "
+                            "the port impedances the file's comments give, not to R 50");
+    }
+    LogCapture capture;
+    Touchstone plain(kDataDir + "ntwk1.s2p");
+    EXPECT_TRUE(plain.load());
+    EXPECT_FALSE(capture.contains("not renormalized"));
 }

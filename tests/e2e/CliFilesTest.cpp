@@ -151,7 +151,9 @@ TEST(CliFiles, HostileTouchstoneInputs) {
          "cannot read '" + in + "': line 3: Not a number: 2 x 0", {}},
         {"cut-off file", "# Hz S RI R 50\n1 0 0 0 0 0 0 0 0\n2 0 0 0 0 0 0 0", {}, 1,
          "line 3: Inconsistent number of pairs: 2 0 0 0 0 0 0 0", {}},
-        {"three-port", {}, data("tee.s3p"), 1, "Inconsistent number of pairs", {}},
+        {"three-port", {}, data("tee.s3p"), 1,
+         "line 7: Only 1- and 2-port files can be read (this file has 18 values per frequency)",
+         {}},
         {"directory", {}, dir.path(), 1, "cannot read '" + dir.path() + "': Is a directory", {}},
         {"FIFO", {}, fifo, 1, "Is a FIFO (named pipe), not a regular file", {}},
         // 100 ohm load: (100 - 50) / (100 + 50).
@@ -634,4 +636,115 @@ TEST(CliFiles, HugeInputsAndTooLittleMemory) {
                                                : QStringList());
         QFile::remove(c.output);
     }
+}
+
+namespace {
+// The numbers of a Touchstone file's data lines, read with Qt's own number parser (not the
+// program's reader): one row per line, the frequency times `factor` rounded to whole Hz.
+std::vector<std::vector<double>> dataRows(const QString &path, double factor) {
+    std::vector<std::vector<double>> rows;
+    for (const QByteArray &raw : readFile(path).split('\n')) {
+        const QString line = QString::fromUtf8(raw).section('!', 0, 0).trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        std::vector<double> row;
+        for (const QString &field : line.split(' ', Qt::SkipEmptyParts))
+            row.push_back(field.toDouble());
+        row[0] = std::nearbyint(row[0] * factor);
+        rows.push_back(row);
+    }
+    return rows;
+}
+} // namespace
+
+// A real two-port file converts to S2P with every value, S12 and S22 included, bit for bit;
+// apply, which corrects only S11 and S21, says in one line that it writes S12/S22 as zeros.
+TEST(CliFiles, ConvertKeepsS12AndS22) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("ntwk1.s2p");
+    const ChildResult r = cli({"convert", data("ntwk1.s2p"), out});
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_TRUE(r.err.isEmpty()) << describe(r);
+    const auto expected = dataRows(data("ntwk1.s2p"), 1e9);
+    const auto written = dataRows(out, 1.0);
+    ASSERT_EQ(written.size(), expected.size());
+    ASSERT_EQ(expected.size(), 91u);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(written[i], expected[i]) << "row " << i;
+
+    // A one-port output and a one-port input are unchanged in form.
+    EXPECT_EQ(cli({"convert", data("ntwk1.s2p"), dir.filePath("s11.s1p")}).exitCode, 0);
+    EXPECT_EQ(dataRows(dir.filePath("s11.s1p"), 1.0).front().size(), 3u);
+
+    const Standards s = writeStandards(dir.path(), 91);
+    const QString cal = dir.filePath("cal.cal");
+    ASSERT_EQ(cli(calibrateArgs(s, cal)).exitCode, 0);
+    const QString corrected = dir.filePath("corrected.s2p");
+    const ChildResult a = cli({"apply", data("ntwk1.s2p"), corrected, "--calibration", cal});
+    ASSERT_EQ(a.exitCode, 0) << describe(a);
+    EXPECT_TRUE(a.errLines().filter("holds S12 and S22 as zeros").size() == 1) << describe(a);
+    for (const auto &row : dataRows(corrected, 1.0))
+        EXPECT_EQ(std::vector<double>(row.begin() + 5, row.end()),
+                  std::vector<double>(4, 0.0));
+    // A file written by the program (S12/S22 zero) draws no such line.
+    const ChildResult b = cli({"apply", corrected, dir.filePath("again.s2p"), "--calibration",
+                               cal});
+    EXPECT_TRUE(b.errLines().filter("S12").isEmpty()) << describe(b);
+}
+
+// Non-finite values: refused with their line, or dropped with --lenient and a warning; a
+// multi-port file is refused even with --lenient (no port 1->2 data under a wrong label).
+TEST(CliFiles, NonFiniteAndMultiPortInputs) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("nan.s1p"), out = dir.filePath("out.s1p");
+    writeFile(in, "# MHz S RI R 50\n1 0.5 0\n2 nan 0\n3 0.25 0\n4 inf 0\n5 0.125 0\n");
+    const ChildResult strict = cli({"convert", in, out});
+    EXPECT_EQ(strict.exitCode, 1) << describe(strict);
+    EXPECT_EQ(strict.errLines(),
+              QStringList{"vantrel-cli: cannot read '" + in +
+                          "': line 3: Value is not a finite number: 2 nan 0"});
+    const ChildResult lenient = cli({"convert", "--lenient", in, out});
+    ASSERT_EQ(lenient.exitCode, 0) << describe(lenient);
+    EXPECT_TRUE(lenient.errLines().contains(
+        "vantrel-cli: warning: '" + in +
+        "': dropped 2 points whose values are not finite numbers (the first at line 3)"))
+        << describe(lenient);
+    const auto rows = dataRows(out, 1.0);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (std::vector<double>{1e6, 0.5, 0}));
+    EXPECT_EQ(rows[1], (std::vector<double>{3e6, 0.25, 0}));
+    EXPECT_EQ(rows[2], (std::vector<double>{5e6, 0.125, 0}));
+
+    for (const char *file : {"tee.s3p", "designer_wilkinson_splitter.s3p"}) {
+        SCOPED_TRACE(file);
+        const QString s2p = dir.filePath("multi.s2p");
+        const ChildResult m = cli({"convert", "--lenient", data(file), s2p});
+        EXPECT_EQ(m.exitCode, 1) << describe(m);
+        EXPECT_TRUE(QString::fromLocal8Bit(m.err).contains(
+            "Only 1- and 2-port files can be read (this file has 18 values per frequency)"))
+            << describe(m);
+        EXPECT_FALSE(QFile::exists(s2p));
+    }
+}
+
+// The velocity factor of a cable lies in (0, 1]; anything else is a usage error.
+TEST(CliFiles, TdrVelocityFactorRange) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath("cable.s1p");
+    ASSERT_TRUE(write_s1p(in, points(101, [](int i) {
+                              return std::polar(1.0, -0.3 * i);
+                          })));
+    for (const char *v : {"-1", "0", "2", "1e300", "nan", "inf"}) {
+        SCOPED_TRACE(v);
+        const ChildResult r = cli({"tdr", in, "--velocity-factor", v});
+        EXPECT_EQ(r.exitCode, 2) << describe(r);
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    const ChildResult ok = cli({"tdr", in, "--velocity-factor", "1"});
+    EXPECT_EQ(ok.exitCode, 0) << describe(ok);
+    // Step 1 MHz, V = 1: c / (2 * 1 MHz) = 149.896229 m.
+    EXPECT_TRUE(ok.errLines().contains("vantrel-cli: note: lengths beyond the 149.90 m this "
+                                       "sweep can resolve read short: use a narrower span or "
+                                       "more points"))
+        << describe(ok);
 }

@@ -163,7 +163,7 @@ TEST_F(CalibrationWindowTest, InitialWindow) {
         {"OpenC2", w.cal_open_box, "C2 (F(e-36))", "0"},
         {"OpenC3", w.cal_open_box, "C3 (F(e-45))", "0"},
         {"OpenDelay", w.cal_open_box, "Offset Delay (ps)", "0"},
-        {"LoadR", w.cal_load_box, "Resistance (\u03a9)", "50"},
+        {"LoadR", w.cal_load_box, "Resistance (\u2126)", "50"},
         {"LoadL", w.cal_load_box, "Inductance (H(e-12))", "0"},
         {"LoadDelay", w.cal_load_box, "Offset Delay (ps)", "0"},
         {"ThroughDelay", w.cal_through_box, "Offset Delay (ps)", "0"},

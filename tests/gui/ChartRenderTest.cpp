@@ -7,6 +7,7 @@
 #include "charts/MagnitudeChart.h"
 #include "charts/PolarChart.h"
 #include "charts/SmithChart.h"
+#include "charts/VSWRChart.h"
 
 #include <QImage>
 #include <QResizeEvent>
@@ -163,3 +164,92 @@ TEST(ChartRender, DarkSchemeIsReadable) {
 }
 
 } // namespace
+
+// Missing points (NaN, infinite) are not drawn and break the line: with lines on, nothing of
+// the trace lies outside the unit circle (radius 125 around (145, 145), plus the pen).
+TEST(ChartRender, MissingPointsDrawNothingOutsideTheCircle) {
+    const double nan = NAN, inf = INFINITY;
+    DatapointList points;
+    for (int i = 0; i < 40; ++i) {
+        const std::complex<double> g = std::polar(0.5, i * 0.15);
+        points.emplace_back(1000000 * (i + 1), g.real(), g.imag());
+    }
+    points[10].re = nan;
+    points[20].im = inf;
+    points[30] = {31000000, -inf, nan};
+    points.back().re = nan; // a missing last point too
+    for (const bool polar : {false, true}) {
+        SCOPED_TRACE(polar ? "polar" : "smith");
+        guiTestApp();
+        std::unique_ptr<SquareChart> chart;
+        if (polar)
+            chart = std::make_unique<PolarChart>(QStringLiteral("S21 Polar Plot"));
+        else
+            chart = std::make_unique<SmithChart>(QStringLiteral("S11 Smith Chart"));
+        chart->setSweepColor(kTrace);
+        chart->setReferenceColor(kTrace);
+        chart->setDrawLines(true);
+        chart->setPointSize(3);
+        chart->setData(points);
+        chart->setReference(points);
+        const QImage image = chart_catalog::render(chart.get(), QSize(290, 290));
+        int inside = 0, outside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == kTrace)
+                    ++(std::hypot(x - 145, y - 145) <= 128 ? inside : outside);
+        EXPECT_GT(inside, 100);
+        EXPECT_EQ(outside, 0);
+    }
+}
+
+// An exact zero of S21 is -inf dB, drawn on the bottom edge; a NaN point is a gap, not a
+// spike to 0 dB.
+TEST(ChartRender, ZeroGainOnTheBottomEdgeAndNaNAsAGap) {
+    guiTestApp();
+    LogMagChart chart(QStringLiteral("S21 Gain"));
+    chart.setSweepColor(kTrace);
+    chart.setPointSize(3);
+    chart.minDisplayValue = ChartNumber::whole(-20);
+    chart.maxDisplayValue = ChartNumber::whole(0);
+    chart.setFixedValues(true);
+    DatapointList points;
+    for (int i = 0; i < 101; ++i)
+        points.emplace_back(1000000 + 1000000 * i, std::pow(10, -10 / 20.0), 0.0);
+    points[50] = {51000000, 0.0, 0.0};
+    points[25].re = NAN;
+    chart.setData(points);
+    const QImage image = chart_catalog::render(&chart, QSize(300, 300));
+    // -10 dB: row 30 + 125 = 155. 51 MHz: column 155; bottom edge 280.
+    EXPECT_EQ(image.pixelColor(30, 155), kTrace);
+    EXPECT_TRUE(near(image, 155, 280, kTrace, 1));
+    for (int y = 20; y < 140; ++y)
+        for (int x = 25; x < 285; ++x)
+            ASSERT_NE(image.pixelColor(x, y), kTrace) << x << "," << y;
+    // Automatic range: the zero and the NaN do not stretch it (every finite point is -10 dB).
+    chart.setFixedValues(false);
+    chart_catalog::render(&chart, QSize(300, 300));
+    EXPECT_EQ(chart.minValue.text(), "-10");
+    EXPECT_EQ(chart.maxValue.text(), "-10");
+}
+
+// |S11| of 1 + 1e-7 (a lossless simulated filter) is an infinite VSWR, drawn at the top edge;
+// the log axis bottom reads "1".
+TEST(ChartRender, VswrOfUnityOnTheTopEdge) {
+    guiTestApp();
+    VSWRChart chart(QStringLiteral("S11 VSWR"));
+    chart.setSweepColor(kTrace);
+    chart.setPointSize(3);
+    DatapointList points;
+    for (int i = 0; i < 101; ++i)
+        points.emplace_back(1000000 + 1000000 * i, 0.5, 0.0); // VSWR 3
+    points[50].re = 1 + 1e-7;
+    chart.setData(points);
+    const QImage image = chart_catalog::render(&chart, QSize(300, 300));
+    EXPECT_EQ(double(chart.maxVSWR), 3.0);
+    EXPECT_TRUE(near(image, 155, 30, kTrace, 1));
+    EXPECT_EQ(image.pixelColor(30, 30), kTrace); // VSWR 3 is the top of 1...3
+    chart.setLogarithmicY(true);
+    const QImage logImage = chart_catalog::render(&chart, QSize(300, 300));
+    EXPECT_TRUE(near(logImage, 155, 30, kTrace, 1));
+}

@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 
 #include "markers/Marker.h"
+#include "rf/Formatting.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -9,6 +10,9 @@
 #include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
 
 namespace {
 
@@ -111,3 +115,37 @@ TEST(Marker, ColourAndCancelledDialog) {
 }
 
 } // namespace
+
+namespace {
+// Readouts at the middle of three points whose middle S11 and S21 are as given.
+std::map<QString, QString> readouts(Datapoint s11, Datapoint s21) {
+    guiTestApp();
+    Marker m(QStringLiteral("Marker 1"), Qt::red);
+    const DatapointList a = {{1000000, 0.5, 0}, s11, {3000000, 0.5, 0}};
+    const DatapointList b = {{1000000, 0.5, 0}, s21, {3000000, 0.5, 0}};
+    m.location = 1;
+    m.updateLabels(a, b);
+    std::map<QString, QString> out;
+    for (const QString &key : Marker::fieldKeys())
+        out[key] = m.fieldText(key);
+    return out;
+}
+} // namespace
+
+// A missing point reads "-" everywhere but its frequency; an exact zero is "-inf dB"; |S11|
+// at or above unity is an infinite VSWR.
+TEST(Marker, EdgeValueReadouts) {
+    auto r = readouts({2000000, NAN, 0.0}, {2000000, 0.0, 0.0});
+    EXPECT_EQ(r["actualfreq"], format_frequency(2000000));
+    for (const char *key : {"impedance", "admittance", "s11polar", "serr", "serl", "serc",
+                            "serlc", "parr", "parc", "parl", "parlc", "returnloss", "vswr",
+                            "s11q", "s11phase"})
+        EXPECT_EQ(r[key], "-") << key;
+    EXPECT_EQ(r["s21gain"], "-inf dB");
+
+    r = readouts({2000000, 1 + 1e-7, 0.0}, {2000000, 0.0, INFINITY});
+    EXPECT_EQ(r["vswr"], "inf");
+    EXPECT_EQ(r["s21gain"], "-");
+    EXPECT_EQ(r["s21phase"], "-");
+    EXPECT_EQ(r["s21groupdelay"], "-");
+}

@@ -290,3 +290,25 @@ TEST_F(TDRChartTest, MarginsGrowWithTheFont) {
     EXPECT_GT(chart->topMargin, 20);
     EXPECT_EQ(chart->plot().leftMargin, chart->leftMargin);
 }
+
+// A plain drag that picks up Control on the way does not zoom on release; a press with
+// Control held does, as in the frequency charts.
+TEST_F(TDRChartTest, ZoomBoxStartsOnlyOnAControlPress) {
+    loadCable();
+    const auto send = [this](QEvent::Type type, QPoint at, Qt::MouseButtons buttons,
+                             Qt::KeyboardModifiers mods) {
+        QMouseEvent e(type, at, Qt::LeftButton, buttons, mods);
+        QApplication::sendEvent(chart.get(), &e);
+    };
+    send(QEvent::MouseButtonPress, {130, 120}, Qt::LeftButton, Qt::NoModifier);
+    send(QEvent::MouseMove, {180, 170}, Qt::LeftButton, Qt::ControlModifier);
+    send(QEvent::MouseButtonRelease, {230, 220}, Qt::NoButton, Qt::ControlModifier);
+    EXPECT_FALSE(chart->fixedSpan);
+    EXPECT_FALSE(chart->fixedValues);
+
+    send(QEvent::MouseButtonPress, {130, 120}, Qt::LeftButton, Qt::ControlModifier);
+    send(QEvent::MouseMove, {180, 170}, Qt::LeftButton, Qt::ControlModifier);
+    send(QEvent::MouseButtonRelease, {230, 220}, Qt::NoButton, Qt::ControlModifier);
+    EXPECT_TRUE(chart->fixedSpan);
+    EXPECT_TRUE(chart->fixedValues);
+}

@@ -90,7 +90,7 @@ TEST_F(TDRWindowTest, VelocityEntries) {
     EXPECT_EQ(box->currentText(), "Polyethylene (0.66)");
     EXPECT_TRUE(box->itemText(7).isEmpty()); // the separators
     EXPECT_TRUE(box->itemText(29).isEmpty());
-    EXPECT_EQ(box->itemText(8), QString::fromUtf8("RG-6/U PE 75\u03a9 (Belden 8215) (0.66)"));
+    EXPECT_EQ(box->itemText(8), QString::fromUtf8("RG-6/U PE 75\u2126 (Belden 8215) (0.66)"));
     EXPECT_EQ(box->itemText(30), "Custom");
     EXPECT_EQ(box->itemData(30).toDouble(), -1.0);
     EXPECT_FALSE(tdr->tdr_velocity_input->isEnabled());
@@ -151,6 +151,39 @@ TEST_F(TDRWindowTest, LengthLabelsFollowDataAndUserEdits) {
     EXPECT_EQ(w->tdr_result_label->text(), main);
     type(tdr->tdr_velocity_input, "nan");
     EXPECT_EQ(updates, 3);
+    // Outside 0 < V <= 1 the field is refused the same way.
+    for (const char *v : {"-1", "0", "2", "1e300"}) {
+        type(tdr->tdr_velocity_input, v);
+        EXPECT_EQ(updates, 3) << v;
+        EXPECT_EQ(tdr->tdr_result_label->text(), window) << v;
+    }
+    type(tdr->tdr_velocity_input, "1");
+    EXPECT_EQ(updates, 4);
+}
+
+// Non-finite points refuse the sweep with a message; the range the step resolves is named
+// under the length (12 m swept 50 kHz to 900 MHz in 101 points reads 1.007 m).
+TEST_F(TDRWindowTest, NonFiniteSweepRefusedAndRangeNoted) {
+    auto w = makeWindow();
+    int updates = 0;
+    QObject::connect(tdr, &TDRWindow::updated, [&updates] { ++updates; });
+    w->saveData(openCable(12.0, 0.66, 50000, 8999500, 101), {}, "cable");
+    w->dataUpdated();
+    ASSERT_EQ(updates, 1);
+    EXPECT_TRUE(tdr->tdr_result_label->text().startsWith("1.00")) << tdr->tdr_result_label->text().toStdString();
+    EXPECT_EQ(tdr->tdr_range_label->text(),
+              "lengths beyond the 10.99 m this sweep can resolve read short: use a narrower "
+              "span or more points");
+
+    DatapointList bad = openCable(12.0, 0.66, 50000, 8999500, 101);
+    bad[40].re = NAN;
+    w->saveData(bad, {}, "bad");
+    w->dataUpdated();
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(tdr->tdr_result_label->text(),
+              "Cannot compute cable length: the sweep has values that are not numbers");
+    EXPECT_EQ(w->tdr_result_label->text(), "-");
+    EXPECT_TRUE(tdr->tdr_range_label->text().isEmpty());
 }
 
 TEST_F(TDRWindowTest, ZeroSpanClearsOnlyTheWindowsLabel) {

@@ -52,6 +52,13 @@ public:
 private:
     int count() const { return int(gains_.size()); }
 
+    // Whether point i has a higher gain than point j; a missing point (NaN) is never higher
+    // and is beaten by any point that is not missing.
+    bool higher(int i, int j) const {
+        const double a = gains_[size_t(i)], b = gains_[size_t(j)];
+        return a > b || (std::isnan(b) && !std::isnan(a));
+    }
+
     // The first point more than `x` dB below `level`, searching from `from` in `dir`; -1 if none.
     int search(Direction dir, int from, double level, double x) const {
         if (dir == Direction::Up) {
@@ -80,7 +87,7 @@ private:
     }
 
     bool startFromMarker() {
-        if (marker1_ < 0 || marker1_ >= count()) {
+        if (marker1_ < 0 || marker1_ >= count() || std::isnan(gains_[size_t(marker1_)])) {
             r_.result = QStringLiteral("Please place ") +
                         names_.value(0, QStringLiteral("Marker 1")) +
                         QStringLiteral(" in the passband.");
@@ -155,12 +162,12 @@ private:
         if (dir == Direction::Up) {
             peak = 0;
             for (int i = 0; i < initial; ++i)
-                if (gains_[size_t(i)] > gains_[size_t(peak)])
+                if (higher(i, peak))
                     peak = i;
         } else {
             peak = count() - 1;
             for (int i = count() - 1; i >= initial; --i)
-                if (gains_[size_t(i)] > gains_[size_t(peak)])
+                if (higher(i, peak))
                     peak = i;
         }
         move(0, s21_[size_t(peak)].freq);
@@ -198,7 +205,7 @@ private:
         }
         int peak = lowerInitial;
         for (int i = lowerInitial; i < upperInitial; ++i)
-            if (gains_[size_t(i)] > gains_[size_t(peak)])
+            if (higher(i, peak))
                 peak = i;
         const double level = gains_[size_t(peak)];
 
@@ -214,9 +221,13 @@ private:
     void bandStop() {
         int top = 0;
         for (int i = 1; i < count(); ++i)
-            if (gains_[size_t(i)] > gains_[size_t(top)])
+            if (higher(i, top))
                 top = i;
         const double level = gains_[size_t(top)];
+        if (std::isnan(level)) {
+            r_.result = QStringLiteral("Lower cutoff location not found.");
+            return;
+        }
         const int lower = search(Direction::Up, 0, level, 3.0);
         if (lower < 0) {
             r_.result = QStringLiteral("Lower cutoff location not found.");

@@ -3,6 +3,7 @@
 #include "analysis/FilterAnalysis.h"
 #include "rf/RFTools.h"
 
+#include <cmath>
 #include <vector>
 
 PeakResult peakSearch(const DatapointList &s11, const DatapointList &s21, PeakSource source,
@@ -29,8 +30,13 @@ PeakResult peakSearch(const DatapointList &s11, const DatapointList &s21, PeakSo
             break;
         }
     }
+    // Points that are not numbers are missing: they never win.
     size_t best = 0;
-    for (size_t i = 1; i < values.size(); ++i)
+    while (best < values.size() && std::isnan(values[best]))
+        ++best;
+    if (best == values.size())
+        return r;
+    for (size_t i = best + 1; i < values.size(); ++i)
         if (highest ? values[i] > values[best] : values[i] < values[best])
             best = i;
 
@@ -40,7 +46,7 @@ PeakResult peakSearch(const DatapointList &s11, const DatapointList &s21, PeakSo
     // The S21 list may be longer than the S11 list (a loaded file): then its own frequency.
     r.freqHz = best < s11.size() ? s11[best].freq : list[best].freq;
     r.frequencyText = RFTools::formatFrequency(double(r.freqHz));
-    static const char *const suffixes[] = {"", " \u03a9", " \u03a9", " dB"};
+    static const char *const suffixes[] = {"", " \u2126", " \u2126", " dB"};
     r.valueText = places_text(r.value, 3) + QString::fromUtf8(suffixes[int(source)]);
     return r;
 }

@@ -43,6 +43,10 @@ TDRProfile::Status TDRProfile::compute(const DatapointList &s11, double velocity
     const double df = double(s11[1].freq - s11[0].freq);
     if (df == 0.0)
         return Status::ZeroSpan;
+    const size_t usedPoints = std::min<size_t>(n, fftLength);
+    for (size_t m = 0; m < usedPoints; ++m)
+        if (!s11[m].finite())
+            return Status::NotFinite;
 
     if (window_.size() != n) {
         window_.resize(n);
@@ -114,6 +118,7 @@ TDRProfile::Status TDRProfile::compute(const DatapointList &s11, double velocity
 
     peak = int(std::max_element(td.begin(), td.end()) - td.begin());
     length = round_decimals(distance_axis[size_t(peak)] / 2.0, 3);
+    unambiguousRange = speedOfLight * velocityFactor / (2.0 * std::abs(df));
     return Status::Computed;
 }
 
@@ -127,4 +132,14 @@ QString tdr_length_text(double metres) {
 
 QString tdr_short_length_text(double metres) {
     return plain_decimal_text(metres) + QStringLiteral(" m");
+}
+
+QString tdr_range_note(double unambiguousRangeMetres) {
+    return QStringLiteral("lengths beyond the %1 m this sweep can resolve read short: use a "
+                          "narrower span or more points")
+        .arg(fixed_decimals_text(unambiguousRangeMetres, 2));
+}
+
+bool tdr_velocity_valid(double velocityFactor) {
+    return velocityFactor > 0.0 && velocityFactor <= 1.0;
 }

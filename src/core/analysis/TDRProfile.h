@@ -17,7 +17,7 @@ public:
     static constexpr int stepLength = 2 * fftLength - 1;
     static constexpr double speedOfLight = 299792458.0; // m/s
 
-    enum class Status { Computed, TooFewPoints, ZeroSpan };
+    enum class Status { Computed, TooFewPoints, ZeroSpan, NotFinite };
 
     TDRProfile();
     ~TDRProfile();
@@ -25,7 +25,8 @@ public:
     TDRProfile &operator=(const TDRProfile &) = delete;
 
     // Recomputes everything from `s11` (ascending) for the velocity factor. On TooFewPoints
-    // (under two points) and ZeroSpan (the first two frequencies equal) nothing changes.
+    // (under two points), ZeroSpan (the first two frequencies equal) and NotFinite (a point
+    // with a NaN or infinite value, which would spread over the whole profile) nothing changes.
     Status compute(const DatapointList &s11, double velocityFactor);
 
     // Empty until the first computation.
@@ -36,6 +37,9 @@ public:
     double minZ = 0.0, maxZ = 0.0;       // extremes of the finite step_response_Z values
     int peak = -1;                       // index of the largest td (the first on a tie)
     double length = 0.0;                 // one-way distance of the peak, metres, 3 decimals
+    // One-way length the sweep's frequency step can tell apart, c * V / (2 * step), metres: a
+    // longer cable wraps around and reads short.
+    double unambiguousRange = 0.0;
 
 private:
     struct Fft;
@@ -50,3 +54,9 @@ private:
 QString tdr_length_text(double metres);
 // "12.345 m"
 QString tdr_short_length_text(double metres);
+// The note shown beside a length: "lengths beyond the 10.99 m this sweep can resolve read
+// short: use a narrower span or more points" (metres to 2 decimals).
+QString tdr_range_note(double unambiguousRangeMetres);
+
+// Whether a velocity factor can be used: 0 < V <= 1.
+bool tdr_velocity_valid(double velocityFactor);

@@ -4,6 +4,7 @@
 #include "rf/RFTools.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr size_t kMaxShown = 3;
@@ -21,6 +22,9 @@ std::vector<VswrSection> vswrSections(const DatapointList &s11, double limit) {
     const int last = int(s11.size()) - 1;
     for (int i = 0; i < last; ++i) {
         const double v = s11[size_t(i)].vswr();
+        // A missing point neither opens nor closes a dip.
+        if (std::isnan(v))
+            continue;
         if (v < limit) {
             if (!open) {
                 current = {i, i, i};

@@ -24,7 +24,7 @@ const std::vector<StandardModel> &standard_models() {
         {"load",
          "Load",
          &Calibration::useIdealLoad,
-         {{"LoadR", "Resistance (\u03a9)", "50", 1.0, &Calibration::loadR},
+         {{"LoadR", "Resistance (\u2126)", "50", 1.0, &Calibration::loadR},
           {"LoadL", "Inductance (H(e-12))", "0", 1e12, &Calibration::loadL},
           {"LoadDelay", "Offset Delay (ps)", "0", 1e12, &Calibration::loadLength}}},
         {"through",

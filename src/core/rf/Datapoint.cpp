@@ -3,18 +3,31 @@
 #include "rf/RFTools.h"
 
 #include <cmath>
+#include <limits>
 
-double Datapoint::phase() const { return std::atan2(im, re); }
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+} // namespace
+
+bool Datapoint::finite() const { return std::isfinite(re) && std::isfinite(im); }
+
+double Datapoint::phase() const { return finite() ? std::atan2(im, re) : kNaN; }
 
 double Datapoint::gain() const {
+    if (!finite())
+        return kNaN;
     const double mag = std::hypot(re, im);
-    return mag > 0 ? 20.0 * std::log10(mag) : 0.0;
+    return mag > 0 ? 20.0 * std::log10(mag) : -kInf;
 }
 
 double Datapoint::vswr() const {
+    if (!finite())
+        return kNaN;
     const double mag = std::hypot(re, im);
-    if (mag == 1.0)
-        return 1.0;
+    // A reading at or above unity (a lossless device, or noise) reflects everything.
+    if (mag >= 1.0)
+        return kInf;
     return (1.0 + mag) / (1.0 - mag);
 }
 

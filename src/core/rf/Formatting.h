@@ -23,10 +23,10 @@ QString format_frequency_inputs(const QString &freqText);
 QString format_gain(double db, bool invert = false); // "-13.979 dB"
 QString format_q_factor(double q);                   // "∞" below 0 and above 10000
 QString format_vswr(double vswr);                    // "1.500"
-QString format_resistance(double ohms);              // "- Ω" when negative
+QString format_resistance(double ohms);              // "- Ω" when negative
 QString format_capacitance(double farads, bool allowNegative = true);
 QString format_inductance(double henries, bool allowNegative = true);
 QString format_group_delay(double seconds);
 QString format_phase(double radians); // "45.00°"
-// "50 -j25 Ω", "1.5k +j50m Ω"; "- " in place of a real part that is not positive.
+// "50 -j25 Ω", "1.5k +j50m Ω"; "- " in place of a real part that is not positive.
 QString format_complex_imp(std::complex<double> z);

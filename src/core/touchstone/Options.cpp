@@ -1,7 +1,7 @@
 #include "touchstone/Options.h"
 
-#include "app/Logging.h"
 #include "files/InputFile.h"
+#include "rf/Decimal.h"
 #include "touchstone/NumberText.h"
 
 #include <QStringList>
@@ -12,29 +12,21 @@
 
 namespace {
 
-const vlog::Logger logger("Vantrel.Touchstone");
-
-// Reads the resistance token: a whole number, or a decimal number truncated toward zero with a
-// warning. False when it is neither or does not fit.
-bool parseResistance(const QString &token, int *out) {
+// Reads the resistance token, a decimal number taken exactly ("15.063"). False when it is not
+// a finite number.
+bool parseResistance(const QString &token, double *out) {
     const std::string text = token.toStdString();
-    if (touchstone_text::parse_int(text, out))
-        return true;
     double value = 0;
     if (!touchstone_text::parse_double(text, &value) || !std::isfinite(value))
         return false;
-    const double truncated = std::trunc(value);
-    if (truncated < -2147483648.0 || truncated > 2147483647.0)
-        return false;
-    logger.warning(QStringLiteral("Non integer resistance value: %1").arg(files::quote(token)));
-    *out = int(truncated);
+    *out = value;
     return true;
 }
 
 } // namespace
 
 Options::Options(const QString &unit_, const QString &parameter_, const QString &format_,
-                 int resistance_)
+                 double resistance_)
     : unit(unit_.toLower()), parameter(parameter_.toLower()), format(format_.toLower()),
       resistance(resistance_) {
     if (!isUnit(unit))
@@ -43,8 +35,8 @@ Options::Options(const QString &unit_, const QString &parameter_, const QString 
         throw std::invalid_argument("Illegal parameter: " + parameter_.toStdString());
     if (!isFormat(format))
         throw std::invalid_argument("Illegal format: " + format_.toStdString());
-    if (resistance <= 0)
-        throw std::invalid_argument("Illegal resistance: " + std::to_string(resistance_));
+    if (!(resistance > 0) || !std::isfinite(resistance))
+        throw std::invalid_argument("Illegal resistance: " + plain_decimal(resistance_));
 }
 
 bool Options::isUnit(const QString &text) {
@@ -102,8 +94,15 @@ bool Options::parse(const QString &line, QString *failure) {
 
 QString Options::toString() const {
     return QStringLiteral("# %1 %2 %3 r %4")
-        .arg(unit, parameter, format, QString::number(resistance))
+        .arg(unit, parameter, format, resistanceText())
         .toUpper();
+}
+
+QString Options::resistanceText() const {
+    // Whole numbers as written in files ("50"), others in plain decimal text ("15.063").
+    if (resistance == std::trunc(resistance) && std::fabs(resistance) < 1e15)
+        return QString::number(qint64(resistance));
+    return plain_decimal_text(resistance);
 }
 
 int64_t Options::factor() const {

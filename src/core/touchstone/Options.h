@@ -12,16 +12,18 @@ public:
     // resistance is not above 0.
     explicit Options(const QString &unit = QStringLiteral("GHZ"),
                      const QString &parameter = QStringLiteral("S"),
-                     const QString &format = QStringLiteral("ma"), int resistance = 50);
+                     const QString &format = QStringLiteral("ma"), double resistance = 50);
 
     // Reads an option line ("# Hz S RI R 50"). Options the line does not give take their
     // defaults (GHz, S, MA, R 50). On a malformed line (a resistance of 0 or below included)
     // nothing changes and `failure` gets the reason, which ends with the line as written (its
-    // first 80 characters). Logs a warning for a non-integer resistance.
+    // first 80 characters). The resistance is kept exactly as written (15.063).
     bool parse(const QString &line, QString *failure = nullptr);
 
     // "# GHZ S MA R 50"
     QString toString() const;
+    // The resistance as text: "50", "15.063".
+    QString resistanceText() const;
     // Hz per unit of the file's frequencies.
     int64_t factor() const;
 
@@ -33,5 +35,5 @@ public:
     QString unit;
     QString parameter;
     QString format;
-    int resistance;
+    double resistance; // ohms
 };

@@ -195,6 +195,26 @@ struct Touchstone::Parse {
     QString failure;
     // The comments kept (and logged); the rest are only counted.
     std::optional<BoundedLines> comments;
+    // The line to blame for `failure` when it is not the line being read (0: that line).
+    qint64 failureLine = 0;
+    qint64 lineNumber = 0;
+    qint64 dataLines = 0;
+    // List sizes before this read, so a file that cannot be read as it is leaves none of its
+    // points behind.
+    std::array<size_t, 4> sizesBefore{};
+    // A noise-parameter block after two-port data: skipped to the end.
+    bool noise = false;
+    // A file of more than two ports: the values of its first frequency are being counted.
+    bool multiPort = false;
+    size_t multiPortValues = 0;
+    qint64 multiPortLine = 0;
+    // Only suspected (a second line without a frequency): confirmed when the first frequency
+    // holds 2 N^2 values, N >= 3; else it was a damaged line, reported as such.
+    bool multiPortSuspected = false;
+    QString damagedLine;
+    // HFSS notes: data not renormalised, per-port impedances given in comments.
+    bool notRenormalised = false;
+    bool portImpedances = false;
 };
 
 bool Touchstone::load() {
@@ -256,8 +276,12 @@ bool Touchstone::loads(std::string_view text) {
 void Touchstone::begin(Parse &parse) {
     failure_.clear();
     failureLine_ = 0;
+    droppedLines_ = 0;
+    firstDroppedLine_ = 0;
     parse.warnings = logger.enabled(vlog::Level::Warning);
     parse.comments.emplace(comments);
+    for (size_t k = 0; k < sdata.size(); ++k)
+        parse.sizesBefore[k] = sdata[k].size();
 }
 
 void Touchstone::reportLeftOut(const Parse &parse) {
@@ -277,15 +301,25 @@ bool Touchstone::parseLine(Parse &parse, std::string_view raw, qint64 lineNumber
     if (lineNumber == 1 && raw.substr(0, 3) == "\xEF\xBB\xBF")
         raw.remove_prefix(3);
     const std::string_view line = trimmed(raw);
+    parse.lineNumber = lineNumber;
     const bool ok = parse.stage == Parse::Stage::Comments ? parseOptionLine(parse, line)
                                                           : parseDataLine(parse, line);
-    return ok || stop(parse, parse.failure, lineNumber);
+    return ok || stop(parse, parse.failure, parse.failureLine > 0 ? parse.failureLine : lineNumber);
+}
+
+void Touchstone::noteComment(Parse &parse, std::string_view comment) {
+    const QString text = qs(comment).toLower();
+    if (text.contains(QLatin1String("not renormalized")))
+        parse.notRenormalised = true;
+    if (text.contains(QLatin1String("port[")) && text.contains(QLatin1Char('=')))
+        parse.portImpedances = true;
 }
 
 bool Touchstone::parseOptionLine(Parse &parse, std::string_view line) {
     if (!line.empty() && line[0] == '!') {
         if (parse.comments->add(line))
             logger.info(comments.last());
+        noteComment(parse, line);
         return true;
     }
     parse.stage = Parse::Stage::Data;
@@ -323,8 +357,12 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
         if (parse.comments->add(line) && parse.warnings)
             logger.warning(
                 QStringLiteral("Comment after header: %1").arg(files::quote(comments.last())));
+        noteComment(parse, line);
         return true;
     }
+    if (parse.noise || parse.multiPort)
+        return skipDataLine(parse, line);
+    ++parse.dataLines;
 
     auto noteFrequency = [&](int64_t freq) {
         if (freq <= parse.previous) {
@@ -350,16 +388,35 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
         count = splitFields(body, &first, fields);
         if (!frequencyHz(first, parse.factor, &freq))
             return fail("Not a frequency: ");
+        // Touchstone 1.1 puts a two-port file's noise parameters (frequency and four values)
+        // after its network data, starting at a frequency not above the last one.
+        if (parse.haveExpected && parse.expected == kMaxValues && count == 4 &&
+            freq <= parse.previous) {
+            parse.noise = true;
+            logger.info(QStringLiteral("Noise parameters from line %1 on skipped")
+                            .arg(parse.lineNumber));
+            return skipDataLine(parse, line);
+        }
+        // More than two ports: the first line holds 2, 3 or more than 4 pairs, or a two-port
+        // looking first line is followed by a line without a frequency (an even field count).
+        const bool multiPort =
+            parse.haveExpected
+                ? parse.dataLines == 2 && parse.expected == kMaxValues && count % 2 != 0
+                : count % 2 == 0 && count != 2 && count != kMaxValues;
+        if (multiPort) {
+            parse.multiPort = true;
+            parse.multiPortLine = parse.lineNumber;
+            parse.multiPortValues = parse.haveExpected ? parse.expected + count + 1 : count;
+            parse.multiPortSuspected = parse.haveExpected;
+            parse.damagedLine = QStringLiteral("Inconsistent number of pairs: ") +
+                                files::quote(line);
+            return true;
+        }
         noteFrequency(freq);
 
         if (!parse.haveExpected) {
             if (count % 2 != 0)
                 return fail("Data values aren't pairs: ");
-            if (count > kMaxValues)
-                return fail("More than four value pairs: ");
-            if (parse.convert && count != 2 && count != kMaxValues)
-                return fail("Only one- and two-port data can be converted to S-parameters at "
-                            "50 ohm: ");
             parse.expected = count;
             parse.haveExpected = true;
             reserveLists(parse, line.size(), count / 2);
@@ -371,6 +428,9 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
             if (!touchstone_text::parse_double(fields[i], &values[i]))
                 return fail("Not a number: ");
     }
+    for (size_t i = 0; i < count; ++i)
+        if (!std::isfinite(values[i]))
+            return notFinite(parse, line);
     std::array<renormalise::Complex, 4> points;
     for (size_t i = 0; i + 1 < count; i += 2) {
         const double a = values[i], b = values[i + 1];
@@ -393,9 +453,61 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
         }
     }
     for (size_t k = 0; k < count / 2; ++k)
+        if (!std::isfinite(points[k].real()) || !std::isfinite(points[k].imag()))
+            return notFinite(parse, line);
+    for (size_t k = 0; k < count / 2; ++k)
         if (keep[k])
             sdata[k].emplace_back(freq, points[k].real(), points[k].imag());
     return true;
+}
+
+bool Touchstone::notFinite(Parse &parse, std::string_view line) {
+    if (!dropNonFinite) {
+        parse.failure = QStringLiteral("Value is not a finite number: ") + files::quote(line);
+        return false;
+    }
+    if (droppedLines_++ == 0)
+        firstDroppedLine_ = parse.lineNumber;
+    return true;
+}
+
+// A line of a noise block, or of a file with more than two ports whose first frequency's
+// values are being counted.
+bool Touchstone::skipDataLine(Parse &parse, std::string_view line) {
+    std::string_view first;
+    std::string_view fields[kMaxValues];
+    const size_t count = splitFields(line.substr(0, line.find('!')), &first, fields);
+    if (parse.noise) {
+        if (count == 4)
+            return true;
+        parse.failure = QStringLiteral("Not a noise parameter line: ") + files::quote(line);
+        return false;
+    }
+    // A line of an odd number of fields starts the next frequency: the first one is complete.
+    const size_t total = count + 1;
+    if (total % 2 == 0) {
+        parse.multiPortValues += total;
+        return true;
+    }
+    return refuseMultiPort(parse);
+}
+
+bool Touchstone::refuseMultiPort(Parse &parse) {
+    parse.failureLine = parse.multiPortLine;
+    if (parse.multiPortSuspected) {
+        const size_t squared = parse.multiPortValues / 2;
+        const auto ports = size_t(std::lround(std::sqrt(double(squared))));
+        if (parse.multiPortValues % 2 != 0 || ports < 3 || ports * ports != squared) {
+            parse.failure = parse.damagedLine;
+            return false;
+        }
+    }
+    for (size_t k = 0; k < sdata.size(); ++k)
+        sdata[k].resize(parse.sizesBefore[k]);
+    parse.failure = QStringLiteral("Only 1- and 2-port files can be read (this file has %1 "
+                                   "values per frequency)")
+                        .arg(parse.multiPortValues);
+    return false;
 }
 
 // Room for as many more points as lines `lineBytes` long fit in the text, so a large file fills
@@ -418,7 +530,21 @@ void Touchstone::reserveLists(const Parse &parse, size_t lineBytes, size_t lists
 bool Touchstone::end(Parse &parse) {
     if (parse.stage == Parse::Stage::Comments)
         return stop(parse, QStringLiteral("Missing option line"), 0);
+    if (parse.multiPort) {
+        refuseMultiPort(parse);
+        return stop(parse, parse.failure, parse.failureLine);
+    }
     reportLeftOut(parse);
+    if (parse.notRenormalised && parse.portImpedances)
+        logger.warning(QStringLiteral("The data are not renormalized: they are referenced to "
+                                      "the port impedances the file's comments give, not to "
+                                      "R %1")
+                           .arg(opts.resistanceText()));
+    if (droppedLines_ > 0)
+        logger.warning(QStringLiteral("Dropped %1 lines with values that are not finite numbers, "
+                                      "the first at line %2")
+                           .arg(droppedLines_)
+                           .arg(firstDroppedLine_));
     if (parse.reorder) {
         logger.warning(QStringLiteral("Reordering data"));
         for (DatapointList &list : sdata)

@@ -13,7 +13,8 @@
 // points (frequencies in Hz, values as complex S-parameters at 50 ohm: Z and Y data and other
 // reference resistances are converted; G and H data are refused). A malformed line, or one longer
 // than files::kMaxLineBytes, ends the read with the points read so far; failures are logged,
-// never thrown, and failure() says why.
+// never thrown, and failure() says why. A two-port file's noise-parameter block is skipped; a
+// file of more than two ports is refused whole.
 class Touchstone {
 public:
     explicit Touchstone(const QString &filename);
@@ -31,18 +32,24 @@ public:
     // A list by name ("11", "21", "12", "22"); an empty list for any other name.
     const DatapointList &s(const QString &name) const;
     // Reference resistance in ohms, as given by the option line (the values are at 50 ohm).
-    int r() const { return opts.resistance; }
+    double r() const { return opts.resistance; }
 
     // Why the last load or loads stopped before the end (the failure text as logged), and the
     // 1-based line it stopped at (0 when no line was to blame); empty after a complete read.
     const QString &failure() const { return failure_; }
     qint64 failureLine() const { return failureLine_; }
+    // Lines left out by dropNonFinite in the last read, and the first of them (1-based).
+    qint64 droppedLines() const { return droppedLines_; }
+    qint64 firstDroppedLine() const { return firstDroppedLine_; }
 
     QString filename;
     std::array<DatapointList, 4> sdata;
     // Which of the four lists a read fills (all by default; every value is still checked). A
     // caller that uses only S11 and S21 saves the memory and time of the other two.
     std::array<bool, 4> keep{{true, true, true, true}};
+    // A value that is not a finite number ("nan", "inf", or a dB value too large) ends the read
+    // as a malformed line does; with this set, its line is left out and counted instead.
+    bool dropNonFinite = false;
     // The comment lines, in file order, up to BoundedLines::kBudgetBytes; the rest are counted
     // in one INFO line.
     QStringList comments;
@@ -59,7 +66,13 @@ private:
     void reserveLists(const Parse &parse, size_t lineBytes, size_t lists);
     bool stop(Parse &parse, const QString &failure, qint64 lineNumber);
     void reportLeftOut(const Parse &parse);
+    void noteComment(Parse &parse, std::string_view comment);
+    bool notFinite(Parse &parse, std::string_view line);
+    bool skipDataLine(Parse &parse, std::string_view line);
+    bool refuseMultiPort(Parse &parse);
 
     QString failure_;
     qint64 failureLine_ = 0;
+    qint64 droppedLines_ = 0;
+    qint64 firstDroppedLine_ = 0;
 };

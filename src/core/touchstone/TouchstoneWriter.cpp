@@ -25,8 +25,8 @@ constexpr char kLineEnd[] = "\n";
 // Roomy enough for a typical line, so the text grows about once.
 constexpr int kBytesPerS1PLine = 48;
 constexpr int kBytesPerS2PLine = 96;
-// Longest possible line: a frequency, four values, four zeros and the line end.
-constexpr size_t kMaxLineBytes = 24 + 4 * (1 + size_t(kPlainDecimalMaxChars)) + 16;
+// Longest possible line: a frequency, eight values and the line end.
+constexpr size_t kMaxLineBytes = 24 + 8 * (1 + size_t(kPlainDecimalMaxChars)) + 16;
 // Lines are made in blocks of about this size and handed on whole.
 constexpr size_t kBlockBytes = 1 << 20;
 constexpr char kHeader[] = "# Hz S RI R 50";
@@ -47,24 +47,39 @@ char *putLineStart(char *out, const Datapoint &p) {
     return putValue(out, p.im);
 }
 
-char *s1pLine(char *out, const DatapointList &s11, const DatapointList &, size_t i) {
-    out = putLineStart(out, s11[i]);
+// The lists a file is made of; S12 and S22 are written as zeros when absent.
+struct Lists {
+    const DatapointList &s11;
+    const DatapointList &s21;
+    const DatapointList *s12 = nullptr;
+    const DatapointList *s22 = nullptr;
+};
+
+char *s1pLine(char *out, const Lists &l, size_t i) {
+    out = putLineStart(out, l.s11[i]);
     return put(out, kLineEnd, sizeof kLineEnd - 1);
 }
 
-char *s2pLine(char *out, const DatapointList &s11, const DatapointList &s21, size_t i) {
-    out = putLineStart(out, s11[i]);
-    out = putValue(out, s21[i].re);
-    out = putValue(out, s21[i].im);
-    out = put(out, " 0 0 0 0", 8);
+char *s2pLine(char *out, const Lists &l, size_t i) {
+    out = putLineStart(out, l.s11[i]);
+    out = putValue(out, l.s21[i].re);
+    out = putValue(out, l.s21[i].im);
+    if (l.s12 && l.s22) {
+        out = putValue(out, (*l.s12)[i].re);
+        out = putValue(out, (*l.s12)[i].im);
+        out = putValue(out, (*l.s22)[i].re);
+        out = putValue(out, (*l.s22)[i].im);
+    } else {
+        out = put(out, " 0 0 0 0", 8);
+    }
     return put(out, kLineEnd, sizeof kLineEnd - 1);
 }
 
 // Makes the text of the first `n` points, header first, and hands it to `sink(data, size)` in
 // blocks of whole lines, reusing one buffer; false as soon as the sink fails.
 template <typename Line, typename Sink>
-bool makeText(const DatapointList &s11, const DatapointList &s21, size_t n, Line line,
-              Sink sink) {
+bool makeText(const Lists &lists, size_t n, Line line, Sink sink) {
+    const DatapointList &s11 = lists.s11;
     std::vector<char> block(std::min(kBlockBytes, n * kMaxLineBytes + 64) + kMaxLineBytes);
     char *const first = block.data();
     char *out = put(first, kHeader, sizeof kHeader - 1);
@@ -72,7 +87,7 @@ bool makeText(const DatapointList &s11, const DatapointList &s21, size_t n, Line
     for (size_t i = 0; i < n; ++i) {
         if (i > 0 && s11[i].freq == s11[i - 1].freq)
             continue;
-        out = line(out, s11, s21, i);
+        out = line(out, lists, i);
         if (size_t(out - first) >= kBlockBytes) {
             if (!sink(first, qint64(out - first)))
                 return false;
@@ -83,11 +98,10 @@ bool makeText(const DatapointList &s11, const DatapointList &s21, size_t n, Line
 }
 
 template <typename Line>
-QByteArray textOf(const DatapointList &s11, const DatapointList &s21, size_t n, Line line,
-                  int bytesPerLine) {
+QByteArray textOf(const Lists &lists, size_t n, Line line, int bytesPerLine) {
     QByteArray out;
     out.reserve(int(std::min<size_t>(n * size_t(bytesPerLine) + 32, size_t(INT_MAX / 2))));
-    makeText(s11, s21, n, line, [&out](const char *data, qint64 size) {
+    makeText(lists, n, line, [&out](const char *data, qint64 size) {
         out.append(data, int(size));
         return true;
     });
@@ -120,25 +134,24 @@ size_t touchstone_point_count(const DatapointList &s11) {
 }
 
 QByteArray s1p_text(const DatapointList &s11) {
-    return textOf(s11, s11, s11.size(), s1pLine, kBytesPerS1PLine);
+    return textOf({s11, s11}, s11.size(), s1pLine, kBytesPerS1PLine);
 }
 
 QByteArray s2p_text(const DatapointList &s11, const DatapointList &s21) {
-    return textOf(s11, s21, std::min(s11.size(), s21.size()), s2pLine, kBytesPerS2PLine);
+    return textOf({s11, s21}, std::min(s11.size(), s21.size()), s2pLine, kBytesPerS2PLine);
 }
 
 namespace {
 
 // Writes the text through the atomic writer block by block, never holding all of it.
 template <typename Line>
-bool writeText(const QString &path, const DatapointList &s11, const DatapointList &s21, size_t n,
-               Line line, QString *error) {
+bool writeText(const QString &path, const Lists &lists, size_t n, Line line, QString *error) {
     logger.debug(QStringLiteral("Opening %1 for writing").arg(path));
     AtomicFile file(path);
     if (!file.open())
         return fail(file.errorString(), error);
     logger.debug(QStringLiteral("Writing file"));
-    const bool written = makeText(s11, s21, n, line, [&file](const char *data, qint64 size) {
+    const bool written = makeText(lists, n, line, [&file](const char *data, qint64 size) {
         return file.write(data, size);
     });
     if (!written || !file.commit())
@@ -164,7 +177,7 @@ bool write_touchstone(const QString &path, const QByteArray &text, QString *erro
 bool write_s1p(const QString &path, const DatapointList &s11, QString *error) {
     if (s11.empty())
         return nothingStored(error);
-    return writeText(path, s11, s11, s11.size(), s1pLine, error);
+    return writeText(path, {s11, s11}, s11.size(), s1pLine, error);
 }
 
 bool write_s2p(const QString &path, const DatapointList &s11, const DatapointList &s21,
@@ -176,5 +189,18 @@ bool write_s2p(const QString &path, const DatapointList &s11, const DatapointLis
                         .arg(s21.size())
                         .arg(s11.size()),
                     error);
-    return writeText(path, s11, s21, s11.size(), s2pLine, error);
+    return writeText(path, {s11, s21}, s11.size(), s2pLine, error);
+}
+
+bool write_s2p(const QString &path, const DatapointList &s11, const DatapointList &s21,
+               const DatapointList &s12, const DatapointList &s22, QString *error) {
+    if (s11.empty() || s21.empty())
+        return nothingStored(error);
+    const size_t fewest = std::min({s21.size(), s12.size(), s22.size()});
+    if (fewest < s11.size())
+        return fail(QStringLiteral("S21, S12 or S22 data has fewer points (%1) than S11 data (%2)")
+                        .arg(fewest)
+                        .arg(s11.size()),
+                    error);
+    return writeText(path, {s11, s21, &s12, &s22}, s11.size(), s2pLine, error);
 }

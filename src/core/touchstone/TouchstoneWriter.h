@@ -29,3 +29,7 @@ bool write_s1p(const QString &path, const DatapointList &s11, QString *error = n
 // `s21` is shorter than `s11` (nothing is written then), or when the write failed.
 bool write_s2p(const QString &path, const DatapointList &s11, const DatapointList &s21,
                QString *error = nullptr);
+// The same with the file's own S12 and S22 (a converted two-port file), each at least as long
+// as `s11`.
+bool write_s2p(const QString &path, const DatapointList &s11, const DatapointList &s21,
+               const DatapointList &s12, const DatapointList &s22, QString *error = nullptr);

@@ -176,8 +176,8 @@ void TDRChart::setMaximumLength() {
 }
 
 void TDRChart::setMinimumImpedance() {
-    const auto v = askNumber(this, QStringLiteral("Minimum impedance (\u03a9)"),
-                             QStringLiteral("Set minimum impedance (\u03a9)"), minImpedance, 0.0);
+    const auto v = askNumber(this, QStringLiteral("Minimum impedance (\u2126)"),
+                             QStringLiteral("Set minimum impedance (\u2126)"), minImpedance, 0.0);
     if (!v || (fixedValues && *v >= maxImpedance))
         return;
     minImpedance = *v;
@@ -187,8 +187,8 @@ void TDRChart::setMinimumImpedance() {
 }
 
 void TDRChart::setMaximumImpedance() {
-    const auto v = askNumber(this, QStringLiteral("Maximum impedance (\u03a9)"),
-                             QStringLiteral("Set maximum impedance (\u03a9)"), maxImpedance, 0.1);
+    const auto v = askNumber(this, QStringLiteral("Maximum impedance (\u2126)"),
+                             QStringLiteral("Set maximum impedance (\u2126)"), maxImpedance, 0.1);
     if (!v || (fixedValues && *v <= minImpedance))
         return;
     maxImpedance = *v;
@@ -295,13 +295,13 @@ void TDRChart::mouseMoveEvent(QMouseEvent *event) {
         moveStartY = event->y();
         return;
     }
+    // Only a press with Control held starts a box (the base's press); holding Control later
+    // in a plain drag just follows the pointer, as in the frequency charts.
     if (event->modifiers() == Qt::ControlModifier) {
         event->accept();
-        if (!draggedBox) {
-            draggedBox = true;
-            draggedBoxStart = event->pos();
-        }
         draggedBoxCurrent = event->pos();
+        if (!draggedBox)
+            draggedBoxStart = event->pos();
         update();
         return;
     }

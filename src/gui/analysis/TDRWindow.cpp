@@ -18,6 +18,9 @@ const vlog::Logger logger("Vantrel.Analysis");
 
 constexpr double kCustom = -1.0;
 
+const QString kNotFiniteText =
+    QStringLiteral("Cannot compute cable length: the sweep has values that are not numbers");
+
 struct Velocity {
     const char *text; // UTF-8
     double factor;    // 0: a separator
@@ -32,17 +35,17 @@ const Velocity kVelocities[] = {
     {"Semi-solid PE (SSPE) (0.84)", 0.84},
     {"Air (Helical spacers) (0.94)", 0.94},
     {nullptr, 0},
-    {"RG-6/U PE 75\u03a9 (Belden 8215) (0.66)", 0.66},
-    {"RG-6/U Foam 75\u03a9 (Belden 9290) (0.81)", 0.81},
-    {"RG-8/U PE 50\u03a9 (Belden 8237) (0.66)", 0.66},
+    {"RG-6/U PE 75\u2126 (Belden 8215) (0.66)", 0.66},
+    {"RG-6/U Foam 75\u2126 (Belden 9290) (0.81)", 0.81},
+    {"RG-8/U PE 50\u2126 (Belden 8237) (0.66)", 0.66},
     {"RG-8/U Foam (Belden 8214) (0.78)", 0.78},
     {"RG-8/U (Belden 9913) (0.84)", 0.84},
     {"RG-8X (Belden 9258) (0.82)", 0.82},
-    {"RG-11/U 75\u03a9 Foam HDPE (Belden 9292) (0.84)", 0.84},
-    {"RG-58/U 52\u03a9 PE (Belden 9201) (0.66)", 0.66},
-    {"RG-58A/U 54\u03a9 Foam (Belden 8219) (0.73)", 0.73},
-    {"RG-59A/U PE 75\u03a9 (Belden 8241) (0.66)", 0.66},
-    {"RG-59A/U Foam 75\u03a9 (Belden 8241F) (0.78)", 0.78},
+    {"RG-11/U 75\u2126 Foam HDPE (Belden 9292) (0.84)", 0.84},
+    {"RG-58/U 52\u2126 PE (Belden 9201) (0.66)", 0.66},
+    {"RG-58A/U 54\u2126 Foam (Belden 8219) (0.73)", 0.73},
+    {"RG-59A/U PE 75\u2126 (Belden 8241) (0.66)", 0.66},
+    {"RG-59A/U Foam 75\u2126 (Belden 8241F) (0.78)", 0.78},
     {"RG-174 PE (Belden 8216)(0.66)", 0.66},
     {"RG-174 Foam (Belden 7805R) (0.735)", 0.735},
     {"RG-213/U PE (Belden 8267) (0.66)", 0.66},
@@ -81,6 +84,9 @@ TDRWindow::TDRWindow(Vantrel *mainWindow) : QWidget(mainWindow, Qt::Window), app
 
     tdr_result_label = new QLabel;
     layout->addRow(QStringLiteral("Estimated cable length:"), tdr_result_label);
+    tdr_range_label = new QLabel;
+    tdr_range_label->setWordWrap(true);
+    layout->addRow(QString(), tdr_range_label);
 
     connect(tdr_velocity_dropdown, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { updateTDR(); });
@@ -110,14 +116,27 @@ void TDRWindow::updateTDR(const DatapointList &s11) {
         return;
     bool ok = false;
     const double velocity = tdr_velocity_input->text().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(velocity))
+    // Outside 0 < V <= 1 the field is refused as a text that is not a number.
+    if (!ok || !tdr_velocity_valid(velocity))
         return;
-    if (profile.compute(s11, velocity) == TDRProfile::Status::ZeroSpan) {
+    switch (profile.compute(s11, velocity)) {
+    case TDRProfile::Status::ZeroSpan:
         tdr_result_label->clear();
+        tdr_range_label->clear();
         logger.info(QStringLiteral("Cannot compute cable length at 0 span"));
         return;
+    case TDRProfile::Status::NotFinite:
+        tdr_result_label->setText(kNotFiniteText);
+        tdr_range_label->clear();
+        app->tdr_result_label->setText(QStringLiteral("-"));
+        logger.info(kNotFiniteText);
+        return;
+    case TDRProfile::Status::TooFewPoints:
+    case TDRProfile::Status::Computed:
+        break;
     }
     tdr_result_label->setText(tdr_length_text(profile.length));
+    tdr_range_label->setText(tdr_range_note(profile.unambiguousRange));
     app->tdr_result_label->setText(tdr_short_length_text(profile.length));
     Q_EMIT updated();
 }

@@ -28,6 +28,8 @@ public:
     QComboBox *tdr_velocity_dropdown = nullptr;
     QLineEdit *tdr_velocity_input = nullptr;
     QLabel *tdr_result_label = nullptr;
+    // Under the length: how far the sweep's frequency step can see.
+    QLabel *tdr_range_label = nullptr;
     QFormLayout *layout = nullptr;
 
 Q_SIGNALS:

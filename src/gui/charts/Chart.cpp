@@ -180,7 +180,8 @@ Marker *Chart::getActiveMarker() const {
 const Datapoint *Chart::markerPoint(const Marker *m) const {
     if (m->location < 0 || size_t(m->location) >= data().size())
         return nullptr;
-    return &data()[size_t(m->location)];
+    const Datapoint &p = data()[size_t(m->location)];
+    return p.finite() ? &p : nullptr; // a missing point has no place to mark
 }
 
 Marker *Chart::getNearestMarker(int x, int y) const {

@@ -14,12 +14,18 @@ LogMagChart::LogMagChart(const QString &name_, QWidget *parent) : FrequencyChart
 
 double LogMagChart::logMag(const Datapoint &p) const {
     // The point's gain from the squared magnitude: one logarithm, no hypot (the hot path).
+    // Zero is -inf dB; a value that is not a number stays NaN (missing).
     const double power = p.re * p.re + p.im * p.im;
-    const double gain = power > 0 ? 10.0 * std::log10(power) : 0.0;
+    const double gain = power > 0 ? 10.0 * std::log10(power) : power == 0 ? -INFINITY : NAN;
     return isInverted ? -gain : gain;
 }
 
 int LogMagChart::rowOf(double db) const {
+    // An exact zero (-inf dB) sits on the bottom edge; +inf (its return loss) on the top one.
+    if (db == -INFINITY)
+        return topMargin + chartHeight;
+    if (db == INFINITY)
+        return topMargin;
     if (!std::isfinite(db))
         return kNoRow;
     return valueRow(db, maxValue, span, topMargin, chartHeight);

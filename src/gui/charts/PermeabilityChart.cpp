@@ -26,12 +26,19 @@ PermeabilityChart::PermeabilityChart(const QString &name_, QWidget *parent)
     connect(yLogarithmicAction, &QAction::triggered, this, [this] { setLogarithmicY(true); });
 }
 
+namespace {
+// Ohms per (radian per second) to the axis unit, µΩ per Hz of ω.
+double perOmega(double ohms, int64_t freqHz) {
+    return ohms * 1e6 / (2.0 * M_PI * double(freqHz));
+}
+} // namespace
+
 double PermeabilityChart::reValue(const Datapoint &p) const {
-    return p.impedance().real() * 1e7 / double(p.freq);
+    return perOmega(p.impedance().real(), p.freq);
 }
 
 double PermeabilityChart::imValue(const Datapoint &p) const {
-    return p.impedance().imag() * 1e7 / double(p.freq);
+    return perOmega(p.impedance().imag(), p.freq);
 }
 
 void PermeabilityChart::setLogarithmicY(bool logarithmic) {

@@ -2,14 +2,14 @@
 
 #include "charts/DualTraceChart.h"
 
-// Resistance and reactance of S11 divided by frequency ("S11 R/ω & X/ω"), in µΩ per Hz, two
+// Resistance and reactance of S11 divided by frequency ("S11 R/ω & X/ω"), in µΩ per Hz, two
 // traces on one axis, logarithmic by default.
 class PermeabilityChart : public DualTraceChart {
     Q_OBJECT
 public:
     explicit PermeabilityChart(const QString &name, QWidget *parent = nullptr);
 
-    // R and X times 10^7 / f; not finite at 0 Hz.
+    // R / ω and X / ω in µΩ per Hz (ω = 2πf); not finite at 0 Hz.
     double reValue(const Datapoint &p) const override;
     double imValue(const Datapoint &p) const override;
     int reRow(double value) const override { return rowOf(value); }
@@ -27,7 +27,7 @@ public:
     QAction *yLogarithmicAction = nullptr;
 
 protected:
-    QString unit() const override { return QStringLiteral("\u00b5\u03a9 / Hz"); }
+    QString unit() const override { return QStringLiteral("\u00b5\u2126 / Hz"); }
     void drawValues(QPainter &painter) override;
     Chart *createCopy() const override { return new PermeabilityChart(name); }
     void copyTo(Chart *target) const override;

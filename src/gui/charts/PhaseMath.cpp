@@ -9,8 +9,20 @@ std::vector<double> unwrapPhases(const std::vector<double> &p) {
     const double twoPi = 2 * M_PI;
     double correction = 0;
     u[0] = p[0];
+    // A missing phase (NaN) stays missing; the next one unwraps against the last known one.
+    double previous = p[0];
     for (size_t k = 1; k < p.size(); ++k) {
-        const double d = p[k] - p[k - 1];
+        if (std::isnan(p[k])) {
+            u[k] = p[k];
+            continue;
+        }
+        if (std::isnan(previous)) {
+            previous = p[k];
+            u[k] = p[k] + correction;
+            continue;
+        }
+        const double d = p[k] - previous;
+        previous = p[k];
         double m = std::fmod(d + M_PI, twoPi);
         if (m < 0)
             m += twoPi;

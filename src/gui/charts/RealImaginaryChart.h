@@ -39,7 +39,7 @@ public:
     QAction *yMinimumImagAction = nullptr;
 
 protected:
-    QString unit() const override { return QStringLiteral("\u03a9"); }
+    QString unit() const override { return QStringLiteral("\u2126"); }
     void drawValues(QPainter &painter) override;
     Chart *createCopy() const override { return new RealImaginaryChart(name); }
     void copyTo(Chart *target) const override;

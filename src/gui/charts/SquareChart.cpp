@@ -50,12 +50,25 @@ void SquareChart::drawValues(QPainter &qp) {
     };
     const QPen pointPen(sweepColor, pointSize);
     points_.clear();
-    for (const Datapoint &p : data())
-        points_.append(pixel(p));
-    if (drawLines && points_.size() >= 2) {
-        qp.setPen(QPen(sweepColor, lineThickness));
-        qp.drawPolyline(points_.constData(), points_.size());
+    run_.clear();
+    const auto flush = [&] {
+        if (run_.size() >= 2)
+            qp.drawPolyline(run_.constData(), run_.size());
+        run_.clear();
+    };
+    // A missing point (not a number) is not drawn and breaks the line.
+    qp.setPen(QPen(sweepColor, lineThickness));
+    for (const Datapoint &p : data()) {
+        if (!p.finite()) {
+            flush();
+            continue;
+        }
+        const QPoint at = pixel(p);
+        points_.append(at);
+        if (drawLines)
+            run_.append(at);
     }
+    flush();
     qp.setPen(pointPen);
     qp.drawPoints(points_.constData(), points_.size());
 
@@ -65,21 +78,17 @@ void SquareChart::drawValues(QPainter &qp) {
     points_.clear();
     run_.clear();
     qp.setPen(QPen(referenceColor, lineThickness));
-    // A reference line reaches back to the previous point even when that one was skipped.
-    const auto flush = [&] {
-        if (run_.size() >= 2)
-            qp.drawPolyline(run_.constData(), run_.size());
-        run_.clear();
-    };
+    // A reference line reaches back to the previous point even when that one was skipped for
+    // its frequency (not when it is missing).
     for (size_t i = 0; i < ref.size(); ++i) {
-        if (ref[i].freq < fmin || ref[i].freq > fmax) {
+        if (ref[i].freq < fmin || ref[i].freq > fmax || !ref[i].finite()) {
             flush();
             continue;
         }
         const QPoint at = pixel(ref[i]);
         points_.append(at);
         if (drawLines) {
-            if (run_.isEmpty() && i > 0)
+            if (run_.isEmpty() && i > 0 && ref[i - 1].finite())
                 run_.append(pixel(ref[i - 1]));
             run_.append(at);
         }

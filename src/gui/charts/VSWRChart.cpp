@@ -40,6 +40,9 @@ void VSWRChart::resetDisplayLimits() {
 }
 
 int VSWRChart::getYPositionFromValue(double v) const {
+    // Total reflection (|Γ| >= 1) is off the top of any scale: drawn on the top edge.
+    if (v == INFINITY)
+        return topMargin;
     if (!std::isfinite(v))
         return kNoRow;
     if (!logarithmicY)
@@ -70,9 +73,11 @@ void VSWRChart::drawValues(QPainter &qp) {
     if (!updateFrequencyRange())
         return;
     drawBandsIfEnabled(qp);
-    double minimum;
+    // A number that knows whether it is whole, so the bottom label of 1 reads "1".
+    ChartNumber minimum = ChartNumber::whole(1);
     if (fixedValues) {
-        minimum = std::max(1.0, minDisplayValue.value);
+        if (minDisplayValue.value > 1.0)
+            minimum = minDisplayValue;
         maxVSWR = maxDisplayValue;
     } else {
         double largest = 3;
@@ -81,7 +86,6 @@ void VSWRChart::drawValues(QPainter &qp) {
             if (std::isfinite(v))
                 largest = std::max(largest, v);
         }
-        minimum = 1;
         maxVSWR = vswrTop(largest, maxDisplayValue);
     }
     span = maxVSWR - minimum;
@@ -89,7 +93,7 @@ void VSWRChart::drawValues(QPainter &qp) {
         span = 0.01;
 
     const int n = chartHeight / 60;
-    const auto label = [](double v) { return v == 0 ? QString() : tickValueText(v); };
+    const auto label = [](auto v) { return double(v) == 0 ? QString() : tickValueText(v); };
     if (!logarithmicY) {
         for (int i = 0; i < n; ++i) {
             const double v = minimum + i * span / n;

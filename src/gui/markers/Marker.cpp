@@ -56,6 +56,11 @@ const FieldSpec kFieldTable[] = {
     {"s21groupdelay", "S21 Group Delay:", kDelay},
 };
 
+// A neighbour that is not a number leaves the delay undefined.
+QString delay_text(double seconds) {
+    return std::isnan(seconds) ? QStringLiteral("-") : format_group_delay(seconds);
+}
+
 QString polar_text(const Datapoint &p) {
     return plain_decimal_text(round_decimals(std::abs(p.z()), 2)) + QStringLiteral("∠") +
            format_phase(p.phase());
@@ -308,6 +313,34 @@ void Marker::updateLabels(const DatapointList &s11, const DatapointList &s21) {
         return;
     const Datapoint &p = s11[size_t(location)];
     const double f = double(p.freq);
+    static const QString kMissing = QStringLiteral("-");
+    // A point that is not a number is missing: every readout of it shows "-".
+    if (!p.finite()) {
+        for (const QString &key : fieldKeys())
+            if (!key.startsWith(QLatin1String("s21")))
+                setField(key, kMissing);
+        setField(QStringLiteral("actualfreq"), format_frequency(f));
+    } else {
+        updateS11Labels(s11);
+    }
+    if (s21.size() != s11.size())
+        return;
+    const Datapoint &t = s21[size_t(location)];
+    if (!t.finite()) {
+        for (const char *key : {"s21phase", "s21gain", "s21groupdelay", "s21polar"})
+            setField(QLatin1String(key), kMissing);
+        return;
+    }
+    setField(QStringLiteral("s21phase"), format_phase(t.phase()));
+    setField(QStringLiteral("s21gain"), format_gain(t.gain()));
+    setField(QStringLiteral("s21groupdelay"),
+             delay_text(groupDelay(s21, size_t(location)) / 2.0));
+    setField(QStringLiteral("s21polar"), polar_text(t));
+}
+
+void Marker::updateS11Labels(const DatapointList &s11) {
+    const Datapoint &p = s11[size_t(location)];
+    const double f = double(p.freq);
     const Complex z = p.impedance();
     const Complex zp = serial_to_parallel(z);
     const QString serC = format_capacitance(impedance_to_capacitance(z, f));
@@ -331,14 +364,5 @@ void Marker::updateLabels(const DatapointList &s11, const DatapointList &s21) {
     setField(QStringLiteral("vswr"), format_vswr(p.vswr()));
     setField(QStringLiteral("s11q"), format_q_factor(p.qFactor()));
     setField(QStringLiteral("s11phase"), format_phase(p.phase()));
-    setField(QStringLiteral("s11groupdelay"), format_group_delay(groupDelay(s11, size_t(location))));
-
-    if (s21.size() != s11.size())
-        return;
-    const Datapoint &t = s21[size_t(location)];
-    setField(QStringLiteral("s21phase"), format_phase(t.phase()));
-    setField(QStringLiteral("s21gain"), format_gain(t.gain()));
-    setField(QStringLiteral("s21groupdelay"),
-             format_group_delay(groupDelay(s21, size_t(location)) / 2.0));
-    setField(QStringLiteral("s21polar"), polar_text(t));
+    setField(QStringLiteral("s11groupdelay"), delay_text(groupDelay(s11, size_t(location))));
 }

@@ -77,6 +77,9 @@ Q_SIGNALS:
     void updated(Marker *marker);
 
 private:
+    // The readouts of the S11 point at `location`, a point with finite values.
+    void updateS11Labels(const DatapointList &s11);
+
     struct Field {
         QString label;
         QLabel *value;
