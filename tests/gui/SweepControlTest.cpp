@@ -102,9 +102,10 @@ TEST_F(SweepControl, AveragingWithNothingToAverageIsRefused) {
         settings->truncates->setText(QString::fromLatin1(c.discard));
         Q_EMIT settings->averages->textEdited(settings->averages->text());
         EXPECT_EQ(settings->averagingRefusedLabel->isHidden(), c.taken);
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_TRUE(settings->averagingRefusedLabel->text().contains(
                 "averaging needs at least 1 measurement"));
+        }
     }
     EXPECT_FALSE(w->state.worker->setAveraging(true, QStringLiteral("0"), QStringLiteral("0")));
 
