@@ -190,11 +190,12 @@ TEST(V2Driver, FaultsOfTheBinaryLine) {
         EXPECT_TRUE(logs.contains(QString::fromLatin1(c.log)))
             << logs.messages().join('\n').toStdString();
         std::lock_guard<std::mutex> lock(rig.app.dataLock);
-        if (c.fails)
+        if (c.fails) {
             EXPECT_EQ(rig.app.worker->errorMessage(),
-                      "Failed reading frequencies: Returned no values.");
-        else
+                      "Failed reading frequencies: the analyser stopped answering.");
+        } else {
             EXPECT_EQ(rig.app.data.size(), 303u);
+        }
     }
 }
 

@@ -240,7 +240,7 @@ TEST_F(DeviceState, DeviceQueriesRunOffTheGuiThreadAgainstAMisbehavingAnalyser) 
         {"echo-no-prompt", "Unknown"},
         {"no-prompt:1", "Unknown"},
         {"flood", "Unknown"},
-        {"no-prompt:0", "cal: load open short thru isoln applied"},
+        {"no-prompt:0", "load open short thru isoln applied"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);
