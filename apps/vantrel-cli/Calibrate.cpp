@@ -1,5 +1,6 @@
 #include "Cli.h"
 #include "Files.h"
+#include "Output.h"
 #include "StandardOptions.h"
 
 #include "calibration/Calibration.h"
@@ -39,15 +40,23 @@ int runCalibrate(const QStringList &args) {
                     QStringLiteral("Computes a calibration from the standards' Touchstone files "
                                    "(S11 of short, open and load; S21 of through and isolation) "
                                    "and writes it as a calibration file."));
-    for (const char *s : {"short", "open", "load", "through", "isolation"})
+    for (const char *s : {"short", "open", "load"})
         p.addOption(QLatin1String(s),
-                    QStringLiteral("Touchstone file measured with the %1 standard")
+                    QStringLiteral("Touchstone file measured with the %1 standard (required; - "
+                                   "reads standard input)")
                         .arg(QLatin1String(s)),
-                    QStringLiteral("file"));
-    p.addOption(QStringLiteral("output"), QStringLiteral("calibration file to write"),
-                QStringLiteral("file.cal"));
-    p.addOption(QStringLiteral("note"), QStringLiteral("a note line (may be repeated)"),
-                QStringLiteral("text"));
+                    QStringLiteral("FILE"));
+    for (const char *s : {"through", "isolation"})
+        p.addOption(QLatin1String(s),
+                    QStringLiteral("two-port Touchstone file measured with the %1 standard "
+                                   "(optional; --through and --isolation go together)")
+                        .arg(QLatin1String(s)),
+                    QStringLiteral("FILE"));
+    p.addOption(QStringLiteral("output"), QStringLiteral("calibration file to write (required)"),
+                QStringLiteral("FILE.cal"));
+    p.addOption(QStringLiteral("note"),
+                QStringLiteral("a note line (may be repeated; default none)"),
+                QStringLiteral("TEXT"));
     p.addOption(QStringLiteral("json"), QStringLiteral("print the result as JSON"));
     addLenientOption(p);
     addStandardOptions(p);
@@ -59,6 +68,8 @@ int runCalibrate(const QStringList &args) {
     const QString output = p.required(QStringLiteral("output"));
     if (p.isSet(QStringLiteral("through")) != p.isSet(QStringLiteral("isolation")))
         usageError(QStringLiteral("calibrate: --through and --isolation go together"));
+    checkStandardInputOnce({shortFile, openFile, loadFile, p.value(QStringLiteral("through")),
+                            p.value(QStringLiteral("isolation"))});
     checkWritable(output);
     const bool tolerant = lenient(p);
 
@@ -96,7 +107,7 @@ int runCalibrate(const QStringList &args) {
         printJson(QJsonObject{{QStringLiteral("message"), result.second},
                               {QStringLiteral("output"), output},
                               {QStringLiteral("points"), int(cal.s11short.size())},
-                              {QStringLiteral("twoPort"), cal.isValid2Port()}});
+                              {QStringLiteral("two_port"), cal.isValid2Port()}});
     else
         std::printf("%s\n", result.second.toLocal8Bit().constData());
     return Success;

@@ -13,11 +13,30 @@ namespace cli {
 void usageError(const QString &message) { throw Exit{Usage, message}; }
 void failure(const QString &message) { throw Exit{Failure, message}; }
 
+namespace {
+bool json = false;
+} // namespace
+
+void setJsonWanted(bool wanted) { json = wanted; }
+bool jsonWanted() { return json; }
+
+bool asksForJson(const QStringList &args) {
+    for (const QString &a : args) {
+        if (a == QLatin1String("--"))
+            return false;
+        if (a == QLatin1String("--json") || a == QLatin1String("-json"))
+            return true;
+    }
+    return false;
+}
+
 CommandParser::CommandParser(const QString &command, const QString &description)
     : command_(command) {
     parser_.setApplicationDescription(description);
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser_.addHelpOption();
+    // Not addHelpOption(): it also offers --help-all, whose Qt options mean nothing here.
+    parser_.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                                         QStringLiteral("Displays this help.")));
 }
 
 void CommandParser::addOption(const QString &name, const QString &description,
@@ -35,9 +54,14 @@ void CommandParser::parse(const QStringList &args, int positionals) {
     if (!parser_.parse(withProgram))
         usageError(command_ + QStringLiteral(": ") + parser_.errorText());
     if (parser_.isSet(QStringLiteral("help"))) {
+        // Qt's usage line names the program by the path it was started with.
         QString help = parser_.helpText();
-        help.replace(QStringLiteral("vantrel-cli [options]"),
-                     QStringLiteral("vantrel-cli ") + command_ + QStringLiteral(" [options]"));
+        const int options = help.indexOf(QStringLiteral("[options]"));
+        if (options >= 0)
+            help.replace(0, options,
+                         QStringLiteral("Usage: vantrel-cli ") + command_ + QLatin1Char(' '));
+        if (!epilogue_.isEmpty())
+            help += QLatin1Char('\n') + epilogue_ + QLatin1Char('\n');
         std::fputs(help.toLocal8Bit().constData(), stdout);
         throw Exit{Success, QString()};
     }
@@ -87,11 +111,13 @@ int CommandParser::wholeNumber(const QString &name, int minimum) const {
 }
 
 void printJson(const QJsonObject &object) {
-    std::fputs(QJsonDocument(object).toJson(QJsonDocument::Indented).constData(), stdout);
+    std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
-void printJson(const QJsonArray &array) {
-    std::fputs(QJsonDocument(array).toJson(QJsonDocument::Indented).constData(), stdout);
+QJsonValue jsonNumber(double value) {
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
 }
 
 const std::vector<Command> &commands() {

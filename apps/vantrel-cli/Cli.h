@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +13,8 @@
 // output and the command table.
 namespace cli {
 
-enum ExitCode { Success = 0, Failure = 1, Usage = 2 };
+// Partial: an unattended run wrote some of its sweeps, not all.
+enum ExitCode { Success = 0, Failure = 1, Usage = 2, Partial = 3 };
 
 // Thrown to end a command with an exit code and (unless empty) one line on stderr.
 struct Exit {
@@ -23,14 +25,22 @@ struct Exit {
 [[noreturn]] void usageError(const QString &message);
 [[noreturn]] void failure(const QString &message);
 
+// Set when the command line asks for --json: every failure then also prints
+// {"error": "..."} on stdout.
+void setJsonWanted(bool wanted);
+bool jsonWanted();
+// Whether `args` (the command's arguments) ask for --json, before they are parsed.
+bool asksForJson(const QStringList &args);
+
 // The last ERROR line logged by the core since the command started, for one-line reports of a
 // failure the core only logs (a file that cannot be read, a port that fails).
 QString lastLoggedError();
 // How many ERROR lines the core has logged so far: a change tells that a step failed.
 int loggedErrorCount();
 
-// QCommandLineParser for one command: --help prints the command's help and exits 0; an unknown
-// option or a missing value is a usage error.
+// QCommandLineParser for one command: --help prints the command's help (the usage line, the
+// options, the arguments and the epilogue) and exits 0; an unknown option or a missing value
+// is a usage error.
 class CommandParser {
 public:
     CommandParser(const QString &command, const QString &description);
@@ -38,6 +48,9 @@ public:
     void addOption(const QString &name, const QString &description,
                    const QString &valueName = QString());
     void addPositional(const QString &name, const QString &description);
+    const QString &command() const { return command_; }
+    // Text printed after the options and arguments in --help.
+    void setEpilogue(const QString &text) { epilogue_ = text; }
     // Parses `args` (the command name first). `positionals` is the exact count wanted.
     void parse(const QStringList &args, int positionals = 0);
 
@@ -53,11 +66,15 @@ public:
 
 private:
     QString command_;
+    QString epilogue_;
     QCommandLineParser parser_;
 };
 
+// One JSON object on one line of stdout, flushed at once (a script may read it while the
+// command runs on).
 void printJson(const QJsonObject &object);
-void printJson(const QJsonArray &array);
+// A number for JSON: null when it is not finite.
+QJsonValue jsonNumber(double value);
 
 struct Command {
     const char *name;

@@ -1,6 +1,6 @@
 #include "Cli.h"
-#include "Csv.h"
 #include "Files.h"
+#include "Output.h"
 
 #include <QJsonObject>
 
@@ -11,8 +11,8 @@ int runConvert(const QStringList &args) {
         QStringLiteral("convert"),
         QStringLiteral(
             "Reads any Touchstone file the program reads and writes it as the program writes\n"
-            "S1P or S2P, or as CSV (by the extension of OUT). An S2P output keeps a two-port\n"
-            "input's S12 and S22.\n"
+            "S1P or S2P, or as CSV (by the extension of OUT, or --format). An S2P output keeps\n"
+            "a two-port input's S12 and S22.\n"
             "\n"
             "CSV: one header row, then one row per frequency, columns:\n"
             "  frequency_hz    frequency in Hz (whole number)\n"
@@ -23,22 +23,16 @@ int runConvert(const QStringList &args) {
             "  z_re_ohm, z_im_ohm  impedance from S11 against 50 ohm, in ohms\n"
             "  s21_re, s21_im, s21_db, s21_phase_deg  the same for S21 (two-port input only)\n"
             "Numbers in the shortest form that reads back exactly, with a '.' point."));
-    p.addPositional(QStringLiteral("IN"), QStringLiteral("Touchstone file to read"));
-    p.addPositional(QStringLiteral("OUT"), QStringLiteral("file to write, .s1p, .s2p or .csv"));
+    addInOut(p, QStringLiteral("Touchstone file to read"), QStringLiteral("file to write"));
     p.addOption(QStringLiteral("json"), QStringLiteral("print what was written as JSON"));
     addLenientOption(p);
     p.parse(args, 2);
     const QString in = p.positionals().at(1), out = p.positionals().at(2);
-    const bool csv = isCsvPath(out);
-    if (!csv && !isTouchstonePath(out))
-        usageError(QStringLiteral("output '%1' must end in .s1p, .s2p or .csv").arg(out));
+    const DataFormat format = dataFormat(p, out, true);
+    checkJsonBeside(p, out);
     checkWritable(out);
-    const TouchstoneData data = readTouchstone(in, lenient(p), !csv);
-    int points = int(data.s11.size());
-    if (csv)
-        writeCsv(out, data.s11, data.s21);
-    else
-        points = writeTouchstone(out, data);
+    const TouchstoneData data = readTouchstone(in, lenient(p), format == DataFormat::S2P);
+    const int points = writeData(out, format, data);
     if (p.isSet(QStringLiteral("json")))
         printJson(QJsonObject{{QStringLiteral("input"), in},
                               {QStringLiteral("output"), out},

@@ -9,8 +9,9 @@ namespace cli {
 
 void addPortOption(CommandParser &parser) {
     parser.addOption(QStringLiteral("port"),
-                     QStringLiteral("the analyser's serial port (see 'vantrel-cli ports')"),
-                     QStringLiteral("P"));
+                     QStringLiteral("the analyser's serial port (required; see "
+                                    "'vantrel-cli ports')"),
+                     QStringLiteral("PORT"));
 }
 
 void checkExchanges(int errorsBefore, const QString &port) {

@@ -1,14 +1,13 @@
 #include "Files.h"
 
+#include "Output.h"
 #include "StandardOptions.h"
 
 #include "calibration/Calibration.h"
-#include "files/AtomicFile.h"
 #include "files/InputFile.h"
 #include "touchstone/Touchstone.h"
-#include "touchstone/TouchstoneWriter.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,30 +27,82 @@ void warning(const QString &message) {
     std::fprintf(stderr, "vantrel-cli: warning: %s\n", message.toLocal8Bit().constData());
 }
 
+namespace {
+
+// More than any sweep's file: a pipe that never ends must not take all memory.
+constexpr qint64 kMaxStreamBytes = qint64(1) << 30;
+
+// Reads standard input or a pipe to its end into `file`; false with `reason` when it fails.
+bool loadStream(Touchstone &file, const QString &path, QString *reason) {
+    QFile stream;
+    const bool opened = isStandardStream(path)
+                            ? stream.open(stdin, QIODevice::ReadOnly)
+                            : (stream.setFileName(path), stream.open(QIODevice::ReadOnly));
+    if (!opened) {
+        *reason = stream.errorString();
+        return false;
+    }
+    QByteArray text;
+    for (;;) {
+        const QByteArray block = stream.read(1 << 20);
+        if (block.isEmpty())
+            break;
+        text += block;
+        if (text.size() > kMaxStreamBytes) {
+            *reason = QStringLiteral("more than %1 bytes").arg(kMaxStreamBytes);
+            return false;
+        }
+    }
+    if (stream.error() != QFileDevice::NoError) {
+        *reason = stream.errorString();
+        return false;
+    }
+    return file.loads(std::string_view(text.constData(), size_t(text.size())));
+}
+
+} // namespace
+
+void checkStandardInputOnce(const QStringList &paths) {
+    if (paths.count(QStringLiteral("-")) > 1)
+        usageError(QStringLiteral("standard input (-) can be read only once"));
+}
+
 TouchstoneData readTouchstone(const QString &path, bool lenient, bool allFour) {
-    const QString unreadable = files::unreadable_reason(path);
-    if (!unreadable.isEmpty())
-        failure(QStringLiteral("cannot read '%1': %2").arg(path, unreadable));
+    static bool stdinRead = false;
+    const bool standardInput = isStandardStream(path);
+    if (standardInput && std::exchange(stdinRead, true))
+        usageError(QStringLiteral("standard input (-) can be read only once"));
+    const bool pipe = standardInput || files::node_kind_reason(path).startsWith(
+                                           QStringLiteral("Is a FIFO"));
+    const QString name = standardInput ? QStringLiteral("standard input") : path;
+    if (!pipe) {
+        const QString unreadable = files::unreadable_reason(path);
+        if (!unreadable.isEmpty())
+            failure(QStringLiteral("cannot read '%1': %2").arg(path, unreadable));
+    }
     Touchstone file(path);
     file.keep = {{true, true, allFour, allFour}};
     file.dropNonFinite = lenient;
-    const bool complete = file.load();
+    QString streamFailure;
+    const bool complete = pipe ? loadStream(file, path, &streamFailure) : file.load();
+    if (!streamFailure.isEmpty())
+        failure(QStringLiteral("cannot read '%1': %2").arg(name, streamFailure));
     const QString where = file.failureLine() > 0
                               ? QStringLiteral("line %1: ").arg(file.failureLine())
                               : QString();
     if (!complete && (!lenient || file.s11data().empty()))
-        failure(QStringLiteral("cannot read '%1': %2%3").arg(path, where, file.failure()));
+        failure(QStringLiteral("cannot read '%1': %2%3").arg(name, where, file.failure()));
     if (file.s11data().empty())
-        failure(QStringLiteral("no data read from '%1'").arg(path));
+        failure(QStringLiteral("no data read from '%1'").arg(name));
     if (!complete)
         warning(QStringLiteral("'%1' was read only in part: kept the %2 points before %3%4")
-                    .arg(path)
+                    .arg(name)
                     .arg(file.s11data().size())
                     .arg(where, file.failure()));
     if (file.droppedLines() > 0)
         warning(QStringLiteral("'%1': dropped %2 points whose values are not finite numbers "
                                "(the first at line %3)")
-                    .arg(path)
+                    .arg(name)
                     .arg(file.droppedLines())
                     .arg(file.firstDroppedLine()));
     return {std::move(file.sdata[0]), std::move(file.sdata[1]), std::move(file.sdata[2]),
@@ -61,50 +112,6 @@ TouchstoneData readTouchstone(const QString &path, bool lenient, bool allFour) {
 bool hasNonZero(const DatapointList &points) {
     return std::any_of(points.begin(), points.end(),
                        [](const Datapoint &p) { return p.re != 0.0 || p.im != 0.0; });
-}
-
-bool isTouchstonePath(const QString &path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("s1p") || suffix == QLatin1String("s2p");
-}
-
-void checkTouchstoneExtension(const QString &path) {
-    if (!isTouchstonePath(path))
-        usageError(QStringLiteral("output '%1' must end in .s1p or .s2p").arg(path));
-}
-
-void checkWritable(const QString &path) {
-    QString error;
-    if (!files::check_writable(path, &error))
-        failure(QStringLiteral("cannot write '%1': %2").arg(path, error));
-}
-
-void checkImageOutput(const QString &command, const QString &path) {
-    if (files::image_format(path).isEmpty())
-        usageError(QStringLiteral("%1: no image format is known for the extension of '%2'")
-                       .arg(command, path));
-    checkWritable(path);
-}
-
-int writeTouchstone(const QString &path, const TouchstoneData &data) {
-    const bool twoPort = QFileInfo(path).suffix().toLower() == QLatin1String("s2p");
-    const size_t n = data.s11.size();
-    if (!twoPort || data.s12.size() != n || data.s22.size() != n || data.s21.size() != n)
-        return writeTouchstone(path, data.s11, data.s21);
-    QString error;
-    if (!write_s2p(path, data.s11, data.s21, data.s12, data.s22, &error))
-        failure(QStringLiteral("cannot write '%1': %2").arg(path, error));
-    return int(touchstone_point_count(data.s11));
-}
-
-int writeTouchstone(const QString &path, const DatapointList &s11, const DatapointList &s21) {
-    checkTouchstoneExtension(path);
-    QString error;
-    const bool twoPort = QFileInfo(path).suffix().toLower() == QLatin1String("s2p");
-    const bool ok = twoPort ? write_s2p(path, s11, s21, &error) : write_s1p(path, s11, &error);
-    if (!ok)
-        failure(QStringLiteral("cannot write '%1': %2").arg(path, error));
-    return int(touchstone_point_count(s11));
 }
 
 std::shared_ptr<const Calibration> loadCalibrationFile(const CommandParser &p,

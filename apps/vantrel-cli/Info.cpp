@@ -31,7 +31,7 @@ int runInfo(const QStringList &args) {
         printJson(QJsonObject{
             {QStringLiteral("model"), vna->name},
             {QStringLiteral("version"), vna->version.toString()},
-            {QStringLiteral("versionText"), vna->version.version_string},
+            {QStringLiteral("version_text"), vna->version.version_string},
             {QStringLiteral("features"), QJsonArray::fromStringList(vna->getFeatures())},
             {QStringLiteral("calibration"), calibration}});
     } else {

@@ -1,9 +1,11 @@
 #include "Cli.h"
 #include "Files.h"
+#include "Output.h"
 
+#include "charts/Chart.h"
 #include "charts/ChartCatalog.h"
-#include "charts/ChartImage.h"
 
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <memory>
@@ -31,18 +33,32 @@ QSize parseSize(const CommandParser &p) {
 int runPlot(const QStringList &args) {
     CommandParser p(QStringLiteral("plot"),
                     QStringLiteral("Draws one of the program's charts from a Touchstone file as "
-                                   "a picture (lines between points; format by extension)."));
-    p.addPositional(QStringLiteral("FILE"), QStringLiteral("Touchstone file (.s1p or .s2p)"));
+                                   "a picture (lines between points; format by extension or "
+                                   "--format)."));
+    p.addPositional(QStringLiteral("FILE"),
+                    QStringLiteral("Touchstone file, .s1p or .s2p (required; - reads standard "
+                                   "input)"));
     p.addOption(QStringLiteral("chart"),
-                QStringLiteral("chart name as the chart grid lists it, e.g. \"S21 Gain\""),
+                QStringLiteral("chart name as the chart grid lists it, e.g. \"S21 Gain\" "
+                               "(required; the names are listed below)"),
                 QStringLiteral("NAME"));
     p.addOption(QStringLiteral("size"), QStringLiteral("picture size (default 600x450)"),
                 QStringLiteral("WxH"));
-    p.addOption(QStringLiteral("dark"), QStringLiteral("dark chart colours"));
-    p.addOption(QStringLiteral("reference"), QStringLiteral("Touchstone file shown as reference"),
+    p.addOption(QStringLiteral("dark"), QStringLiteral("dark chart colours (default light)"));
+    p.addOption(QStringLiteral("reference"),
+                QStringLiteral("Touchstone file shown as reference (default none)"),
                 QStringLiteral("FILE"));
-    p.addOption(QStringLiteral("output"), QStringLiteral("picture file to write"),
+    p.addOption(QStringLiteral("output"),
+                QStringLiteral("picture file to write (required; - writes standard output)"),
                 QStringLiteral("FILE.png"));
+    p.addOption(QStringLiteral("format"),
+                QStringLiteral("picture format, e.g. png (default: by the extension of --output, "
+                               "png when it has none; needed for --output -)"),
+                QStringLiteral("NAME"));
+    p.addOption(QStringLiteral("json"), QStringLiteral("print what was written as JSON"));
+    addLenientOption(p);
+    p.setEpilogue(QStringLiteral("Charts:\n  ") +
+                  chart_catalog::names().join(QStringLiteral("\n  ")));
     p.parse(args, 1);
     const QString name = p.required(QStringLiteral("chart"));
     const QString output = p.required(QStringLiteral("output"));
@@ -51,25 +67,30 @@ int runPlot(const QStringList &args) {
     if (!kind)
         usageError(QStringLiteral("plot: unknown chart '%1'; the charts are: %2")
                        .arg(name, chart_catalog::names().join(QStringLiteral(", "))));
-    // Before the files are read and the chart drawn.
-    checkImageOutput(QStringLiteral("plot"), output);
+    checkStandardInputOnce({p.positionals().at(1), p.value(QStringLiteral("reference"))});
+    const QByteArray format = imageFormat(p, output);
+    checkJsonBeside(p, output);
+    checkWritable(output);
 
-    const TouchstoneData sweep = readTouchstone(p.positionals().at(1));
+    const TouchstoneData sweep = readTouchstone(p.positionals().at(1), lenient(p));
     if (kind->feed == chart_catalog::Feed::S21 && sweep.s21.empty())
         failure(QStringLiteral("'%1' holds no S21 data for chart '%2'")
                     .arg(p.positionals().at(1), name));
     TouchstoneData reference;
     if (p.isSet(QStringLiteral("reference")))
-        reference = readTouchstone(p.value(QStringLiteral("reference")));
+        reference = readTouchstone(p.value(QStringLiteral("reference")), lenient(p));
 
     std::unique_ptr<Chart> chart(kind->create(kind->name));
     chart_catalog::applyScheme(chart.get(), p.isSet(QStringLiteral("dark")));
     chart->setDrawLines(true);
     chart_catalog::feed(chart.get(), kind->feed, sweep.s11, sweep.s21, reference.s11,
                         reference.s21);
-    QString error;
-    if (!savePicture(chart_catalog::render(chart.get(), size), output, &error))
-        failure(QStringLiteral("cannot write '%1': %2").arg(output, error));
+    writeImage(output, format, chart_catalog::render(chart.get(), size));
+    if (p.isSet(QStringLiteral("json")))
+        printJson(QJsonObject{{QStringLiteral("output"), output},
+                              {QStringLiteral("chart"), kind->name},
+                              {QStringLiteral("width"), size.width()},
+                              {QStringLiteral("height"), size.height()}});
     return Success;
 }
 

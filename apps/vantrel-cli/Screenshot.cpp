@@ -1,36 +1,48 @@
 #include "Cli.h"
 #include "Device.h"
-#include "Files.h"
+#include "Output.h"
 
 #include "app/AppState.h"
-#include "files/AtomicFile.h"
 #include "hardware/VNA.h"
 
-#include <QFileInfo>
 #include <QImage>
+#include <QJsonObject>
 
 namespace cli {
 
 int runScreenshot(const QStringList &args) {
     CommandParser p(QStringLiteral("screenshot"),
                     QStringLiteral("Saves the analyser's screen (320 x 240) as a picture; the "
-                                   "format follows the extension (png, jpg, bmp, ...)."));
+                                   "format follows the extension (png, jpg, bmp, ...) or "
+                                   "--format."));
     addPortOption(p);
-    p.addOption(QStringLiteral("output"), QStringLiteral("picture file to write"),
+    p.addOption(QStringLiteral("output"),
+                QStringLiteral("picture file to write (required; - writes standard output)"),
                 QStringLiteral("FILE.png"));
+    p.addOption(QStringLiteral("format"),
+                QStringLiteral("picture format, e.g. png (default: by the extension of --output, "
+                               "png when it has none; needed for --output -)"),
+                QStringLiteral("NAME"));
+    p.addOption(QStringLiteral("json"), QStringLiteral("print what was written as JSON"));
     p.parse(args);
     const QString output = p.required(QStringLiteral("output"));
-    // Found before the analyser is touched.
-    checkImageOutput(QStringLiteral("screenshot"), output);
+    // Both found before the analyser is touched.
+    const QByteArray format = imageFormat(p, output);
+    checkJsonBeside(p, output);
+    checkWritable(output);
 
     AppState state;
     const auto vna = connectAnalyser(state, p);
+    if (!vna->getFeatures().contains(QStringLiteral("Screenshots")))
+        failure(QStringLiteral("this analyser's firmware offers no screenshots"));
     const QImage image = vna->getScreenshot();
     if (image.isNull())
         failure(QStringLiteral("the analyser sent no complete screen picture"));
-    QString error;
-    if (!files::write_image(output, image, &error))
-        failure(QStringLiteral("cannot write '%1': %2").arg(output, error));
+    writeImage(output, format, image);
+    if (p.isSet(QStringLiteral("json")))
+        printJson(QJsonObject{{QStringLiteral("output"), output},
+                              {QStringLiteral("width"), image.width()},
+                              {QStringLiteral("height"), image.height()}});
     return Success;
 }
 

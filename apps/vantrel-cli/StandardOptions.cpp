@@ -28,14 +28,14 @@ const std::vector<Standard> &standards() {
           {"short-delay", "short offset delay in ps", &Calibration::shortLength}}},
         {"open",
          &Calibration::useIdealOpen,
-         {{"open-c0", "open capacitance C0 in 1e-15 F (default 50)", &Calibration::openC0},
+         {{"open-c0", "open capacitance C0 in 1e-15 F", &Calibration::openC0},
           {"open-c1", "open capacitance C1 in 1e-27 F/Hz", &Calibration::openC1},
           {"open-c2", "open capacitance C2 in 1e-36 F/Hz^2", &Calibration::openC2},
           {"open-c3", "open capacitance C3 in 1e-45 F/Hz^3", &Calibration::openC3},
           {"open-delay", "open offset delay in ps", &Calibration::openLength}}},
         {"load",
          &Calibration::useIdealLoad,
-         {{"load-r", "load resistance in ohm (default 50)", &Calibration::loadR},
+         {{"load-r", "load resistance in ohm", &Calibration::loadR},
           {"load-l", "load inductance in 1e-12 H", &Calibration::loadL},
           {"load-delay", "load offset delay in ps", &Calibration::loadLength}}},
         {"through",
@@ -50,8 +50,13 @@ const std::vector<Standard> &standards() {
 void addStandardOptions(CommandParser &parser) {
     for (const Standard &s : standards())
         for (const Field &f : s.fields)
-            parser.addOption(QLatin1String(f.option), QLatin1String(f.description),
-                             QStringLiteral("value"));
+            parser.addOption(QLatin1String(f.option),
+                             QStringLiteral("%1 (default %2; any %3 option makes the %3 "
+                                            "standard modelled, else it is ideal)")
+                                 .arg(QLatin1String(f.description),
+                                      QLatin1String(standard_parameter(f.target)->defaultText),
+                                      QLatin1String(s.name)),
+                             QStringLiteral("VALUE"));
 }
 
 void applyStandardOptions(const CommandParser &parser, Calibration &calibration) {

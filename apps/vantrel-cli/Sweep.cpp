@@ -1,6 +1,7 @@
 #include "Cli.h"
 #include "Device.h"
 #include "Files.h"
+#include "Output.h"
 #include "StandardOptions.h"
 #include "SweepChecks.h"
 #include "SweepOptions.h"
@@ -16,7 +17,6 @@
 #include "sweep/SweepWorker.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -29,6 +29,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 #include <unistd.h>
 
 namespace cli {
@@ -100,19 +101,20 @@ SweepResult runOneSweep(AppState &state, const QString &start, const QString &st
 
 // "name_20260131-170509-123Z.s2p" beside `path`: UTC to the millisecond, so the names of a
 // run sort in the order written (also across a change of daylight saving time); never the name
-// of an existing file.
+// of an existing file. The folder stays as it was typed ("log.s2p" gives no "./").
 QString timestamped(const QString &path) {
     static QDateTime last;
     QDateTime now = QDateTime::currentDateTimeUtc();
     const QFileInfo info(path);
+    const QString folder = path.left(path.size() - info.fileName().size());
     for (;;) {
         if (last.isValid() && now <= last)
             now = last.addMSecs(1); // the clock stepped back, or two names in one millisecond
         last = now;
-        const QString name = info.dir().filePath(
-            info.completeBaseName() + QLatin1Char('_') +
+        const QString name =
+            folder + info.completeBaseName() + QLatin1Char('_') +
             now.toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")) + QStringLiteral("Z.") +
-            info.suffix());
+            info.suffix();
         if (!QFileInfo::exists(name))
             return name;
     }
@@ -146,54 +148,110 @@ QString withCliHint(QString message) {
     return message;
 }
 
+// The summary and exit code of a run: 0 when every sweep was written, 3 when some were, 1 when
+// none was. Every sweep not written is named, also those a failure kept from running.
+int endOfRun(const std::vector<bool> &written, const QString &stopError, bool unattended,
+             bool json) {
+    const int total = int(written.size());
+    QList<int> missed;
+    for (int i = 0; i < total; ++i)
+        if (!written[size_t(i)])
+            missed << i + 1;
+    const int count = total - missed.size();
+    if (json && (total > 1 || unattended)) {
+        QJsonArray numbers;
+        for (int n : missed)
+            numbers.append(n);
+        printJson(QJsonObject{{QStringLiteral("written"), count},
+                              {QStringLiteral("sweeps"), total},
+                              {QStringLiteral("missed"), numbers}});
+    }
+    const QString summary = sweepSummary(count, total, missed);
+    if (missed.isEmpty()) {
+        if (unattended)
+            std::fprintf(stderr, "vantrel-cli: %s\n", summary.toLocal8Bit().constData());
+        return Success;
+    }
+    if (count > 0) {
+        if (!stopError.isEmpty())
+            std::fprintf(stderr, "vantrel-cli: %s\n", stopError.toLocal8Bit().constData());
+        throw Exit{Partial, summary};
+    }
+    if (total > 1 || unattended)
+        std::fprintf(stderr, "vantrel-cli: %s\n", summary.toLocal8Bit().constData());
+    failure(stopError.isEmpty() ? QStringLiteral("no sweep was written") : stopError);
+}
+
 } // namespace
 
 int runSweep(const QStringList &args) {
     CommandParser p(
         QStringLiteral("sweep"),
         QStringLiteral("Sweeps a range in 101-point segments as the program does and writes "
-                       "S1P or S2P (by the extension of --output). Empty --start or --stop "
-                       "sweeps the standard range 1 MHz to 800 MHz. V2-class analysers also "
-                       "measure larger segments (--points-per-segment)."));
+                       "S1P, S2P or CSV (by the extension of --output, or --format). Empty "
+                       "--start or --stop sweeps the standard range 1 MHz to 800 MHz. V2-class "
+                       "analysers also measure larger segments (--points-per-segment)."));
     addPortOption(p);
-    p.addOption(QStringLiteral("start"), QStringLiteral("start frequency (e.g. 1MHz)"),
+    p.addOption(QStringLiteral("start"),
+                QStringLiteral("start frequency, e.g. 1MHz (default: without --start or --stop "
+                               "the standard range 1 MHz to 800 MHz is swept)"),
                 QStringLiteral("F"));
-    p.addOption(QStringLiteral("stop"), QStringLiteral("stop frequency (e.g. 30MHz)"),
+    p.addOption(QStringLiteral("stop"), QStringLiteral("stop frequency, e.g. 30MHz (default: as for --start)"),
                 QStringLiteral("F"));
-    p.addOption(QStringLiteral("segments"), QStringLiteral("number of 101-point segments"),
+    p.addOption(QStringLiteral("segments"),
+                QStringLiteral("number of segments (default 1, at most 10000)"),
                 QStringLiteral("N"));
     p.addOption(QStringLiteral("points-per-segment"),
                 QStringLiteral("points per segment: 101 (default), up to 1024 on V2-class "
                                "analysers"),
                 QStringLiteral("N"));
-    p.addOption(QStringLiteral("average"), QStringLiteral("readings per segment to average"),
+    p.addOption(QStringLiteral("average"),
+                QStringLiteral("readings per segment to average, at most 1000 (default: one "
+                               "reading, no averaging)"),
                 QStringLiteral("N"));
     p.addOption(QStringLiteral("discard"),
-                QStringLiteral("readings per point dropped as outliers before averaging"),
+                QStringLiteral("readings per point dropped as outliers before averaging "
+                               "(default 0; needs --average)"),
                 QStringLiteral("K"));
     p.addOption(QStringLiteral("no-validate"),
-                QStringLiteral("accept values outside -9.5..9.5 without re-reading"));
-    p.addOption(QStringLiteral("calibration"), QStringLiteral("calibration file to apply"),
+                QStringLiteral("accept values outside -9.5..9.5 without re-reading (default: "
+                               "such values are read again)"));
+    p.addOption(QStringLiteral("calibration"),
+                QStringLiteral("calibration file to apply (default none: the analyser's own "
+                               "values)"),
                 QStringLiteral("FILE.cal"));
-    p.addOption(QStringLiteral("offset-delay"), QStringLiteral("offset delay in ps"),
+    p.addOption(QStringLiteral("offset-delay"), QStringLiteral("offset delay in ps (default 0)"),
                 QStringLiteral("PS"));
-    p.addOption(QStringLiteral("output"), QStringLiteral("Touchstone file to write"),
+    p.addOption(QStringLiteral("output"),
+                QStringLiteral("file to write (required; - writes standard output)"),
                 QStringLiteral("FILE"));
+    addFormatOption(p, {QStringLiteral("s1p"), QStringLiteral("s2p"), QStringLiteral("csv")});
     p.addOption(QStringLiteral("repeat"),
-                QStringLiteral("sweep N times, each to a file named with a time stamp"),
+                QStringLiteral("sweep N times, each to a file named with a UTC time stamp "
+                               "(default 1)"),
                 QStringLiteral("N"));
-    p.addOption(QStringLiteral("interval"), QStringLiteral("seconds between repeated sweeps"),
+    p.addOption(QStringLiteral("interval"),
+                QStringLiteral("seconds between repeated sweeps (default 0)"),
                 QStringLiteral("SECONDS"));
-    p.addOption(QStringLiteral("json"), QStringLiteral("print the files written as JSON"));
+    p.addOption(QStringLiteral("json"),
+                QStringLiteral("print one JSON line per sweep as it ends ({\"sweep\", \"file\", "
+                               "\"points\"} or {\"sweep\", \"missed\"}), then {\"written\", "
+                               "\"sweeps\", \"missed\"}"));
     addLenientOption(p);
     addStandardOptions(p);
     addInterpolateOption(p);
     addReconnectOption(p);
+    p.setEpilogue(QStringLiteral(
+        "Exit codes: 0 every sweep written; 3 a --repeat run wrote some of its sweeps but not\n"
+        "all; 1 no sweep written, or a device or file failure; 2 a usage error. A run that\n"
+        "misses sweeps ends with the line \"N of M sweeps written; missed: ...\" on stderr,\n"
+        "naming every sweep not written."));
     p.parse(args);
     const double reconnect = reconnectSeconds(p);
 
     const QString output = p.required(QStringLiteral("output"));
-    checkTouchstoneExtension(output);
+    const DataFormat format = dataFormat(p, output, true);
+    checkJsonBeside(p, output);
     const SweepRequest request = checkedSweepRequest(p);
     const QString &start = request.start, &stop = request.stop;
     const QString segments = QString::number(request.segments);
@@ -206,6 +264,9 @@ int runSweep(const QStringList &args) {
                        .arg(points));
     const int repeat =
         p.isSet(QStringLiteral("repeat")) ? p.wholeNumber(QStringLiteral("repeat"), 1) : 1;
+    if (repeat > 1 && isStandardStream(output))
+        usageError(QStringLiteral("sweep: --repeat writes one file per sweep: give a file name, "
+                                  "not -"));
     const double interval =
         p.isSet(QStringLiteral("interval")) ? p.number(QStringLiteral("interval")) : 0.0;
     if (interval < 0)
@@ -262,94 +323,80 @@ int runSweep(const QStringList &args) {
             endInterrupted(state, p.value(QStringLiteral("port")), resetStart, resetStop,
                            interruption);
     };
-
-    QJsonArray written;
-    int failures = 0;
     const bool json = p.isSet(QStringLiteral("json"));
-    QList<int> missed;
-    // Whatever ends the run, the files written so far are reported.
-    auto report = [&] {
-        if (json)
-            printJson(QJsonObject{{QStringLiteral("files"), written},
-                                  {QStringLiteral("failed"), failures}});
-    };
-    bool writing = false;
+
+    std::vector<bool> written(size_t(repeat), false);
+    QString stopError; // what ended the run before its last sweep
     bool warnedOutside = false; // says what warnIfBeyondCalibration would say, and more
-    try {
-        for (int run = 0; run < repeat; ++run) {
-            if (run > 0 && interval > 0) {
-                // A signal ends the wait at once.
-                QEventLoop wait;
-                QTimer::singleShot(int(std::min(interval * 1000, 2e9)), &wait, &QEventLoop::quit);
-                QObject::connect(&interruption.signals, &TerminationSignals::received, &wait,
-                                 &QEventLoop::quit);
-                if (!interruption.caught)
-                    wait.exec();
-            }
-            stopIfInterrupted();
-            if (!state.serial.isOpen())
-                failure(QStringLiteral("the analyser's port is closed: %1")
-                            .arg(lastLoggedError()));
-            const SweepResult result =
-                runOneSweep(state, start, stop, segments, progress, interruption);
-            stopIfInterrupted();
-            if (!result.ok) {
-                ++failures;
-                if (result.fatal)
-                    close_serial_port(state); // as the program does when the cable is pulled
-                const QString message = withCliHint(result.error).simplified();
-                if (reconnect >= 0) {
-                    missed << run + 1;
-                    std::fprintf(stderr, "vantrel-cli: sweep %d of %d not written: %s\n",
-                                 run + 1, repeat, message.toLocal8Bit().constData());
-                    if (result.fatal && !waitForPort(state, p.value(QStringLiteral("port")),
-                                                     reconnect, validate)) {
-                        printSweepSummary(written.size(), repeat, missed);
-                        failure(QStringLiteral("the port did not come back within %1 s")
-                                    .arg(reconnect));
-                    }
-                    continue;
-                }
-                if (repeat == 1)
-                    failure(QStringLiteral("sweep failed: %1").arg(message));
-                std::fprintf(stderr, "vantrel-cli: sweep %d of %d failed: %s\n", run + 1, repeat,
-                             message.toLocal8Bit().constData());
-                continue;
-            }
-            DatapointList s11, s21;
-            {
-                std::lock_guard<std::mutex> lock(state.dataLock);
-                s11 = state.data;
-                s21 = state.data21;
-            }
-            if (calibration && run == 0)
-                warnedOutside = warnOutsideCalibration(*calibration, s11,
-                                                       state.worker->interpolateCalibration);
-            const QString path = repeat > 1 ? timestamped(output) : output;
-            writing = true;
-            const int points = writeTouchstone(path, s11, s21);
-            writing = false;
-            written.append(QJsonObject{{QStringLiteral("file"), path},
-                                       {QStringLiteral("points"), points}});
-            if (!json)
-                std::printf("%s (%d points)\n", path.toLocal8Bit().constData(), points);
-            std::fflush(stdout);
+    for (int run = 0; run < repeat; ++run) {
+        if (run > 0 && interval > 0) {
+            // A signal ends the wait at once.
+            QEventLoop wait;
+            QTimer::singleShot(int(std::min(interval * 1000, 2e9)), &wait, &QEventLoop::quit);
+            QObject::connect(&interruption.signals, &TerminationSignals::received, &wait,
+                             &QEventLoop::quit);
+            if (!interruption.caught)
+                wait.exec();
         }
-    } catch (const Exit &) {
-        if (writing)
-            ++failures;
-        report();
-        throw;
+        stopIfInterrupted();
+        if (!state.serial.isOpen()) {
+            stopError =
+                QStringLiteral("the analyser's port is closed: %1").arg(lastLoggedError());
+            break;
+        }
+        const SweepResult result =
+            runOneSweep(state, start, stop, segments, progress, interruption);
+        stopIfInterrupted();
+        if (!result.ok) {
+            if (result.fatal)
+                close_serial_port(state); // as the program does when the cable is pulled
+            const QString message = withCliHint(result.error).simplified();
+            if (repeat == 1 && reconnect < 0) {
+                stopError = QStringLiteral("sweep failed: %1").arg(message);
+                break;
+            }
+            std::fprintf(stderr, "vantrel-cli: sweep %d of %d not written: %s\n", run + 1,
+                         repeat, message.toLocal8Bit().constData());
+            if (json)
+                printJson(QJsonObject{{QStringLiteral("sweep"), run + 1},
+                                      {QStringLiteral("missed"), message}});
+            if (reconnect >= 0 && result.fatal &&
+                !waitForPort(state, p.value(QStringLiteral("port")), reconnect, validate)) {
+                stopError = QStringLiteral("the port did not come back within %1 s")
+                                .arg(reconnect);
+                break;
+            }
+            continue;
+        }
+        DatapointList s11, s21;
+        {
+            std::lock_guard<std::mutex> lock(state.dataLock);
+            s11 = state.data;
+            s21 = state.data21;
+        }
+        if (calibration && run == 0)
+            warnedOutside = warnOutsideCalibration(*calibration, s11,
+                                                   state.worker->interpolateCalibration);
+        const QString path = repeat > 1 ? timestamped(output) : output;
+        int pointsWritten = 0;
+        try {
+            pointsWritten = writeData(path, format, s11, s21);
+        } catch (const Exit &e) {
+            stopError = e.message; // a full disk: the next files would fail as well
+            break;
+        }
+        written[size_t(run)] = true;
+        if (json)
+            printJson(QJsonObject{{QStringLiteral("sweep"), run + 1},
+                                  {QStringLiteral("file"), path},
+                                  {QStringLiteral("points"), pointsWritten}});
+        else if (!isStandardStream(path))
+            std::printf("%s (%d points)\n", path.toLocal8Bit().constData(), pointsWritten);
+        std::fflush(stdout);
     }
-    report();
     if (!warnedOutside)
         warnIfBeyondCalibration(*state.worker);
-    if (reconnect >= 0) {
-        // Missed sweeps are part of an unattended run that ended normally.
-        printSweepSummary(written.size(), repeat, missed);
-        return Success;
-    }
-    return failures == 0 ? Success : Failure;
+    return endOfRun(written, stopError, reconnect >= 0, json);
 }
 
 } // namespace cli

@@ -30,7 +30,8 @@ void warnIfBeyondCalibration(const SweepWorker &worker) {
 void addReconnectOption(CommandParser &parser) {
     parser.addOption(QStringLiteral("reconnect"),
                      QStringLiteral("when the port is lost, wait up to SECONDS for it to come "
-                                    "back and go on (a cut sweep is not written)"),
+                                    "back and go on (a cut sweep is not written; default: a "
+                                    "lost port ends the run)"),
                      QStringLiteral("SECONDS"));
 }
 
@@ -59,15 +60,15 @@ bool waitForPort(AppState &state, const QString &port, double seconds, bool vali
     }
 }
 
-void printSweepSummary(int written, int total, const QList<int> &missed) {
-    QString line = QStringLiteral("vantrel-cli: %1 of %2 sweeps written").arg(written).arg(total);
+QString sweepSummary(int written, int total, const QList<int> &missed) {
+    QString line = QStringLiteral("%1 of %2 sweeps written").arg(written).arg(total);
     if (!missed.isEmpty()) {
         QStringList numbers;
         for (int n : missed)
             numbers << QString::number(n);
         line += QStringLiteral("; missed: ") + numbers.join(QStringLiteral(", "));
     }
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    return line;
 }
 
 } // namespace cli

@@ -23,7 +23,7 @@ double reconnectSeconds(const CommandParser &parser);
 // Waits up to `seconds` for the port to come back at `port`, trying once a second, and
 // connects to the analyser there. False when it did not come back in time.
 bool waitForPort(AppState &state, const QString &port, double seconds, bool validateInput);
-// "vantrel-cli: 3 of 5 sweeps written; missed: 2, 4" on stderr.
-void printSweepSummary(int written, int total, const QList<int> &missed);
+// "3 of 5 sweeps written; missed: 2, 4"
+QString sweepSummary(int written, int total, const QList<int> &missed);
 
 } // namespace cli

@@ -3,6 +3,7 @@
 
 #include "analysis/TDRProfile.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <cmath>
@@ -15,17 +16,21 @@ int runTdr(const QStringList &args) {
                     QStringLiteral("Estimates a cable's length from the S11 sweep in a "
                                    "Touchstone file by time-domain reflectometry, as the TDR "
                                    "window does."));
-    p.addPositional(QStringLiteral("FILE"), QStringLiteral("Touchstone file with the S11 sweep"));
+    p.addPositional(QStringLiteral("FILE"),
+                    QStringLiteral("Touchstone file with the S11 sweep (required; - reads "
+                                   "standard input)"));
     p.addOption(QStringLiteral("velocity-factor"),
                 QStringLiteral("the cable's velocity factor (default 0.66)"), QStringLiteral("V"));
     p.addOption(QStringLiteral("json"),
-                QStringLiteral("also print the peak's distance and the impedance profile"));
+                QStringLiteral("print the length, the peak's distance and the impedance "
+                               "profile as JSON"));
+    addLenientOption(p);
     p.parse(args, 1);
     const double velocity =
         p.isSet("velocity-factor") ? p.number(QStringLiteral("velocity-factor")) : 0.66;
     if (!tdr_velocity_valid(velocity))
         usageError(QStringLiteral("--velocity-factor must lie above 0 and at most 1"));
-    const TouchstoneData data = readTouchstone(p.positionals().at(1));
+    const TouchstoneData data = readTouchstone(p.positionals().at(1), lenient(p));
 
     TDRProfile profile;
     switch (profile.compute(data.s11, velocity)) {
@@ -65,15 +70,16 @@ int runTdr(const QStringList &args) {
         impedance.insert(QStringLiteral("maximum_ohm"), zMax);
     }
     printJson(QJsonObject{
-        {QStringLiteral("length"), text},
-        {QStringLiteral("length_m"), profile.length},
+        {QStringLiteral("analysis"), QStringLiteral("tdr")},
+        {QStringLiteral("length_m"), jsonNumber(profile.length)},
         {QStringLiteral("velocity_factor"), velocity},
         {QStringLiteral("unambiguous_range_m"), profile.unambiguousRange},
         {QStringLiteral("range_note"), note},
         {QStringLiteral("peak_index"), profile.peak},
         {QStringLiteral("peak_distance_m"), profile.distance_axis[size_t(profile.peak)] / 2.0},
         {QStringLiteral("distance_step_m"), profile.distance_axis[1] / 2.0},
-        {QStringLiteral("impedance"), impedance}});
+        {QStringLiteral("impedance"), impedance},
+        {QStringLiteral("text"), QJsonArray{text}}});
     return Success;
 }
 

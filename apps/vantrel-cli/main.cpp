@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QJsonObject>
 
 #include <cstdio>
 #include <cstring>
@@ -38,10 +39,17 @@ void printUsage(FILE *out) {
     std::fprintf(out, "Usage: vantrel-cli [-d] COMMAND [options]\n\nCommands:\n");
     for (const cli::Command &c : cli::commands())
         std::fprintf(out, "  %-11s %s\n", c.name, c.summary);
-    std::fprintf(out, "\n'vantrel-cli COMMAND --help' describes a command;\n"
-                      "'vantrel-cli --version' prints the version.\n"
-                      "-d logs the program's DEBUG lines on stderr.\n"
-                      "Exit codes: 0 success, 1 device or file failure, 2 usage error.\n");
+    std::fprintf(out,
+                 "\n'vantrel-cli COMMAND --help' or 'vantrel-cli help COMMAND' describes a "
+                 "command;\n"
+                 "'vantrel-cli --version' prints the version.\n"
+                 "-d logs the program's DEBUG lines on stderr.\n"
+                 "A file argument of - reads standard input; --output - writes standard output\n"
+                 "(give --format when the name has no extension to tell it).\n"
+                 "--json prints one JSON object per line on stdout; on a failure the last one\n"
+                 "is {\"error\": \"...\"}, the same text as the line on stderr.\n"
+                 "Exit codes: 0 success, 1 device or file failure, 2 usage error, 3 a repeated\n"
+                 "sweep wrote some of its files but not all.\n");
 }
 
 } // namespace
@@ -91,6 +99,10 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "vantrel-cli: no command given (see vantrel-cli --help)\n");
         return cli::Usage;
     }
+    if (args.first() == QLatin1String("help") && args.size() > 1) {
+        // "help COMMAND" is "COMMAND --help".
+        args = QStringList{args.at(1), QStringLiteral("--help")};
+    }
     const QString name = args.first();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
         name == QLatin1String("help")) {
@@ -101,6 +113,7 @@ int main(int argc, char *argv[]) {
         std::printf("vantrel-cli %s\n", about::version);
         return cli::Success;
     }
+    cli::setJsonWanted(cli::asksForJson(args));
     for (const cli::Command &c : cli::commands()) {
         if (name != QLatin1String(c.name))
             continue;
@@ -109,6 +122,8 @@ int main(int argc, char *argv[]) {
         } catch (const cli::Exit &e) {
             if (!e.message.isEmpty())
                 std::fprintf(stderr, "vantrel-cli: %s\n", e.message.toLocal8Bit().constData());
+            if (e.code != cli::Success && cli::jsonWanted())
+                cli::printJson(QJsonObject{{QStringLiteral("error"), e.message}});
             return e.code;
         } catch (const std::bad_alloc &) {
             // Files are written whole or not at all, so nothing half-written is left behind.
@@ -116,7 +131,10 @@ int main(int argc, char *argv[]) {
             return cli::Failure;
         }
     }
-    std::fprintf(stderr, "vantrel-cli: unknown command '%s' (see vantrel-cli --help)\n",
-                 name.toLocal8Bit().constData());
+    const QString unknown =
+        QStringLiteral("unknown command '%1' (see vantrel-cli --help)").arg(name);
+    std::fprintf(stderr, "vantrel-cli: %s\n", unknown.toLocal8Bit().constData());
+    if (cli::jsonWanted())
+        cli::printJson(QJsonObject{{QStringLiteral("error"), unknown}});
     return cli::Usage;
 }

@@ -5,6 +5,8 @@
 #include "SimShell.h"
 #include "V2Device.h"
 
+#include "app/Logging.h"
+
 #include <QStringList>
 
 #include <cstdio>
@@ -16,6 +18,8 @@ namespace {
 // vantrel-sim: a NanoVNA-family analyser (text shell or V2 binary protocol) on a
 // pseudo-terminal, for tests, demos and new users.
 int run(int argc, char *argv[]) {
+    // The simulator reports its own failures in one line; the core's log lines stay quiet.
+    vlog::setConsoleLevel(static_cast<vlog::Level>(int(vlog::Level::Critical) + 10));
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -27,7 +31,7 @@ int run(int argc, char *argv[]) {
     QString error;
     const auto config = SimConfig::parse(args, &error);
     if (!config) {
-        std::fprintf(stderr, "vantrel-sim: %s\n(see vantrel-sim --help)\n", qPrintable(error));
+        std::fprintf(stderr, "vantrel-sim: %s (see vantrel-sim --help)\n", qPrintable(error));
         return 2;
     }
     if (config->help) {
@@ -36,7 +40,7 @@ int run(int argc, char *argv[]) {
     }
     auto dut = Dut::parse(config->dut, &error);
     if (!dut) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+        std::fprintf(stderr, "vantrel-sim: %s\n", qPrintable(QString(error).simplified()));
         // A file that cannot be played back is a file failure, not a usage error.
         return Dut::namesFile(config->dut) ? 1 : 2;
     }

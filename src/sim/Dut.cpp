@@ -83,7 +83,8 @@ std::optional<Dut> Dut::parse(const QString &text, QString *error) {
                                      : QString(),
                                  file.failure()));
         if (file.s11data().empty())
-            return fail(QStringLiteral("file: no data read from '%1'").arg(rest));
+            return fail(QStringLiteral("file: no data read from '%1': %2")
+                            .arg(rest, file.failure()));
         return fromTables(file.s11data(), file.s21data());
     }
 

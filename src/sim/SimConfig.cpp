@@ -49,15 +49,25 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
             continue;
         }
         // Every other option takes a value, as "--opt VALUE" or "--opt=VALUE".
+        static const QStringList valueOptions = {
+            QStringLiteral("--model"),   QStringLiteral("--firmware"),
+            QStringLiteral("--dut"),     QStringLiteral("--noise"),
+            QStringLiteral("--seed"),    QStringLiteral("--scan-ms"),
+            QStringLiteral("--link-bytes-per-s"), QStringLiteral("--fault"),
+            QStringLiteral("--control"), QStringLiteral("--link"),
+            QStringLiteral("--log")};
         QString name = arg;
         QString value;
         const int eq = arg.indexOf(QLatin1Char('='));
-        if (arg.startsWith(QLatin1String("--")) && eq > 0) {
+        if (arg.startsWith(QLatin1String("--")) && eq > 0)
             name = arg.left(eq);
+        if (!arg.startsWith(QLatin1Char('-')))
+            return fail(QStringLiteral("unexpected argument: %1").arg(arg));
+        if (!valueOptions.contains(name))
+            return fail(QStringLiteral("unknown option: %1").arg(name));
+        if (name != arg) {
             value = arg.mid(eq + 1);
         } else {
-            if (!arg.startsWith(QLatin1String("--")))
-                return fail(QStringLiteral("unexpected argument: %1").arg(arg));
             if (i + 1 >= args.size())
                 return fail(QStringLiteral("%1 needs a value").arg(arg));
             value = args[++i];
@@ -91,8 +101,6 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
             config.linkPath = value;
         } else if (name == QLatin1String("--log")) {
             config.logPath = value;
-        } else {
-            return fail(QStringLiteral("unknown option: %1").arg(name));
         }
         if (!ok)
             return fail(QStringLiteral("bad value for %1: %2").arg(name, value));
@@ -134,7 +142,7 @@ QString SimConfig::helpText() {
         "  --link PATH       make a symlink PATH to the terminal (removed on exit)\n"
         "  --log FILE        append each received command line to FILE (default: stderr,\n"
         "                    prefixed by \"> \")\n"
-        "  --help            this text\n"
+        "  -h, --help        this text\n"
         "  --version         print the program's name and version\n"
         "\n"
         "Devices under test (values in SI units; suffixes p n u m k M G allowed):\n"

@@ -309,6 +309,8 @@ TEST(TouchstoneText, FailuresKeepPointsReadBefore) {
     };
     const Case cases[] = {
         {"! c\n\n# Hz S RI\n1 0 0\n", 0, "Not an option line: "},
+        {"! v2\n[Version] 2.0\n# Hz S RI R 50\n[Number of Ports] 1\n1 0 0\n", 0,
+         "Touchstone 2.0 files are not read yet: [Version] 2.0"},
         {"", 0, "Missing option line"},
         {"! only comments\n!\n", 0, "Missing option line"},
         {"# Hz S RI\n1 0.5 0.1 0.2\n2 0 0\n", 0, "Data values aren't pairs: 1 0.5 0.1 0.2"},

@@ -98,8 +98,11 @@ TEST_F(CliAnalyse, BandPassOfASimulatedSweep) {
     ASSERT_EQ(json.code, 0);
     const QJsonObject o = QJsonDocument::fromJson(json.out.toUtf8()).object();
     EXPECT_EQ(o["analysis"].toString(), "bandpass");
-    EXPECT_EQ(o["rows"].toArray().size(), 17);
-    EXPECT_EQ(qint64(o["markers"].toObject()["Marker 2"].toDouble()), markerHz(r.out, 2));
+    EXPECT_EQ(o["text"].toArray().size(), 17);
+    const QJsonObject marker2 = o["markers"].toArray()[1].toObject();
+    EXPECT_EQ(marker2["marker"].toInt(), 2);
+    EXPECT_EQ(qint64(marker2["frequency_hz"].toDouble()), markerHz(r.out, 2));
+    EXPECT_EQ(qint64(o["cutoff_low_hz"].toDouble()), markerHz(r.out, 2));
 }
 
 TEST_F(CliAnalyse, SyntheticFilesAndErrors) {
@@ -131,6 +134,9 @@ TEST_F(CliAnalyse, SyntheticFilesAndErrors) {
          0,
          "Peak frequency: 2.00000MHz\nPeak value: 1.1\nMarker 1: 1000000 Hz\n"},
         {{"analyse", "lowpass", path},
+         2,
+         "vantrel-cli: analyse: lowpass needs --marker F, a frequency in the pass band\n"},
+        {{"analyse", "lowpass", path, "--marker", "90M"},
          1,
          "vantrel-cli: Please place Marker 1 in the passband.\n"},
         {{"analyse", "bandpass", path, "--marker", "1M"},
@@ -166,12 +172,12 @@ TEST_F(CliAnalyse, TdrOfASyntheticOpenCable) {
     const double sample = o["distance_step_m"].toDouble();
     EXPECT_NEAR(sample, 0.66 * 299792458.0 / (16383 * 2e6) / 2, 1e-12);
     EXPECT_NEAR(o["length_m"].toDouble(), 12.0, sample + 0.0005);
-    EXPECT_TRUE(o["length"].toString().endsWith("in)"));
+    EXPECT_TRUE(o["text"].toArray()[0].toString().endsWith("in)"));
     EXPECT_GT(o["impedance"].toObject()["maximum_ohm"].toDouble(), 50.0);
 
     const CliRun plain = cli({"tdr", path});
     ASSERT_EQ(plain.code, 0);
-    EXPECT_EQ(plain.out, o["length"].toString() + "\n");
+    EXPECT_EQ(plain.out, o["text"].toArray()[0].toString() + "\n");
 }
 
 TEST_F(CliAnalyse, TdrErrors) {

@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,9 @@
 #include <complex>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,7 +158,8 @@ TEST(CliFiles, HostileTouchstoneInputs) {
          "line 7: Only 1- and 2-port files can be read (this file has 18 values per frequency)",
          {}},
         {"directory", {}, dir.path(), 1, "cannot read '" + dir.path() + "': Is a directory", {}},
-        {"FIFO", {}, fifo, 1, "Is a FIFO (named pipe), not a regular file", {}},
+        // A FIFO is read as it comes, as a script's pipe is.
+        {"FIFO", "# Hz S RI R 50\n1000 0.5 0\n", fifo, 0, {}, {{0.5, 0}}},
         // 100 ohm load: (100 - 50) / (100 + 50).
         {"Z one-port", "# Hz Z RI R 50\n1000 2 0\n", {}, 0, {}, {{1.0 / 3, 0}}},
         // Shunt 50 ohm: S11 = -50 / (50 + 100), S21 = 100 / 150.
@@ -183,7 +187,26 @@ TEST(CliFiles, HostileTouchstoneInputs) {
         const bool twoPort = c.s.size() > 1;
         const QString out = dir.filePath(twoPort ? "out.s2p" : "out.s1p");
         QFile::remove(out);
+        // A writer for the FIFO that gives up when nobody opens it for reading.
+        std::thread writer;
+        if (input == fifo)
+            writer = std::thread([&fifo, content = c.content] {
+                for (int tries = 0; tries < 1000; ++tries) {
+                    const int fd = ::open(QFile::encodeName(fifo).constData(),
+                                          O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0) {
+                        const bool ok = ::write(fd, content.constData(), size_t(content.size())) ==
+                                        content.size();
+                        ::close(fd);
+                        EXPECT_TRUE(ok);
+                        return;
+                    }
+                    QThread::msleep(10);
+                }
+            });
         const ChildResult r = cli({"convert", input, out}, {-1, 30000});
+        if (writer.joinable())
+            writer.join();
         EXPECT_EQ(r.exitCode, c.code) << describe(r);
         EXPECT_EQ(r.errLines().size(), c.code == 0 ? 0 : 1) << describe(r);
         if (!c.stderrHas.isEmpty()) {
@@ -538,8 +561,11 @@ TEST(CliFiles, RepeatReportsFilesWrittenBeforeAFailure) {
                                    "--json"});
         ASSERT_EQ(r.exitCode, 0) << describe(r);
         QStringList written;
-        for (const QJsonValue &v : QJsonDocument::fromJson(r.out).object()["files"].toArray())
-            written << QFileInfo(v.toObject()["file"].toString()).fileName();
+        for (const QByteArray &line : r.out.split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o.contains("file"))
+                written << QFileInfo(o["file"].toString()).fileName();
+        }
         EXPECT_EQ(written.size(), 4);
         QStringList sorted = written;
         sorted.sort();
@@ -560,11 +586,16 @@ TEST(CliFiles, RepeatReportsFilesWrittenBeforeAFailure) {
     const ChildResult r = cli({"sweep", "--port", dropping.portPath(), "--start", "1M", "--stop",
                                "2M", "--output", dir.filePath("log.s1p"), "--repeat", "3",
                                "--json"});
-    EXPECT_EQ(r.exitCode, 1) << describe(r);
-    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
-    ASSERT_EQ(o["files"].toArray().size(), 1) << r.out.toStdString();
-    EXPECT_GE(o["failed"].toInt(), 1);
-    EXPECT_TRUE(QFile::exists(o["files"].toArray()[0].toObject()["file"].toString()));
+    EXPECT_EQ(r.exitCode, 3) << describe(r); // one of three written
+    const QList<QByteArray> lines = r.out.trimmed().split('\n');
+    ASSERT_GE(lines.size(), 3) << r.out.toStdString();
+    const QJsonObject first = QJsonDocument::fromJson(lines[0]).object();
+    EXPECT_TRUE(QFile::exists(first["file"].toString())) << r.out.toStdString();
+    const QJsonObject summary = QJsonDocument::fromJson(lines[lines.size() - 2]).object();
+    EXPECT_EQ(summary["written"].toInt(), 1) << r.out.toStdString();
+    EXPECT_EQ(summary["missed"].toArray(), (QJsonArray{2, 3})) << r.out.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(lines.last()).object()["error"].toString(),
+              "1 of 3 sweeps written; missed: 2, 3");
 }
 
 // Inputs that are mostly comments or notes cost bounded memory; a machine out of memory ends a

@@ -79,7 +79,7 @@ void backAtTheSameLink(const QStringList &model) {
     ASSERT_TRUE(sim->started());
     run.finish(90000);
 
-    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.code, 3) << run.err.toStdString(); // some sweeps, not all
     EXPECT_TRUE(run.err.contains(QLatin1String("vantrel-cli: 4 of 5 sweeps written; missed: 3")))
         << run.err.toStdString();
     const QStringList files = sweepFiles(dir.path());
@@ -91,7 +91,7 @@ void backAtTheSameLink(const QStringList &model) {
     }
 }
 
-TEST(CliReconnect, SimulatorThatNeverComesBackEndsWithExit1) {
+TEST(CliReconnect, SimulatorThatNeverComesBackEndsWithExit3) {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("analyser"));
     std::optional<SimProcess> sim;
@@ -106,10 +106,11 @@ TEST(CliReconnect, SimulatorThatNeverComesBackEndsWithExit1) {
     QElapsedTimer timer;
     timer.start();
     run.finish(60000);
-    EXPECT_EQ(run.code, 1) << run.err.toStdString();
+    EXPECT_EQ(run.code, 3) << run.err.toStdString(); // one sweep was written
     EXPECT_TRUE(run.err.contains(QLatin1String("the port did not come back within 2 s")))
         << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(QLatin1String("1 of 4 sweeps written; missed: 2")))
+    // Every sweep not written is named, also those that never ran.
+    EXPECT_TRUE(run.err.endsWith(QLatin1String("1 of 4 sweeps written; missed: 2, 3, 4\n")))
         << run.err.toStdString();
     EXPECT_EQ(sweepFiles(dir.path()).size(), 1);
 }

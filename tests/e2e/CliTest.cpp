@@ -5,6 +5,7 @@
 #include "touchstone/TouchstoneWriter.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -126,9 +127,17 @@ TEST(Cli, RepeatWritesOneFilePerSweep) {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QStringList files = QDir(dir.path()).entryList({"log_*.s1p"});
     EXPECT_EQ(files.size(), 3);
-    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
-    EXPECT_EQ(o["files"].toArray().size(), 3);
-    EXPECT_EQ(o["failed"].toInt(), 0);
+    // One line per file as it is written, then the summary.
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject o = QJsonDocument::fromJson(lines[i].toUtf8()).object();
+        EXPECT_EQ(o["sweep"].toInt(), i + 1);
+        EXPECT_TRUE(files.contains(QFileInfo(o["file"].toString()).fileName()));
+    }
+    const QJsonObject summary = QJsonDocument::fromJson(lines[3].toUtf8()).object();
+    EXPECT_EQ(summary["written"].toInt(), 3);
+    EXPECT_TRUE(summary["missed"].toArray().isEmpty());
 }
 
 TEST(Cli, ConvertReadsBackWhatTheReaderGave) {

@@ -407,7 +407,9 @@ TEST(SimulatorTest, WrongArgumentsExitWithCode2) {
         {{"--fault", "bogus:1"}, "unknown fault"},
         {{"--noise"}, "needs a value"},
         {{"--noise", "nan"}, "--noise"},
-        {{"--frobnicate", "1"}, "unknown option"},
+        {{"--frobnicate", "1"}, "unknown option: --frobnicate"},
+        {{"--frobnicate"}, "unknown option: --frobnicate"},
+        {{"-x"}, "unknown option: -x"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -416,7 +418,11 @@ TEST(SimulatorTest, WrongArgumentsExitWithCode2) {
         ASSERT_TRUE(process.waitForFinished(5000));
         EXPECT_EQ(process.exitCode(), 2);
         EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
-        EXPECT_TRUE(process.readAllStandardError().contains(c.message));
+        const QByteArray err = process.readAllStandardError();
+        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+        // One line, named after the program.
+        EXPECT_TRUE(err.startsWith("vantrel-sim: ")) << err.toStdString();
+        EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
     }
 }
 
@@ -446,9 +452,9 @@ TEST(SimulatorTest, UnreadableDutFilesExitWithCode1) {
     };
     const Case cases[] = {
         {"damaged", damaged, -1,
-         "file: cannot read '" + damaged + "': line 3: Not a number: 2 x 0 0 0 0 0 0 0"},
+         "vantrel-sim: file: cannot read '" + damaged + "': line 3: Not a number: 2 x 0 0 0 0 0 0 0"},
         {"missing", "/nonexistent/none.s2p", -1,
-         "file: cannot read '/nonexistent/none.s2p': No such file or directory"},
+         "vantrel-sim: file: cannot read '/nonexistent/none.s2p': No such file or directory"},
         {"a million points in 150 MB", big, 150 * 1024 * 1024LL, "vantrel-sim: out of memory"},
     };
     const QString sim = QStringLiteral(VANTREL_BIN_DIR "/vantrel-sim");

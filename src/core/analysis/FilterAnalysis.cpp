@@ -96,9 +96,11 @@ private:
         return true;
     }
 
-    QString cutoffText(int i, double level) const {
-        return frequencyText(i) + QStringLiteral(" (") +
-               places_text(gains_[size_t(i)] - level, 1) + QStringLiteral(" dB)");
+    void setCutoff(FilterSide &side, int i, double level) const {
+        side.cutoffHz = double(s21_[size_t(i)].freq);
+        side.cutoffDb = gains_[size_t(i)] - level;
+        side.cutoff = frequencyText(i) + QStringLiteral(" (") + places_text(side.cutoffDb, 1) +
+                      QStringLiteral(" dB)");
     }
 
     // Logs a cutoff found well below the -3 dB point; true when it is.
@@ -119,30 +121,37 @@ private:
         if (p6 < 0)
             return -1;
         side.point6 = frequencyText(p6);
+        side.point6Hz = double(s21_[size_t(p6)].freq);
         const int p10 = search(dir, cutoff, level, 10.0);
         const int p20 = search(dir, cutoff, level, 20.0);
         const int p60 = search(dir, p6, level, 60.0);
-        side.point60 = sixtyText(p60, p10, p20);
+        side.point60 = sixtyText(p60, p10, p20, &side.point60Hz);
+        side.point60Derived = p60 < 0 && std::isfinite(side.point60Hz);
         side.rolloffOctave = side.rolloffDecade = kNotCalculated;
         if (p10 >= 0 && p20 >= 0 && p10 != p20 && positive(p10) && positive(p20)) {
             const auto [octave, decade] = calculateRolloff(s21_, p10, p20);
             if (std::isfinite(octave) && std::isfinite(decade)) {
                 side.rolloffOctave = places_text(octave, 3) + QStringLiteral(" dB / octave");
                 side.rolloffDecade = places_text(decade, 3) + QStringLiteral(" dB / decade");
+                side.rolloffDbPerOctave = octave;
+                side.rolloffDbPerDecade = decade;
             }
         }
         return p6;
     }
 
-    QString sixtyText(int p60, int p10, int p20) const {
-        if (p60 >= 0)
+    QString sixtyText(int p60, int p10, int p20, double *hz) const {
+        if (p60 >= 0) {
+            *hz = double(s21_[size_t(p60)].freq);
             return frequencyText(p60);
+        }
         // A point at 0 Hz (a sweep from 0 Hz) has no logarithm to extrapolate from.
         if (p10 < 0 || p20 < 0 || !positive(p10) || !positive(p20))
             return kNotCalculated;
         const double f10 = double(s21_[size_t(p10)].freq);
         const double f20 = double(s21_[size_t(p20)].freq);
         const double f60 = f10 * std::pow(10.0, 5.0 * (std::log10(f20) - std::log10(f10)));
+        *hz = f60;
         return RFTools::formatFrequency(f60) + QStringLiteral(" (derived)");
     }
 
@@ -178,7 +187,8 @@ private:
             r_.result = QStringLiteral("Cutoff location not found.");
             return;
         }
-        r_.side.cutoff = cutoffText(cutoff, level);
+        r_.levelDb = level;
+        setCutoff(r_.side, cutoff, level);
         move(1, s21_[size_t(cutoff)].freq);
         checkCutoff(cutoff, level, QStringLiteral("Cutoff"));
 
@@ -240,9 +250,10 @@ private:
     // From the two cutoffs on: markers, centre, bandwidths, Q and both edges. `lowerDir` and
     // `upperDir` point from each cutoff away from the pass band.
     void bandEdges(int lower, int upper, double level, Direction lowerDir, Direction upperDir) {
-        r_.lower.cutoff = cutoffText(lower, level);
+        r_.levelDb = level;
+        setCutoff(r_.lower, lower, level);
         move(1, s21_[size_t(lower)].freq);
-        r_.upper.cutoff = cutoffText(upper, level);
+        setCutoff(r_.upper, upper, level);
         move(2, s21_[size_t(upper)].freq);
         const bool lowerPoor = checkCutoff(lower, level, QStringLiteral("Lower cutoff"));
         const bool upperPoor = checkCutoff(upper, level, QStringLiteral("Upper cutoff"));
@@ -256,6 +267,9 @@ private:
         // Both cutoffs on one point (a zero step) leave Q undefined.
         const double q = center / bandwidth;
         r_.qualityFactor = std::isfinite(q) ? places_text(q, 2) : kNotCalculated;
+        r_.centerHz = center;
+        r_.bandwidth3Hz = bandwidth;
+        r_.q = std::isfinite(q) ? q : kNotFound;
         move(0, int64_t(std::nearbyint(center)));
 
         const int lower6 = fillEdge(r_.lower, lowerDir, lower, level);
@@ -268,8 +282,8 @@ private:
             r_.result = QStringLiteral("Upper 6 dB location not found.");
             return;
         }
-        r_.bandwidth6 = RFTools::formatFrequency(
-            double(s21_[size_t(upper6)].freq - s21_[size_t(lower6)].freq));
+        r_.bandwidth6Hz = double(s21_[size_t(upper6)].freq - s21_[size_t(lower6)].freq);
+        r_.bandwidth6 = RFTools::formatFrequency(r_.bandwidth6Hz);
         complete();
         if (lowerPoor || upperPoor)
             r_.result += QStringLiteral("\nInsufficient data for analysis. Increase segment count.");

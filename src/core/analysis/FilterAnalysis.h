@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -21,13 +22,23 @@ struct MarkerMove {
     int64_t freqHz = 0;
 };
 
-// The labels of one filter edge.
+constexpr double kNotFound = std::numeric_limits<double>::quiet_NaN();
+
+// The labels of one filter edge, and their values (NaN where the label is empty or "Not
+// calculated").
 struct FilterSide {
     QString cutoff;        // "9.00000MHz (-3.1 dB)"
     QString point6;        // -6 dB point
     QString point60;       // -60 dB point, possibly "(derived)" or "Not calculated"
     QString rolloffOctave; // "10.0 dB / octave"
     QString rolloffDecade; // "33.219 dB / decade"
+    double cutoffHz = kNotFound;
+    double cutoffDb = kNotFound; // relative to the pass-band level
+    double point6Hz = kNotFound;
+    double point60Hz = kNotFound;
+    bool point60Derived = false; // extrapolated from the -10 and -20 dB points
+    double rolloffDbPerOctave = kNotFound;
+    double rolloffDbPerDecade = kNotFound;
 };
 
 struct FilterResult {
@@ -37,6 +48,13 @@ struct FilterResult {
     QString bandwidth3;
     QString qualityFactor;
     QString bandwidth6;
+    // The same as numbers (NaN when not found); `levelDb` is the pass-band gain the edges are
+    // measured from.
+    double levelDb = kNotFound;
+    double centerHz = kNotFound;
+    double bandwidth3Hz = kNotFound;
+    double q = kNotFound;
+    double bandwidth6Hz = kNotFound;
     FilterSide side;  // low and high pass: the one edge
     FilterSide lower; // band analyses
     FilterSide upper;

@@ -130,10 +130,7 @@ int SerialPort::requireOpen() const {
 }
 
 void SerialPort::fail(const QString &what, int error) const {
-    raise(QStringLiteral("%1: [Errno %2] %3")
-              .arg(what)
-              .arg(error)
-              .arg(QString::fromLocal8Bit(std::strerror(error))));
+    raise(QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 void SerialPort::raise(const QString &text) const {

@@ -75,7 +75,7 @@ public:
     // Bytes read from the device since it was opened (any thread may ask).
     quint64 bytesReceived() const { return received_.load(); }
     // The device's own failure text of the first failed read, write or flush since opening
-    // ("read failed: [Errno 5] Input/output error"); empty when none failed. Any thread.
+    // ("read failed: Input/output error"); empty when none failed. Any thread.
     QString firstError() const;
     // Prompts the analyser still owes for commands whose replies nobody has read (a command
     // sent by VNA::writeSerial leaves one). Kept with the line, as it outlives any one driver;

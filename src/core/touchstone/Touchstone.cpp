@@ -322,6 +322,12 @@ bool Touchstone::parseOptionLine(Parse &parse, std::string_view line) {
         noteComment(parse, line);
         return true;
     }
+    // Version 2.0 starts with a keyword line before its option line.
+    if (line.size() >= 9 && qs(line.substr(0, 9)).toLower() == QLatin1String("[version]")) {
+        parse.failure = QStringLiteral("Touchstone 2.0 files are not read yet: ") +
+                        files::quote(line);
+        return false;
+    }
     parse.stage = Parse::Stage::Data;
     if (!opts.parse(qs(line), &parse.failure))
         return false;

@@ -141,6 +141,12 @@ QByteArray s2p_text(const DatapointList &s11, const DatapointList &s21) {
     return textOf({s11, s21}, std::min(s11.size(), s21.size()), s2pLine, kBytesPerS2PLine);
 }
 
+QByteArray s2p_text(const DatapointList &s11, const DatapointList &s21,
+                    const DatapointList &s12, const DatapointList &s22) {
+    const size_t n = std::min({s11.size(), s21.size(), s12.size(), s22.size()});
+    return textOf({s11, s21, &s12, &s22}, n, s2pLine, kBytesPerS2PLine);
+}
+
 namespace {
 
 // Writes the text through the atomic writer block by block, never holding all of it.

@@ -14,6 +14,9 @@ QByteArray s1p_text(const DatapointList &s11);
 // The text of an S2P file: point i of `s11` and of `s21` on one line, S12 and S22 as zero.
 // `s21` must hold at least as many points as `s11` (see write_s2p).
 QByteArray s2p_text(const DatapointList &s11, const DatapointList &s21);
+// The same with the file's own S12 and S22, each at least as long as `s11`.
+QByteArray s2p_text(const DatapointList &s11, const DatapointList &s21,
+                    const DatapointList &s12, const DatapointList &s22);
 
 // How many points the writers put in a file of `s11`: those after a point of the same
 // frequency are left out.
