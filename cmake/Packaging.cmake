@@ -2,13 +2,39 @@
 # AppStream metainfo, MIME types, manual pages and the udev rule for the analysers' ports.
 include(GNUInstallDirs)
 
+option(VANTREL_PACKAGING "Building the package or an install: the manual pages are required" OFF)
+
 set(VANTREL_APP_ID org.example.vantrel)
 set(desktop ${CMAKE_CURRENT_SOURCE_DIR}/resources/desktop)
+
+# The version and the project's web page are the program's own, so the package, the metainfo,
+# the about window and the start banner cannot disagree.
+set(about_h ${CMAKE_CURRENT_SOURCE_DIR}/src/core/app/About.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${about_h})
+file(STRINGS ${about_h} version_line REGEX "version = \"[^\"]+\"")
+string(REGEX REPLACE ".*version = \"([^\"]+)\".*" "\\1" VANTREL_PACKAGE_VERSION "${version_line}")
+string(REGEX REPLACE "-[^-]*$" "" VANTREL_UPSTREAM_VERSION "${VANTREL_PACKAGE_VERSION}")
+file(STRINGS ${about_h} page_line REGEX "projectPage = \"[^\"]+\"")
+string(REGEX REPLACE ".*projectPage = \"([^\"]+)\".*" "\\1" VANTREL_HOMEPAGE "${page_line}")
+if(NOT VANTREL_PACKAGE_VERSION OR NOT VANTREL_HOMEPAGE)
+  message(FATAL_ERROR "could not read the version and the project page from ${about_h}")
+endif()
+
+# The metainfo's newest release carries a date, so it is written by hand; a new version without
+# its release entry stops the configuration rather than shipping a stale one.
+set(metainfo_in ${desktop}/${VANTREL_APP_ID}.metainfo.xml.in)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${metainfo_in})
+file(READ ${metainfo_in} metainfo_text)
+if(NOT metainfo_text MATCHES "<release version=\"${VANTREL_UPSTREAM_VERSION}\"")
+  message(FATAL_ERROR "${metainfo_in} has no release entry for ${VANTREL_UPSTREAM_VERSION}")
+endif()
+set(metainfo ${CMAKE_CURRENT_BINARY_DIR}/desktop/${VANTREL_APP_ID}.metainfo.xml)
+configure_file(${metainfo_in} ${metainfo} @ONLY)
 
 install(TARGETS vantrel vantrel-cli vantrel-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${desktop}/${VANTREL_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${desktop}/${VANTREL_APP_ID}.metainfo.xml
+install(FILES ${metainfo}
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${desktop}/vantrel-touchstone.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${desktop}/${VANTREL_APP_ID}.svg
@@ -20,13 +46,29 @@ foreach(size 128 256)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
     RENAME ${VANTREL_APP_ID}.png)
 endforeach()
-# udev reads /usr/lib/udev/rules.d whatever the prefix; a number below 73 so the seat rules
-# see the uaccess tag.
-install(FILES ${desktop}/70-vantrel.rules DESTINATION lib/udev/rules.d)
+# udev (Debian 12, systemd 252) reads /etc/udev/rules.d, /run/udev/rules.d,
+# /usr/local/lib/udev/rules.d and /usr/lib/udev/rules.d (/lib is /usr/lib), so lib/udev/rules.d
+# under the prefix serves the package (/usr) and an install to /usr/local; under any other prefix
+# the install says how to copy the rule to /etc/udev/rules.d. The number is below 73 so the seat
+# rules see the uaccess tag.
+set(udev_rules lib/udev/rules.d)
+install(FILES ${desktop}/70-vantrel.rules DESTINATION ${udev_rules})
+install(CODE "
+  if(NOT CMAKE_INSTALL_PREFIX MATCHES \"^/usr(/local)?/?$\")
+    message(STATUS \"udev does not read \${CMAKE_INSTALL_PREFIX}/${udev_rules}: to let the \"
+      \"logged-in user open the analysers' ports, run: sudo cp \"
+      \"\${CMAKE_INSTALL_PREFIX}/${udev_rules}/70-vantrel.rules /etc/udev/rules.d/\")
+  endif()")
 
 # Manual pages from each program's own --help and --version, so they cannot drift.
+# Debian installs them compressed with gzip -9n (no name or time stamp, so the bytes repeat).
 find_program(HELP2MAN help2man)
-if(HELP2MAN)
+find_program(GZIP gzip)
+if(VANTREL_PACKAGING AND (NOT HELP2MAN OR NOT GZIP))
+  message(FATAL_ERROR "help2man and gzip are needed for the manual pages of the package "
+    "(scripts/setup installs them)")
+endif()
+if(HELP2MAN AND GZIP)
   set(descriptions
     "vantrel|desktop program for NanoVNA-family vector network analysers"
     "vantrel-cli|the NanoVNA-family analyser program for scripts"
@@ -56,18 +98,18 @@ if(HELP2MAN)
       DEPENDS ${program} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CommandsManSection.cmake
       COMMENT "Manual page ${program}.1"
       VERBATIM)
-    list(APPEND pages ${page})
+    add_custom_command(OUTPUT ${page}.gz
+      COMMAND ${GZIP} -9nf --keep ${page}
+      DEPENDS ${page}
+      COMMENT "Compressing ${program}.1"
+      VERBATIM)
+    list(APPEND pages ${page}.gz)
   endforeach()
   add_custom_target(manpages ALL DEPENDS ${pages})
   install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 else()
-  message(WARNING "help2man not found: the manual pages are neither built nor installed")
+  message(WARNING "help2man or gzip not found: the manual pages are neither built nor installed")
 endif()
-
-# The package's version is the program's own (upstream and Debian revision).
-file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/src/core/app/About.h version_line
-  REGEX "version = \"[^\"]+\"")
-string(REGEX REPLACE ".*version = \"([^\"]+)\".*" "\\1" VANTREL_PACKAGE_VERSION "${version_line}")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vantrel)
@@ -84,7 +126,7 @@ measurements from scripts; vantrel-sim simulates an analyser.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://vantrel.example.org/)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VANTREL_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${desktop}/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
