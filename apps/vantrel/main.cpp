@@ -92,9 +92,6 @@ int main(int argc, char *argv[]) {
                          window.close();
                      });
     window.show();
-    // A file given by the desktop ("Open with") or the shell is shown as "Load as sweep" would.
-    const QStringList files = fileArguments(QCoreApplication::arguments());
-    if (!files.isEmpty())
-        window.loadSweepFrom(files.first());
+    window.loadFileArguments(QCoreApplication::arguments());
     return app.exec();
 }

@@ -1,12 +1,14 @@
-// A Touchstone file dropped on the main window is loaded as the sweep; anything else is refused
-// at the door and changes nothing.
+// A Touchstone file dropped on the main window, or named on the program's command line, is
+// loaded as the sweep; anything else dropped is refused at the door and changes nothing.
 #include "GuiTestApp.h"
 
 #include "app/Vantrel.h"
+#include "charts/LogMagChart.h"
 #include "touchstone/TouchstoneWriter.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -67,4 +69,43 @@ TEST(FileDrop, TouchstoneFilesLoadAndOthersAreRefused) {
     EXPECT_TRUE(drop(w, {QUrl::fromLocalFile(notes), QUrl::fromLocalFile(good)}));
     EXPECT_EQ(shownPoints(w), 11u);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST(FileArguments, TouchstoneNamedOnTheCommandLineIsShownAsTheSweep) {
+    clearVantrelSettings();
+    QTemporaryDir dir;
+    const QString file = QStringLiteral(VANTREL_TEST_DATA_DIR "/touchstone/ntwk1.s2p");
+    const QString logFile = dir.filePath("vantrel.log");
+    Vantrel w;
+    w.endProcess = [] {};
+    QStringList errors;
+    w.errorPresenter = [&errors](const QString &text) { errors << text; };
+
+    // As main hands them over: the program, options, the log file's name, then the file.
+    w.loadFileArguments({"vantrel", "-d", "-D", logFile, file});
+
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    {
+        std::lock_guard<std::mutex> lock(w.state.dataLock);
+        ASSERT_EQ(w.state.data.size(), 91u);
+        ASSERT_EQ(w.state.data21.size(), 91u);
+        EXPECT_EQ(w.state.data.front().freq, 1000000000);
+        EXPECT_EQ(w.state.data.back().freq, 10000000000);
+    }
+    EXPECT_EQ(w.state.sweepSource(), file);
+    EXPECT_EQ(w.windowTitle(), "Vantrel 0.2.2-1 (Sweep: " + file + " @ 91 points)");
+    // The charts and the summary show the file's points, S11 and S21 alike.
+    ASSERT_EQ(w.s11LogMag->data().size(), 91u);
+    EXPECT_DOUBLE_EQ(w.s11LogMag->data().front().re, 0.0217920488);
+    ASSERT_EQ(w.s21LogMag->data().size(), 91u);
+    EXPECT_DOUBLE_EQ(w.s21LogMag->data().front().re, 0.926746562);
+    EXPECT_FALSE(w.s11_min_swr_label->text().isEmpty());
+    EXPECT_FALSE(w.s21_max_gain_label->text().isEmpty());
+
+    // No file among the arguments leaves the window as it was.
+    Vantrel empty;
+    empty.endProcess = [] {};
+    empty.loadFileArguments({"vantrel", "-D", logFile});
+    EXPECT_EQ(empty.windowTitle(), "Vantrel 0.2.2-1");
+    EXPECT_EQ(empty.s11LogMag->data().size(), 0u);
 }

@@ -16,6 +16,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTextDocumentFragment>
+#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -26,6 +29,13 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -217,6 +227,80 @@ TEST_F(MainWindow, PortThatCannotBeOpenedShowsTheError) {
     EXPECT_TRUE(errors[0].startsWith("Could not open the serial port /nonexistent/port.\n"));
     EXPECT_TRUE(errors[0].contains("No such file or directory")) << errors[0].toStdString();
     EXPECT_FALSE(w->connection->isBusy());
+}
+
+namespace {
+// Root opens any file whatever its mode: for the scope, this thread (the window's, which opens
+// the port) gives up the two capabilities that allow it, so a mode-000 port is refused as it is
+// for a user without rights.
+class WithoutFileAccessOverride {
+public:
+    WithoutFileAccessOverride() {
+        if (::syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutFileAccessOverride() {
+        if (active_)
+            ::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutFileAccessOverride(const WithoutFileAccessOverride &) = delete;
+    WithoutFileAccessOverride &operator=(const WithoutFileAccessOverride &) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
+} // namespace
+
+TEST_F(MainWindow, RefusedPortSaysHowToGetAccessInTheErrorBox) {
+    // A real terminal that exists but that nobody may open.
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    const QString port = QString::fromLocal8Bit(name);
+    ASSERT_EQ(::chmod(name, 0), 0);
+    WithoutFileAccessOverride noOverride;
+    const int probe = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int probeError = errno;
+    if (probe >= 0)
+        ::close(probe);
+    if (probe >= 0 || probeError != EACCES) {
+        ::close(slave);
+        ::close(master);
+        GTEST_SKIP() << "this process opens a mode-000 terminal (it keeps CAP_DAC_OVERRIDE)";
+    }
+
+    // The window's own box, not a stand-in: it is read and closed once it shows.
+    Vantrel w;
+    w.endProcess = [] {};
+    QString boxText;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&boxText] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxText = QTextDocumentFragment::fromHtml(box->text()).toPlainText();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll.start(10);
+    w.serialPortInput->setEditText(port);
+    w.serialButtonClick();
+    poll.stop();
+    ::close(slave);
+    ::close(master);
+
+    EXPECT_EQ(w.btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_FALSE(w.connection->isBusy());
+    const QStringList lines = boxText.split('\n');
+    ASSERT_EQ(lines.size(), 2) << boxText.toStdString();
+    EXPECT_EQ(lines[0], "Could not open the serial port " + port + ".");
+    for (const char *part : {"Permission denied", "Vantrel's package (its udev rule",
+                             "sudo usermod -aG dialout $USER", "log in again"}) {
+        EXPECT_TRUE(lines[1].contains(QLatin1String(part))) << part << ": " << boxText.toStdString();
+    }
 }
 
 TEST_F(MainWindow, EmptyPortBoxShowsTheError) {

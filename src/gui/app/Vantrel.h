@@ -92,6 +92,9 @@ public:
     QString exportS2PTo(const QString &path);
     // What "Load as sweep" and "Load reference" do once a file was chosen.
     void loadSweepFrom(const QString &path);
+    // The first file among the program's arguments (the desktop's "Open with" or the shell),
+    // loaded as "Load as sweep" would.
+    void loadFileArguments(const QStringList &arguments);
     void loadReferenceFrom(const QString &path);
 
     // Reference sweep; an empty list is replaced by the current sweep's.

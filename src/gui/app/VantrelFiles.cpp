@@ -1,4 +1,5 @@
 // Touchstone files: loading a sweep or a reference, exporting S1P and S2P.
+#include "app/CommandLine.h"
 #include "app/LoggedErrors.h"
 #include "app/Logging.h"
 #include "app/Vantrel.h"
@@ -79,6 +80,12 @@ void Vantrel::loadSweepFrom(const QString &path) {
         return;
     }
     dataUpdated();
+}
+
+void Vantrel::loadFileArguments(const QStringList &arguments) {
+    const QStringList files = fileArguments(arguments);
+    if (!files.isEmpty())
+        loadSweepFrom(files.first());
 }
 
 void Vantrel::loadReferenceFile() {
