@@ -16,6 +16,7 @@
 #include "windows/DeviceSettingsWindow.h"
 #include "windows/ScreenshotWindow.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -182,8 +183,15 @@ TEST_F(DeviceState, WholeSweepAfterAPartialOneClearsTheMark) {
     EXPECT_EQ(w->sweepProgressBar->value(), int(double(got / 101) * 100.0 / 3));
 
     ASSERT_TRUE(sim.control("scan-ms 0"));
+    // A later sweep carries a later time stamp than the partial one, as at the bench.
+    const QString partialSource = w->state.sweepSource();
+    ASSERT_TRUE(waitFor([&] {
+        return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) !=
+               partialSource.right(19);
+    }));
     w->btnSweep->click();
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w) && points() == 303; }));
+    EXPECT_NE(w->state.sweepSource(), partialSource);
     EXPECT_FALSE(w->windowTitle().contains("partial")) << w->windowTitle().toStdString();
     EXPECT_TRUE(w->windowTitle().contains("@ 303 points"));
     EXPECT_FALSE(w->sweep_partial_label->isVisibleTo(w.get()));

@@ -92,7 +92,9 @@ void Vantrel::notePartialSweep() {
         return;
     const qint64 planned = worker.plannedPoints;
     const bool partial = !worker.firstPassComplete && delivered < planned;
-    const bool wasPartial = partialPlannedPoints() > 0;
+    // The mark of an earlier partial sweep is cleared even though that sweep's source (its
+    // time stamp) is no longer the one shown.
+    const bool wasPartial = partialPlanned_ > 0;
     partialPlanned_ = partial ? planned : 0;
     partialSource_ = partial ? state.sweepSource() : QString();
     partialStartHz_ = worker.plannedStartHz;
