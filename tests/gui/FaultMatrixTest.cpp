@@ -311,7 +311,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         if (cell.moment == Moment::Screenshot) {
             EXPECT_TRUE(screenShown);
         } else if (cell.moment == Moment::Refresh) {
-            EXPECT_EQ(calibrationText, "cal: load open short thru isoln applied");
+            EXPECT_EQ(calibrationText, "load open short thru isoln applied");
         } else {
             EXPECT_EQ(h.data().size(), 101u);
         }
