@@ -67,6 +67,10 @@ bool SimShell::addFault(const QString &fault, QString *error) {
         target = &faults_.dropAfter;
     else if (name == QLatin1String("non-ascii"))
         target = &faults_.nonAscii;
+    else if (name == QLatin1String("range-error"))
+        target = &faults_.rangeError;
+    else if (name == QLatin1String("range-unknown"))
+        target = &faults_.rangeUnknown;
     if (!target || !hasCount) {
         if (error)
             *error = QStringLiteral("unknown fault: %1").arg(fault);
@@ -338,6 +342,12 @@ ShellReply SimShell::handle(const QByteArray &line) {
             body = QByteArray::number(qlonglong(startHz_)) + ' '
                 + QByteArray::number(qlonglong(stopHz_)) + ' '
                 + QByteArray::number(kPoints) + kEol;
+        } else if (faults_.rangeError > 0) {
+            --faults_.rangeError;
+            body = "error: " + verb + " range not accepted" + kEol;
+        } else if (faults_.rangeUnknown > 0) {
+            --faults_.rangeUnknown;
+            body = verb + '?' + kEol;
         } else if (args.size() == 1 || !setRange(args)) {
             body = "usage: " + verb + " {start(Hz)} [stop(Hz)] [points]" + kEol;
         } else {

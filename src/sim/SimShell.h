@@ -62,6 +62,8 @@ private:
         int shortCapture = 0;
         bool shortCaptureAlways = false;
         int nonAscii = 0;
+        int rangeError = 0;   // range commands answered "error: ..."
+        int rangeUnknown = 0; // range commands answered as unknown ("scan?")
         int64_t flood = 0;   // bytes of the next reply's flood; -1: endless
         bool floodStop = false;
         int longLines = 0;   // every reply line padded to this many bytes; 0: off

@@ -120,10 +120,20 @@ TEST(Summary, LostDeviceMessage) {
                                             : "The analyser on /dev/ttyACM0 stopped answering. "))
             << lines[0].toStdString();
         EXPECT_TRUE(lines[0].endsWith("then press \"Connect to NanoVNA\"."));
-        EXPECT_EQ(lines[1], QString("Failed reading frequencies: the analyser stopped answering.") +
+        // The second line tells the same loss as the first.
+        EXPECT_EQ(lines[1], QString("Failed reading frequencies: the analyser ") +
+                                (c.disconnected ? "was disconnected." : "stopped answering.") +
                                 (*c.portError ? QString(" The port reported: ") + c.portError
                                               : QString()));
     }
+    // A failure that is not a missing reply is kept as it came.
+    const QStringList other =
+        lost_device_message("/dev/ttyACM0", "Failed reading data: 7 values, not 101.",
+                            "read failed: port closed")
+            .split('\n');
+    ASSERT_EQ(other.size(), 2);
+    EXPECT_EQ(other[1], "Failed reading data: 7 values, not 101. The port reported: read failed: "
+                        "port closed");
     EXPECT_EQ(idle_port_lost_status("/dev/ttyACM0", "16:20:05"),
               "The analyser on /dev/ttyACM0 was disconnected at 16:20:05. Plug it in and press "
               "\"Connect to NanoVNA\".");

@@ -59,4 +59,26 @@ TEST(SimShellTest, FaultsCountCommandsFromNow) {
     }
 }
 
+// The range refusals answer only range commands, one per count, and leave the range alone.
+TEST(SimShellTest, RangeRefusalsAnswerTheRangeCommandOnly) {
+    struct Case {
+        const char *fault;
+        QByteArray body; // the reply to "scan 2000000 3000000 101"
+    } cases[] = {
+        {"range-error:2", "error: scan range not accepted\r\nch> "},
+        {"range-unknown:2", "scan?\r\nch> "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimShell shell = make_shell({c.fault});
+        EXPECT_EQ(shell.handle("sweep").body, "50000 900000000 101\r\nch> ");
+        EXPECT_EQ(shell.handle("scan 2000000 3000000 101").body, c.body);
+        EXPECT_EQ(shell.frequencies().front(), 50000);
+        EXPECT_TRUE(shell.handle("frequencies").body.startsWith("50000\r\n"));
+        EXPECT_EQ(shell.handle("scan 2000000 3000000 101").body, c.body);
+        EXPECT_EQ(shell.handle("scan 2000000 3000000 101").body, "ch> ");
+        EXPECT_EQ(shell.frequencies().front(), 2000000);
+    }
+}
+
 } // namespace

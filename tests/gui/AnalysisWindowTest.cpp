@@ -304,9 +304,13 @@ TEST_F(AnalysisWindowTest, RunAutomaticallyOncePerDeliveredSegment) {
     w->sweepStartInput->setText(QStringLiteral("5MHz"));
     w->sweepEndInput->setText(QStringLiteral("35MHz"));
     w->sweepCountInput->setText(QStringLiteral("3"));
+    // Segments far apart: the window paces costly refreshes (as under ThreadSanitizer) and
+    // would otherwise show two quick segments in one refresh.
+    ASSERT_TRUE(sim.control(QStringLiteral("scan-ms 800")));
     LogCapture log;
     w->sweep();
     ASSERT_TRUE(waitFor([&] { return idle() && updates >= 3; }));
+    ASSERT_TRUE(sim.control(QStringLiteral("scan-ms 0")));
     const int runs = log.messages().filter("Running Band-pass filter").size();
     EXPECT_EQ(updates, 3);
     EXPECT_EQ(runs, 3);

@@ -14,11 +14,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -161,15 +163,34 @@ TEST_F(Reconnect, DisconnectDuringASweepHolds) {
     connect();
     ASSERT_TRUE(app->state.worker->running.load());
 
+    // Disconnect just after a scan went out: the worker then waits about 3 s for its prompt.
+    const auto scans = [&] { return sim->commandLog().filter(QRegularExpression("^scan ")).size(); };
+    const int scansBefore = scans();
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList log = sim->commandLog();
+        return scans() > scansBefore && log.last().startsWith("scan ");
+    }));
+    const QStringList log = sim->commandLog(); // at the click: nothing may follow it
+
     QElapsedTimer clock;
     clock.start();
     app->serialButtonClick();
-    // Not a scan's worth of waiting on the GUI thread (a bound, not a speed target).
-    EXPECT_LT(clock.elapsed(), 1500);
+    const qint64 clickMs = clock.elapsed();
     EXPECT_FALSE(app->state.serial.isOpen());
     EXPECT_EQ(app->btnSerialToggle->text(), "Connect to NanoVNA");
+    // Control is back once the sweep controls are too.
+    ASSERT_TRUE(waitFor([&] {
+        return app->btnSweep->isEnabled() && !app->btnStopSweep->isEnabled() &&
+               app->btnSerialToggle->text() == "Connect to NanoVNA";
+    }, 5000));
+    const qint64 controlsMs = clock.elapsed();
+    std::printf("[disconnect mid-scan] click %lld ms on the GUI thread, controls back after "
+                "%lld ms\n",
+                static_cast<long long>(clickMs), static_cast<long long>(controlsMs));
+    // Far from a scan's worth of waiting, loose enough for a loaded machine (0.5 s is the aim).
+    EXPECT_LT(clickMs, 500);
+    EXPECT_LT(controlsMs, 1500);
     ASSERT_TRUE(waitFor([&] { return app->state.threadpool.activeThreadCount() == 0; }, 5000));
-    const QStringList log = sim->commandLog();
     pump(2500); // longer than a round of looking
     EXPECT_EQ(sim->commandLog(), log);
     EXPECT_FALSE(app->autoReconnect->isLooking());

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTime>
 
 #include <cstdio>
 #include <memory>
@@ -76,7 +77,7 @@ QString control(const QString &fault) { return "fault " + QString(fault).replace
 TEST_F(DeviceState, DeviceLostMidSweepIsSaidPlainlyAndThePartialDataMarked) {
     struct Case {
         const char *fault; // injected once three segments have come
-        const char *plain; // what the box's first line says happened
+        const char *plain; // what both lines of the box say happened
     };
     const Case cases[] = {
         {"drop-after:1", "was disconnected."},
@@ -84,6 +85,7 @@ TEST_F(DeviceState, DeviceLostMidSweepIsSaidPlainlyAndThePartialDataMarked) {
         {"echo-no-prompt", "stopped answering."},
         {"flood", "stopped answering."},
     };
+    const QString phrases[] = {"was disconnected.", "stopped answering."};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);
         errors.clear();
@@ -121,7 +123,13 @@ TEST_F(DeviceState, DeviceLostMidSweepIsSaidPlainlyAndThePartialDataMarked) {
             << lines[0].toStdString();
         EXPECT_TRUE(lines[0].contains("Connect to NanoVNA")) << lines[0].toStdString();
         EXPECT_TRUE(lines[1].startsWith("Failed reading ")) << lines[1].toStdString();
-        EXPECT_TRUE(lines[1].contains("the analyser stopped answering."));
+        EXPECT_TRUE(lines[1].contains(QStringLiteral(": the analyser ") + c.plain))
+            << lines[1].toStdString();
+        for (const QString &phrase : phrases) {
+            if (phrase != c.plain) {
+                EXPECT_FALSE(lines[1].contains(phrase)) << lines[1].toStdString();
+            }
+        }
         if (QString(c.fault).startsWith("drop-after")) {
             EXPECT_TRUE(lines[1].contains(" The port reported: ")) << lines[1].toStdString();
         }
@@ -161,42 +169,67 @@ TEST_F(DeviceState, DeviceLostMidSweepIsSaidPlainlyAndThePartialDataMarked) {
 }
 
 TEST_F(DeviceState, WholeSweepAfterAPartialOneClearsTheMark) {
-    SimProcess sim({"--dut", "load"});
-    ASSERT_TRUE(sim.started());
-    makeWindow();
-    w->sweepCountInput->setText(QStringLiteral("3"));
-    connectToSim(*w, sim);
-    // Stopped after the first segment: partial too.
-    w->state.worker->setContinuousSweep(false);
-    ASSERT_TRUE(sim.control("scan-ms 300"));
-    int updates = 0;
-    QObject::connect(w.get(), &Vantrel::dataAvailable, [&] { ++updates; });
-    w->btnSweep->click();
-    ASSERT_TRUE(waitFor([&] { return updates >= 1; }));
-    w->btnStopSweep->click();
-    ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
-    // The segment under way when Stop came still completes.
-    const size_t got = points();
-    ASSERT_LT(got, 303u);
-    EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("partial: %1 of 303 points").arg(got)))
-        << w->windowTitle().toStdString();
-    EXPECT_EQ(w->sweepProgressBar->value(), int(double(got / 101) * 100.0 / 3));
+    // What follows the partial sweep: the mark goes with the first new data, whether or not the
+    // new data's time stamp shows another second than the partial sweep's.
+    enum class Next { WholeSweepAtOnce, WholeSweepInALaterSecond, LoadedFile };
+    const Next cases[] = {Next::WholeSweepAtOnce, Next::WholeSweepInALaterSecond,
+                          Next::LoadedFile};
+    const QString file =
+        QStringLiteral(VANTREL_TEST_DATA_DIR "/touchstone/ring_slot_measured.s1p");
+    for (const Next next : cases) {
+        SCOPED_TRACE(int(next));
+        errors.clear();
+        SimProcess sim({"--dut", "load"});
+        ASSERT_TRUE(sim.started());
+        makeWindow();
+        w->sweepCountInput->setText(QStringLiteral("3"));
+        connectToSim(*w, sim);
+        // Stopped after the first segment: partial too.
+        w->state.worker->setContinuousSweep(false);
+        ASSERT_TRUE(sim.control("scan-ms 300"));
+        int updates = 0;
+        QObject::connect(w.get(), &Vantrel::dataAvailable, [&] { ++updates; });
+        w->btnSweep->click();
+        ASSERT_TRUE(waitFor([&] { return updates >= 1; }));
+        w->btnStopSweep->click();
+        ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
+        // The segment under way when Stop came still completes.
+        const size_t got = points();
+        ASSERT_LT(got, 303u);
+        const QString partial = QStringLiteral("partial: %1 of 303 points").arg(got);
+        EXPECT_TRUE(w->windowTitle().contains(partial)) << w->windowTitle().toStdString();
+        EXPECT_EQ(w->sweep_partial_label->text(), "Sweep ended early: " + partial);
+        EXPECT_TRUE(w->sweep_partial_label->isVisibleTo(w.get()));
+        EXPECT_EQ(w->sweepProgressBar->value(), int(double(got / 101) * 100.0 / 3));
 
-    ASSERT_TRUE(sim.control("scan-ms 0"));
-    // A later sweep carries a later time stamp than the partial one, as at the bench.
-    const QString partialSource = w->state.sweepSource();
-    ASSERT_TRUE(waitFor([&] {
-        return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) !=
-               partialSource.right(19);
-    }));
-    w->btnSweep->click();
-    ASSERT_TRUE(waitFor([&] { return sweepIdle(*w) && points() == 303; }));
-    EXPECT_NE(w->state.sweepSource(), partialSource);
-    EXPECT_FALSE(w->windowTitle().contains("partial")) << w->windowTitle().toStdString();
-    EXPECT_TRUE(w->windowTitle().contains("@ 303 points"));
-    EXPECT_FALSE(w->sweep_partial_label->isVisibleTo(w.get()));
-    EXPECT_EQ(w->sweepProgressBar->value(), 100);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+        if (next == Next::LoadedFile) {
+            w->loadSweepFrom(file);
+            EXPECT_TRUE(w->windowTitle().contains("ring_slot_measured.s1p"))
+                << w->windowTitle().toStdString();
+        } else {
+            if (next == Next::WholeSweepInALaterSecond) {
+                const QString second = w->state.sweepSource().right(8);
+                ASSERT_TRUE(waitFor([&] {
+                    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) != second;
+                }));
+            }
+            // The new sweep's first segment already clears the mark, long before it ends.
+            const int before = updates;
+            w->btnSweep->click();
+            ASSERT_TRUE(waitFor([&] { return updates > before; }));
+            EXPECT_TRUE(w->state.worker->running.load());
+            EXPECT_FALSE(w->windowTitle().contains("partial")) << w->windowTitle().toStdString();
+            EXPECT_FALSE(w->sweep_partial_label->isVisibleTo(w.get()));
+            ASSERT_TRUE(sim.control("scan-ms 0"));
+            ASSERT_TRUE(waitFor([&] { return sweepIdle(*w) && points() == 303; }));
+            EXPECT_TRUE(w->windowTitle().contains("@ 303 points"));
+            EXPECT_EQ(w->sweepProgressBar->value(), 100);
+        }
+        EXPECT_FALSE(w->windowTitle().contains("partial")) << w->windowTitle().toStdString();
+        EXPECT_FALSE(w->sweep_partial_label->isVisibleTo(w.get()));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+        w.reset();
+    }
 }
 
 TEST_F(DeviceState, PortVanishingWhileIdleIsNoticedWithinTwoSeconds) {

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -80,6 +82,122 @@ TEST_F(SweepControl, RefusedRangeFailsTheSweepAndKeepsTheShownData) {
     EXPECT_TRUE(w->state.serial.isOpen());
 }
 
+bool sameData(const DatapointList &a, const DatapointList &b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].freq != b[i].freq || a[i].re != b[i].re || a[i].im != b[i].im)
+            return false;
+    return true;
+}
+
+// The range command answered with an error line or as an unknown command: the sweep fails
+// with the analyser's words, and the data shown before stays, point for point.
+TEST_F(SweepControl, RangeCommandAnsweredWithAnErrorFailsTheSweepAndKeepsTheShownData) {
+    struct Case {
+        const char *fault;
+        const char *reply; // the analyser's line quoted in the box
+    };
+    const Case cases[] = {
+        {"range-error", "error: scan range not accepted"},
+        {"range-unknown", "scan?"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        errors.clear();
+        SimProcess sim({"--dut", "load"});
+        ASSERT_TRUE(sim.started());
+        makeWindow();
+        w->sweepStartInput->setText(QStringLiteral("3M"));
+        w->sweepEndInput->setText(QStringLiteral("4M"));
+        connectToSim(*w, sim);
+        const DatapointList before = shown();
+        ASSERT_EQ(before.size(), 101u);
+        ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+        // Every attempt at the segment and the closing range command are refused.
+        ASSERT_TRUE(sim.control(QStringLiteral("fault %1 20").arg(c.fault)));
+        w->sweep();
+        ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
+        ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+        EXPECT_TRUE(errors[0].startsWith("The analyser did not sweep 3000000 Hz to 4000000 Hz"))
+            << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QString::fromLatin1(c.reply))) << errors[0].toStdString();
+        EXPECT_TRUE(sameData(shown(), before));
+        EXPECT_EQ(w->sweepProgressBar->value(), 0);
+        EXPECT_TRUE(w->state.serial.isOpen());
+        EXPECT_TRUE(w->btnSweep->isEnabled());
+
+        // Once the analyser takes the range again, the next sweep goes through.
+        ASSERT_TRUE(sim.control(QStringLiteral("fault %1 0").arg(c.fault)));
+        w->sweep();
+        ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
+        EXPECT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+        EXPECT_EQ(shown().size(), 101u);
+        EXPECT_EQ(w->sweepProgressBar->value(), 100);
+        w.reset();
+    }
+}
+
+// Stop before the first averaged reading is in: nothing empty is ever handed over, and the data
+// shown before stays unless a whole reading of the new segment came.
+TEST_F(SweepControl, StopBeforeTheFirstAveragedReadingKeepsTheShownData) {
+    enum class When { AtOnce, DuringTheFirstReading };
+    for (const When when : {When::AtOnce, When::DuringTheFirstReading}) {
+        SCOPED_TRACE(int(when));
+        errors.clear();
+        SimProcess sim({"--dut", "load"});
+        ASSERT_TRUE(sim.started());
+        makeWindow();
+        w->sweepCountInput->setText(QStringLiteral("1"));
+        connectToSim(*w, sim);
+        const DatapointList before = shown();
+        ASSERT_EQ(before.size(), 101u);
+        SweepSettingsWindow *settings = w->sweepSettingsWindow;
+        settings->averagedSweepRadioButton->setChecked(true);
+        settings->averages->setText(QStringLiteral("4"));
+        settings->truncates->setText(QStringLiteral("0"));
+        Q_EMIT settings->averages->textEdited(settings->averages->text());
+        ASSERT_TRUE(settings->averagingRefusedLabel->isHidden());
+        ASSERT_TRUE(sim.control(QStringLiteral("scan-ms 800")));
+
+        size_t fewest = before.size();
+        int updates = 0;
+        QObject::connect(w.get(), &Vantrel::dataAvailable, [&] {
+            ++updates;
+            fewest = std::min(fewest, shown().size());
+        });
+        const int scansBefore = sim.commandLog().filter("scan ").size();
+        w->btnSweep->click();
+        if (when == When::AtOnce) {
+            w->btnStopSweep->click();
+        } else {
+            ASSERT_TRUE(waitFor(
+                [&] { return sim.commandLog().filter("scan ").size() > scansBefore; }));
+            w->btnStopSweep->click();
+        }
+        ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
+        const int scans = sim.commandLog().filter("scan ").size() - scansBefore;
+        std::printf("[stop before the first averaged reading] case %d: %d scans, %d updates\n",
+                    int(when), scans, updates);
+        EXPECT_EQ(fewest, before.size());
+        const DatapointList after = shown();
+        ASSERT_EQ(after.size(), before.size());
+        // Stopped before any scan went out: the very data shown before.
+        if (scans == 0) {
+            EXPECT_TRUE(sameData(after, before));
+        }
+        // The scan under way when Stop came is the only reading taken.
+        EXPECT_LE(scans, 1);
+        if (when == When::DuringTheFirstReading) {
+            EXPECT_EQ(scans, 1);
+        }
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_TRUE(w->btnSweep->isEnabled());
+        w.reset();
+    }
+}
+
 // Counts that leave nothing to average are refused with a message; the sweep goes on with the
 // last accepted counts instead of handing over an empty sweep.
 TEST_F(SweepControl, AveragingWithNothingToAverageIsRefused) {
@@ -133,6 +251,28 @@ TEST_F(SweepControl, StoredPromptWaitReachesTheWindowsConnection) {
     device->promptWaitInput->setValue(75);
     EXPECT_DOUBLE_EQ(w->state.vna->promptWaitTimeout(), 75.0);
     EXPECT_EQ(w->settings.value(QStringLiteral("SerialPromptWait")).toInt(), 75);
+}
+
+// A stored wait outside the field's range is used as the field shows it: clamped to 1 to 120 s.
+TEST_F(SweepControl, StoredPromptWaitIsUsedAsTheFieldShowsIt) {
+    SimProcess sim({"--dut", "load"});
+    ASSERT_TRUE(sim.started());
+    struct Case {
+        const char *stored;
+        int seconds; // used by the connection and shown in the field
+    };
+    const Case cases[] = {{"200", 120}, {"86400", 120}, {"0.3", 1}, {"7", 7}, {"slow", 15}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        writeVantrelSetting(QStringLiteral("SerialPromptWait"), QString::fromLatin1(c.stored));
+        makeWindow();
+        connectToSim(*w, sim);
+        auto *device = static_cast<DeviceSettingsWindow *>(w->deviceSettingsWindow);
+        EXPECT_EQ(device->promptWaitInput->value(), c.seconds);
+        EXPECT_DOUBLE_EQ(w->state.vna->promptWaitTimeout(), double(c.seconds));
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        w.reset();
+    }
 }
 
 // A 17 s scan with the wait set to 40 s completes in the window (slow: VANTREL_SLOW_TESTS=1).

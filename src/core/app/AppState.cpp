@@ -38,11 +38,14 @@ void AppState::saveData(const DatapointList &s11, const DatapointList &s21,
                         const QString &source) {
     // Copied before the lock: when memory runs out the data held stays whole.
     DatapointList copy11 = s11, copy21 = s21;
+    const bool sameSource = !source.isEmpty() && source == sweepSource();
     {
         std::lock_guard<std::mutex> lock(dataLock);
         data.swap(copy11);
         data21.swap(copy21);
         sweepOwned_ = false;
+        if (!sameSource)
+            ++dataGeneration_;
     }
     stampSource(source);
 }
@@ -53,6 +56,7 @@ void AppState::saveSweep(const DatapointList &s11, const DatapointList &s21) {
         data = s11;
         data21 = s21;
         sweepOwned_ = true;
+        ++dataGeneration_;
     }
     stampSource({});
 }
@@ -64,6 +68,7 @@ bool AppState::appendSweepData(bool first, const DatapointList &s11, const Datap
             data = s11;
             data21 = s21;
             sweepOwned_ = true;
+            ++dataGeneration_;
         } else {
             if (!sweepOwned_)
                 return false;

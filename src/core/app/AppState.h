@@ -7,6 +7,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -54,6 +55,11 @@ public:
     bool updateSweepData(size_t offset, const DatapointList &s11, const DatapointList &s21);
     // saveData for the worker's whole lists: later segments go on from them.
     void saveSweep(const DatapointList &s11, const DatapointList &s21);
+    // Changes whenever `data` becomes another measurement: a sweep's first hand-over, a whole
+    // hand-over, or saveData with a new source (a re-correction keeps the source, and so the
+    // number). Lets the window tell the shown data from what it noted earlier, whatever the
+    // clock said.
+    quint64 dataGeneration() const { return dataGeneration_.load(); }
 
     // The application calibration, published as immutable snapshots.
     CalibrationStore calibration;
@@ -65,6 +71,7 @@ public:
 private:
     void stampSource(const QString &source);
 
+    std::atomic<quint64> dataGeneration_{0};
     bool sweepOwned_ = false; // `data` and `data21` are the worker's sweep; under dataLock
     mutable std::mutex textLock_;
     QString sweepSource_;

@@ -9,6 +9,9 @@
 #include <QSettings>
 #include <QThread>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 const vlog::Logger logger("Vantrel.Vantrel");
 }
@@ -18,10 +21,13 @@ double prompt_wait_setting() {
                              QStringLiteral("Vantrel"));
     bool ok = false;
     const double seconds = settings.value(QStringLiteral("SerialPromptWait")).toDouble(&ok);
-    // A day is as long as any scan; beyond that the value is a typing error.
-    if (!ok || !(seconds > 0) || seconds > 86400)
+    if (!ok || !(seconds > 0))
         return VNA::PromptWaitSeconds;
-    return seconds;
+    // The value used is the one the field shows: whole seconds within its range.
+    if (seconds >= kMaxPromptWaitSeconds)
+        return kMaxPromptWaitSeconds;
+    return std::clamp(double(std::lround(seconds)), double(kMinPromptWaitSeconds),
+                      double(kMaxPromptWaitSeconds));
 }
 
 bool open_serial_port(AppState &app, const QString &portName, QString *error) {

@@ -15,7 +15,11 @@ class VNA;
 bool open_serial_port(AppState &app, const QString &portName, QString *error = nullptr);
 
 // Seconds an exchange waits for the prompts of earlier range commands: the setting
-// SerialPromptWait (default 15, a slow scan's worst case).
+// SerialPromptWait (default 15, a slow scan's worst case) in whole seconds, clamped to
+// kMinPromptWaitSeconds to kMaxPromptWaitSeconds as the device settings field shows it; the
+// default for a value that is not a positive number.
+constexpr int kMinPromptWaitSeconds = 1;
+constexpr int kMaxPromptWaitSeconds = 120;
 double prompt_wait_setting();
 
 // Identifies the analyser on the open port and makes its driver the application's (and the

@@ -13,11 +13,17 @@ bool port_error_means_disconnected(const QString &portError) {
     return false;
 }
 
+QString no_reply_reason(bool disconnected) {
+    return disconnected ? QStringLiteral("the analyser was disconnected.")
+                        : QStringLiteral("the analyser stopped answering.");
+}
+
 QString lost_device_message(const QString &port, const QString &failure,
                             const QString &portError) {
     const QString where = port.isEmpty() ? QString() : QStringLiteral(" on %1").arg(port);
+    const bool disconnected = port_error_means_disconnected(portError);
     const QString plain =
-        port_error_means_disconnected(portError)
+        disconnected
             ? QStringLiteral("The analyser%1 was disconnected. Check its USB cable and that it "
                              "is switched on, then press \"Connect to NanoVNA\".")
                   .arg(where)
@@ -26,6 +32,10 @@ QString lost_device_message(const QString &port, const QString &failure,
                              "silent), then press \"Connect to NanoVNA\".")
                   .arg(where);
     QString technical = failure.simplified();
+    // The worker only saw that nothing came; the port's error tells which loss it was.
+    const QString silent = no_reply_reason(false);
+    if (disconnected && technical.endsWith(silent))
+        technical = technical.left(technical.size() - silent.size()) + no_reply_reason(true);
     if (!portError.isEmpty())
         technical += QStringLiteral(" The port reported: %1").arg(portError.simplified());
     return plain + QLatin1Char('\n') + technical;

@@ -9,8 +9,14 @@
 // input, an I/O error, the device node gone); false for a device that is there but silent.
 bool port_error_means_disconnected(const QString &portError);
 
+// Why a read got no reply, as the end of a failure text: "the analyser was disconnected." or
+// "the analyser stopped answering.".
+QString no_reply_reason(bool disconnected);
+
 // The text of the box for a sweep that lost the analyser on `port`: "disconnected" or
 // "stopped answering" by the port's error, then a line with `failure` and the port's error.
+// A failure ending in no_reply_reason(false) is told as the first line tells the loss, so the
+// two lines never disagree.
 QString lost_device_message(const QString &port, const QString &failure,
                             const QString &portError);
 

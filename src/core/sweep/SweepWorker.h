@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/LostDevice.h"
 #include "rf/Datapoint.h"
 #include "sweep/SweepGrid.h"
 #include "sweep/WorkerSignals.h"
@@ -44,10 +45,6 @@ public:
     static bool averagingCountsValid(int averages, int truncates) {
         return averages >= 1 && truncates >= 0 && truncates < averages;
     }
-    static QString averagingCountsMessage() {
-        return QStringLiteral("Averaging needs at least 1 measurement, and fewer to discard "
-                              "than to average.");
-    }
 
     // Offset delay first, then the current calibration snapshot.
     std::pair<DatapointList, DatapointList> applyCalibration(DatapointList s11,
@@ -62,7 +59,7 @@ public:
     QString errorMessage() const;
     // The message of a segment read that got no reply at all.
     static QString noReplyMessage(const QString &what) {
-        return QStringLiteral("Failed reading %1: the analyser stopped answering.").arg(what);
+        return QStringLiteral("Failed reading %1: %2").arg(what, no_reply_reason(false));
     }
     // The message of a sweep refused because its start lies above its stop.
     static QString startAboveStopMessage() {

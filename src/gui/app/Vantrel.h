@@ -286,6 +286,8 @@ private:
     void fitSweepFields();
     // Title with dataLock already held by the caller.
     void updateTitleLocked();
+    // Title and partial mark for `points` shown points (a copy the caller took under dataLock).
+    void updateTitleFor(size_t points);
     bool serialIsOpen();
     // Starting a sweep: the worker starts at once, or, while the last run still winds down,
     // once it has ended (checked every 10 ms, given up after kQueuedSweepLimitMs).
@@ -327,6 +329,6 @@ private:
     QElapsedTimer connectWaitClock_;
     QString connectWaitPort_;
     qint64 partialPlanned_ = 0;
-    QString partialSource_; // the sweepSource the partial mark belongs to
+    quint64 partialGeneration_ = 0; // the state.dataGeneration() the partial mark belongs to
     int64_t partialStartHz_ = 0, partialStopHz_ = 0;
 };

@@ -50,8 +50,8 @@ void Vantrel::dataUpdated() {
     const S21Summary s21 = s21_summary(*s21data);
     s21_min_gain_label->setText(s21.minGain);
     s21_max_gain_label->setText(s21.maxGain);
-    setWindowTitle(window_title(baseTitle, state.sweepSource(), s11data->size(), referenceSource,
-                                referenceS11data.size()));
+    // The title and the partial mark: a new measurement clears the mark of an earlier one.
+    updateTitleFor(s11data->size());
     if (haveData && !chartHint->dismissed())
         chartHint->dismiss();
     for (Marker *m : qAsConst(markers))
@@ -96,7 +96,7 @@ void Vantrel::notePartialSweep() {
     // time stamp) is no longer the one shown.
     const bool wasPartial = partialPlanned_ > 0;
     partialPlanned_ = partial ? planned : 0;
-    partialSource_ = partial ? state.sweepSource() : QString();
+    partialGeneration_ = state.dataGeneration();
     partialStartHz_ = worker.plannedStartHz;
     partialStopHz_ = worker.plannedStopHz;
     if (!partial && !wasPartial)
@@ -109,7 +109,7 @@ void Vantrel::notePartialSweep() {
 }
 
 qint64 Vantrel::partialPlannedPoints() const {
-    if (partialPlanned_ <= 0 || partialSource_ != state.sweepSource())
+    if (partialPlanned_ <= 0 || partialGeneration_ != state.dataGeneration())
         return 0;
     return partialPlanned_;
 }
@@ -166,13 +166,15 @@ void Vantrel::updateTitle() {
     updateTitleLocked();
 }
 
-void Vantrel::updateTitleLocked() {
+void Vantrel::updateTitleLocked() { updateTitleFor(state.data.size()); }
+
+void Vantrel::updateTitleFor(size_t points) {
     const qint64 planned = partialPlannedPoints();
-    setWindowTitle(window_title(baseTitle, state.sweepSource(), state.data.size(),
-                                referenceSource, referenceS11data.size(), planned));
+    setWindowTitle(window_title(baseTitle, state.sweepSource(), points, referenceSource,
+                                referenceS11data.size(), planned));
     if (!sweep_partial_label)
         return; // still building the window
-    const QString partial = partial_text(qint64(state.data.size()), planned);
+    const QString partial = partial_text(qint64(points), planned);
     sweep_partial_label->setText(partial.isEmpty() ? QString()
                                                    : QStringLiteral("Sweep ended early: ") +
                                                          partial);

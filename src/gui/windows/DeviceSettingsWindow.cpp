@@ -89,8 +89,8 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     promptWaitInput = new QSpinBox;
     promptWaitInput->setRange(MinPromptWaitSeconds, MaxPromptWaitSeconds);
     promptWaitInput->setSuffix(QStringLiteral(" s"));
-    promptWaitInput->setValue(std::clamp(int(std::lround(prompt_wait_setting())),
-                                         MinPromptWaitSeconds, MaxPromptWaitSeconds));
+    // The setting as connections use it (already whole and within the range).
+    promptWaitInput->setValue(int(prompt_wait_setting()));
     promptWaitInput->setToolTip(QStringLiteral(
         "How long the program waits for the analyser to finish measuring a segment.\n"
         "Narrow IF bandwidths and many points make a scan take longer."));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Connection.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -27,8 +29,8 @@ public:
     QCheckBox *validateInputCheckBox = nullptr;
     // SerialPromptWait: seconds an exchange waits for a slow scan to end.
     QSpinBox *promptWaitInput = nullptr;
-    static constexpr int MinPromptWaitSeconds = 1;
-    static constexpr int MaxPromptWaitSeconds = 120;
+    static constexpr int MinPromptWaitSeconds = kMinPromptWaitSeconds;
+    static constexpr int MaxPromptWaitSeconds = kMaxPromptWaitSeconds;
     QPushButton *btnRefresh = nullptr;
     QPushButton *btnCaptureScreenshot = nullptr;
     // Shown while a question is under way.
