@@ -62,7 +62,7 @@ const char *momentName(Moment m) {
 // What the user meets.
 enum class Outcome {
     Neutral,          // no message; the step's normal result
-    ConnectedNoSweep, // connected, the odd frequency list starts no sweep; no message
+    ListRefused,      // the odd frequency list is said in one message; disconnected, no sweep
     ConnectFailed,    // "The analyser on ... did not answer ..." / "No analyser answered on ..."
     SweepError,       // "Failed reading ...", the port stays open
     SweepFatal,       // "The analyser on ... was disconnected / stopped answering", port closed
@@ -89,7 +89,7 @@ const Fault kFaults[] = {
      Outcome::Neutral, Outcome::Neutral, Outcome::Neutral},
     {"BadValuesRepeated", "bad-values:200", "fault bad-values 0", Outcome::SweepError,
      Outcome::SweepError, Outcome::SweepError, Outcome::Neutral, Outcome::Neutral},
-    {"BadFrequencies", "bad-freq:20", "fault bad-freq 0", Outcome::ConnectedNoSweep,
+    {"BadFrequencies", "bad-freq:20", "fault bad-freq 0", Outcome::ListRefused,
      Outcome::SweepError, Outcome::SweepError, Outcome::Neutral, Outcome::Neutral},
     {"NoPrompt", "no-prompt:1", "fault no-prompt 0", Outcome::Neutral, Outcome::SweepFatal,
      Outcome::SweepFatal, Outcome::Neutral, Outcome::CalUnknown},
@@ -316,9 +316,13 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
             EXPECT_EQ(h.data().size(), 101u);
         }
         break;
-    case Outcome::ConnectedNoSweep:
-        EXPECT_TRUE(h.errors.isEmpty()) << errors.toStdString();
-        EXPECT_TRUE(open);
+    case Outcome::ListRefused:
+        ASSERT_EQ(h.errors.size(), 1) << errors.toStdString();
+        EXPECT_TRUE(h.errors[0].startsWith("The analyser on " + sim->portPath() +
+                                           " sent a frequency list that is not 101 whole "
+                                           "numbers of Hz"))
+            << errors.toStdString();
+        EXPECT_FALSE(open);
         EXPECT_TRUE(h.data().empty());
         break;
     case Outcome::ConnectFailed:
