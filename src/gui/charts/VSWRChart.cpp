@@ -131,13 +131,17 @@ void VSWRChart::drawValues(QPainter &qp) {
     drawData(qp, data(), sweepColor, row);
     drawData(qp, reference(), referenceColor, row);
     drawMarkers(qp, data(), row);
-    // A lossless open or short has no finite VSWR anywhere: say so rather than stay empty.
+    // A lossless open or short has no finite VSWR anywhere: say so rather than stay empty. A
+    // sweep with no point that is a number at all says that instead.
     if (!data().empty() && std::none_of(data().begin(), data().end(), [](const Datapoint &p) {
             return std::hypot(p.re, p.im) < 1.0 && std::isfinite(p.vswr());
         })) {
+        const bool anyNumber = std::any_of(data().begin(), data().end(),
+                                           [](const Datapoint &p) { return p.finite(); });
         qp.setPen(textColor);
         qp.drawText(QRect(leftMargin, topMargin, chartWidth, chartHeight), Qt::AlignCenter,
-                    QStringLiteral("VSWR is infinite (|\u0393| = 1)"));
+                    anyNumber ? QStringLiteral("VSWR is infinite (|\u0393| \u2265 1)")
+                              : QStringLiteral("No values that are numbers"));
     }
 }
 
