@@ -271,7 +271,7 @@ TEST(CliFiles, FullDiskKeepsTheOldFileForEveryWriter) {
         long long limit;
     };
     const Case cases[] = {
-        {"convert", outDir + "/c.s1p", {"convert", data("hfss_oneport.s1p"), outDir + "/c.s1p"},
+        {"convert", outDir + "/c.s1p", {"convert", data("ring_slot_measured.s1p"), outDir + "/c.s1p"},
          4096},
         {"apply", outDir + "/a.s1p",
          {"apply", standards.loadFile, outDir + "/a.s1p", "--calibration", cal}, 4096},
@@ -283,7 +283,7 @@ TEST(CliFiles, FullDiskKeepsTheOldFileForEveryWriter) {
         {"screenshot", outDir + "/p.png",
          {"screenshot", "--port", sim.portPath(), "--output", outDir + "/p.png"}, 512},
         {"plot", outDir + "/g.png",
-         {"plot", data("hfss_twoport.s2p"), "--chart", "S21 Gain", "--output", outDir + "/g.png"},
+         {"plot", data("ntwk1.s2p"), "--chart", "S21 Gain", "--output", outDir + "/g.png"},
          4096},
     };
     for (const Case &c : cases) {
