@@ -113,9 +113,9 @@ QStringList calibrateArgs(const Standards &s, const QString &output, bool twoPor
 TEST(CliFiles, HostileTouchstoneInputs) {
     QTemporaryDir dir;
     const QString in = dir.filePath("in.s2p");
-    QByteArray hugeLine = "# Hz S RI R 50\n1 0 0\n2 ";
-    hugeLine += QByteArray(50 * 1024 * 1024, '5');
-    hugeLine += " 0\n";
+    // Files, not held here: a child's peak memory counts this process's at the fork.
+    const QString hugeLine = dir.filePath("huge-line.s2p");
+    writeFile(hugeLine, "# Hz S RI R 50\n1 0 0\n2 " + QByteArray(50 * 1024 * 1024, '5') + " 0\n");
     QByteArray garbage;
     for (int i = 0; i < 4096; ++i)
         garbage += char((i * 7919 + 13) % 256);
@@ -130,6 +130,23 @@ TEST(CliFiles, HostileTouchstoneInputs) {
         writeFile(commentsFirst, comments + "# Hz S RI R 50\n1000 0.5 0\n");
         writeFile(commentsLast, "# Hz S RI R 50\n1000 0.5 0\n" + comments);
     }
+    // The cases as found, two-port: 104 MB of 52 million comments after the one data line, and
+    // 35 million before the option line. Written a block at a time.
+    const QByteArray twoPortLine = "1000 0.5 0 0.25 0 0 0 0 0\n";
+    const QString twoPortLast = dir.filePath("comments-last.s2p");
+    const QString twoPortFirst = dir.filePath("comments-first.s2p");
+    {
+        const QByteArray block = QByteArray("!\n").repeated(1000000);
+        QFile last(twoPortLast), first(twoPortFirst);
+        ASSERT_TRUE(last.open(QIODevice::WriteOnly) && first.open(QIODevice::WriteOnly));
+        last.write("# Hz S RI R 50\n" + twoPortLine);
+        for (int i = 0; i < 52; ++i)
+            ASSERT_EQ(last.write(block), block.size());
+        for (int i = 0; i < 35; ++i)
+            ASSERT_EQ(first.write(block), block.size());
+        first.write("# Hz S RI R 50\n" + twoPortLine);
+    }
+    ASSERT_EQ(QFileInfo(twoPortLast).size(), 104000041);
 
     struct Case {
         const char *name;
@@ -138,9 +155,14 @@ TEST(CliFiles, HostileTouchstoneInputs) {
         int code;
         QString stderrHas;
         std::vector<std::complex<double>> s; // expected S11 (S21, S12, S22) of the only point
-        // Peak memory above the program's own; the reader sizes its lists from the file's size
-        // and a mostly-comment file makes that guess large (but bounded).
+        // Peak memory above the program's own. The reader reserves room for its lists from
+        // the file's size but maps it only as points arrive (a few MiB per list at a time), so
+        // a file of comments stays far under the 100 MB the program may take for it.
         long long maxExtraMiB = 16;
+        // Fed to the program through a pipe on standard input instead of by name.
+        bool piped = false;
+        // The warning lines expected on stderr of a read that succeeds.
+        QStringList warnings = {};
     };
     // The program itself, before it reads anything.
     const long long baseKiB = cli({"convert", "--help"}).peakRssKiB;
@@ -148,8 +170,8 @@ TEST(CliFiles, HostileTouchstoneInputs) {
     const Case cases[] = {
         {"empty", "", {}, 1, "cannot read '" + in + "': Missing option line", {}},
         {"garbage", garbage, {}, 1, "cannot read '" + in + "': line ", {}},
-        {"50 MB line", hugeLine, {}, 1,
-         "cannot read '" + in + "': line 3: Line 3 is longer than 4194304 bytes", {}},
+        {"50 MB line", {}, hugeLine, 1,
+         "cannot read '" + hugeLine + "': line 3: Line 3 is longer than 4194304 bytes", {}},
         {"garbage line mid-file", "# Hz S RI R 50\n1 0 0\n2 x 0\n3 0 0\n", {}, 1,
          "cannot read '" + in + "': line 3: Not a number: 2 x 0", {}},
         {"cut-off file", "# Hz S RI R 50\n1 0 0 0 0 0 0 0 0\n2 0 0 0 0 0 0 0", {}, 1,
@@ -174,8 +196,24 @@ TEST(CliFiles, HostileTouchstoneInputs) {
          "line 1: Illegal option line: # Hz S RI R 0", {}},
         {"G refused", "# Hz G RI R 50\n1000 0 0\n", {}, 1,
          "line 1: Only S, Y and Z parameters can be read: # Hz G RI R 50", {}},
-        {"5 million comments before the option line", {}, commentsFirst, 0, {}, {{0.5, 0}}, 100},
-        {"5 million comments after the data", {}, commentsLast, 0, {}, {{0.5, 0}}, 100},
+        {"5 million comments before the option line", {}, commentsFirst, 0, {}, {{0.5, 0}}, 48},
+        {"5 million comments after the data", {}, commentsLast, 0, {}, {{0.5, 0}}, 48},
+        {"two-port, 52 million comments after the data", {}, twoPortLast, 0, {},
+         {{0.5, 0}, {0.25, 0}}, 48},
+        {"two-port, 35 million comments before the option line", {}, twoPortFirst, 0, {},
+         {{0.5, 0}, {0.25, 0}}, 48},
+        // Standard input is copied to a temporary file and read as a named file is.
+        {"two-port, 52 million comments, piped", {}, twoPortLast, 0, {}, {{0.5, 0}, {0.25, 0}},
+         48, true},
+        {"HFSS port impedances", {}, data("hfss_twoport.s2p"), 0, {}, {}, 16, false,
+         {"vantrel-cli: warning: '" + data("hfss_twoport.s2p") +
+          "': The data are not renormalized: they are referenced to the port impedances the "
+          "file's comments give, not to R 50"}},
+        {"noise block after two-port data",
+         "# Hz S RI R 50\n1000 0.5 0 0.25 0 0 0 0 0\n! noise\n500 1.5 0.5 45 0.3\n"
+         "900 1.6 0.4 50 0.3\n",
+         {}, 0, {}, {{0.5, 0}, {0.25, 0}}, 16, false,
+         {"vantrel-cli: warning: '" + in + "': Noise parameters from line 4 on skipped"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,11 +242,21 @@ TEST(CliFiles, HostileTouchstoneInputs) {
                     QThread::msleep(10);
                 }
             });
-        const ChildResult r = cli({"convert", input, out}, {-1, 30000});
+        // A pipe as a script makes one: the shell's peak is the largest of its children's.
+        const ChildResult r =
+            c.piped ? run_child("/bin/sh",
+                                {"-c", "cat \"$1\" | \"$0\" convert - \"$2\" --format s2p", kCli,
+                                 input, out},
+                                {-1, 60000})
+                    : cli({"convert", input, out}, {-1, 60000});
         if (writer.joinable())
             writer.join();
         EXPECT_EQ(r.exitCode, c.code) << describe(r);
-        EXPECT_EQ(r.errLines().size(), c.code == 0 ? 0 : 1) << describe(r);
+        if (c.code == 0) {
+            EXPECT_EQ(r.errLines(), c.warnings) << describe(r);
+        } else {
+            EXPECT_EQ(r.errLines().size(), 1) << describe(r);
+        }
         if (!c.stderrHas.isEmpty()) {
             EXPECT_TRUE(QString::fromLocal8Bit(r.err).contains(c.stderrHas)) << describe(r);
         }
@@ -633,6 +681,11 @@ TEST(CliFiles, HugeInputsAndTooLittleMemory) {
         int code;
         QString stderrHas;
         QString output;
+        // What stdout must be (unchecked when empty); with `shell`, args[0] is a shell command
+        // run with the program as $0 and the other args as $1...
+        QByteArray stdoutIs = {};
+        bool shell = false;
+        long long maxExtraMiB = 16;
     };
     const Case cases[] = {
         {"3 million notes in the calibration",
@@ -642,6 +695,17 @@ TEST(CliFiles, HugeInputsAndTooLittleMemory) {
         {"CSV of a million points in 300 MB", {"convert", big, outDir + "/big.csv"},
          300000 * 1024LL, 1, "vantrel-cli: out of memory: the command was stopped",
          outDir + "/big.csv"},
+        {"the same with --json", {"convert", "--json", big, outDir + "/big.csv"},
+         300000 * 1024LL, 1, "vantrel-cli: out of memory: the command was stopped",
+         outDir + "/big.csv", "{\"error\":\"out of memory: the command was stopped\"}\n"},
+        // Written block by block: the lists (two of a million points) and one block, not the
+        // 250 MB of text.
+        {"CSV of a million points to standard output",
+         {"\"$0\" convert \"$1\" - --format csv | tail -n 1", big}, -1, 0, {}, {},
+         // Worked out in python: 20 log10 |S|, its phase, VSWR and 50 (1 + S) / (1 - S).
+         "1000000,0.5,0.25,-5.051499783199059,26.56505117707799,3.5353221654543927,"
+         "110.00000000000001,80,0.125,0.5,-5.757310526056132,75.96375653207353\n",
+         true, 100},
     };
     const long long baseKiB = cli({"apply", "--help"}).peakRssKiB;
     for (const Case &c : cases) {
@@ -651,7 +715,10 @@ TEST(CliFiles, HugeInputsAndTooLittleMemory) {
             continue;
         ChildOptions options;
         options.addressSpaceLimitBytes = c.addressSpaceLimit;
-        const ChildResult r = cli(c.args, options);
+        const ChildResult r =
+            c.shell ? run_child("/bin/sh", QStringList{"-c", c.args[0], kCli} + c.args.mid(1),
+                                options)
+                    : cli(c.args, options);
         EXPECT_EQ(r.exitCode, c.code) << describe(r);
         EXPECT_EQ(r.errLines().size(), c.code == 0 ? 0 : 1) << describe(r);
         if (!c.stderrHas.isEmpty()) {
@@ -661,10 +728,14 @@ TEST(CliFiles, HugeInputsAndTooLittleMemory) {
                   << " KiB (program alone " << baseKiB << " KiB)\n";
         // (a limited address space bounds the memory itself)
         if (!kUnderAddressSanitizer && c.addressSpaceLimit < 0) {
-            EXPECT_LT(r.peakRssKiB, baseKiB + 16 * 1024);
+            EXPECT_LT(r.peakRssKiB, baseKiB + c.maxExtraMiB * 1024);
         }
-        EXPECT_EQ(entries(outDir), c.code == 0 ? QStringList{QFileInfo(c.output).fileName()}
-                                               : QStringList());
+        if (!c.stdoutIs.isEmpty()) {
+            EXPECT_EQ(r.out, c.stdoutIs);
+        }
+        EXPECT_EQ(entries(outDir), c.code == 0 && !c.output.isEmpty()
+                                       ? QStringList{QFileInfo(c.output).fileName()}
+                                       : QStringList());
         QFile::remove(c.output);
     }
 }
