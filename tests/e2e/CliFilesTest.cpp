@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -816,6 +817,31 @@ TEST(CliFiles, NonFiniteAndMultiPortInputs) {
     EXPECT_EQ(rows[0], (std::vector<double>{1e6, 0.5, 0}));
     EXPECT_EQ(rows[1], (std::vector<double>{3e6, 0.25, 0}));
     EXPECT_EQ(rows[2], (std::vector<double>{5e6, 0.125, 0}));
+
+    // Dropping 3 MHz leaves steps of 1, 2 and 1 MHz: the TDR refuses to compute on them.
+    const QString gap = dir.filePath("gap.s1p"), without = dir.filePath("without.s1p");
+    writeFile(gap, "# MHz S RI R 50\n1 0.5 0\n2 0.4 0.1\n3 nan 0\n4 0.1 0.3\n5 0 0.2\n");
+    writeFile(without, "# MHz S RI R 50\n1 0.5 0\n2 0.4 0.1\n4 0.1 0.3\n5 0 0.2\n");
+    const ChildResult tdr = cli({"tdr", "--lenient", gap});
+    EXPECT_EQ(tdr.exitCode, 1) << describe(tdr);
+    EXPECT_EQ(tdr.errLines().value(1), "vantrel-cli: Cannot compute cable length: the sweep's "
+                                       "frequencies are not evenly spaced")
+        << describe(tdr);
+    EXPECT_TRUE(tdr.out.isEmpty());
+    // plot breaks its line at the dropped point: the picture differs from one drawn across it.
+    const QString gapPng = dir.filePath("gap.png"), withoutPng = dir.filePath("without.png");
+    const ChildResult plotGap =
+        cli({"plot", "--lenient", gap, "--chart", "|S11|", "--output", gapPng});
+    ASSERT_EQ(plotGap.exitCode, 0) << describe(plotGap);
+    EXPECT_EQ(plotGap.errLines(),
+              QStringList{"vantrel-cli: warning: '" + gap +
+                          "': 1 points whose values are not finite numbers are left out, the "
+                          "line breaks there (the first at line 4)"});
+    ASSERT_EQ(cli({"plot", without, "--chart", "|S11|", "--output", withoutPng}).exitCode, 0);
+    const QImage gapImage(gapPng), withoutImage(withoutPng);
+    ASSERT_FALSE(gapImage.isNull());
+    ASSERT_EQ(gapImage.size(), withoutImage.size());
+    EXPECT_NE(gapImage, withoutImage);
 
     for (const char *file : {"tee.s3p", "designer_wilkinson_splitter.s3p"}) {
         SCOPED_TRACE(file);
