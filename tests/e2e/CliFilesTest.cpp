@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <thread>
@@ -875,4 +876,115 @@ TEST(CliFiles, TdrVelocityFactorRange) {
                                        "sweep can resolve read short: use a narrower span or "
                                        "more points"))
         << describe(ok);
+}
+
+namespace {
+const QString kSim = QStringLiteral(VANTREL_BIN_DIR "/vantrel-sim");
+
+// Starts the simulator in the background with its control FIFO in $dir (waiting, bounded, for
+// the terminal path it prints), runs `body` with $cli, $port and $dir set, then stops the
+// simulator. Its stderr goes to $dir/sim.err. Run through the child runner, the shell's peak
+// memory is the largest of the simulator's and the command's.
+QString withSimulator(const QString &simArgs, const QString &body) {
+    return QStringLiteral(
+               "sim=$0 cli=$1 dir=$2\n"
+               "\"$sim\" --control \"$dir/control\" %1 > \"$dir/port\" 2> \"$dir/sim.err\" &\n"
+               "pid=$!\n"
+               "i=0; while [ ! -s \"$dir/port\" ] && [ $i -lt 1000 ]; do sleep 0.02; "
+               "i=$((i+1)); done\n"
+               "port=$(head -n 1 \"$dir/port\")\n"
+               "%2\n"
+               "rc=$?\n"
+               "kill -TERM $pid 2>/dev/null; wait $pid\n"
+               "exit $rc\n")
+        .arg(simArgs, body);
+}
+} // namespace
+
+// The rest of the hostile cases, each run as a user's script would and with its peak memory:
+// bad noise values on the simulator's command line and control line, points beyond the
+// calibration with --interpolate, a device that stops answering, and repeated frequencies.
+TEST(CliFiles, DeviceAndSimulatorMishaps) {
+    QTemporaryDir dir;
+    const Standards standards = writeStandards(dir.path(), 10); // 1 MHz to 10 MHz
+    const QString cal = dir.filePath("k.cal");
+    ASSERT_EQ(cli(calibrateArgs(standards, cal)).exitCode, 0);
+    const QString raw = dir.filePath("raw.s1p");
+    // 0.5 MHz steps from 1 MHz: 30 points up to 15.5 MHz, 11 of them above 10 MHz.
+    ASSERT_TRUE(write_s1p(
+        raw, points(30, [](int) { return std::complex<double>(0.1, 0); }, 500000)));
+    const QString out = dir.filePath("a.s1p");
+
+    struct Case {
+        const char *name;
+        QString program;
+        QStringList args;
+        int code;
+        QStringList err;        // stderr lines of the program (or of the command in `body`)
+        QStringList simErrHas;  // texts in the simulator's stderr
+        QString outIs;          // stdout, unchecked when empty
+        int rows;               // data rows in `out`; -1: no file
+    };
+    const auto shell = [&](const QString &simArgs, const QString &body) {
+        return QStringList{"-c", withSimulator(simArgs, body), kSim, kCli, dir.path()};
+    };
+    const Case cases[] = {
+        {"--noise nan refused", kSim, {"--noise", "nan"}, 2,
+         {"vantrel-sim: bad value for --noise: nan (see vantrel-sim --help)"}, {}, {}, -1},
+        // The same value on the control line is reported as the other bad control lines are.
+        {"noise nan on the control line", "/bin/sh",
+         shell("", "printf 'noise nan\\nmodel zzz\\n' > \"$dir/control\"\n"
+                   "\"$cli\" info --port \"$port\" > /dev/null"),
+         0, {},
+         {"vantrel-sim: control: bad noise: nan\n", "vantrel-sim: control: unknown model: zzz\n"},
+         {}, -1},
+        {"apply --interpolate beyond the calibrated range", kCli,
+         {"apply", "--interpolate", raw, out, "--calibration", cal}, 0,
+         {"vantrel-cli: warning: 11 of 30 points lie beyond the calibrated range 1000000 Hz to "
+          "10000000 Hz and are corrected with the end calibration points"},
+         {}, {}, 30},
+        {"a device that stops answering", "/bin/sh",
+         shell("--fault drop-after:8",
+               "\"$cli\" sweep --port \"$port\" --start 1M --stop 30M --segments 5 --output "
+               "\"$dir/a.s1p\""),
+         1, {}, {}, {}, -1},
+        // Point 50 reads the frequency of point 49: the file holds 100 points and says so.
+        {"a repeated frequency is written once", "/bin/sh",
+         shell("", "echo 'freq-line 1490000' > \"$dir/control\"\n"
+                   "\"$cli\" sweep --port \"$port\" --start 1M --stop 2M --output \"$dir/a.s1p\""),
+         0, {}, {}, out + " (100 points)\n", 100},
+    };
+    const long long baseKiB =
+        std::max(run_child(kSim, {"--help"}).peakRssKiB, cli({"sweep", "--help"}).peakRssKiB);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(out);
+        QFile::remove(dir.filePath("port"));
+        QFile::remove(dir.filePath("sim.err"));
+        const ChildResult r = run_child(c.program, c.args);
+        std::cout << "    " << c.name << ": exit " << r.exitCode << ", peak " << r.peakRssKiB
+                  << " KiB (programs alone " << baseKiB << " KiB)\n";
+        EXPECT_EQ(r.exitCode, c.code) << describe(r);
+        if (c.code == 1) {
+            ASSERT_EQ(r.errLines().size(), 1) << describe(r);
+            EXPECT_TRUE(r.errLines()[0].contains("the analyser stopped answering"))
+                << describe(r);
+        } else {
+            EXPECT_EQ(r.errLines(), c.err) << describe(r);
+        }
+        const QString simErr = QString::fromLocal8Bit(readFile(dir.filePath("sim.err")));
+        for (const QString &text : c.simErrHas) {
+            EXPECT_TRUE(simErr.contains(text)) << simErr.toStdString();
+        }
+        if (!c.outIs.isEmpty()) {
+            EXPECT_EQ(QString::fromLocal8Bit(r.out), c.outIs);
+        }
+        EXPECT_EQ(QFile::exists(out), c.rows >= 0);
+        if (c.rows >= 0) {
+            EXPECT_EQ(int(dataRows(out, 1.0).size()), c.rows);
+        }
+        if (!kUnderAddressSanitizer) {
+            EXPECT_LT(r.peakRssKiB, baseKiB + 16 * 1024);
+        }
+    }
 }
