@@ -38,10 +38,10 @@ constexpr qint64 kMaxStreamBytes = qint64(1) << 30;
 // as it reads a named file, with the same bounded memory; false with `reason` when it fails.
 bool spoolStream(const QString &path, QTemporaryFile &spool, QString *reason) {
     QFile stream;
-    const bool opened = isStandardStream(path)
-                            ? stream.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered)
-                            : (stream.setFileName(path),
-                               stream.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    const bool opened =
+        isStandardStream(path)
+            ? stream.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered)
+            : (stream.setFileName(path), stream.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     if (!opened) {
         *reason = stream.errorString();
         return false;
@@ -62,8 +62,7 @@ bool spoolStream(const QString &path, QTemporaryFile &spool, QString *reason) {
             return false;
         }
         if (spool.write(block.data(), got) != got) {
-            *reason = QStringLiteral("cannot hold it in a temporary file: ") +
-                      spool.errorString();
+            *reason = QStringLiteral("cannot hold it in a temporary file: ") + spool.errorString();
             return false;
         }
     }

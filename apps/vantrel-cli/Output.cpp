@@ -126,8 +126,8 @@ int writeLists(const QString &path, DataFormat format, const DatapointList &s11,
         const TextSink sink = [](const char *data, qint64 size) {
             return std::fwrite(data, 1, size_t(size), stdout) == size_t(size);
         };
-        const bool written = format == DataFormat::S1P ? s1p_blocks(s11, sink)
-                             : allFour                 ? s2p_blocks(s11, s21, *s12, *s22, sink)
+        const bool written = format == DataFormat::S1P   ? s1p_blocks(s11, sink)
+                             : allFour                   ? s2p_blocks(s11, s21, *s12, *s22, sink)
                              : format == DataFormat::S2P ? s2p_blocks(s11, s21, sink)
                                                          : csv_blocks(s11, s21, sink);
         if (!written || std::fflush(stdout) != 0)

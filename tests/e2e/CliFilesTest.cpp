@@ -321,8 +321,8 @@ TEST(CliFiles, FullDiskKeepsTheOldFileForEveryWriter) {
         long long limit;
     };
     const Case cases[] = {
-        {"convert", outDir + "/c.s1p", {"convert", data("ring_slot_measured.s1p"), outDir + "/c.s1p"},
-         4096},
+        {"convert", outDir + "/c.s1p",
+         {"convert", data("ring_slot_measured.s1p"), outDir + "/c.s1p"}, 4096},
         {"apply", outDir + "/a.s1p",
          {"apply", standards.loadFile, outDir + "/a.s1p", "--calibration", cal}, 4096},
         {"calibrate", outDir + "/k.cal", calibrateArgs(standards, outDir + "/k.cal"), 4096},

@@ -411,8 +411,8 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
         if (parse.haveExpected && parse.expected == kMaxValues && count == 4 &&
             freq <= parse.previous) {
             parse.noise = true;
-            notices_ << QStringLiteral("Noise parameters from line %1 on skipped")
-                            .arg(parse.lineNumber);
+            notices_
+                << QStringLiteral("Noise parameters from line %1 on skipped").arg(parse.lineNumber);
             logger.info(notices_.last());
             return skipDataLine(parse, line);
         }

@@ -128,8 +128,8 @@ void TDRWindow::updateTDR(const DatapointList &s11) {
         return;
     case TDRProfile::Status::NotFinite:
     case TDRProfile::Status::Uneven: {
-        const QString why = status == TDRProfile::Status::NotFinite ? kNotFiniteText
-                                                                    : tdr_uneven_text();
+        const QString why =
+            status == TDRProfile::Status::NotFinite ? kNotFiniteText : tdr_uneven_text();
         tdr_result_label->setText(why);
         tdr_range_label->clear();
         app->tdr_result_label->setText(QStringLiteral("-"));
