@@ -8,10 +8,12 @@
 #include "touchstone/Touchstone.h"
 
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 namespace cli {
 
@@ -29,27 +31,38 @@ void warning(const QString &message) {
 
 namespace {
 
-// More than any sweep's file: a pipe that never ends must not take all memory.
+// More than any sweep's file: a pipe that never ends must not fill the disk.
 constexpr qint64 kMaxStreamBytes = qint64(1) << 30;
 
-// Reads standard input or a pipe to its end into `file`; false with `reason` when it fails.
-bool loadStream(Touchstone &file, const QString &path, QString *reason) {
+// Copies standard input or a pipe to its end into `spool`, so that the file reader reads it
+// as it reads a named file, with the same bounded memory; false with `reason` when it fails.
+bool spoolStream(const QString &path, QTemporaryFile &spool, QString *reason) {
     QFile stream;
-    const bool opened = isStandardStream(path)
-                            ? stream.open(stdin, QIODevice::ReadOnly)
-                            : (stream.setFileName(path), stream.open(QIODevice::ReadOnly));
+    const bool opened =
+        isStandardStream(path)
+            ? stream.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered)
+            : (stream.setFileName(path), stream.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     if (!opened) {
         *reason = stream.errorString();
         return false;
     }
-    QByteArray text;
+    if (!spool.open()) {
+        *reason = QStringLiteral("no temporary file to hold it: ") + spool.errorString();
+        return false;
+    }
+    std::vector<char> block(size_t(1) << 20);
+    qint64 total = 0;
     for (;;) {
-        const QByteArray block = stream.read(1 << 20);
-        if (block.isEmpty())
+        const qint64 got = stream.read(block.data(), qint64(block.size()));
+        if (got <= 0)
             break;
-        text += block;
-        if (text.size() > kMaxStreamBytes) {
+        total += got;
+        if (total > kMaxStreamBytes) {
             *reason = QStringLiteral("more than %1 bytes").arg(kMaxStreamBytes);
+            return false;
+        }
+        if (spool.write(block.data(), got) != got) {
+            *reason = QStringLiteral("cannot hold it in a temporary file: ") + spool.errorString();
             return false;
         }
     }
@@ -57,7 +70,12 @@ bool loadStream(Touchstone &file, const QString &path, QString *reason) {
         *reason = stream.errorString();
         return false;
     }
-    return file.loads(std::string_view(text.constData(), size_t(text.size())));
+    if (!spool.flush()) {
+        *reason = spool.errorString();
+        return false;
+    }
+    spool.close();
+    return true;
 }
 
 } // namespace
@@ -67,7 +85,7 @@ void checkStandardInputOnce(const QStringList &paths) {
         usageError(QStringLiteral("standard input (-) can be read only once"));
 }
 
-TouchstoneData readTouchstone(const QString &path, bool lenient, bool allFour) {
+TouchstoneData readTouchstone(const QString &path, bool lenient, bool allFour, bool gaps) {
     static bool stdinRead = false;
     const bool standardInput = isStandardStream(path);
     if (standardInput && std::exchange(stdinRead, true))
@@ -80,13 +98,17 @@ TouchstoneData readTouchstone(const QString &path, bool lenient, bool allFour) {
         if (!unreadable.isEmpty())
             failure(QStringLiteral("cannot read '%1': %2").arg(path, unreadable));
     }
-    Touchstone file(path);
+    QTemporaryFile spool;
+    if (pipe) {
+        QString streamFailure;
+        if (!spoolStream(path, spool, &streamFailure))
+            failure(QStringLiteral("cannot read '%1': %2").arg(name, streamFailure));
+    }
+    Touchstone file(pipe ? spool.fileName() : path);
     file.keep = {{true, true, allFour, allFour}};
     file.dropNonFinite = lenient;
-    QString streamFailure;
-    const bool complete = pipe ? loadStream(file, path, &streamFailure) : file.load();
-    if (!streamFailure.isEmpty())
-        failure(QStringLiteral("cannot read '%1': %2").arg(name, streamFailure));
+    file.nonFiniteAsGaps = gaps;
+    const bool complete = file.load();
     const QString where = file.failureLine() > 0
                               ? QStringLiteral("line %1: ").arg(file.failureLine())
                               : QString();
@@ -99,7 +121,15 @@ TouchstoneData readTouchstone(const QString &path, bool lenient, bool allFour) {
                     .arg(name)
                     .arg(file.s11data().size())
                     .arg(where, file.failure()));
-    if (file.droppedLines() > 0)
+    for (const QString &notice : file.notices())
+        warning(QStringLiteral("'%1': %2").arg(name, notice));
+    if (file.droppedLines() > 0 && gaps)
+        warning(QStringLiteral("'%1': %2 points whose values are not finite numbers are left "
+                               "out, the line breaks there (the first at line %3)")
+                    .arg(name)
+                    .arg(file.droppedLines())
+                    .arg(file.firstDroppedLine()));
+    else if (file.droppedLines() > 0)
         warning(QStringLiteral("'%1': dropped %2 points whose values are not finite numbers "
                                "(the first at line %3)")
                     .arg(name)

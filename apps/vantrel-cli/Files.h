@@ -31,9 +31,11 @@ void warning(const QString &message);
 
 // Reads a Touchstone file; exits 1 when it cannot be read, holds no S11 point, or (unless
 // `lenient`) was read only in part. With `lenient`, points whose values are not finite numbers
-// are dropped with a warning. `allFour` keeps S12 and S22 too. Standard input ("-") can be read
-// once per command; a pipe or FIFO is read as it comes.
-TouchstoneData readTouchstone(const QString &path, bool lenient = false, bool allFour = false);
+// are dropped with a warning; with `gaps` too, they stay as points of NaN values, so a chart
+// breaks its line there. `allFour` keeps S12 and S22 too. Standard input ("-") can be read
+// once per command; a pipe or FIFO is copied to a temporary file and read from there.
+TouchstoneData readTouchstone(const QString &path, bool lenient = false, bool allFour = false,
+                              bool gaps = false);
 // A usage error when more than one of `paths` is "-": standard input can be read once.
 void checkStandardInputOnce(const QStringList &paths);
 // True when `points` holds a value other than zero.

@@ -122,10 +122,17 @@ int writeLists(const QString &path, DataFormat format, const DatapointList &s11,
             failure(QStringLiteral("no data to write"));
         if (format == DataFormat::S2P && s21.size() < s11.size())
             failure(QStringLiteral("no S21 data for an S2P output (use --format s1p)"));
-        writeStandardOutput(format == DataFormat::S1P ? s1p_text(s11)
-                            : allFour                 ? s2p_text(s11, s21, *s12, *s22)
-                            : format == DataFormat::S2P ? s2p_text(s11, s21)
-                                                        : csv_text(s11, s21));
+        // Block by block, as to a file: a large sweep is never held as text.
+        const TextSink sink = [](const char *data, qint64 size) {
+            return std::fwrite(data, 1, size_t(size), stdout) == size_t(size);
+        };
+        const bool written = format == DataFormat::S1P   ? s1p_blocks(s11, sink)
+                             : allFour                   ? s2p_blocks(s11, s21, *s12, *s22, sink)
+                             : format == DataFormat::S2P ? s2p_blocks(s11, s21, sink)
+                                                         : csv_blocks(s11, s21, sink);
+        if (!written || std::fflush(stdout) != 0)
+            failure(QStringLiteral("cannot write to standard output: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
         return int(touchstone_point_count(s11));
     }
     // The file writers write block by block: a large sweep is never held twice.

@@ -72,13 +72,13 @@ int runPlot(const QStringList &args) {
     checkJsonBeside(p, output);
     checkWritable(output);
 
-    const TouchstoneData sweep = readTouchstone(p.positionals().at(1), lenient(p));
+    const TouchstoneData sweep = readTouchstone(p.positionals().at(1), lenient(p), false, true);
     if (kind->feed == chart_catalog::Feed::S21 && sweep.s21.empty())
         failure(QStringLiteral("'%1' holds no S21 data for chart '%2'")
                     .arg(p.positionals().at(1), name));
     TouchstoneData reference;
     if (p.isSet(QStringLiteral("reference")))
-        reference = readTouchstone(p.value(QStringLiteral("reference")), lenient(p));
+        reference = readTouchstone(p.value(QStringLiteral("reference")), lenient(p), false, true);
 
     std::unique_ptr<Chart> chart(kind->create(kind->name));
     chart_catalog::applyScheme(chart.get(), p.isSet(QStringLiteral("dark")));

@@ -41,6 +41,8 @@ int runTdr(const QStringList &args) {
     case TDRProfile::Status::NotFinite:
         failure(QStringLiteral("Cannot compute cable length: the sweep has values that are not "
                                "numbers"));
+    case TDRProfile::Status::Uneven:
+        failure(tdr_uneven_text());
     case TDRProfile::Status::Computed:
         break;
     }

@@ -127,7 +127,12 @@ int main(int argc, char *argv[]) {
             return e.code;
         } catch (const std::bad_alloc &) {
             // Files are written whole or not at all, so nothing half-written is left behind.
+            // Fixed texts: building a JSON object could fail the same way.
             std::fputs("vantrel-cli: out of memory: the command was stopped\n", stderr);
+            if (cli::jsonWanted()) {
+                std::fputs("{\"error\":\"out of memory: the command was stopped\"}\n", stdout);
+                std::fflush(stdout);
+            }
             return cli::Failure;
         }
     }

@@ -164,6 +164,49 @@ TEST(TDRProfile, NonFinitePointsAreRefused) {
     }
 }
 
+// The transform assumes one frequency step: a sweep with a point left out (as --lenient drops
+// one that is not a number) or a repeated frequency is refused; a hertz of rounding is not.
+TEST(TDRProfile, UnevenStepsAreRefused) {
+    TDRProfile p;
+    ASSERT_EQ(p.compute(openCable(10.0, 0.66, 1000000, 5000000, 101), 0.66),
+              TDRProfile::Status::Computed);
+    const std::vector<double> td = p.td;
+    const double length = p.length;
+    struct Case {
+        const char *name;
+        void (*change)(DatapointList &);
+        TDRProfile::Status status;
+    };
+    const Case cases[] = {
+        {"a point left out", [](DatapointList &s) { s.erase(s.begin() + 50); },
+         TDRProfile::Status::Uneven},
+        {"the last point left out", [](DatapointList &s) { s.erase(s.end() - 2); },
+         TDRProfile::Status::Uneven},
+        {"a repeated frequency", [](DatapointList &s) { s.insert(s.begin() + 30, s[30]); },
+         TDRProfile::Status::Uneven},
+        {"a step 2% long", [](DatapointList &s) { s[70].freq += 100000; },
+         TDRProfile::Status::Uneven},
+        {"one hertz of rounding", [](DatapointList &s) { s[70].freq += 1; },
+         TDRProfile::Status::Computed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DatapointList s11 = openCable(3.0, 0.66, 1000000, 5000000, 101);
+        c.change(s11);
+        TDRProfile fresh;
+        EXPECT_EQ(fresh.compute(s11, 0.66), c.status);
+        if (c.status == TDRProfile::Status::Computed) {
+            EXPECT_NEAR(fresh.length, 3.0, 0.2);
+            continue;
+        }
+        EXPECT_EQ(p.compute(s11, 0.66), c.status);
+        EXPECT_EQ(p.td, td);
+        EXPECT_EQ(p.length, length);
+    }
+    EXPECT_EQ(tdr_uneven_text(),
+              "Cannot compute cable length: the sweep's frequencies are not evenly spaced");
+}
+
 // A 12 m cable swept 50 kHz to 900 MHz in 101 points wraps around the 10.993 m this step can
 // resolve (c 0.66 / (2 8999500 Hz), by hand) and reads 12 - 10.993 = 1.007 m.
 TEST(TDRProfile, UnambiguousRange) {

@@ -468,9 +468,14 @@ TEST(TouchstoneFiles, HfssPortImpedancesWarnOnce) {
         ASSERT_EQ(lines.size(), 1);
         EXPECT_EQ(lines[0], "WARNING - The data are not renormalized: they are referenced to "
                             "the port impedances the file's comments give, not to R 50");
+        // Kept for callers whose log is quiet (vantrel-cli); a second read starts afresh.
+        EXPECT_EQ(ts.notices(), QStringList{lines[0].mid(10)});
+        EXPECT_TRUE(ts.loads("# Hz S RI R 50\n1000 0.5 0\n"));
+        EXPECT_TRUE(ts.notices().isEmpty());
     }
     LogCapture capture;
     Touchstone plain(kDataDir + "ntwk1.s2p");
     EXPECT_TRUE(plain.load());
     EXPECT_FALSE(capture.contains("not renormalized"));
+    EXPECT_TRUE(plain.notices().isEmpty());
 }

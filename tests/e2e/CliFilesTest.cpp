@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <thread>
@@ -113,9 +115,9 @@ QStringList calibrateArgs(const Standards &s, const QString &output, bool twoPor
 TEST(CliFiles, HostileTouchstoneInputs) {
     QTemporaryDir dir;
     const QString in = dir.filePath("in.s2p");
-    QByteArray hugeLine = "# Hz S RI R 50\n1 0 0\n2 ";
-    hugeLine += QByteArray(50 * 1024 * 1024, '5');
-    hugeLine += " 0\n";
+    // Files, not held here: a child's peak memory counts this process's at the fork.
+    const QString hugeLine = dir.filePath("huge-line.s2p");
+    writeFile(hugeLine, "# Hz S RI R 50\n1 0 0\n2 " + QByteArray(50 * 1024 * 1024, '5') + " 0\n");
     QByteArray garbage;
     for (int i = 0; i < 4096; ++i)
         garbage += char((i * 7919 + 13) % 256);
@@ -130,6 +132,23 @@ TEST(CliFiles, HostileTouchstoneInputs) {
         writeFile(commentsFirst, comments + "# Hz S RI R 50\n1000 0.5 0\n");
         writeFile(commentsLast, "# Hz S RI R 50\n1000 0.5 0\n" + comments);
     }
+    // The cases as found, two-port: 104 MB of 52 million comments after the one data line, and
+    // 35 million before the option line. Written a block at a time.
+    const QByteArray twoPortLine = "1000 0.5 0 0.25 0 0 0 0 0\n";
+    const QString twoPortLast = dir.filePath("comments-last.s2p");
+    const QString twoPortFirst = dir.filePath("comments-first.s2p");
+    {
+        const QByteArray block = QByteArray("!\n").repeated(1000000);
+        QFile last(twoPortLast), first(twoPortFirst);
+        ASSERT_TRUE(last.open(QIODevice::WriteOnly) && first.open(QIODevice::WriteOnly));
+        last.write("# Hz S RI R 50\n" + twoPortLine);
+        for (int i = 0; i < 52; ++i)
+            ASSERT_EQ(last.write(block), block.size());
+        for (int i = 0; i < 35; ++i)
+            ASSERT_EQ(first.write(block), block.size());
+        first.write("# Hz S RI R 50\n" + twoPortLine);
+    }
+    ASSERT_EQ(QFileInfo(twoPortLast).size(), 104000041);
 
     struct Case {
         const char *name;
@@ -138,9 +157,14 @@ TEST(CliFiles, HostileTouchstoneInputs) {
         int code;
         QString stderrHas;
         std::vector<std::complex<double>> s; // expected S11 (S21, S12, S22) of the only point
-        // Peak memory above the program's own; the reader sizes its lists from the file's size
-        // and a mostly-comment file makes that guess large (but bounded).
+        // Peak memory above the program's own. The reader reserves room for its lists from
+        // the file's size but maps it only as points arrive (a few MiB per list at a time), so
+        // a file of comments stays far under the 100 MB the program may take for it.
         long long maxExtraMiB = 16;
+        // Fed to the program through a pipe on standard input instead of by name.
+        bool piped = false;
+        // The warning lines expected on stderr of a read that succeeds.
+        QStringList warnings = {};
     };
     // The program itself, before it reads anything.
     const long long baseKiB = cli({"convert", "--help"}).peakRssKiB;
@@ -148,8 +172,8 @@ TEST(CliFiles, HostileTouchstoneInputs) {
     const Case cases[] = {
         {"empty", "", {}, 1, "cannot read '" + in + "': Missing option line", {}},
         {"garbage", garbage, {}, 1, "cannot read '" + in + "': line ", {}},
-        {"50 MB line", hugeLine, {}, 1,
-         "cannot read '" + in + "': line 3: Line 3 is longer than 4194304 bytes", {}},
+        {"50 MB line", {}, hugeLine, 1,
+         "cannot read '" + hugeLine + "': line 3: Line 3 is longer than 4194304 bytes", {}},
         {"garbage line mid-file", "# Hz S RI R 50\n1 0 0\n2 x 0\n3 0 0\n", {}, 1,
          "cannot read '" + in + "': line 3: Not a number: 2 x 0", {}},
         {"cut-off file", "# Hz S RI R 50\n1 0 0 0 0 0 0 0 0\n2 0 0 0 0 0 0 0", {}, 1,
@@ -174,8 +198,24 @@ TEST(CliFiles, HostileTouchstoneInputs) {
          "line 1: Illegal option line: # Hz S RI R 0", {}},
         {"G refused", "# Hz G RI R 50\n1000 0 0\n", {}, 1,
          "line 1: Only S, Y and Z parameters can be read: # Hz G RI R 50", {}},
-        {"5 million comments before the option line", {}, commentsFirst, 0, {}, {{0.5, 0}}, 100},
-        {"5 million comments after the data", {}, commentsLast, 0, {}, {{0.5, 0}}, 100},
+        {"5 million comments before the option line", {}, commentsFirst, 0, {}, {{0.5, 0}}, 48},
+        {"5 million comments after the data", {}, commentsLast, 0, {}, {{0.5, 0}}, 48},
+        {"two-port, 52 million comments after the data", {}, twoPortLast, 0, {},
+         {{0.5, 0}, {0.25, 0}}, 48},
+        {"two-port, 35 million comments before the option line", {}, twoPortFirst, 0, {},
+         {{0.5, 0}, {0.25, 0}}, 48},
+        // Standard input is copied to a temporary file and read as a named file is.
+        {"two-port, 52 million comments, piped", {}, twoPortLast, 0, {}, {{0.5, 0}, {0.25, 0}},
+         48, true},
+        {"HFSS port impedances", {}, data("hfss_twoport.s2p"), 0, {}, {}, 16, false,
+         {"vantrel-cli: warning: '" + data("hfss_twoport.s2p") +
+          "': The data are not renormalized: they are referenced to the port impedances the "
+          "file's comments give, not to R 50"}},
+        {"noise block after two-port data",
+         "# Hz S RI R 50\n1000 0.5 0 0.25 0 0 0 0 0\n! noise\n500 1.5 0.5 45 0.3\n"
+         "900 1.6 0.4 50 0.3\n",
+         {}, 0, {}, {{0.5, 0}, {0.25, 0}}, 16, false,
+         {"vantrel-cli: warning: '" + in + "': Noise parameters from line 4 on skipped"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,11 +244,21 @@ TEST(CliFiles, HostileTouchstoneInputs) {
                     QThread::msleep(10);
                 }
             });
-        const ChildResult r = cli({"convert", input, out}, {-1, 30000});
+        // A pipe as a script makes one: the shell's peak is the largest of its children's.
+        const ChildResult r =
+            c.piped ? run_child("/bin/sh",
+                                {"-c", "cat \"$1\" | \"$0\" convert - \"$2\" --format s2p", kCli,
+                                 input, out},
+                                {-1, 60000})
+                    : cli({"convert", input, out}, {-1, 60000});
         if (writer.joinable())
             writer.join();
         EXPECT_EQ(r.exitCode, c.code) << describe(r);
-        EXPECT_EQ(r.errLines().size(), c.code == 0 ? 0 : 1) << describe(r);
+        if (c.code == 0) {
+            EXPECT_EQ(r.errLines(), c.warnings) << describe(r);
+        } else {
+            EXPECT_EQ(r.errLines().size(), 1) << describe(r);
+        }
         if (!c.stderrHas.isEmpty()) {
             EXPECT_TRUE(QString::fromLocal8Bit(r.err).contains(c.stderrHas)) << describe(r);
         }
@@ -271,8 +321,8 @@ TEST(CliFiles, FullDiskKeepsTheOldFileForEveryWriter) {
         long long limit;
     };
     const Case cases[] = {
-        {"convert", outDir + "/c.s1p", {"convert", data("hfss_oneport.s1p"), outDir + "/c.s1p"},
-         4096},
+        {"convert", outDir + "/c.s1p",
+         {"convert", data("ring_slot_measured.s1p"), outDir + "/c.s1p"}, 4096},
         {"apply", outDir + "/a.s1p",
          {"apply", standards.loadFile, outDir + "/a.s1p", "--calibration", cal}, 4096},
         {"calibrate", outDir + "/k.cal", calibrateArgs(standards, outDir + "/k.cal"), 4096},
@@ -283,7 +333,7 @@ TEST(CliFiles, FullDiskKeepsTheOldFileForEveryWriter) {
         {"screenshot", outDir + "/p.png",
          {"screenshot", "--port", sim.portPath(), "--output", outDir + "/p.png"}, 512},
         {"plot", outDir + "/g.png",
-         {"plot", data("hfss_twoport.s2p"), "--chart", "S21 Gain", "--output", outDir + "/g.png"},
+         {"plot", data("ntwk1.s2p"), "--chart", "S21 Gain", "--output", outDir + "/g.png"},
          4096},
     };
     for (const Case &c : cases) {
@@ -633,6 +683,11 @@ TEST(CliFiles, HugeInputsAndTooLittleMemory) {
         int code;
         QString stderrHas;
         QString output;
+        // What stdout must be (unchecked when empty); with `shell`, args[0] is a shell command
+        // run with the program as $0 and the other args as $1...
+        QByteArray stdoutIs = {};
+        bool shell = false;
+        long long maxExtraMiB = 16;
     };
     const Case cases[] = {
         {"3 million notes in the calibration",
@@ -642,6 +697,17 @@ TEST(CliFiles, HugeInputsAndTooLittleMemory) {
         {"CSV of a million points in 300 MB", {"convert", big, outDir + "/big.csv"},
          300000 * 1024LL, 1, "vantrel-cli: out of memory: the command was stopped",
          outDir + "/big.csv"},
+        {"the same with --json", {"convert", "--json", big, outDir + "/big.csv"},
+         300000 * 1024LL, 1, "vantrel-cli: out of memory: the command was stopped",
+         outDir + "/big.csv", "{\"error\":\"out of memory: the command was stopped\"}\n"},
+        // Written block by block: the lists (two of a million points) and one block, not the
+        // 250 MB of text.
+        {"CSV of a million points to standard output",
+         {"\"$0\" convert \"$1\" - --format csv | tail -n 1", big}, -1, 0, {}, {},
+         // Worked out in python: 20 log10 |S|, its phase, VSWR and 50 (1 + S) / (1 - S).
+         "1000000,0.5,0.25,-5.051499783199059,26.56505117707799,3.5353221654543927,"
+         "110.00000000000001,80,0.125,0.5,-5.757310526056132,75.96375653207353\n",
+         true, 100},
     };
     const long long baseKiB = cli({"apply", "--help"}).peakRssKiB;
     for (const Case &c : cases) {
@@ -651,7 +717,10 @@ TEST(CliFiles, HugeInputsAndTooLittleMemory) {
             continue;
         ChildOptions options;
         options.addressSpaceLimitBytes = c.addressSpaceLimit;
-        const ChildResult r = cli(c.args, options);
+        const ChildResult r =
+            c.shell ? run_child("/bin/sh", QStringList{"-c", c.args[0], kCli} + c.args.mid(1),
+                                options)
+                    : cli(c.args, options);
         EXPECT_EQ(r.exitCode, c.code) << describe(r);
         EXPECT_EQ(r.errLines().size(), c.code == 0 ? 0 : 1) << describe(r);
         if (!c.stderrHas.isEmpty()) {
@@ -661,10 +730,14 @@ TEST(CliFiles, HugeInputsAndTooLittleMemory) {
                   << " KiB (program alone " << baseKiB << " KiB)\n";
         // (a limited address space bounds the memory itself)
         if (!kUnderAddressSanitizer && c.addressSpaceLimit < 0) {
-            EXPECT_LT(r.peakRssKiB, baseKiB + 16 * 1024);
+            EXPECT_LT(r.peakRssKiB, baseKiB + c.maxExtraMiB * 1024);
         }
-        EXPECT_EQ(entries(outDir), c.code == 0 ? QStringList{QFileInfo(c.output).fileName()}
-                                               : QStringList());
+        if (!c.stdoutIs.isEmpty()) {
+            EXPECT_EQ(r.out, c.stdoutIs);
+        }
+        EXPECT_EQ(entries(outDir), c.code == 0 && !c.output.isEmpty()
+                                       ? QStringList{QFileInfo(c.output).fileName()}
+                                       : QStringList());
         QFile::remove(c.output);
     }
 }
@@ -746,6 +819,31 @@ TEST(CliFiles, NonFiniteAndMultiPortInputs) {
     EXPECT_EQ(rows[1], (std::vector<double>{3e6, 0.25, 0}));
     EXPECT_EQ(rows[2], (std::vector<double>{5e6, 0.125, 0}));
 
+    // Dropping 3 MHz leaves steps of 1, 2 and 1 MHz: the TDR refuses to compute on them.
+    const QString gap = dir.filePath("gap.s1p"), without = dir.filePath("without.s1p");
+    writeFile(gap, "# MHz S RI R 50\n1 0.5 0\n2 0.4 0.1\n3 nan 0\n4 0.1 0.3\n5 0 0.2\n");
+    writeFile(without, "# MHz S RI R 50\n1 0.5 0\n2 0.4 0.1\n4 0.1 0.3\n5 0 0.2\n");
+    const ChildResult tdr = cli({"tdr", "--lenient", gap});
+    EXPECT_EQ(tdr.exitCode, 1) << describe(tdr);
+    EXPECT_EQ(tdr.errLines().value(1), "vantrel-cli: Cannot compute cable length: the sweep's "
+                                       "frequencies are not evenly spaced")
+        << describe(tdr);
+    EXPECT_TRUE(tdr.out.isEmpty());
+    // plot breaks its line at the dropped point: the picture differs from one drawn across it.
+    const QString gapPng = dir.filePath("gap.png"), withoutPng = dir.filePath("without.png");
+    const ChildResult plotGap =
+        cli({"plot", "--lenient", gap, "--chart", "|S11|", "--output", gapPng});
+    ASSERT_EQ(plotGap.exitCode, 0) << describe(plotGap);
+    EXPECT_EQ(plotGap.errLines(),
+              QStringList{"vantrel-cli: warning: '" + gap +
+                          "': 1 points whose values are not finite numbers are left out, the "
+                          "line breaks there (the first at line 4)"});
+    ASSERT_EQ(cli({"plot", without, "--chart", "|S11|", "--output", withoutPng}).exitCode, 0);
+    const QImage gapImage(gapPng), withoutImage(withoutPng);
+    ASSERT_FALSE(gapImage.isNull());
+    ASSERT_EQ(gapImage.size(), withoutImage.size());
+    EXPECT_NE(gapImage, withoutImage);
+
     for (const char *file : {"tee.s3p", "designer_wilkinson_splitter.s3p"}) {
         SCOPED_TRACE(file);
         const QString s2p = dir.filePath("multi.s2p");
@@ -778,4 +876,115 @@ TEST(CliFiles, TdrVelocityFactorRange) {
                                        "sweep can resolve read short: use a narrower span or "
                                        "more points"))
         << describe(ok);
+}
+
+namespace {
+const QString kSim = QStringLiteral(VANTREL_BIN_DIR "/vantrel-sim");
+
+// Starts the simulator in the background with its control FIFO in $dir (waiting, bounded, for
+// the terminal path it prints), runs `body` with $cli, $port and $dir set, then stops the
+// simulator. Its stderr goes to $dir/sim.err. Run through the child runner, the shell's peak
+// memory is the largest of the simulator's and the command's.
+QString withSimulator(const QString &simArgs, const QString &body) {
+    return QStringLiteral(
+               "sim=$0 cli=$1 dir=$2\n"
+               "\"$sim\" --control \"$dir/control\" %1 > \"$dir/port\" 2> \"$dir/sim.err\" &\n"
+               "pid=$!\n"
+               "i=0; while [ ! -s \"$dir/port\" ] && [ $i -lt 1000 ]; do sleep 0.02; "
+               "i=$((i+1)); done\n"
+               "port=$(head -n 1 \"$dir/port\")\n"
+               "%2\n"
+               "rc=$?\n"
+               "kill -TERM $pid 2>/dev/null; wait $pid\n"
+               "exit $rc\n")
+        .arg(simArgs, body);
+}
+} // namespace
+
+// The rest of the hostile cases, each run as a user's script would and with its peak memory:
+// bad noise values on the simulator's command line and control line, points beyond the
+// calibration with --interpolate, a device that stops answering, and repeated frequencies.
+TEST(CliFiles, DeviceAndSimulatorMishaps) {
+    QTemporaryDir dir;
+    const Standards standards = writeStandards(dir.path(), 10); // 1 MHz to 10 MHz
+    const QString cal = dir.filePath("k.cal");
+    ASSERT_EQ(cli(calibrateArgs(standards, cal)).exitCode, 0);
+    const QString raw = dir.filePath("raw.s1p");
+    // 0.5 MHz steps from 1 MHz: 30 points up to 15.5 MHz, 11 of them above 10 MHz.
+    ASSERT_TRUE(write_s1p(
+        raw, points(30, [](int) { return std::complex<double>(0.1, 0); }, 500000)));
+    const QString out = dir.filePath("a.s1p");
+
+    struct Case {
+        const char *name;
+        QString program;
+        QStringList args;
+        int code;
+        QStringList err;        // stderr lines of the program (or of the command in `body`)
+        QStringList simErrHas;  // texts in the simulator's stderr
+        QString outIs;          // stdout, unchecked when empty
+        int rows;               // data rows in `out`; -1: no file
+    };
+    const auto shell = [&](const QString &simArgs, const QString &body) {
+        return QStringList{"-c", withSimulator(simArgs, body), kSim, kCli, dir.path()};
+    };
+    const Case cases[] = {
+        {"--noise nan refused", kSim, {"--noise", "nan"}, 2,
+         {"vantrel-sim: bad value for --noise: nan (see vantrel-sim --help)"}, {}, {}, -1},
+        // The same value on the control line is reported as the other bad control lines are.
+        {"noise nan on the control line", "/bin/sh",
+         shell("", "printf 'noise nan\\nmodel zzz\\n' > \"$dir/control\"\n"
+                   "\"$cli\" info --port \"$port\" > /dev/null"),
+         0, {},
+         {"vantrel-sim: control: bad noise: nan\n", "vantrel-sim: control: unknown model: zzz\n"},
+         {}, -1},
+        {"apply --interpolate beyond the calibrated range", kCli,
+         {"apply", "--interpolate", raw, out, "--calibration", cal}, 0,
+         {"vantrel-cli: warning: 11 of 30 points lie beyond the calibrated range 1000000 Hz to "
+          "10000000 Hz and are corrected with the end calibration points"},
+         {}, {}, 30},
+        {"a device that stops answering", "/bin/sh",
+         shell("--fault drop-after:8",
+               "\"$cli\" sweep --port \"$port\" --start 1M --stop 30M --segments 5 --output "
+               "\"$dir/a.s1p\""),
+         1, {}, {}, {}, -1},
+        // Point 50 reads the frequency of point 49: the file holds 100 points and says so.
+        {"a repeated frequency is written once", "/bin/sh",
+         shell("", "echo 'freq-line 1490000' > \"$dir/control\"\n"
+                   "\"$cli\" sweep --port \"$port\" --start 1M --stop 2M --output \"$dir/a.s1p\""),
+         0, {}, {}, out + " (100 points)\n", 100},
+    };
+    const long long baseKiB =
+        std::max(run_child(kSim, {"--help"}).peakRssKiB, cli({"sweep", "--help"}).peakRssKiB);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(out);
+        QFile::remove(dir.filePath("port"));
+        QFile::remove(dir.filePath("sim.err"));
+        const ChildResult r = run_child(c.program, c.args);
+        std::cout << "    " << c.name << ": exit " << r.exitCode << ", peak " << r.peakRssKiB
+                  << " KiB (programs alone " << baseKiB << " KiB)\n";
+        EXPECT_EQ(r.exitCode, c.code) << describe(r);
+        if (c.code == 1) {
+            ASSERT_EQ(r.errLines().size(), 1) << describe(r);
+            EXPECT_TRUE(r.errLines()[0].contains("the analyser stopped answering"))
+                << describe(r);
+        } else {
+            EXPECT_EQ(r.errLines(), c.err) << describe(r);
+        }
+        const QString simErr = QString::fromLocal8Bit(readFile(dir.filePath("sim.err")));
+        for (const QString &text : c.simErrHas) {
+            EXPECT_TRUE(simErr.contains(text)) << simErr.toStdString();
+        }
+        if (!c.outIs.isEmpty()) {
+            EXPECT_EQ(QString::fromLocal8Bit(r.out), c.outIs);
+        }
+        EXPECT_EQ(QFile::exists(out), c.rows >= 0);
+        if (c.rows >= 0) {
+            EXPECT_EQ(int(dataRows(out, 1.0).size()), c.rows);
+        }
+        if (!kUnderAddressSanitizer) {
+            EXPECT_LT(r.peakRssKiB, baseKiB + 16 * 1024);
+        }
+    }
 }

@@ -294,7 +294,7 @@ TEST_F(CliScripting, FilesPeopleHave) {
     const QString v2 = file("v2.s1p");
     ASSERT_TRUE(write_touchstone(v2, "[Version] 2.0\n# Hz S RI R 50\n[Number of Ports] 1\n"
                                      "[Network Data]\n1000000 0.5 0\n"));
-    const QString oneport = data("hfss_oneport.s1p");
+    const QString oneport = data("ring_slot_measured.s1p");
     struct Case {
         QStringList args;
         int code;

@@ -321,7 +321,7 @@ TEST(Cli, StandardOptionsAndOffsetDelayConvertByDivision) {
 
 TEST(Cli, ErrorsGiveOneLineAndTheirExitCode) {
     QTemporaryDir dir;
-    const QString s1p = data("hfss_oneport.s1p");
+    const QString s1p = data("ring_slot_measured.s1p");
     struct Case {
         const char *name;
         QStringList args;

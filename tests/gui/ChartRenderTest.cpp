@@ -253,3 +253,26 @@ TEST(ChartRender, VswrOfUnityOnTheTopEdge) {
     const QImage logImage = chart_catalog::render(&chart, QSize(300, 300));
     EXPECT_TRUE(near(logImage, 155, 30, kTrace, 1));
 }
+
+// A sweep with nothing to draw says why, in words that fit it.
+TEST(ChartRender, VswrNoteFitsTheSweep) {
+    struct Case {
+        const char *name;
+        DatapointList points;
+        QString note;
+    };
+    const QString infinite = QString::fromUtf8("VSWR is infinite (|\u0393| \u2265 1)");
+    const Case cases[] = {
+        {"total reflection", {{1000000, 1.0, 0.0}, {2000000, 0.0, -1.0}}, infinite},
+        {"above unity", {{1000000, 1.0 + 1e-7, 0.0}, {2000000, 1.5, 0.0}}, infinite},
+        {"above unity and missing", {{1000000, NAN, 0.0}, {2000000, 1.5, 0.0}}, infinite},
+        {"nothing but missing", {{1000000, NAN, 0.0}, {2000000, 0.0, INFINITY}},
+         "No values that are numbers"},
+        {"one finite VSWR", {{1000000, 1.0, 0.0}, {2000000, 0.5, 0.0}}, ""},
+        {"no sweep", {}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VSWRChart::emptyNote(c.points), c.note);
+    }
+}

@@ -1,6 +1,7 @@
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 
+#include "app/Summary.h"
 #include "markers/Marker.h"
 #include "rf/Formatting.h"
 
@@ -142,6 +143,11 @@ TEST(Marker, EdgeValueReadouts) {
                             "s11q", "s11phase"})
         EXPECT_EQ(r[key], "-") << key;
     EXPECT_EQ(r["s21gain"], "-inf dB");
+
+    // A perfect match reads as the S11 summary writes it ("-inf dB", not "∞ dB").
+    r = readouts({2000000, 0.0, 0.0}, {2000000, 0.5, 0.0});
+    EXPECT_EQ(r["returnloss"], "-inf dB");
+    EXPECT_EQ(r["returnloss"], s11_summary({{2000000, 0.0, 0.0}}).minReturnLoss);
 
     r = readouts({2000000, 1 + 1e-7, 0.0}, {2000000, 0.0, INFINITY});
     EXPECT_EQ(r["vswr"], "inf");

@@ -213,7 +213,9 @@ TEST_F(SweepControl, AveragingWithNothingToAverageIsRefused) {
     };
     const Case cases[] = {{"0", "0", false},  {"-3", "0", false}, {"3", "3", false},
                           {"3", "5", false},  {"2", "-1", false}, {"x", "0", false},
-                          {"1", "0", true},   {"5", "2", true},   {"0", "0", false}};
+                          {"1", "0", true},   {"5", "2", true},   {"0", "0", false},
+                          {"1000", "0", true}, {"1001", "0", false}, {"1000000", "0", false},
+                          {"5", "2", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.averages) + "/" + c.discard);
         settings->averages->setText(QString::fromLatin1(c.averages));
@@ -223,6 +225,7 @@ TEST_F(SweepControl, AveragingWithNothingToAverageIsRefused) {
         if (!c.taken) {
             EXPECT_TRUE(settings->averagingRefusedLabel->text().contains(
                 "averaging needs at least 1 measurement"));
+            EXPECT_TRUE(settings->averagingRefusedLabel->text().contains("at most 1000"));
         }
     }
     EXPECT_FALSE(w->state.worker->setAveraging(true, QStringLiteral("0"), QStringLiteral("0")));

@@ -170,7 +170,8 @@ TEST_F(TDRWindowTest, NonFiniteSweepRefusedAndRangeNoted) {
     w->saveData(openCable(12.0, 0.66, 50000, 8999500, 101), {}, "cable");
     w->dataUpdated();
     ASSERT_EQ(updates, 1);
-    EXPECT_TRUE(tdr->tdr_result_label->text().startsWith("1.00")) << tdr->tdr_result_label->text().toStdString();
+    EXPECT_TRUE(tdr->tdr_result_label->text().startsWith("1.00"))
+        << tdr->tdr_result_label->text().toStdString();
     EXPECT_EQ(tdr->tdr_range_label->text(),
               "lengths beyond the 10.99 m this sweep can resolve read short: use a narrower "
               "span or more points");
@@ -182,6 +183,16 @@ TEST_F(TDRWindowTest, NonFiniteSweepRefusedAndRangeNoted) {
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(tdr->tdr_result_label->text(),
               "Cannot compute cable length: the sweep has values that are not numbers");
+    EXPECT_EQ(w->tdr_result_label->text(), "-");
+    EXPECT_TRUE(tdr->tdr_range_label->text().isEmpty());
+
+    // The same sweep with its missing point left out: the step is uneven there.
+    bad.erase(bad.begin() + 40);
+    w->saveData(bad, {}, "dropped");
+    w->dataUpdated();
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(tdr->tdr_result_label->text(),
+              "Cannot compute cable length: the sweep's frequencies are not evenly spaced");
     EXPECT_EQ(w->tdr_result_label->text(), "-");
     EXPECT_TRUE(tdr->tdr_range_label->text().isEmpty());
 }

@@ -47,6 +47,11 @@ TDRProfile::Status TDRProfile::compute(const DatapointList &s11, double velocity
     for (size_t m = 0; m < usedPoints; ++m)
         if (!s11[m].finite())
             return Status::NotFinite;
+    // Whole-Hz rounding of each frequency may move a step by a hertz or so.
+    const double tolerance = 0.01 * std::abs(df) + 2.0;
+    for (size_t m = 1; m < usedPoints; ++m)
+        if (std::abs(double(s11[m].freq - s11[m - 1].freq) - df) > tolerance)
+            return Status::Uneven;
 
     if (window_.size() != n) {
         window_.resize(n);
@@ -142,4 +147,9 @@ QString tdr_range_note(double unambiguousRangeMetres) {
 
 bool tdr_velocity_valid(double velocityFactor) {
     return velocityFactor > 0.0 && velocityFactor <= 1.0;
+}
+
+QString tdr_uneven_text() {
+    return QStringLiteral("Cannot compute cable length: the sweep's frequencies are not evenly "
+                          "spaced");
 }

@@ -17,7 +17,7 @@ public:
     static constexpr int stepLength = 2 * fftLength - 1;
     static constexpr double speedOfLight = 299792458.0; // m/s
 
-    enum class Status { Computed, TooFewPoints, ZeroSpan, NotFinite };
+    enum class Status { Computed, TooFewPoints, ZeroSpan, NotFinite, Uneven };
 
     TDRProfile();
     ~TDRProfile();
@@ -26,7 +26,9 @@ public:
 
     // Recomputes everything from `s11` (ascending) for the velocity factor. On TooFewPoints
     // (under two points), ZeroSpan (the first two frequencies equal) and NotFinite (a point
-    // with a NaN or infinite value, which would spread over the whole profile) nothing changes.
+    // with a NaN or infinite value, which would spread over the whole profile) and Uneven (a
+    // step between frequencies more than 1% from the first one, as where points were dropped:
+    // the transform assumes one step, so the length would be wrong) nothing changes.
     Status compute(const DatapointList &s11, double velocityFactor);
 
     // Empty until the first computation.
@@ -57,6 +59,9 @@ QString tdr_short_length_text(double metres);
 // The note shown beside a length: "lengths beyond the 10.99 m this sweep can resolve read
 // short: use a narrower span or more points" (metres to 2 decimals).
 QString tdr_range_note(double unambiguousRangeMetres);
+
+// "Cannot compute cable length: the sweep's frequencies are not evenly spaced"
+QString tdr_uneven_text();
 
 // Whether a velocity factor can be used: 0 < V <= 1.
 bool tdr_velocity_valid(double velocityFactor);

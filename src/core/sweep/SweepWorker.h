@@ -3,6 +3,7 @@
 #include "app/LostDevice.h"
 #include "rf/Datapoint.h"
 #include "sweep/SweepGrid.h"
+#include "sweep/SweepLimits.h"
 #include "sweep/WorkerSignals.h"
 
 #include <QRunnable>
@@ -41,9 +42,11 @@ public:
     // False, changing nothing, when averaging is asked for with counts that leave nothing to
     // average (see averagingCountsValid).
     bool setAveraging(bool averaging, const QString &averages, const QString &truncates);
-    // At least one reading, and fewer discarded than taken.
+    // At least one reading and at most sweep_limits::kMaxAverages, and fewer discarded than
+    // taken.
     static bool averagingCountsValid(int averages, int truncates) {
-        return averages >= 1 && truncates >= 0 && truncates < averages;
+        return averages >= 1 && averages <= sweep_limits::kMaxAverages && truncates >= 0 &&
+               truncates < averages;
     }
 
     // Offset delay first, then the current calibration snapshot.

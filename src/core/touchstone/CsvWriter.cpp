@@ -37,10 +37,12 @@ double csv_vswr(const Datapoint &p) {
     return p.vswr();
 }
 
-QByteArray csv_text(const DatapointList &s11, const DatapointList &s21) {
+bool csv_blocks(const DatapointList &s11, const DatapointList &s21,
+                const std::function<bool(const char *, qint64)> &sink) {
+    constexpr int kBlockBytes = 1 << 20;
     const bool twoPort = !s21.empty() && s21.size() >= s11.size();
     QByteArray out;
-    out.reserve(int(s11.size()) * (twoPort ? 260 : 160) + 160);
+    out.reserve(kBlockBytes + 1024);
     out.append("frequency_hz,s11_re,s11_im,s11_db,s11_phase_deg,vswr,z_re_ohm,z_im_ohm");
     if (twoPort)
         out.append(",s21_re,s21_im,s21_db,s21_phase_deg");
@@ -62,7 +64,23 @@ QByteArray csv_text(const DatapointList &s11, const DatapointList &s21) {
             }
         }
         out.append('\n');
+        if (out.size() >= kBlockBytes) {
+            if (!sink(out.constData(), out.size()))
+                return false;
+            out.resize(0);
+        }
     }
+    return out.isEmpty() || sink(out.constData(), out.size());
+}
+
+QByteArray csv_text(const DatapointList &s11, const DatapointList &s21) {
+    const bool twoPort = !s21.empty() && s21.size() >= s11.size();
+    QByteArray out;
+    out.reserve(int(s11.size()) * (twoPort ? 260 : 160) + 160);
+    csv_blocks(s11, s21, [&out](const char *data, qint64 size) {
+        out.append(data, int(size));
+        return true;
+    });
     return out;
 }
 

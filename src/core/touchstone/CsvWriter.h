@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Sweeps as comma-separated values for spreadsheets and scripts. One header row, then one row
 // per point: frequency_hz, s11_re, s11_im, s11_db, s11_phase_deg, vswr, z_re_ohm, z_im_ohm, and
 // s21_re, s21_im, s21_db, s21_phase_deg when S21 is given. Numbers are the shortest text that
@@ -16,6 +18,10 @@
 // of both on row i); a shorter, non-empty `s21` is left out.
 QByteArray csv_text(const DatapointList &s11, const DatapointList &s21 = {});
 
+// The same text handed to `sink(data, size)` in blocks of whole rows, never held whole; false
+// as soon as the sink fails.
+bool csv_blocks(const DatapointList &s11, const DatapointList &s21,
+                const std::function<bool(const char *, qint64)> &sink);
 // The VSWR written for a reflection: the program's VSWR below magnitude 1, else inf.
 double csv_vswr(const Datapoint &p);
 

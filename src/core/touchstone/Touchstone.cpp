@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #ifdef __linux__
@@ -35,11 +36,8 @@ bool isBlank(char c) {
     return u <= ' ' && ((kBlanks >> u) & 1) != 0;
 }
 
-// Prepares the memory of a large list before it is filled: on a virtual machine each first
-// touch of a 4 kB page costs microseconds, which made the page faults of a 50 MB file's lists
-// cost more than reading its numbers. Asks for huge pages, and for up to kMaxPrefaultBytes has
-// the kernel map the pages in one call. Only hints: nothing changes where they are not taken.
-void prepareListMemory(const void *data, size_t bytes) {
+// Asks for huge pages over a list's reserved room: only a hint, nothing is touched.
+void adviseHugePages(const void *data, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr uintptr_t kHuge = uintptr_t(2) << 20;
     const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
@@ -47,15 +45,26 @@ void prepareListMemory(const void *data, size_t bytes) {
     const uintptr_t last = (begin + bytes) & ~(kHuge - 1);
     if (last > first)
         madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-#if defined(MADV_POPULATE_WRITE)
-    // Bounded, so a short first line in a huge file cannot make the estimate resident at once.
-    constexpr size_t kMaxPrefaultBytes = size_t(32) << 20;
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+// Has the kernel map the next pages of a list in one call before they are filled: on a
+// virtual machine each first touch of a 4 kB page costs microseconds, which made the page
+// faults of a 50 MB file's lists cost more than reading its numbers. Done a chunk at a time as
+// the list grows, so room reserved for lines that turn out to be comments is never made
+// resident.
+constexpr size_t kPrefaultChunkBytes = size_t(4) << 20;
+void prefaultAhead(const void *data, size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
     const uintptr_t from = (begin + page - 1) & ~(page - 1);
-    const uintptr_t to = (begin + std::min(bytes, kMaxPrefaultBytes)) & ~(page - 1);
+    const uintptr_t to = (begin + bytes) & ~(page - 1);
     if (to > from)
         madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
-#endif
 #else
     (void)data;
     (void)bytes;
@@ -199,6 +208,8 @@ struct Touchstone::Parse {
     qint64 failureLine = 0;
     qint64 lineNumber = 0;
     qint64 dataLines = 0;
+    // Per list, the size at which the next chunk of its reserved room is mapped.
+    std::array<size_t, 4> prefaultAt{};
     // List sizes before this read, so a file that cannot be read as it is leaves none of its
     // points behind.
     std::array<size_t, 4> sizesBefore{};
@@ -278,6 +289,7 @@ void Touchstone::begin(Parse &parse) {
     failureLine_ = 0;
     droppedLines_ = 0;
     firstDroppedLine_ = 0;
+    notices_.clear();
     parse.warnings = logger.enabled(vlog::Level::Warning);
     parse.comments.emplace(comments);
     for (size_t k = 0; k < sdata.size(); ++k)
@@ -399,8 +411,9 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
         if (parse.haveExpected && parse.expected == kMaxValues && count == 4 &&
             freq <= parse.previous) {
             parse.noise = true;
-            logger.info(QStringLiteral("Noise parameters from line %1 on skipped")
-                            .arg(parse.lineNumber));
+            notices_
+                << QStringLiteral("Noise parameters from line %1 on skipped").arg(parse.lineNumber);
+            logger.info(notices_.last());
             return skipDataLine(parse, line);
         }
         // More than two ports: the first line holds 2, 3 or more than 4 pairs, or a two-port
@@ -436,7 +449,7 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
     }
     for (size_t i = 0; i < count; ++i)
         if (!std::isfinite(values[i]))
-            return notFinite(parse, line);
+            return notFinite(parse, line, freq);
     std::array<renormalise::Complex, 4> points;
     for (size_t i = 0; i + 1 < count; i += 2) {
         const double a = values[i], b = values[i + 1];
@@ -460,20 +473,31 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
     }
     for (size_t k = 0; k < count / 2; ++k)
         if (!std::isfinite(points[k].real()) || !std::isfinite(points[k].imag()))
-            return notFinite(parse, line);
-    for (size_t k = 0; k < count / 2; ++k)
-        if (keep[k])
-            sdata[k].emplace_back(freq, points[k].real(), points[k].imag());
+            return notFinite(parse, line, freq);
+    for (size_t k = 0; k < count / 2; ++k) {
+        if (!keep[k])
+            continue;
+        DatapointList &list = sdata[k];
+        if (list.size() >= parse.prefaultAt[k])
+            prefaultNext(parse, k);
+        list.emplace_back(freq, points[k].real(), points[k].imag());
+    }
     return true;
 }
 
-bool Touchstone::notFinite(Parse &parse, std::string_view line) {
+bool Touchstone::notFinite(Parse &parse, std::string_view line, int64_t freq) {
     if (!dropNonFinite) {
         parse.failure = QStringLiteral("Value is not a finite number: ") + files::quote(line);
         return false;
     }
     if (droppedLines_++ == 0)
         firstDroppedLine_ = parse.lineNumber;
+    if (nonFiniteAsGaps) {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        for (size_t k = 0; k < parse.expected / 2; ++k)
+            if (keep[k])
+                sdata[k].emplace_back(freq, nan, nan);
+    }
     return true;
 }
 
@@ -518,19 +542,31 @@ bool Touchstone::refuseMultiPort(Parse &parse) {
 
 // Room for as many more points as lines `lineBytes` long fit in the text, so a large file fills
 // its lists without regrowing them. Capped, so a short first line in a huge file cannot ask for
-// gigabytes up front; lists beyond the cap grow as usual.
-void Touchstone::reserveLists(const Parse &parse, size_t lineBytes, size_t lists) {
+// gigabytes up front; lists beyond the cap grow as usual. The room is only reserved: pages are
+// mapped as points arrive (prefaultNext), so a file of comments costs no memory for it.
+void Touchstone::reserveLists(Parse &parse, size_t lineBytes, size_t lists) {
     constexpr size_t kMaxReservedPoints = size_t(1) << 22;
     const size_t fit = size_t(std::max<qint64>(parse.textBytes, 0)) / (lineBytes + 1) + 1;
     const size_t points = std::min(fit, kMaxReservedPoints);
     for (size_t k = 0; k < lists && k < sdata.size(); ++k) {
         DatapointList &list = sdata[k];
+        parse.prefaultAt[k] = list.size();
         if (!keep[k] || list.capacity() >= list.size() + points)
             continue;
         list.reserve(list.size() + points);
-        prepareListMemory(list.data() + list.size(),
+        adviseHugePages(list.data() + list.size(),
                         (list.capacity() - list.size()) * sizeof(Datapoint));
     }
+}
+
+void Touchstone::prefaultNext(Parse &parse, size_t k) {
+    DatapointList &list = sdata[k];
+    constexpr size_t kChunkPoints = kPrefaultChunkBytes / sizeof(Datapoint);
+    const size_t room = list.capacity() - list.size();
+    // Past the reserved room the list regrows on its own; look again a chunk later.
+    parse.prefaultAt[k] = list.size() + kChunkPoints;
+    if (room > 1)
+        prefaultAhead(list.data() + list.size(), std::min(room, kChunkPoints) * sizeof(Datapoint));
 }
 
 bool Touchstone::end(Parse &parse) {
@@ -541,11 +577,12 @@ bool Touchstone::end(Parse &parse) {
         return stop(parse, parse.failure, parse.failureLine);
     }
     reportLeftOut(parse);
-    if (parse.notRenormalised && parse.portImpedances)
-        logger.warning(QStringLiteral("The data are not renormalized: they are referenced to "
-                                      "the port impedances the file's comments give, not to "
-                                      "R %1")
-                           .arg(opts.resistanceText()));
+    if (parse.notRenormalised && parse.portImpedances) {
+        notices_ << QStringLiteral("The data are not renormalized: they are referenced to the "
+                                   "port impedances the file's comments give, not to R %1")
+                        .arg(opts.resistanceText());
+        logger.warning(notices_.last());
+    }
     if (droppedLines_ > 0)
         logger.warning(QStringLiteral("Dropped %1 lines with values that are not finite numbers, "
                                       "the first at line %2")

@@ -41,6 +41,9 @@ public:
     // Lines left out by dropNonFinite in the last read, and the first of them (1-based).
     qint64 droppedLines() const { return droppedLines_; }
     qint64 firstDroppedLine() const { return firstDroppedLine_; }
+    // What the last read logged that a user should see even with the log quiet: the warning
+    // that HFSS data keep their port impedances, and the skipped noise block.
+    const QStringList &notices() const { return notices_; }
 
     QString filename;
     std::array<DatapointList, 4> sdata;
@@ -50,6 +53,9 @@ public:
     // A value that is not a finite number ("nan", "inf", or a dB value too large) ends the read
     // as a malformed line does; with this set, its line is left out and counted instead.
     bool dropNonFinite = false;
+    // With dropNonFinite, such a line stays as a point of NaN values at its frequency instead,
+    // so a chart breaks its line there rather than drawing across the gap.
+    bool nonFiniteAsGaps = false;
     // The comment lines, in file order, up to BoundedLines::kBudgetBytes; the rest are counted
     // in one INFO line.
     QStringList comments;
@@ -63,11 +69,12 @@ private:
     bool parseOptionLine(Parse &parse, std::string_view line);
     bool parseDataLine(Parse &parse, std::string_view line);
     bool end(Parse &parse);
-    void reserveLists(const Parse &parse, size_t lineBytes, size_t lists);
+    void reserveLists(Parse &parse, size_t lineBytes, size_t lists);
+    void prefaultNext(Parse &parse, size_t list);
     bool stop(Parse &parse, const QString &failure, qint64 lineNumber);
     void reportLeftOut(const Parse &parse);
     void noteComment(Parse &parse, std::string_view comment);
-    bool notFinite(Parse &parse, std::string_view line);
+    bool notFinite(Parse &parse, std::string_view line, int64_t freq);
     bool skipDataLine(Parse &parse, std::string_view line);
     bool refuseMultiPort(Parse &parse);
 
@@ -75,4 +82,5 @@ private:
     qint64 failureLine_ = 0;
     qint64 droppedLines_ = 0;
     qint64 firstDroppedLine_ = 0;
+    QStringList notices_;
 };

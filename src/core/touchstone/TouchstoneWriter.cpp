@@ -147,6 +147,20 @@ QByteArray s2p_text(const DatapointList &s11, const DatapointList &s21,
     return textOf({s11, s21, &s12, &s22}, n, s2pLine, kBytesPerS2PLine);
 }
 
+bool s1p_blocks(const DatapointList &s11, const TextSink &sink) {
+    return makeText({s11, s11}, s11.size(), s1pLine, sink);
+}
+
+bool s2p_blocks(const DatapointList &s11, const DatapointList &s21, const TextSink &sink) {
+    return makeText({s11, s21}, std::min(s11.size(), s21.size()), s2pLine, sink);
+}
+
+bool s2p_blocks(const DatapointList &s11, const DatapointList &s21, const DatapointList &s12,
+                const DatapointList &s22, const TextSink &sink) {
+    const size_t n = std::min({s11.size(), s21.size(), s12.size(), s22.size()});
+    return makeText({s11, s21, &s12, &s22}, n, s2pLine, sink);
+}
+
 namespace {
 
 // Writes the text through the atomic writer block by block, never holding all of it.

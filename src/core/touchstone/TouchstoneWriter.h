@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Writers of S1P and S2P files: header "# Hz S RI R 50", one line per frequency in whole Hz
 // with real and imaginary parts in plain decimal text. A point whose frequency equals that of
 // the point before it is left out. Lines end as text lines do on the platform.
@@ -18,6 +20,14 @@ QByteArray s2p_text(const DatapointList &s11, const DatapointList &s21);
 QByteArray s2p_text(const DatapointList &s11, const DatapointList &s21,
                     const DatapointList &s12, const DatapointList &s22);
 
+// Receives a file's text block by block, in blocks of whole lines; false stops the writing.
+using TextSink = std::function<bool(const char *data, qint64 size)>;
+// The texts of s1p_text and s2p_text handed to `sink` block by block, never held whole; false
+// as soon as the sink fails.
+bool s1p_blocks(const DatapointList &s11, const TextSink &sink);
+bool s2p_blocks(const DatapointList &s11, const DatapointList &s21, const TextSink &sink);
+bool s2p_blocks(const DatapointList &s11, const DatapointList &s21, const DatapointList &s12,
+                const DatapointList &s22, const TextSink &sink);
 // How many points the writers put in a file of `s11`: those after a point of the same
 // frequency are left out.
 size_t touchstone_point_count(const DatapointList &s11);

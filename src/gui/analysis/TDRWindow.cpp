@@ -119,18 +119,23 @@ void TDRWindow::updateTDR(const DatapointList &s11) {
     // Outside 0 < V <= 1 the field is refused as a text that is not a number.
     if (!ok || !tdr_velocity_valid(velocity))
         return;
-    switch (profile.compute(s11, velocity)) {
+    const TDRProfile::Status status = profile.compute(s11, velocity);
+    switch (status) {
     case TDRProfile::Status::ZeroSpan:
         tdr_result_label->clear();
         tdr_range_label->clear();
         logger.info(QStringLiteral("Cannot compute cable length at 0 span"));
         return;
     case TDRProfile::Status::NotFinite:
-        tdr_result_label->setText(kNotFiniteText);
+    case TDRProfile::Status::Uneven: {
+        const QString why =
+            status == TDRProfile::Status::NotFinite ? kNotFiniteText : tdr_uneven_text();
+        tdr_result_label->setText(why);
         tdr_range_label->clear();
         app->tdr_result_label->setText(QStringLiteral("-"));
-        logger.info(kNotFiniteText);
+        logger.info(why);
         return;
+    }
     case TDRProfile::Status::TooFewPoints:
     case TDRProfile::Status::Computed:
         break;

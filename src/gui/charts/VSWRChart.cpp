@@ -131,14 +131,23 @@ void VSWRChart::drawValues(QPainter &qp) {
     drawData(qp, data(), sweepColor, row);
     drawData(qp, reference(), referenceColor, row);
     drawMarkers(qp, data(), row);
-    // A lossless open or short has no finite VSWR anywhere: say so rather than stay empty.
-    if (!data().empty() && std::none_of(data().begin(), data().end(), [](const Datapoint &p) {
-            return std::hypot(p.re, p.im) < 1.0 && std::isfinite(p.vswr());
-        })) {
+    const QString note = emptyNote(data());
+    if (!note.isEmpty()) {
         qp.setPen(textColor);
-        qp.drawText(QRect(leftMargin, topMargin, chartWidth, chartHeight), Qt::AlignCenter,
-                    QStringLiteral("VSWR is infinite (|\u0393| = 1)"));
+        qp.drawText(QRect(leftMargin, topMargin, chartWidth, chartHeight), Qt::AlignCenter, note);
     }
+}
+
+// A lossless open or short has no finite VSWR anywhere: say so rather than stay empty.
+QString VSWRChart::emptyNote(const DatapointList &points) {
+    if (points.empty() || std::any_of(points.begin(), points.end(), [](const Datapoint &p) {
+            return std::hypot(p.re, p.im) < 1.0 && std::isfinite(p.vswr());
+        }))
+        return {};
+    const bool anyNumber =
+        std::any_of(points.begin(), points.end(), [](const Datapoint &p) { return p.finite(); });
+    return anyNumber ? QStringLiteral("VSWR is infinite (|\u0393| \u2265 1)")
+                     : QStringLiteral("No values that are numbers");
 }
 
 void VSWRChart::copyTo(Chart *target) const {

@@ -15,6 +15,10 @@ public:
     // Row of a VSWR value; -1 on the logarithmic axis for values it cannot show.
     int getYPositionFromValue(double vswr) const;
     QVector<double> valueAtPosition(int y) const override;
+    // The note drawn over a sweep with nothing to plot: "VSWR is infinite (|Γ| ≥ 1)" when every
+    // point that is a number reflects totally, "No values that are numbers" when none is;
+    // empty when some VSWR is finite (or there is no sweep).
+    static QString emptyNote(const DatapointList &points);
 
     bool logarithmicY = false;
     ChartNumber maxVSWR = ChartNumber::whole(3);

@@ -6,6 +6,7 @@
 #include "hardware/NanoVNA_V2.h"
 #include "markers/Inputs.h"
 #include "rf/RFTools.h"
+#include "sweep/SweepLimits.h"
 #include "sweep/SweepWorker.h"
 
 #include <QButtonGroup>
@@ -237,8 +238,9 @@ void SweepSettingsWindow::updateAveraging() {
     // Broken by hand: a wrapped label in a form gets too little height.
     averagingRefusedLabel->setText(
         taken ? QString()
-              : QStringLiteral("Refused: averaging needs at least 1 measurement,\n"
-                               "and fewer to discard than to average.\n"
-                               "Sweeps keep the last accepted counts."));
+              : QStringLiteral("Refused: averaging needs at least 1 measurement\n"
+                               "and at most %1, and fewer to discard than to average.\n"
+                               "Sweeps keep the last accepted counts.")
+                    .arg(sweep_limits::kMaxAverages));
     averagingRefusedLabel->setVisible(!taken);
 }
