@@ -651,7 +651,8 @@ TEST_F(CalibrationWindowTest, FileWithRejectedLinesIsWarnedAbout) {
         h.answers["Calibration file not fully read"] = [] { return int(QMessageBox::Ok); };
         h.cal->loadCalibrationFrom(c.path);
         ASSERT_EQ(h.titles(), QStringList{"Calibration file not fully read"});
-        EXPECT_TRUE(h.boxes[0].text.startsWith(c.text)) << h.boxes[0].text.toStdString();
+        EXPECT_TRUE(h.boxes[0].plain.startsWith(c.text)) << h.boxes[0].plain.toStdString();
+        EXPECT_EQ(h.boxes[0].format, Qt::RichText);
         EXPECT_EQ(h.boxes[0].icon, QMessageBox::Warning);
         EXPECT_EQ(h.cal->cal_short_label->text(), c.shortLabel);
         EXPECT_EQ(h.cal->cal_through_label->text(), c.throughLabel);

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPalette>
+#include <QTextDocumentFragment>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@
 struct ShownBox {
     QString title;
     QString text;
+    // The text as read: rich text without its markup, plain text as it is.
+    QString plain;
     int buttons = 0;
     int defaultButton = 0;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -99,6 +102,9 @@ public:
         ShownBox shown;
         shown.title = box.windowTitle();
         shown.text = box.text();
+        shown.plain = box.textFormat() == Qt::RichText
+                          ? QTextDocumentFragment::fromHtml(box.text()).toPlainText()
+                          : box.text();
         shown.buttons = int(box.standardButtons());
         if (box.defaultButton())
             shown.defaultButton = int(box.standardButton(box.defaultButton()));

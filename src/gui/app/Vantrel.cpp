@@ -15,6 +15,7 @@
 #include "windows/DisplaySettingsWindow.h"
 #include "windows/ScreenFit.h"
 #include "windows/SweepSettingsWindow.h"
+#include "windows/WrappedText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,7 +27,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -57,21 +57,6 @@ QIcon loadIcon() {
     return installed;
 }
 
-// A message box whose lines wrap between words only, so a path or an address is never split.
-void warnWrapped(QWidget *parent, const QString &title, const QString &text) {
-    QStringList lines;
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
-        QStringList words;
-        for (const QString &word : line.split(QLatin1Char(' ')))
-            words << QStringLiteral("<nobr>%1</nobr>").arg(word.toHtmlEscaped());
-        lines << words.join(QLatin1Char(' '));
-    }
-    QMessageBox box(QMessageBox::Warning, title, lines.join(QStringLiteral("<br>")),
-                    QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
-}
-
 void endProcessNow() {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -94,9 +79,11 @@ Vantrel::Vantrel(QWidget *parent)
                QStringLiteral("Vantrel"))
     , baseTitle(QStringLiteral("Vantrel ") + version)
     , errorPresenter(
-          [this](const QString &text) { warnWrapped(this, QStringLiteral("Error"), text); })
+          [this](const QString &text) { wrapped_text::warn(this, QStringLiteral("Error"), text); })
     , warningPresenter(
-          [this](const QString &title, const QString &text) { warnWrapped(this, title, text); })
+          [this](const QString &title, const QString &text) {
+              wrapped_text::warn(this, title, text);
+          })
     , endProcess(endProcessNow) {
     icon = loadIcon();
     setAcceptDrops(true);

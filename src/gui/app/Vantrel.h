@@ -180,6 +180,9 @@ public:
     FrequencyInputWidget *sweepCenterInput = nullptr;
     FrequencyInputWidget *sweepSpanInput = nullptr;
     QLineEdit *sweepCountInput = nullptr;
+    // False while the segment count is one the program chose for a while (the demo's first
+    // sweep): a sweep stores only a count the user typed or had stored.
+    bool storeSegmentCount = true;
     QLabel *sweepStepLabel = nullptr;
     QProgressBar *sweepProgressBar = nullptr;
     QPushButton *btnSweep = nullptr;

@@ -94,6 +94,7 @@ void Vantrel::buildSweepControlBox(QVBoxLayout *leftColumn) {
     connect(sweepCenterInput, &QLineEdit::textEdited, this, &Vantrel::updateStartEnd);
     connect(sweepSpanInput, &QLineEdit::textEdited, this, &Vantrel::updateStartEnd);
     connect(sweepCountInput, &QLineEdit::textEdited, this, &Vantrel::updateStepSize);
+    connect(sweepCountInput, &QLineEdit::textEdited, this, [this] { storeSegmentCount = true; });
 
     sweepSaving = new SweepSaving(this);
     sweepSettingsWindow = new SweepSettingsWindow(*this);
