@@ -30,7 +30,8 @@
 struct ShownBox {
     QString title;
     QString text;
-    // The text as read: rich text without its markup, plain text as it is.
+    // The text as read: rich text without its markup and invisible characters, plain text as
+    // it is.
     QString plain;
     int buttons = 0;
     int defaultButton = 0;
@@ -103,7 +104,9 @@ public:
         shown.title = box.windowTitle();
         shown.text = box.text();
         shown.plain = box.textFormat() == Qt::RichText
-                          ? QTextDocumentFragment::fromHtml(box.text()).toPlainText()
+                          ? QTextDocumentFragment::fromHtml(box.text())
+                                .toPlainText()
+                                .remove(QChar(0x2060)) // invisible joiners
                           : box.text();
         shown.buttons = int(box.standardButtons());
         if (box.defaultButton())
