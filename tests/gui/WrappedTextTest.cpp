@@ -5,6 +5,9 @@
 #include "windows/WrappedText.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -54,7 +57,7 @@ TEST(WrappedText, LinesBreakBetweenWordsAndNeverInsideAPath) {
 
     const QStringList words = QString(text).replace(path, QStringLiteral("PATH")).split(
         QRegularExpression(QStringLiteral("[ \n]")));
-    for (const qreal width : {60.0, 150.0, 400.0}) {
+    for (const qreal width : {1.0, 150.0, 400.0}) {
         SCOPED_TRACE(width);
         const QStringList lines = laidOutLines(html, width);
         // Read line by line, the words come out whole and in order, the path as one of them.
@@ -67,16 +70,28 @@ TEST(WrappedText, LinesBreakBetweenWordsAndNeverInsideAPath) {
         for (const QString &line : lines)
             withPath += line.contains(path);
         EXPECT_EQ(withPath, 1) << lines.join(QLatin1Char('|')).toStdString();
-        if (width < 100) {
-            // Narrower than most words: one word, or the path, per line.
+        if (width < 2) {
+            // Narrower than any word: one word, or the path, per line.
             EXPECT_EQ(lines.size(), words.size()) << lines.join(QLatin1Char('|')).toStdString();
         }
+    }
+
+    // For a person to look at: the box as shown (only with VANTREL_SCREENSHOT_DIR set).
+    const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), QString(), QMessageBox::Ok);
+        wrapped_text::set_text(box, text + QStringLiteral(" ") + text, {path});
+        box.show();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QDir().mkpath(dir);
+        box.grab().save(QDir(dir).filePath(QStringLiteral("wrapped-error-box.png")));
     }
 
     // Without a list of whole pieces, a path without spaces still stays in one piece.
     const QString plainPath = QStringLiteral("/tmp/a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t.cal");
     const QStringList lines =
-        laidOutLines(wrapped_text::rich_text(QStringLiteral("Could not load ") + plainPath), 50);
+        laidOutLines(wrapped_text::rich_text(QStringLiteral("Could not load ") + plainPath), 1);
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Could"), QStringLiteral("not"),
                                   QStringLiteral("load"), plainPath}));
 }
