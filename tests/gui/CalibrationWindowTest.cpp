@@ -245,14 +245,14 @@ TEST_F(CalibrationWindowTest, ButtonsKeepAMarginAndTheStandardsLineUpAtEveryFont
             EXPECT_LE(w.frameGeometry().width(), 1366);
             EXPECT_LE(w.frameGeometry().height(), 768 - 70);
         }
-        for (QPushButton *b : {w.btn_cal_short, w.btn_cal_open, w.btn_cal_load,
-                               w.btn_cal_isolation}) {
+        for (QPushButton *b :
+             {w.btn_cal_short, w.btn_cal_open, w.btn_cal_load, w.btn_cal_isolation}) {
             EXPECT_EQ(b->width(), w.btn_cal_through->width()) << b->text().toStdString();
         }
 
         QList<QLineEdit *> fields;
-        for (QGroupBox *group : {w.cal_short_box, w.cal_open_box, w.cal_load_box,
-                                 w.cal_through_box})
+        for (QGroupBox *group :
+             {w.cal_short_box, w.cal_open_box, w.cal_load_box, w.cal_through_box})
             fields << group->findChildren<QLineEdit *>();
         ASSERT_EQ(fields.size(), 14);
         const QWidget *firstGroup = fields[0]->parentWidget();

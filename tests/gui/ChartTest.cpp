@@ -384,9 +384,7 @@ TEST_F(ChartWidget, SaveImageWritesThePictureAndReportsFailures) {
     const QString path = dir.filePath("chart.png");
     chart->askSaveFileName = [&](QWidget *) { return path; };
     QStringList errors;
-    chart->showSaveError = [&](QWidget *, const QString &text, const QString &) {
-        errors << text;
-    };
+    chart->showSaveError = [&](QWidget *, const QString &text, const QString &) { errors << text; };
     chart->saveImageAction->trigger();
     QImage saved(path);
     EXPECT_EQ(saved.size(), QSize(300, 300));

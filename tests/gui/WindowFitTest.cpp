@@ -18,8 +18,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -188,8 +188,8 @@ TEST_F(WindowFit, SixChartsAndTheControlsFitALaptopAtEightAndFullHdAtTwelvePoint
 int textRoom(const QLineEdit *field) {
     QStyleOptionFrame option;
     option.initFrom(field);
-    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(
-                                               QStyle::PM_DefaultFrameWidth, &option, field)
+    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
+                                                                       &option, field)
                                          : 0;
     const QRect contents =
         field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);

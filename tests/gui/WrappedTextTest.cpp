@@ -55,8 +55,9 @@ TEST(WrappedText, LinesBreakBetweenWordsAndNeverInsideAPath) {
     // Read back, it is the text itself: "&" and "<" are escaped, nothing visible is added.
     EXPECT_EQ(seen(QTextDocumentFragment::fromHtml(html).toPlainText()), text);
 
-    const QStringList words = QString(text).replace(path, QStringLiteral("PATH")).split(
-        QRegularExpression(QStringLiteral("[ \n]")));
+    const QStringList words = QString(text)
+                                  .replace(path, QStringLiteral("PATH"))
+                                  .split(QRegularExpression(QStringLiteral("[ \n]")));
     for (const qreal width : {1.0, 150.0, 400.0}) {
         SCOPED_TRACE(width);
         const QStringList lines = laidOutLines(html, width);

@@ -10,12 +10,12 @@
 #include "calibration/CalibrationWindow.h"
 #include "sweep/SweepWorker.h"
 
-#include <QPushButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPushButton>
 #include <QTextDocumentFragment>
 #include <QThread>
 

@@ -19,8 +19,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QFormLayout>
@@ -80,10 +80,9 @@ Vantrel::Vantrel(QWidget *parent)
     , baseTitle(QStringLiteral("Vantrel ") + version)
     , errorPresenter(
           [this](const QString &text) { wrapped_text::warn(this, QStringLiteral("Error"), text); })
-    , warningPresenter(
-          [this](const QString &title, const QString &text) {
-              wrapped_text::warn(this, title, text);
-          })
+    , warningPresenter([this](const QString &title, const QString &text) {
+        wrapped_text::warn(this, title, text);
+    })
     , endProcess(endProcessNow) {
     icon = loadIcon();
     setAcceptDrops(true);

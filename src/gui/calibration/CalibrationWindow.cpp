@@ -56,7 +56,9 @@ template <class Base> class Peered : public Base {
 public:
     using Peers = std::shared_ptr<std::vector<const Peered *>>;
 
-    Peered(const QString &text, Peers peers) : Base(text), peers_(std::move(peers)) {
+    Peered(const QString &text, Peers peers)
+        : Base(text)
+        , peers_(std::move(peers)) {
         peers_->push_back(this);
     }
     ~Peered() override {

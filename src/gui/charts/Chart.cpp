@@ -218,7 +218,8 @@ void Chart::saveScreenshot() {
         return;
     QString error;
     if (!saveImageTo(fileName, &error))
-        showSaveError(this, QStringLiteral("Could not save the image to %1: %2").arg(fileName, error),
+        showSaveError(this,
+                      QStringLiteral("Could not save the image to %1: %2").arg(fileName, error),
                       fileName);
 }
 
