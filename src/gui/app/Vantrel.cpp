@@ -78,8 +78,9 @@ Vantrel::Vantrel(QWidget *parent)
     , settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
                QStringLiteral("Vantrel"))
     , baseTitle(QStringLiteral("Vantrel ") + version)
-    , errorPresenter(
-          [this](const QString &text) { wrapped_text::warn(this, QStringLiteral("Error"), text); })
+    , errorPresenter([this](const QString &text) {
+        wrapped_text::warn(this, QStringLiteral("Error"), text, errorPaths);
+    })
     , warningPresenter([this](const QString &title, const QString &text) {
         wrapped_text::warn(this, title, text);
     })
@@ -187,6 +188,12 @@ Vantrel::~Vantrel() {
 }
 
 void Vantrel::showError(const QString &text) { errorPresenter(text); }
+
+void Vantrel::showError(const QString &text, const QStringList &paths) {
+    errorPaths = paths;
+    errorPresenter(text);
+    errorPaths.clear();
+}
 
 void Vantrel::showStatus(const QString &text, int timeoutMs) {
     statusBar->showMessage(text, timeoutMs);

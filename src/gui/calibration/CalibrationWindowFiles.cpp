@@ -90,7 +90,8 @@ void CalibrationWindow::loadCalibrationFrom(const QString &path) {
     } catch (const std::bad_alloc &) {
         app_.showError(QStringLiteral("Could not load %1\nNot enough memory to hold its data: "
                                       "the calibration in use is kept.")
-                           .arg(path));
+                           .arg(path),
+                       {path});
         return;
     }
     if (!report.clean()) {
