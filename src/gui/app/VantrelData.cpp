@@ -92,7 +92,9 @@ void Vantrel::notePartialSweep() {
         return;
     const qint64 planned = worker.plannedPoints;
     const bool partial = !worker.firstPassComplete && delivered < planned;
-    const bool wasPartial = partialPlannedPoints() > 0;
+    // The mark of the earlier sweep, also when its source (named by the second) has changed
+    // since: a whole sweep in a later second must still take it down.
+    const bool wasPartial = partialPlanned_ > 0;
     partialPlanned_ = partial ? planned : 0;
     partialSource_ = partial ? state.sweepSource() : QString();
     partialStartHz_ = worker.plannedStartHz;
