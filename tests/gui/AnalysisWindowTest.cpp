@@ -140,7 +140,35 @@ TEST_F(AnalysisWindowTest, TheDemoSweepsTheFilterCloselyWithoutStoringIt) {
     ASSERT_NE(bp, nullptr);
     EXPECT_TRUE(bp->result_label->text().startsWith("Analysis complete (505 points)"))
         << bp->result_label->text().toStdString();
+    // Enough points on both edges of the 20 MHz wide pass band for a true -3 dB point.
+    EXPECT_FALSE(bp->result_label->text().contains("Insufficient data"))
+        << bp->result_label->text().toStdString();
+    const int64_t bandwidth = parseFrequency(bp->bandwidth_label->text());
+    EXPECT_GE(bandwidth, 15000000) << bp->bandwidth_label->text().toStdString();
+    EXPECT_LE(bandwidth, 25000000) << bp->bandwidth_label->text().toStdString();
     demo.stop();
+}
+
+// Closed while the demo's first sweep runs (the program ends there and then), the settings
+// file holds the user's segment count and nothing of the demo's range.
+TEST_F(AnalysisWindowTest, TheDemoStoresNothingOfItsRangeWhenClosedDuringTheFirstSweep) {
+    writeVantrelSetting("Segments", "3");
+    auto w = makeWindow();
+    EXPECT_EQ(w->sweepCountInput->text(), "3");
+    DemoMode demo(w.get());
+    demo.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-sim"));
+    ASSERT_TRUE(waitFor([&] { return w->btnStopSweep->isEnabled(); }));
+    EXPECT_EQ(w->sweepCountInput->text(), "5");
+    w->close();
+    demo.stop();
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, "Vantrel", "Vantrel");
+    EXPECT_EQ(s.value("Segments").toString(), "3");
+    for (const QString &key : s.allKeys()) {
+        const QString value = s.value(key).toString();
+        for (const char *demoValue : {"100000000", "200000000", "100MHz", "200MHz", "5"}) {
+            EXPECT_NE(value, demoValue) << key.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -215,6 +215,74 @@ TEST_F(CalibrationWindowTest, InitialWindow) {
     EXPECT_TRUE(h.boxes.isEmpty());
 }
 
+// At 7, 8 and 12 pt every button's text keeps a margin to its edges, the
+// five capture buttons are equally wide, the standards' fields share one width and one offset
+// in their groups, and up to 8 pt the window fits a laptop screen (1366 x 768 less a panel).
+TEST_F(CalibrationWindowTest, ButtonsKeepAMarginAndTheStandardsLineUpAtEveryFont) {
+    const QFont font = QApplication::font();
+    const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
+    for (const int points : {7, 8, 12}) {
+        SCOPED_TRACE(points);
+        clearVantrelSettings();
+        writeVantrelSetting("FontSize", QString::number(points));
+        CalibrationHarness h;
+        CalibrationWindow &w = *h.cal;
+        w.use_ideal_values->setChecked(false); // the standards as a person fills them in
+        w.show();
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+        for (QPushButton *b : w.findChildren<QPushButton *>()) {
+            SCOPED_TRACE(b->text().toStdString());
+            const QFontMetrics fm(b->font());
+            EXPECT_EQ(b->font().pointSize(), points);
+            // About a character's room on either side of the text.
+            const int needed = fm.horizontalAdvance(b->text()) + 2 * fm.averageCharWidth();
+            EXPECT_GE(b->sizeHint().width(), needed);
+            EXPECT_GE(b->width(), needed);
+        }
+        if (points <= 8) {
+            EXPECT_LE(w.frameGeometry().width(), 1366);
+            EXPECT_LE(w.frameGeometry().height(), 768 - 70);
+        }
+        for (QPushButton *b :
+             {w.btn_cal_short, w.btn_cal_open, w.btn_cal_load, w.btn_cal_isolation}) {
+            EXPECT_EQ(b->width(), w.btn_cal_through->width()) << b->text().toStdString();
+        }
+
+        QList<QLineEdit *> fields;
+        for (QGroupBox *group :
+             {w.cal_short_box, w.cal_open_box, w.cal_load_box, w.cal_through_box})
+            fields << group->findChildren<QLineEdit *>();
+        ASSERT_EQ(fields.size(), 14);
+        const QWidget *firstGroup = fields[0]->parentWidget();
+        const int left = fields[0]->mapTo(firstGroup, QPoint(0, 0)).x();
+        for (QLineEdit *field : fields) {
+            SCOPED_TRACE(field->objectName().toStdString());
+            EXPECT_EQ(field->width(), fields[0]->width());
+            EXPECT_EQ(field->mapTo(field->parentWidget(), QPoint(0, 0)).x(), left);
+            // Labels are whole beside their fields.
+            auto *form = qobject_cast<QFormLayout *>(field->parentWidget()->layout());
+            ASSERT_NE(form, nullptr);
+            QWidget *label = form->labelForField(field);
+            ASSERT_NE(label, nullptr);
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(
+                                          qobject_cast<QLabel *>(label)->text()));
+        }
+        for (bool dark : {false, true}) {
+            if (dir.isEmpty())
+                break;
+            QApplication::setPalette(dark ? QPalette(QColor(53, 53, 53)) : QPalette());
+            screenshot(&w, QStringLiteral("calibration-standards-%1pt-%2")
+                               .arg(points)
+                               .arg(dark ? "dark" : "light"));
+        }
+        QApplication::setPalette(QPalette());
+        w.hide();
+    }
+    QApplication::setFont(font);
+}
+
 TEST_F(CalibrationWindowTest, ManualCaptureAsksOnceAlsoAfterARestart) {
     {
         CalibrationHarness h;
@@ -651,7 +719,8 @@ TEST_F(CalibrationWindowTest, FileWithRejectedLinesIsWarnedAbout) {
         h.answers["Calibration file not fully read"] = [] { return int(QMessageBox::Ok); };
         h.cal->loadCalibrationFrom(c.path);
         ASSERT_EQ(h.titles(), QStringList{"Calibration file not fully read"});
-        EXPECT_TRUE(h.boxes[0].text.startsWith(c.text)) << h.boxes[0].text.toStdString();
+        EXPECT_TRUE(h.boxes[0].plain.startsWith(c.text)) << h.boxes[0].plain.toStdString();
+        EXPECT_EQ(h.boxes[0].format, Qt::RichText);
         EXPECT_EQ(h.boxes[0].icon, QMessageBox::Warning);
         EXPECT_EQ(h.cal->cal_short_label->text(), c.shortLabel);
         EXPECT_EQ(h.cal->cal_through_label->text(), c.throughLabel);

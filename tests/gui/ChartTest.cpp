@@ -384,15 +384,18 @@ TEST_F(ChartWidget, SaveImageWritesThePictureAndReportsFailures) {
     const QString path = dir.filePath("chart.png");
     chart->askSaveFileName = [&](QWidget *) { return path; };
     QStringList errors;
-    chart->showSaveError = [&](QWidget *, const QString &text) { errors << text; };
+    chart->showSaveError = [&](QWidget *, const QString &text, const QString &) { errors << text; };
     chart->saveImageAction->trigger();
     QImage saved(path);
     EXPECT_EQ(saved.size(), QSize(300, 300));
     EXPECT_TRUE(errors.isEmpty());
 
-    chart->askSaveFileName = [&](QWidget *) { return dir.filePath("no/such/folder/c.png"); };
+    const QString missing = dir.filePath("no/such/folder/c.png");
+    chart->askSaveFileName = [&](QWidget *) { return missing; };
     chart->saveScreenshot();
-    EXPECT_EQ(errors.size(), 1);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Could not save the image to " + missing + ": "))
+        << errors[0].toStdString();
     chart->askSaveFileName = [&](QWidget *) { return QString(); }; // cancelled
     chart->saveScreenshot();
     EXPECT_EQ(errors.size(), 1);

@@ -68,7 +68,9 @@ protected:
         app->endProcess = [] {};
         window = qobject_cast<DeviceSettingsWindow *>(app->deviceSettingsWindow);
         ASSERT_NE(window, nullptr);
-        window->screenshotWindow->errorPresenter = [this](const QString &t) { errors << t; };
+        window->screenshotWindow->errorPresenter = [this](const QString &t, const QString &) {
+            errors << t;
+        };
     }
     void TearDown() override {
         if (app) {

@@ -6,6 +6,7 @@
 #include "app/Vantrel.h"
 #include "charts/Chart.h"
 #include "charts/LogMagChart.h"
+#include "markers/Inputs.h"
 #include "markers/MarkerSettingsWindow.h"
 #include "rf/RFTools.h"
 #include "windows/BandsWindow.h"
@@ -18,10 +19,14 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -170,6 +175,103 @@ TEST_F(WindowFit, SixChartsAndTheControlsFitALaptopAtEightAndFullHdAtTwelvePoint
                                                       .arg(c.width)
                                                       .arg(c.height)
                                                       .arg(c.points)
+                                                      .arg(dark ? "dark" : "light")));
+            }
+            w->displaySetupWindow->dark_mode_option->setChecked(false);
+        }
+        w->hide();
+    }
+}
+
+// The room a line edit leaves for its text: the style's contents rectangle less the text
+// margins and the two pixels Qt keeps free on each side.
+int textRoom(const QLineEdit *field) {
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth,
+                                                                       &option, field)
+                                         : 0;
+    const QRect contents =
+        field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+    const QMargins margins = field->textMargins();
+    return contents.width() - margins.left() - margins.right() - 2 * 2;
+}
+
+// Start, stop, centre and span hold their longest value whole on a laptop screen at the
+// smallest and the largest font, and a value the program puts in a field is shown from its
+// first digit, also where the field is too narrow for all of it. With VANTREL_SCREENSHOT_DIR
+// set, the window is saved there with the fields filled, light and dark.
+TEST_F(WindowFit, FrequencyFieldsShowTheirLongestValuesFromTheFirstDigit) {
+    const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
+    for (const int points : {7, 12}) {
+        SCOPED_TRACE(points);
+        clearVantrelSettings();
+        writeVantrelSetting("FontSize", QString::number(points));
+        auto w = makeWindow();
+        DatapointList s11, s21;
+        for (int i = 0; i < 101; ++i) {
+            const int64_t f = 1233333 + int64_t(8987666.67 * i);
+            s11.emplace_back(f, 0.5 * std::cos(0.06 * i), 0.5 * std::sin(0.06 * i));
+            s21.emplace_back(f, 0.7 * std::cos(0.03 * i), -0.7 * std::sin(0.03 * i));
+        }
+        w->saveData(s11, s21);
+        w->dataUpdated();
+        w->resize(1366, 768 - kDesktopChrome);
+        w->show();
+        settle();
+        FrequencyInputWidget *const fields[] = {w->sweepStartInput, w->sweepEndInput,
+                                                w->sweepCenterInput, w->sweepSpanInput};
+        for (FrequencyInputWidget *field : fields) {
+            ASSERT_EQ(field->font().pointSize(), points);
+            // Nine digits, the longest any field is given.
+            field->setText(QStringLiteral("898766667"));
+            ASSERT_EQ(field->text(), "898.766667MHz");
+            EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), textRoom(field))
+                << field->width();
+            EXPECT_EQ(field->cursorPosition(), 0);
+        }
+        // Nor are their labels squeezed to make room for them.
+        for (QLabel *label : w->sweepStartInput->parentWidget()->findChildren<QLabel *>()) {
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << label->text().toStdString();
+        }
+        // A range as a demo or a device gives it: 1.233333 MHz to 900 MHz.
+        w->sweepStartInput->setText(QStringLiteral("1233333"));
+        w->sweepEndInput->setText(QStringLiteral("900000000"));
+        w->updateCenterSpan();
+        EXPECT_EQ(w->sweepSpanInput->text(), "898.766667MHz");
+        EXPECT_EQ(w->sweepCenterInput->text(), "450.616666MHz");
+        settle();
+
+        // Squeezed below its text, a field still shows the first digits: it is not scrolled
+        // (its cursor, at the start, sits where it sits in an empty left-aligned field).
+        FrequencyInputWidget *span = w->sweepSpanInput;
+        const QString shown = span->text();
+        const int minimum = span->minimumWidth();
+        const Qt::Alignment alignment = span->alignment();
+        span->setFixedWidth(span->fontMetrics().horizontalAdvance(QStringLiteral("898.7")));
+        settle();
+        span->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        span->setText(QString());
+        span->grab();
+        const int start = span->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        span->setAlignment(alignment);
+        span->setText(QStringLiteral("898766667"));
+        span->grab();
+        EXPECT_EQ(span->cursorPosition(), 0);
+        EXPECT_EQ(span->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), start);
+        span->setMinimumWidth(minimum);
+        span->setMaximumWidth(QWIDGETSIZE_MAX);
+        span->setText(shown);
+        settle();
+
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            for (bool dark : {false, true}) {
+                w->displaySetupWindow->dark_mode_option->setChecked(dark);
+                settle();
+                w->grab().save(QDir(dir).filePath(QStringLiteral("main-fields-1366x768-%1pt-%2.png")
+                                                      .arg(points)
                                                       .arg(dark ? "dark" : "light")));
             }
             w->displaySetupWindow->dark_mode_option->setChecked(false);

@@ -10,12 +10,13 @@
 #include "calibration/CalibrationWindow.h"
 #include "sweep/SweepWorker.h"
 
-#include <QPushButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPalette>
+#include <QPushButton>
+#include <QTextDocumentFragment>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,9 @@
 struct ShownBox {
     QString title;
     QString text;
+    // The text as read: rich text without its markup and invisible characters, plain text as
+    // it is.
+    QString plain;
     int buttons = 0;
     int defaultButton = 0;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -99,6 +103,11 @@ public:
         ShownBox shown;
         shown.title = box.windowTitle();
         shown.text = box.text();
+        shown.plain = box.textFormat() == Qt::RichText
+                          ? QTextDocumentFragment::fromHtml(box.text())
+                                .toPlainText()
+                                .remove(QChar(0x2060)) // invisible joiners
+                          : box.text();
         shown.buttons = int(box.standardButtons());
         if (box.defaultButton())
             shown.defaultButton = int(box.standardButton(box.defaultButton()));

@@ -13,7 +13,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <memory>
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -99,22 +98,13 @@ void DemoMode::showFilterSweep() {
     window_->sweepStartInput->setText(QStringLiteral("100000000"));
     window_->sweepEndInput->setText(QStringLiteral("200000000"));
     window_->updateCenterSpan();
+    // Shown, not stored: the user's stored range (none is kept), segment count and line
+    // choice stay as they were, even when the program ends during this sweep.
     window_->sweepCountInput->setText(QStringLiteral("5"));
+    window_->storeSegmentCount = false;
     window_->updateStepSize();
-    // Shown, not stored: the user's segment count and line choice stay as they were.
     for (Chart *c : qAsConst(window_->subscribing_charts))
         c->setDrawLines(true);
-    const QString segmentsKey = QStringLiteral("Segments");
-    const QVariant stored = window_->settings.value(segmentsKey);
-    auto restore = std::make_shared<QMetaObject::Connection>();
-    *restore = connect(&window_->state.worker->signals, &WorkerSignals::finished, this,
-                       [this, restore, segmentsKey, stored] {
-                           if (stored.isValid())
-                               window_->settings.setValue(segmentsKey, stored);
-                           else
-                               window_->settings.remove(segmentsKey);
-                           disconnect(*restore);
-                       });
 }
 
 void DemoMode::stop() {

@@ -68,7 +68,7 @@ void FilesWindow::exportFileCSV() {
         return;
     const QString error = exportCSVTo(path);
     if (!error.isEmpty())
-        app_->showError(error);
+        app_->showError(error, {path});
 }
 
 QString FilesWindow::exportCSVTo(const QString &path) {

@@ -15,18 +15,18 @@
 #include "windows/DisplaySettingsWindow.h"
 #include "windows/ScreenFit.h"
 #include "windows/SweepSettingsWindow.h"
+#include "windows/WrappedText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QMessageBox>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -57,21 +57,6 @@ QIcon loadIcon() {
     return installed;
 }
 
-// A message box whose lines wrap between words only, so a path or an address is never split.
-void warnWrapped(QWidget *parent, const QString &title, const QString &text) {
-    QStringList lines;
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
-        QStringList words;
-        for (const QString &word : line.split(QLatin1Char(' ')))
-            words << QStringLiteral("<nobr>%1</nobr>").arg(word.toHtmlEscaped());
-        lines << words.join(QLatin1Char(' '));
-    }
-    QMessageBox box(QMessageBox::Warning, title, lines.join(QStringLiteral("<br>")),
-                    QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
-}
-
 void endProcessNow() {
     std::fflush(stdout);
     std::fflush(stderr);
@@ -93,10 +78,12 @@ Vantrel::Vantrel(QWidget *parent)
     , settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
                QStringLiteral("Vantrel"))
     , baseTitle(QStringLiteral("Vantrel ") + version)
-    , errorPresenter(
-          [this](const QString &text) { warnWrapped(this, QStringLiteral("Error"), text); })
-    , warningPresenter(
-          [this](const QString &title, const QString &text) { warnWrapped(this, title, text); })
+    , errorPresenter([this](const QString &text) {
+        wrapped_text::warn(this, QStringLiteral("Error"), text, errorPaths);
+    })
+    , warningPresenter([this](const QString &title, const QString &text) {
+        wrapped_text::warn(this, title, text);
+    })
     , endProcess(endProcessNow) {
     icon = loadIcon();
     setAcceptDrops(true);
@@ -201,6 +188,12 @@ Vantrel::~Vantrel() {
 }
 
 void Vantrel::showError(const QString &text) { errorPresenter(text); }
+
+void Vantrel::showError(const QString &text, const QStringList &paths) {
+    errorPaths = paths;
+    errorPresenter(text);
+    errorPaths.clear();
+}
 
 void Vantrel::showStatus(const QString &text, int timeoutMs) {
     statusBar->showMessage(text, timeoutMs);

@@ -115,8 +115,10 @@ public:
     double scaleFactor = 1.0;
     const QString baseTitle;
 
-    // Shows an error text; a modal "Error" box unless a test replaces it.
+    // Shows an error text; a modal "Error" box unless a test replaces it. The box keeps
+    // `errorPaths` whole (set by showError for the text being shown).
     std::function<void(const QString &)> errorPresenter;
+    QStringList errorPaths;
     // Shows a titled warning (the "No data to save" boxes); a modal box unless a test replaces it.
     std::function<void(const QString &title, const QString &text)> warningPresenter;
     // The last step of closing: ends the process at once. Tests replace it.
@@ -183,6 +185,9 @@ public:
     FrequencyInputWidget *sweepCenterInput = nullptr;
     FrequencyInputWidget *sweepSpanInput = nullptr;
     QLineEdit *sweepCountInput = nullptr;
+    // False while the segment count is one the program chose for a while (the demo's first
+    // sweep): a sweep stores only a count the user typed or had stored.
+    bool storeSegmentCount = true;
     QLabel *sweepStepLabel = nullptr;
     QProgressBar *sweepProgressBar = nullptr;
     QPushButton *btnSweep = nullptr;
@@ -222,6 +227,8 @@ public Q_SLOTS:
     void stopSweep();
     void toggleSweepSettings(bool disabled);
     void showError(const QString &text);
+    // The same, with the paths in `text` kept whole when the box wraps its lines.
+    void showError(const QString &text, const QStringList &paths);
     // A note in the status bar; it goes after `timeoutMs` (0: until replaced).
     void showStatus(const QString &text, int timeoutMs = 0);
     void showSweepError();

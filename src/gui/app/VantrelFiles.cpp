@@ -110,7 +110,8 @@ void Vantrel::loadReferenceFrom(const QString &path) {
 void Vantrel::showOutOfMemory(const QString &path) {
     showError(QStringLiteral("Could not load %1\nNot enough memory to hold its data: the data "
                              "shown before is kept.")
-                  .arg(path));
+                  .arg(path),
+              {path});
 }
 
 bool Vantrel::readTouchstone(Touchstone &file) {
@@ -128,7 +129,7 @@ bool Vantrel::readTouchstone(Touchstone &file) {
         why = QStringLiteral("The file holds no data points.");
     if (why.isEmpty())
         return true;
-    showError(QStringLiteral("Could not load %1\n%2").arg(file.filename, why));
+    showError(QStringLiteral("Could not load %1\n%2").arg(file.filename, why), {file.filename});
     return false;
 }
 
@@ -148,7 +149,7 @@ void Vantrel::exportFileS1P() {
         return;
     const QString error = exportS1PTo(path);
     if (!error.isEmpty())
-        showError(error);
+        showError(error, {path});
 }
 
 void Vantrel::exportFileS2P() {
@@ -167,7 +168,7 @@ void Vantrel::exportFileS2P() {
         return;
     const QString error = exportS2PTo(path);
     if (!error.isEmpty())
-        showError(error);
+        showError(error, {path});
 }
 
 QString Vantrel::exportS1PTo(const QString &path) {

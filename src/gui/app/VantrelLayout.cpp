@@ -54,6 +54,11 @@ void Vantrel::buildSweepControlBox(QVBoxLayout *leftColumn) {
     auto *fieldsRow = new QHBoxLayout;
     auto *leftForm = new QFormLayout;
     auto *rightForm = new QFormLayout;
+    // Nested forms inherit no spacing (the outer form's differs across and down): Qt then
+    // counts a spacing of -1 in their minimum width and squeezes the labels to pay for it.
+    const int spacing = form->horizontalSpacing() >= 0 ? form->horizontalSpacing() : 6;
+    for (QFormLayout *nested : {leftForm, rightForm})
+        nested->setHorizontalSpacing(spacing);
     auto *line = new QFrame;
     line->setFrameShape(QFrame::VLine);
     fieldsRow->addLayout(leftForm);
@@ -94,6 +99,7 @@ void Vantrel::buildSweepControlBox(QVBoxLayout *leftColumn) {
     connect(sweepCenterInput, &QLineEdit::textEdited, this, &Vantrel::updateStartEnd);
     connect(sweepSpanInput, &QLineEdit::textEdited, this, &Vantrel::updateStartEnd);
     connect(sweepCountInput, &QLineEdit::textEdited, this, &Vantrel::updateStepSize);
+    connect(sweepCountInput, &QLineEdit::textEdited, this, [this] { storeSegmentCount = true; });
 
     sweepSaving = new SweepSaving(this);
     sweepSettingsWindow = new SweepSettingsWindow(*this);

@@ -230,7 +230,7 @@ void Vantrel::sweep() {
     for (QLabel *l : {s11_min_rl_label, s11_min_swr_label, s21_min_gain_label,
                       s21_max_gain_label, tdr_result_label})
         l->clear();
-    if (is_digits(sweepCountInput->text()))
+    if (storeSegmentCount && is_digits(sweepCountInput->text()))
         settings.setValue(QStringLiteral("Segments"), sweepCountInput->text());
 
     // One worker object runs every sweep: never start it while a run (one stopped, or ended by

@@ -19,9 +19,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -29,8 +33,56 @@ const vlog::Logger logger(QStringLiteral("Vantrel.Calibration"));
 
 const char *const uncalibrated = "Uncalibrated";
 
+// A push button whose text keeps about a character's room to either edge at every font (the
+// style's own margin lets a long word such as "Isolation" touch the frame at large sizes).
+class RoomyButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override {
+        QSize size = QPushButton::sizeHint();
+        const QFontMetrics fm(font());
+        const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        size.setWidth(qMax(size.width(), fm.horizontalAdvance(text()) +
+                                             2 * (fm.averageCharWidth() + qMax(frame, 0))));
+        return size;
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+// A widget as wide as the widest of its peers: the capture buttons are equally wide, and the
+// fields of every standard start at one edge whatever their labels and the font.
+template <class Base> class Peered : public Base {
+public:
+    using Peers = std::shared_ptr<std::vector<const Peered *>>;
+
+    Peered(const QString &text, Peers peers)
+        : Base(text)
+        , peers_(std::move(peers)) {
+        peers_->push_back(this);
+    }
+    ~Peered() override {
+        peers_->erase(std::remove(peers_->begin(), peers_->end(), this), peers_->end());
+    }
+
+    QSize sizeHint() const override { return widest(Base::sizeHint()); }
+    QSize minimumSizeHint() const override { return widest(Base::minimumSizeHint()); }
+
+private:
+    QSize widest(QSize own) const {
+        for (const Peered *peer : *peers_)
+            own.setWidth(qMax(own.width(), peer->Base::sizeHint().width()));
+        return own;
+    }
+
+    Peers peers_;
+};
+
+using StandardLabel = Peered<QLabel>;
+using CaptureButton = Peered<RoomyButton>;
+
 QPushButton *button(const QString &text, QObject *receiver, std::function<void()> slot) {
-    auto *b = new QPushButton(text);
+    auto *b = new RoomyButton(text);
     QObject::connect(b, &QPushButton::clicked, receiver, std::move(slot));
     return b;
 }
@@ -75,8 +127,10 @@ void CalibrationWindow::buildActiveBox(QVBoxLayout *column) {
 void CalibrationWindow::buildCalibrateBox(QVBoxLayout *column) {
     auto *box = new QGroupBox(QStringLiteral("Calibrate"));
     auto *form = new QFormLayout(box);
+    auto peers = std::make_shared<std::vector<const CaptureButton *>>();
     const auto row = [&](const QString &text, void (CalibrationWindow::*slot)(), QLabel **label) {
-        auto *b = button(text, this, [this, slot] { (this->*slot)(); });
+        auto *b = new CaptureButton(text, peers);
+        connect(b, &QPushButton::clicked, this, [this, slot] { (this->*slot)(); });
         *label = new QLabel(QLatin1String(uncalibrated));
         form->addRow(b, *label);
         return b;
@@ -144,15 +198,23 @@ void CalibrationWindow::buildNotesAndFiles(QVBoxLayout *column) {
 
 void CalibrationWindow::buildStandardsBox(QVBoxLayout *column) {
     auto *box = new QGroupBox(QStringLiteral("Calibration standards"));
-    auto *form = new QFormLayout(box);
+    auto *layout = new QVBoxLayout(box);
     use_ideal_values = new QCheckBox(QStringLiteral("Use ideal values"));
     use_ideal_values->setChecked(true);
     connect(use_ideal_values, &QCheckBox::stateChanged, this,
             &CalibrationWindow::idealCheckboxChanged);
-    form->addRow(use_ideal_values);
+    layout->addWidget(use_ideal_values);
+    // Short and open beside load, through and the saved sets: one column of all four is
+    // taller than a laptop screen from 8 pt on.
+    auto *halves = new QHBoxLayout;
+    QVBoxLayout *half[] = {new QVBoxLayout, new QVBoxLayout};
+    for (QVBoxLayout *h : half)
+        halves->addLayout(h);
+    layout->addLayout(halves);
 
     QGroupBox **boxes[] = {&cal_short_box, &cal_open_box, &cal_load_box, &cal_through_box};
     int index = 0;
+    auto labels = std::make_shared<std::vector<const StandardLabel *>>();
     for (const StandardModel &model : standard_models()) {
         auto *group = new QGroupBox(QLatin1String(model.title));
         auto *groupForm = new QFormLayout(group);
@@ -163,12 +225,12 @@ void CalibrationWindow::buildStandardsBox(QVBoxLayout *column) {
             // As wide as the font makes a line edit, whatever its label: the fields of all
             // standards line up at every font size.
             field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-            groupForm->addRow(QString::fromUtf8(p.label), field);
+            groupForm->addRow(new StandardLabel(QString::fromUtf8(p.label), labels), field);
             fields.push_back(field);
         }
         standardFields_.push_back(std::move(fields));
+        half[index < 2 ? 0 : 1]->addWidget(group);
         *boxes[index++] = group;
-        form->addRow(group);
     }
 
     cal_standard_save_box = new QGroupBox(QStringLiteral("Saved settings"));
@@ -186,7 +248,9 @@ void CalibrationWindow::buildStandardsBox(QVBoxLayout *column) {
     buttons->addWidget(btn_save_standard);
     buttons->addWidget(btn_delete_standard);
     saveLayout->addLayout(buttons);
-    form->addRow(cal_standard_save_box);
+    half[1]->addWidget(cal_standard_save_box);
+    for (QVBoxLayout *h : half)
+        h->addStretch(1);
     column->addWidget(box);
     column->addStretch(1);
     idealCheckboxChanged();

@@ -4,6 +4,7 @@
 #include "calibration/Calibration.h"
 #include "calibration/CalibrationWindow.h"
 #include "calibration/StandardUnits.h"
+#include "windows/WrappedText.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -89,13 +90,15 @@ void CalibrationWindow::loadCalibrationFrom(const QString &path) {
     } catch (const std::bad_alloc &) {
         app_.showError(QStringLiteral("Could not load %1\nNot enough memory to hold its data: "
                                       "the calibration in use is kept.")
-                           .arg(path));
+                           .arg(path),
+                       {path});
         return;
     }
     if (!report.clean()) {
         logger.warning(report.warningText());
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Calibration file not fully read"),
-                        report.warningText(), QMessageBox::Ok, this);
+                        QString(), QMessageBox::Ok, this);
+        wrapped_text::set_text(box, report.warningText(), {path});
         runBox(box);
     }
     const std::shared_ptr<const Calibration> cal = app_.state.calibration.snapshot();

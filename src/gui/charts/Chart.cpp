@@ -4,11 +4,11 @@
 #include "charts/ChartImage.h"
 #include "charts/Contrast.h"
 #include "markers/Marker.h"
+#include "windows/WrappedText.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QFontMetricsF>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,8 +33,8 @@ Chart::Chart(const QString &name_, QWidget *parent)
                                             QString(),
                                             QStringLiteral("PNG (*.png);;All files (*.*)"));
     })
-    , showSaveError([](QWidget *parentWidget, const QString &text) {
-        QMessageBox::warning(parentWidget, QStringLiteral("Error"), text);
+    , showSaveError([](QWidget *parentWidget, const QString &text, const QString &path) {
+        wrapped_text::warn(parentWidget, QStringLiteral("Error"), text, {path});
     })
     , name(name_)
     , data_(emptyList())
@@ -218,7 +218,9 @@ void Chart::saveScreenshot() {
         return;
     QString error;
     if (!saveImageTo(fileName, &error))
-        showSaveError(this, error);
+        showSaveError(this,
+                      QStringLiteral("Could not save the image to %1: %2").arg(fileName, error),
+                      fileName);
 }
 
 bool Chart::saveImageTo(const QString &path, QString *error) {

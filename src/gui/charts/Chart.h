@@ -108,8 +108,8 @@ public:
 
     // The save dialog; tests replace it (an empty answer cancels).
     std::function<QString(QWidget *parent)> askSaveFileName;
-    // Shows a failure to save the picture; tests replace it.
-    std::function<void(QWidget *parent, const QString &text)> showSaveError;
+    // Shows a failure to save the picture to `path` (kept whole in the text); tests replace it.
+    std::function<void(QWidget *parent, const QString &text, const QString &path)> showSaveError;
 
     QString name;
     QString sweepTitle;

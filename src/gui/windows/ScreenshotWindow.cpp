@@ -3,11 +3,11 @@
 #include "app/Logging.h"
 #include "files/AtomicFile.h"
 #include "windows/ScreenFit.h"
+#include "windows/WrappedText.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QImage>
-#include <QMessageBox>
 #include <QShortcut>
 
 namespace {
@@ -21,11 +21,8 @@ const char *const kSizeNames[ScreenshotWindow::MaxScale] = {"Original size", "2x
 
 ScreenshotWindow::ScreenshotWindow(QWidget *parent)
     : QLabel(parent, Qt::Window)
-    , errorPresenter([this](const QString &text) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), text, QMessageBox::Ok,
-                        this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+    , errorPresenter([this](const QString &text, const QString &path) {
+        wrapped_text::warn(this, QStringLiteral("Error"), text, {path});
     }) {
     setWindowTitle(QStringLiteral("Screenshot"));
     setAlignment(Qt::AlignCenter);
@@ -93,7 +90,7 @@ void ScreenshotWindow::saveScreenshot() {
         return;
     const QString error = saveScreenshotTo(path);
     if (!error.isEmpty())
-        errorPresenter(error);
+        errorPresenter(error, path);
 }
 
 QString ScreenshotWindow::saveScreenshotTo(const QString &path) {

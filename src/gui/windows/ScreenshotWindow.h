@@ -22,8 +22,9 @@ public:
     QPixmap pix;
     // The five size entries of the context menu, 1x to 5x.
     QList<QAction *> sizeActions;
-    // Shows why a save failed; a modal box unless a test replaces it.
-    std::function<void(const QString &)> errorPresenter;
+    // Shows why a save to `path` failed (the path kept whole); a modal box unless a test
+    // replaces it.
+    std::function<void(const QString &text, const QString &path)> errorPresenter;
 
     void setScreenshot(const QImage &image);
     void setScale(int n);

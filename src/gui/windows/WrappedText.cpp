@@ -1,0 +1,84 @@
+#include "windows/WrappedText.h"
+
+#include <QMessageBox>
+
+namespace wrapped_text {
+
+namespace {
+
+// Qt's rich text honours neither <nobr> nor "white-space: nowrap" inside a line, and breaks
+// after "/" or "-": a word joiner between every two characters, and no-break spaces, hold the
+// piece together (both are invisible).
+QString unbreakable(const QString &piece) {
+    const QChar joiner(0x2060);
+    QString html;
+    for (int i = 0; i < piece.size(); ++i) {
+        if (i > 0)
+            html += joiner;
+        // A surrogate pair stays together.
+        if (piece[i].isHighSurrogate() && i + 1 < piece.size()) {
+            html += piece.mid(i, 2);
+            ++i;
+            continue;
+        }
+        html += piece[i] == QLatin1Char(' ') ? QStringLiteral("&nbsp;")
+                                             : QString(piece[i]).toHtmlEscaped();
+    }
+    return html;
+}
+
+// One line: the whole pieces as they are, the rest word by word.
+QString line_html(const QString &line, const QStringList &whole) {
+    QString html;
+    int at = 0;
+    while (at < line.size()) {
+        // The earliest whole piece from here on, the longest if several start there.
+        int found = -1;
+        int length = 0;
+        for (const QString &piece : whole) {
+            if (piece.isEmpty())
+                continue;
+            const int i = line.indexOf(piece, at);
+            if (i >= 0 && (found < 0 || i < found || (i == found && piece.size() > length))) {
+                found = i;
+                length = piece.size();
+            }
+        }
+        const int end = found < 0 ? line.size() : found;
+        const QStringList words = line.mid(at, end - at).split(QLatin1Char(' '));
+        for (int w = 0; w < words.size(); ++w) {
+            if (w > 0)
+                html += QLatin1Char(' ');
+            if (!words[w].isEmpty())
+                html += unbreakable(words[w]);
+        }
+        if (found < 0)
+            break;
+        html += unbreakable(line.mid(found, length));
+        at = found + length;
+    }
+    return html;
+}
+
+} // namespace
+
+QString rich_text(const QString &text, const QStringList &whole) {
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        lines << line_html(line, whole);
+    // Marked as rich text even when the text holds no tag that Qt would recognise as such.
+    return QStringLiteral("<qt>%1</qt>").arg(lines.join(QStringLiteral("<br>")));
+}
+
+void set_text(QMessageBox &box, const QString &text, const QStringList &whole) {
+    box.setTextFormat(Qt::RichText);
+    box.setText(rich_text(text, whole));
+}
+
+void warn(QWidget *parent, const QString &title, const QString &text, const QStringList &whole) {
+    QMessageBox box(QMessageBox::Warning, title, QString(), QMessageBox::Ok, parent);
+    set_text(box, text, whole);
+    box.exec();
+}
+
+} // namespace wrapped_text
