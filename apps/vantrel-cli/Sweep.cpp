@@ -200,8 +200,8 @@ int runSweep(const QStringList &args) {
     p.addOption(QStringLiteral("stop"), QStringLiteral("stop frequency, e.g. 30MHz (default: as for --start)"),
                 QStringLiteral("F"));
     p.addOption(QStringLiteral("segments"),
-                QStringLiteral("number of segments, each of --points-per-segment points (default 1, "
-                               "at most 10000)"),
+                QStringLiteral("number of segments, each of --points-per-segment points "
+                               "(default 1, at most 10000)"),
                 QStringLiteral("N"));
     p.addOption(QStringLiteral("points-per-segment"),
                 QStringLiteral("points per segment: 101 (default), up to 1024 on V2-class "

@@ -47,8 +47,7 @@ SweepRequest checkedSweepRequest(const CommandParser &p) {
                        .arg(r.points));
     // The requested segment size: the analyser is not asked before the check.
     if (start >= 0 && stop >= 0) {
-        const QString narrow =
-            sweep_limits::step_below_one_hz(start, stop, r.segments, r.points);
+        const QString narrow = sweep_limits::step_below_one_hz(start, stop, r.segments, r.points);
         if (!narrow.isEmpty())
             usageError(QStringLiteral("sweep: %1").arg(narrow));
     }

@@ -70,8 +70,9 @@ TEST(SweepLimits, StepLabelCountsThePointsPerSegment) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.points);
-        EXPECT_EQ(step_label_text(c.span, QString::fromLatin1(c.segments), c.points).value_or("none"),
-                  c.text);
+        EXPECT_EQ(
+            step_label_text(c.span, QString::fromLatin1(c.segments), c.points).value_or("none"),
+            c.text);
     }
 }
 

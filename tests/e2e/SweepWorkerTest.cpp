@@ -323,8 +323,8 @@ TEST(SweepWorker, ListsReplacedMidSweepGetTheWholeSweepBack) {
     EXPECT_EQ(shown, rig.app.worker->data11);
     EXPECT_EQ(rig.app.data21, rig.app.worker->data21);
     EXPECT_EQ(shown.front().freq, 1000000);
-    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end(),
-                               [](const Datapoint &a, const Datapoint &b) { return a.freq < b.freq; }));
+    const auto below = [](const Datapoint &a, const Datapoint &b) { return a.freq < b.freq; };
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end(), below));
     EXPECT_NE(rig.app.sweepSource(), QStringLiteral("loaded.s2p"));
     EXPECT_EQ(rig.finished, 1);
 }

@@ -48,8 +48,7 @@ QString step_below_one_hz(int64_t startHz, int64_t stopHz, int segments, int poi
         fit >= 1 ? QStringLiteral("at most %1 segment%2 fit")
                        .arg(fit)
                        .arg(fit == 1 ? QString() : QStringLiteral("s"))
-                 : QStringLiteral("one segment needs a span of at least %1 Hz")
-                       .arg(perSegment - 1);
+                 : QStringLiteral("one segment needs a span of at least %1 Hz").arg(perSegment - 1);
     return QStringLiteral("%1 to %2 is too narrow for %3 segment%4 of %5 points: the step "
                           "between points would fall below 1 Hz (%6)")
         .arg(RFTools::formatFrequency(double(startHz)), RFTools::formatFrequency(double(stopHz)))
