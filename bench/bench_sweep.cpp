@@ -49,25 +49,27 @@ std::shared_ptr<const Calibration> calibration() {
     return cal;
 }
 
-// Hand-over of a 100-segment sweep: after segment k the worker corrects all k * 101 points and
-// the application stores copies. Reported per segment.
-void BM_HandOver100Segments(benchmark::State &state) {
+// Hand-over of a sweep of N segments as the worker makes it: after each segment only its 101
+// new points are corrected and appended to the application's lists, so the time per segment
+// stays flat as N grows (1,000 segments against 100).
+void BM_HandOverSegments(benchmark::State &state) {
     AppState app;
     app.calibration.publish(calibration());
-    const DatapointList raw = sweepPoints(10100, 0.7);
+    const size_t segments = size_t(state.range(0));
+    const DatapointList raw = sweepPoints(segments * 101, 0.7);
     for (auto _ : state) {
-        for (size_t k = 1; k <= 100; ++k) {
-            DatapointList s11(raw.begin(), raw.begin() + long(k * 101));
+        for (size_t k = 0; k < segments; ++k) {
+            DatapointList s11(raw.begin() + long(k * 101), raw.begin() + long((k + 1) * 101));
             DatapointList s21 = s11;
             auto corrected = app.worker->applyCalibration(std::move(s11), std::move(s21));
-            app.saveData(corrected.first, corrected.second);
+            if (!app.appendSweepData(k == 0, corrected.first, corrected.second))
+                state.SkipWithError("the lists were not the sweep's");
         }
     }
     state.counters["segments"] = benchmark::Counter(
-        double(state.iterations()) * 100, benchmark::Counter::kIsRate);
-    state.counters["points_corrected_per_sweep"] = 510050;
+        double(state.iterations()) * double(segments), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_HandOver100Segments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HandOverSegments)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // Whole segments through the worker against the simulator (no device delay).
 void BM_SweepSegmentsAgainstSimulator(benchmark::State &state) {

@@ -187,10 +187,11 @@ int endOfRun(const std::vector<bool> &written, const QString &stopError, bool un
 int runSweep(const QStringList &args) {
     CommandParser p(
         QStringLiteral("sweep"),
-        QStringLiteral("Sweeps a range in 101-point segments as the program does and writes "
-                       "S1P, S2P or CSV (by the extension of --output, or --format). Empty "
-                       "--start or --stop sweeps the standard range 1 MHz to 800 MHz. V2-class "
-                       "analysers also measure larger segments (--points-per-segment)."));
+        QStringLiteral("Sweeps a range in segments as the program does and writes S1P, S2P or "
+                       "CSV (by the extension of --output, or --format). Segments have 101 "
+                       "points unless --points-per-segment asks for more (V2-class analysers "
+                       "only). Empty --start or --stop sweeps the standard range 1 MHz to "
+                       "800 MHz."));
     addPortOption(p);
     p.addOption(QStringLiteral("start"),
                 QStringLiteral("start frequency, e.g. 1MHz (default: without --start or --stop "
@@ -199,7 +200,8 @@ int runSweep(const QStringList &args) {
     p.addOption(QStringLiteral("stop"), QStringLiteral("stop frequency, e.g. 30MHz (default: as for --start)"),
                 QStringLiteral("F"));
     p.addOption(QStringLiteral("segments"),
-                QStringLiteral("number of segments (default 1, at most 10000)"),
+                QStringLiteral("number of segments, each of --points-per-segment points "
+                               "(default 1, at most 10000)"),
                 QStringLiteral("N"));
     p.addOption(QStringLiteral("points-per-segment"),
                 QStringLiteral("points per segment: 101 (default), up to 1024 on V2-class "
@@ -255,13 +257,7 @@ int runSweep(const QStringList &args) {
     const SweepRequest request = checkedSweepRequest(p);
     const QString &start = request.start, &stop = request.stop;
     const QString segments = QString::number(request.segments);
-    const int points = p.isSet(QStringLiteral("points-per-segment"))
-                           ? p.wholeNumber(QStringLiteral("points-per-segment"), 101)
-                           : 101;
-    if (points > NanoVNA_V2::MaxSegmentPoints)
-        usageError(QStringLiteral("sweep: --points-per-segment: want at most %1, got %2")
-                       .arg(NanoVNA_V2::MaxSegmentPoints)
-                       .arg(points));
+    const int points = request.points;
     const int repeat =
         p.isSet(QStringLiteral("repeat")) ? p.wholeNumber(QStringLiteral("repeat"), 1) : 1;
     if (repeat > 1 && isStandardStream(output))

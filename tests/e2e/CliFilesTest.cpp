@@ -556,6 +556,10 @@ TEST(CliFiles, OutputProblemsFoundBeforeTheDeviceIsTouched) {
         {sweep({"--start", "1M", "--stop", "1.01M", "--segments", "100"}), 2,
          "sweep: 1.00000MHz to 1.01000MHz is too narrow for 100 segments of 101 points: the "
          "step between points would fall below 1 Hz (at most 99 segments fit)"},
+        // Checked with the requested segment size, before any analyser says what it takes.
+        {sweep({"--start", "1M", "--stop", "1.0005M", "--points-per-segment", "1024"}), 2,
+         "sweep: 1.00000MHz to 1.00050MHz is too narrow for 1 segment of 1024 points: the step "
+         "between points would fall below 1 Hz (one segment needs a span of at least 1023 Hz)"},
         {sweep({"--start", "1M", "--stop", "30M", "--segments", "1000000000"}), 2,
          "sweep: --segments: 1000000000 segments are too many: at most 10000 can be swept"},
         {sweep({"--start", "1M", "--stop", "30M", "--average", "1000000"}), 2,

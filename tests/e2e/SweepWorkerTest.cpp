@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -299,6 +300,33 @@ TEST(SweepWorker, ContinuousUpdatesOneSegmentInPlace) {
     const DatapointList &second = rig.snapshots[4];
     EXPECT_TRUE(std::equal(second.begin(), second.begin() + 101, updated.begin()));
     EXPECT_FALSE(std::equal(second.begin() + 101, second.begin() + 202, updated.begin() + 101));
+}
+
+// A file loaded between two segments takes the lists from the worker: the next segment is
+// not appended to the file's points but brings the sweep's whole lists back.
+TEST(SweepWorker, ListsReplacedMidSweepGetTheWholeSweepBack) {
+    WorkerRig rig({"--dut", "load", "--noise", "0.01"});
+    const DatapointList file11{{7000000, 0.5, 0.5}}, file21{{7000000, 0.25, 0.25}};
+    std::atomic<int> seen{0};
+    QObject::connect(&rig.app.worker->signals, &WorkerSignals::updated, &rig.app.worker->signals,
+                     [&] {
+                         if (++seen == 1)
+                             rig.app.saveData(file11, file21, QStringLiteral("loaded.s2p"));
+                     },
+                     Qt::DirectConnection);
+    rig.sweep("1MHz", "30MHz", "3");
+    ASSERT_EQ(rig.snapshots.size(), 3u);
+    EXPECT_EQ(rig.snapshots[0].size(), 101u);
+    EXPECT_EQ(rig.snapshots[1].size(), 202u);
+    const DatapointList shown = rig.data();
+    ASSERT_EQ(shown.size(), 303u);
+    EXPECT_EQ(shown, rig.app.worker->data11);
+    EXPECT_EQ(rig.app.data21, rig.app.worker->data21);
+    EXPECT_EQ(shown.front().freq, 1000000);
+    const auto below = [](const Datapoint &a, const Datapoint &b) { return a.freq < b.freq; };
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end(), below));
+    EXPECT_NE(rig.app.sweepSource(), QStringLiteral("loaded.s2p"));
+    EXPECT_EQ(rig.finished, 1);
 }
 
 TEST(SweepWorker, CorrectsWithCalibrationFromSimulatedStandards) {

@@ -218,3 +218,71 @@ TEST(V2Driver, FloodBeforeIdentificationIsNoV2) {
     EXPECT_FALSE(NanoVNA_V2::answersIndicate(app, app.serial));
     EXPECT_LT(timer.elapsed(), 5000);
 }
+
+// Averaging stays the program's own: each segment is read `averages` times with the device
+// averaging nothing (valuesPerFrequency 1), and the mean comes closer to the noiseless device.
+TEST(V2Driver, AveragedSweepIsTheProgramsOwnAveraging) {
+    const QStringList device = {"--model", "v2", "--dut", "bandpass:100M,40M,3", "--raw",
+                                "--scan-ms", "0"};
+    Rig clean(device);
+    Rig single(device + QStringList{"--noise", "0.02", "--seed", "7"});
+    Rig averaged(device + QStringList{"--noise", "0.02", "--seed", "8"});
+    ASSERT_TRUE(averaged.v2());
+    ASSERT_TRUE(averaged.app.worker->setAveraging(true, QStringLiteral("9"), QStringLiteral("0")));
+    clean.sweep(3);
+    single.sweep(3);
+    averaged.sweep(3);
+    EXPECT_EQ(clean.errors + clean.fatal + single.errors + single.fatal + averaged.errors +
+                  averaged.fatal,
+              0);
+
+    const QStringList log = averaged.sim.commandLog();
+    EXPECT_EQ(log.count(QStringLiteral("fifo 30 101")), 3 * 9);
+    EXPECT_EQ(log.count(QStringLiteral("write2 22 1")), 3 * 9);
+    for (const QString &line : log) {
+        if (line.startsWith(QLatin1String("write2 22 "))) {
+            EXPECT_EQ(line, QStringLiteral("write2 22 1"));
+        }
+    }
+    // Mean distance from the noiseless sweep: nine readings average the noise down by about 3.
+    const auto meanError = [&](Rig &rig) {
+        std::lock_guard<std::mutex> l1(rig.app.dataLock);
+        std::lock_guard<std::mutex> l2(clean.app.dataLock);
+        EXPECT_EQ(rig.app.data.size(), 303u);
+        EXPECT_EQ(clean.app.data.size(), 303u);
+        double sum = 0;
+        const size_t n = std::min(rig.app.data.size(), clean.app.data.size());
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(rig.app.data[i].freq, clean.app.data[i].freq);
+            sum += std::abs(rig.app.data[i].z() - clean.app.data[i].z());
+        }
+        return n ? sum / double(n) : 0.0;
+    };
+    const double singleError = meanError(single);
+    const double averagedError = meanError(averaged);
+    EXPECT_GT(singleError, 0.005);
+    EXPECT_LT(averagedError, singleError / 2) << singleError;
+}
+
+// The device's own measuring time (10 ms per point by default): every FIFO read waits for the
+// points being measured, within the bounded waits, and the sweep equals the unpaced one.
+TEST(V2Driver, SweepAtTheDevicesMeasuringTime) {
+    Rig paced({"--model", "v2", "--dut", "bandpass:100M,40M,3", "--raw"});
+    Rig unpaced(v2Args());
+    ASSERT_TRUE(paced.v2());
+    const double seconds = paced.sweep(3);
+    unpaced.sweep(3);
+    EXPECT_EQ(paced.errors + paced.fatal + unpaced.errors + unpaced.fatal, 0);
+    // 303 points at 10 ms each cannot come sooner; the upper bound only catches a hang.
+    EXPECT_GE(seconds, 2.9);
+    EXPECT_LT(seconds, 120.0);
+    std::lock_guard<std::mutex> l1(paced.app.dataLock);
+    std::lock_guard<std::mutex> l2(unpaced.app.dataLock);
+    ASSERT_EQ(paced.app.data.size(), 303u);
+    ASSERT_EQ(unpaced.app.data.size(), 303u);
+    for (size_t i = 0; i < 303; ++i) {
+        ASSERT_EQ(paced.app.data[i].freq, unpaced.app.data[i].freq) << i;
+        EXPECT_NEAR(paced.app.data[i].re, unpaced.app.data[i].re, 1e-9) << i;
+        EXPECT_NEAR(paced.app.data21[i].im, unpaced.app.data21[i].im, 1e-9) << i;
+    }
+}

@@ -8,6 +8,7 @@
 #include "rf/RFTools.h"
 #include "sweep/SweepWorker.h"
 #include "windows/ScreenFit.h"
+#include "windows/SweepSettingsWindow.h"
 #include "touchstone/TouchstoneWriter.h"
 
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
@@ -115,6 +117,12 @@ TEST_F(MainWindow, StartAndStopTypedFillCenterSpanAndStep) {
     type(w->sweepEndInput, "30MHz");
     EXPECT_EQ(w->sweepSpanInput->text(), "29MHz");
     EXPECT_EQ(w->sweepCenterInput->text(), "15.5MHz");
+    EXPECT_EQ(w->sweepStepLabel->text(), "290.0kHz/step");
+    // The step follows the points per segment of the sweep settings.
+    w->sweepSettingsWindow->pointsPerSegmentInput->setValue(1024);
+    EXPECT_EQ(w->sweepStepLabel->text(),
+              RFTools::formatShortFrequency(29000000.0 / 1023) + "/step");
+    w->sweepSettingsWindow->pointsPerSegmentInput->setValue(101);
     EXPECT_EQ(w->sweepStepLabel->text(), "290.0kHz/step");
 }
 

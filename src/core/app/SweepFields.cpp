@@ -2,6 +2,7 @@
 
 #include "rf/RFTools.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -45,13 +46,13 @@ bool is_digits(const QString &text) {
     return true;
 }
 
-std::optional<QString> step_label_text(int64_t spanHz, const QString &segments) {
+std::optional<QString> step_label_text(int64_t spanHz, const QString &segments, int points) {
     if (spanHz < 0 || !is_digits(segments))
         return std::nullopt;
     // A double holds any digit string the user may type without overflow.
     const double n = segments.toDouble();
     if (!(n > 0))
         return std::nullopt;
-    return RFTools::formatShortFrequency(double(spanHz) / (n * 101.0 - 1.0)) +
+    return RFTools::formatShortFrequency(double(spanHz) / (n * double(std::max(2, points)) - 1.0)) +
            QStringLiteral("/step");
 }

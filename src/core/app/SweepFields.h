@@ -22,9 +22,9 @@ struct StartStop {
 // Start and stop around centre; nothing when an input or a result is negative.
 std::optional<StartStop> start_stop_from(int64_t centerHz, int64_t spanHz);
 
-// "290.0kHz/step" for a span split into `segments` sweeps of 101 points; nothing when the span
-// is negative or the segment text is not a positive whole number of digits only.
-std::optional<QString> step_label_text(int64_t spanHz, const QString &segments);
+// "290.0kHz/step" for a span split into `segments` sweeps of `points` points; nothing when the
+// span is negative or the segment text is not a positive whole number of digits only.
+std::optional<QString> step_label_text(int64_t spanHz, const QString &segments, int points = 101);
 
 // True when the text is one or more of the digits 0-9 and nothing else.
 bool is_digits(const QString &text);

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace sweep_limits {
 
 QString milli_hint(const QString &text) {
@@ -34,23 +36,25 @@ QString too_many_segments(qint64 segments) {
         .arg(kMaxSegments);
 }
 
-QString step_below_one_hz(int64_t startHz, int64_t stopHz, int segments) {
-    // The grid's step is span / (101 * segments - 1), in whole Hz.
+QString step_below_one_hz(int64_t startHz, int64_t stopHz, int segments, int points) {
+    // The grid's step is span / (points * segments - 1), in whole Hz.
     const int64_t span = stopHz - startHz;
-    const int64_t points = 101 * int64_t(segments);
-    if (segments < 1 || span <= 0 || span >= points - 1)
+    const int64_t perSegment = std::max(2, points);
+    const int64_t total = perSegment * int64_t(segments);
+    if (segments < 1 || span <= 0 || span >= total - 1)
         return QString();
-    const int64_t fit = (span + 1) / 101;
+    const int64_t fit = (span + 1) / perSegment;
     const QString advice =
         fit >= 1 ? QStringLiteral("at most %1 segment%2 fit")
                        .arg(fit)
                        .arg(fit == 1 ? QString() : QStringLiteral("s"))
-                 : QStringLiteral("one segment needs a span of at least 100 Hz");
-    return QStringLiteral("%1 to %2 is too narrow for %3 segment%4 of 101 points: the step "
-                          "between points would fall below 1 Hz (%5)")
+                 : QStringLiteral("one segment needs a span of at least %1 Hz").arg(perSegment - 1);
+    return QStringLiteral("%1 to %2 is too narrow for %3 segment%4 of %5 points: the step "
+                          "between points would fall below 1 Hz (%6)")
         .arg(RFTools::formatFrequency(double(startHz)), RFTools::formatFrequency(double(stopHz)))
         .arg(segments)
         .arg(segments == 1 ? QString() : QStringLiteral("s"))
+        .arg(perSegment)
         .arg(advice);
 }
 

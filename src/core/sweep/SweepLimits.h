@@ -26,8 +26,9 @@ QString below_one_hz(const QString &name, const QString &text, int64_t hz);
 // More segments than kMaxSegments.
 QString too_many_segments(qint64 segments);
 
-// start < stop whose span leaves a step below 1 Hz between the 101 points of `segments`
-// segments (the grid needs whole Hz): "1 MHz to 1.01 MHz is too narrow for 100 segments ...".
-QString step_below_one_hz(int64_t startHz, int64_t stopHz, int segments);
+// start < stop whose span leaves a step below 1 Hz between the `points` points of each of
+// `segments` segments (the grid needs whole Hz): "1 MHz to 1.01 MHz is too narrow for 100
+// segments of 101 points ...".
+QString step_below_one_hz(int64_t startHz, int64_t stopHz, int segments, int points = 101);
 
 } // namespace sweep_limits

@@ -230,13 +230,13 @@ void SweepWorker::run() {
         }
     }
     // Steps that round to 0 Hz would sweep one frequency over and over.
-    const QString narrow = sweep_limits::step_below_one_hz(start, stop, n);
+    const int points = pointsPerSegment;
+    const QString narrow = sweep_limits::step_below_one_hz(start, stop, n, points);
     if (!narrow.isEmpty()) {
         refuse(narrow + QLatin1Char('.'));
         return;
     }
 
-    const int points = pointsPerSegment;
     if (!vna->setSegmentPoints(points)) {
         logger.warning(QStringLiteral("Can't sweep %1 points per segment").arg(points));
         setError(segmentPointsMessage(points, vna->minSegmentPoints(), vna->maxSegmentPoints()));

@@ -134,7 +134,8 @@ void Vantrel::updateStartEnd() {
 
 void Vantrel::updateStepSize() {
     const auto text =
-        step_label_text(parseFrequency(sweepSpanInput->text()), sweepCountInput->text());
+        step_label_text(parseFrequency(sweepSpanInput->text()), sweepCountInput->text(),
+                        state.worker->pointsPerSegment.load());
     if (text)
         sweepStepLabel->setText(*text);
 }

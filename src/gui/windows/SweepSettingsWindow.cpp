@@ -92,6 +92,7 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
             [this](int points) {
                 app_.state.worker->pointsPerSegment = points;
                 app_.settings.setValue(kPointsPerSegment, points);
+                app_.updateStepSize();
             });
     connect(continuousSweepRadioButton, &QRadioButton::toggled, this,
             [this](bool on) { app_.state.worker->setContinuousSweep(on); });
