@@ -289,7 +289,11 @@ TEST_F(MainWindow, RefusedPortSaysHowToGetAccessInTheErrorBox) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&boxText] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            boxText = QTextDocumentFragment::fromHtml(box->text()).toPlainText();
+            // The box keeps words whole with joiners and non-breaking spaces; read it as words.
+            boxText = QTextDocumentFragment::fromHtml(box->text())
+                          .toPlainText()
+                          .remove(QChar(0x2060))
+                          .replace(QChar(0x00A0), QLatin1Char(' '));
             box->button(QMessageBox::Ok)->click();
         }
     });
