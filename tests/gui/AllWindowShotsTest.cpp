@@ -7,9 +7,11 @@
 #include "analysis/AnalysisWindow.h"
 #include "app/ConnectionAttempt.h"
 #include "app/Vantrel.h"
+#include "calibration/CalibrationWindow.h"
 #include "charts/Chart.h"
 #include "charts/LogMagChart.h"
 #include "markers/Inputs.h"
+#include "markers/Marker.h"
 #include "markers/MarkerSettingsWindow.h"
 #include "windows/BandsWindow.h"
 #include "windows/DisplaySettingsWindow.h"
@@ -20,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
@@ -123,6 +126,10 @@ TEST(AllWindowShots, Pictures) {
     auto *a = qobject_cast<AnalysisWindow *>(app.analysis_window);
     ASSERT_NE(a, nullptr);
     showWin(a);
+    // Marker 1 in the passband, as a user places it before an analysis.
+    app.markers[0]->setFrequency("100000000");
+    app.dataUpdated();
+    shot(&app, "main-marker1");
     for (int i = 0; i < a->analysis_list->count(); ++i) {
         a->analysis_list->setCurrentIndex(i);
         settle();
@@ -155,6 +162,35 @@ TEST(AllWindowShots, Pictures) {
     Chart *popout = app.subscribing_charts.last();
     shot(popout, "popout-s11-logmag");
     popout->close();
+
+    // The calibration assistant, each box as it is shown, answered to go on.
+    auto *cal = static_cast<CalibrationWindow *>(app.calibrationWindow);
+    int boxes = 0;
+    cal->runBox = [&](QMessageBox &box) {
+        box.show();
+        QString name = box.windowTitle();
+        name.replace(' ', '-');
+        shot(&box, QStringLiteral("box-%1-%2").arg(++boxes).arg(name));
+        box.hide();
+        if (boxes > 20)
+            return int(QMessageBox::Cancel);
+        if (box.windowTitle() == "Calibrate complete")
+            return int(QMessageBox::Apply);
+        for (auto b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Apply})
+            if (box.standardButtons() & b)
+                return int(b);
+        return int(QMessageBox::Cancel);
+    };
+    showWin(cal);
+    settle();
+    cal->btn_automatic->click();
+    EXPECT_TRUE(waitFor([&] {
+        return cal->nextStep == -1 && cal->btn_automatic->isEnabled() && !app.connection->isBusy() &&
+               app.state.threadpool.activeThreadCount() == 0;
+    }));
+    shot(cal, "calibration-after-assistant");
+    shot(&app, "main-after-assistant");
+    cal->hide();
 
     // The main window as big as the screen.
     app.resize(screen.size() - QSize(0, 30));
