@@ -14,7 +14,10 @@
 #include "markers/Marker.h"
 #include "markers/MarkerSettingsWindow.h"
 #include "windows/BandsWindow.h"
+#include "windows/DeviceSettingsWindow.h"
 #include "windows/DisplaySettingsWindow.h"
+#include "windows/ScreenshotWindow.h"
+#include "app/DeviceQuery.h"
 #include "windows/SweepSettingsWindow.h"
 
 #include <QComboBox>
@@ -157,6 +160,16 @@ TEST(AllWindowShots, Pictures) {
     settle();
     press(app.deviceSettingsWindow, "Cancel");
     shot(&app, "main-after-device-cancel");
+    auto *device = qobject_cast<DeviceSettingsWindow *>(app.deviceSettingsWindow);
+    ASSERT_NE(device, nullptr);
+    device->captureScreenshot();
+    ASSERT_TRUE(waitFor([&] { return !app.deviceQuery->isBusy(); }));
+    for (int scale : {1, 2})  {
+        device->screenshotWindow->setScale(scale);
+        shot(device->screenshotWindow, QStringLiteral("screenshot-%1x").arg(scale));
+    }
+    device->screenshotWindow->hide();
+    device->hide();
 
     app.popoutChart(app.s11LogMag);
     Chart *popout = app.subscribing_charts.last();
