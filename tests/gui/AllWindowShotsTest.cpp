@@ -1,0 +1,217 @@
+// Pictures of every window against the simulator, for a person to look at. Runs only when
+// VANTREL_SHOTS_DIR names a folder; VANTREL_SHOTS_FONT (points) and VANTREL_SHOTS_DARK (1)
+// go into the INI before the window starts. Use xvfb-run with QT_QPA_PLATFORM=xcb.
+#include "GuiTestApp.h"
+#include "SimProcess.h"
+
+#include "analysis/AnalysisWindow.h"
+#include "app/ConnectionAttempt.h"
+#include "app/Vantrel.h"
+#include "calibration/CalibrationWindow.h"
+#include "charts/Chart.h"
+#include "charts/LogMagChart.h"
+#include "markers/Inputs.h"
+#include "markers/Marker.h"
+#include "markers/MarkerSettingsWindow.h"
+#include "windows/BandsWindow.h"
+#include "windows/DeviceSettingsWindow.h"
+#include "windows/DisplaySettingsWindow.h"
+#include "windows/ScreenshotWindow.h"
+#include "app/DeviceQuery.h"
+#include "windows/SweepSettingsWindow.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void settle() {
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+void showWin(QWidget *w) {
+    w->show();
+    w->activateWindow();
+}
+
+void press(QWidget *w, const QString &text) {
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        if (b->text() == text && b->isVisible()) {
+            b->click();
+            return;
+        }
+    std::cout << "no visible button " << text.toStdString() << std::endl;
+}
+
+TEST(AllWindowShots, Pictures) {
+    const QString dir = qEnvironmentVariable("VANTREL_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VANTREL_SHOTS_DIR not set";
+    QDir().mkpath(dir);
+    guiTestApp();
+    SimProcess sim({"--dut", "bandpass:100M,20M,3"});
+    ASSERT_TRUE(sim.started());
+    clearVantrelSettings();
+    writeVantrelSetting("CheckForUpdates", "No");
+    writeVantrelSetting("FontSize", qEnvironmentVariable("VANTREL_SHOTS_FONT", "10"));
+    writeVantrelSetting("DarkMode", qEnvironmentVariableIsSet("VANTREL_SHOTS_DARK"));
+    Vantrel app;
+    app.endProcess = [] {};
+    QStringList errors;
+    app.errorPresenter = [&](const QString &text) { errors << text; };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    auto shot = [&](QWidget *w, const QString &name) {
+        settle();
+        EXPECT_TRUE(w->grab().save(QDir(dir).filePath(name + ".png")));
+        // The whole screen shows where the window sits and whether it leaves the screen.
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QDir(dir).filePath(name + "-screen.png"));
+    };
+    app.move(0, 0);
+    app.show();
+    shot(&app, "main-start");
+    app.sweepStartInput->setText("50MHz");
+    app.sweepEndInput->setText("150MHz");
+    Q_EMIT app.sweepEndInput->textEdited(app.sweepEndInput->text());
+    app.serialPortInput->setEditText(sim.portPath());
+    app.serialButtonClick();
+    ASSERT_TRUE(waitFor([&] {
+        return !app.connection->isBusy() && app.btnSweep->isEnabled() &&
+               app.state.threadpool.activeThreadCount() == 0;
+    }));
+    shot(&app, "main-swept");
+
+    DisplaySettingsWindow *d = app.displaySetupWindow;
+    const std::pair<const char *, QWidget *> windows[] = {
+        {"display-settings", d},
+        {"marker-settings", d->marker_window},
+        {"sweep-settings", app.sweepSettingsWindow},
+        {"bands", d->bandsWindow},
+        {"device-settings", app.deviceSettingsWindow},
+        {"about", app.aboutWindow},
+        {"calibration", app.calibrationWindow},
+        {"tdr", app.tdr_window},
+        {"files", app.fileWindow},
+    };
+    for (const auto &named : windows) {
+        showWin(named.second);
+        shot(named.second, named.first);
+        named.second->hide();
+    }
+
+    auto *a = qobject_cast<AnalysisWindow *>(app.analysis_window);
+    ASSERT_NE(a, nullptr);
+    showWin(a);
+    // Marker 1 in the passband, as a user places it before an analysis.
+    app.markers[0]->setFrequency("100000000");
+    app.dataUpdated();
+    shot(&app, "main-marker1");
+    for (int i = 0; i < a->analysis_list->count(); ++i) {
+        a->analysis_list->setCurrentIndex(i);
+        settle();
+        a->runAnalysis();
+        QString name = a->analysis_list->itemText(i).toLower();
+        name.replace(' ', '-');
+        shot(a, "analysis-" + name);
+    }
+    shot(&app, "main-after-analysis");
+    a->hide();
+
+    // Settings windows after their buttons.
+    MarkerSettingsWindow *m = d->marker_window;
+    for (const char *button : {"Apply", "OK", "Cancel"}) {
+        showWin(m);
+        settle();
+        press(m, button);
+        QString name = QString::fromLatin1(button).toLower();
+        shot(&app, "main-after-marker-" + name);
+        showWin(m);
+        shot(m, "marker-settings-after-" + name);
+        m->hide();
+    }
+    showWin(app.deviceSettingsWindow);
+    settle();
+    press(app.deviceSettingsWindow, "Cancel");
+    shot(&app, "main-after-device-cancel");
+    auto *device = qobject_cast<DeviceSettingsWindow *>(app.deviceSettingsWindow);
+    ASSERT_NE(device, nullptr);
+    device->captureScreenshot();
+    ASSERT_TRUE(waitFor([&] { return !app.deviceQuery->isBusy(); }));
+    for (int scale : {1, 2})  {
+        device->screenshotWindow->setScale(scale);
+        shot(device->screenshotWindow, QStringLiteral("screenshot-%1x").arg(scale));
+    }
+    device->screenshotWindow->hide();
+    device->hide();
+
+    app.popoutChart(app.s11LogMag);
+    Chart *popout = app.subscribing_charts.last();
+    shot(popout, "popout-s11-logmag");
+    popout->close();
+
+    // The calibration assistant, each box as it is shown, answered to go on.
+    auto *cal = static_cast<CalibrationWindow *>(app.calibrationWindow);
+    int boxes = 0;
+    cal->runBox = [&](QMessageBox &box) {
+        box.show();
+        QString name = box.windowTitle();
+        name.replace(' ', '-');
+        shot(&box, QStringLiteral("box-%1-%2").arg(++boxes).arg(name));
+        box.hide();
+        if (boxes > 20)
+            return int(QMessageBox::Cancel);
+        if (box.windowTitle() == "Calibrate complete")
+            return int(QMessageBox::Apply);
+        for (auto b : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::Apply})
+            if (box.standardButtons() & b)
+                return int(b);
+        return int(QMessageBox::Cancel);
+    };
+    showWin(cal);
+    settle();
+    cal->btn_automatic->click();
+    EXPECT_TRUE(waitFor([&] {
+        return cal->nextStep == -1 && cal->btn_automatic->isEnabled() && !app.connection->isBusy() &&
+               app.state.threadpool.activeThreadCount() == 0;
+    }));
+    shot(cal, "calibration-after-assistant");
+    shot(&app, "main-after-assistant");
+    cal->hide();
+
+    // The main window as big as the screen.
+    app.resize(screen.size() - QSize(0, 30));
+    shot(&app, "main-screen-size");
+    app.stopSerial();
+    app.hide();
+    for (const QString &e : errors)
+        std::cout << "error box: " << e.toStdString() << std::endl;
+}
+
+} // namespace
