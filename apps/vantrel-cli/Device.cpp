@@ -1,9 +1,9 @@
 #include "Device.h"
 
-#include "app/AppState.h"
-#include "app/Connection.h"
-#include "hardware/NanoVNA_V2.h"
-#include "hardware/VNA.h"
+#include "core/app/AppState.h"
+#include "core/hardware/NanoVNA_V2.h"
+#include "core/hardware/VNA.h"
+#include "core/link/Connection.h"
 
 namespace cli {
 

@@ -1,6 +1,6 @@
 #include "SweepChecks.h"
 
-#include "sweep/SweepLimits.h"
+#include "core/sweep/SweepLimits.h"
 
 namespace cli {
 namespace {

@@ -3,8 +3,8 @@
 #include "LocalHttpServer.h"
 #include "QtPrinters.h"
 
-#include "app/UpdateChecker.h"
-#include "app/UpdateDocument.h"
+#include "core/update/UpdateChecker.h"
+#include "core/update/UpdateDocument.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

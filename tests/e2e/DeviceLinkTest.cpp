@@ -1,9 +1,9 @@
 #include "LogCapture.h"
 #include "SimProcess.h"
-#include "app/AppState.h"
-#include "hardware/NanoVNA.h"
-#include "hardware/NanoVNA_F.h"
-#include "hardware/NanoVNA_H.h"
+#include "core/app/AppState.h"
+#include "core/hardware/NanoVNA.h"
+#include "core/hardware/NanoVNA_F.h"
+#include "core/hardware/NanoVNA_H.h"
 
 #include <QElapsedTimer>
 

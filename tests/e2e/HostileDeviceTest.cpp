@@ -2,17 +2,17 @@
 // line end, one with megabyte-long lines, one that echoes and never prompts, one that prompts
 // before its echo. Connecting and sweeping end within their bounds, memory stays bounded, and
 // the same analyser connects and sweeps again once it behaves.
-#include "Sanitizers.h"
 #include "LogCapture.h"
+#include "Sanitizers.h"
 #include "SimProcess.h"
-#include "SimShell.h"
+#include "sim/SimShell.h"
 
-#include "app/AppState.h"
-#include "app/Connection.h"
-#include "app/ConnectionAttempt.h"
-#include "hardware/SerialPort.h"
-#include "hardware/VNA.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/AppState.h"
+#include "core/hardware/SerialPort.h"
+#include "core/hardware/VNA.h"
+#include "core/link/Connection.h"
+#include "core/link/ConnectionAttempt.h"
+#include "core/sweep/SweepWorker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

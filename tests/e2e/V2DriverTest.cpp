@@ -4,11 +4,11 @@
 // flood).
 #include "LogCapture.h"
 #include "SimProcess.h"
-#include "app/AppState.h"
-#include "app/Connection.h"
-#include "hardware/NanoVNA_V2.h"
-#include "hardware/VNA.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/AppState.h"
+#include "core/hardware/NanoVNA_V2.h"
+#include "core/hardware/VNA.h"
+#include "core/link/Connection.h"
+#include "core/sweep/SweepWorker.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

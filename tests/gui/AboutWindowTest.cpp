@@ -4,8 +4,8 @@
 #include "LocalHttpServer.h"
 #include "QtPrinters.h"
 
-#include "app/Vantrel.h"
-#include "windows/AboutWindow.h"
+#include "gui/app/Vantrel.h"
+#include "gui/windows/AboutWindow.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -5,17 +5,17 @@
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
-#include "analysis/AnalysisWindow.h"
-#include "analysis/BandPassAnalysis.h"
-#include "analysis/SimplePeakSearchAnalysis.h"
-#include "analysis/VSWRAnalysis.h"
-#include "app/DemoMode.h"
-#include "app/Vantrel.h"
-#include "charts/Chart.h"
-#include "charts/LogMagChart.h"
-#include "markers/Inputs.h"
-#include "markers/Marker.h"
-#include "rf/RFTools.h"
+#include "core/rf/RFTools.h"
+#include "gui/analysis/AnalysisWindow.h"
+#include "gui/analysis/BandPassAnalysis.h"
+#include "gui/analysis/SimplePeakSearchAnalysis.h"
+#include "gui/analysis/VSWRAnalysis.h"
+#include "gui/app/DemoMode.h"
+#include "gui/app/Vantrel.h"
+#include "gui/charts/Chart.h"
+#include "gui/charts/LogMagChart.h"
+#include "gui/markers/Inputs.h"
+#include "gui/markers/Marker.h"
 
 #include <QCheckBox>
 #include <QComboBox>

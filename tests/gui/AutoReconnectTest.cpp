@@ -4,9 +4,9 @@
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
-#include "app/AutoReconnect.h"
-#include "app/Vantrel.h"
-#include "sweep/SweepWorker.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/AutoReconnect.h"
+#include "gui/app/Vantrel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

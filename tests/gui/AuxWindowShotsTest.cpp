@@ -5,14 +5,14 @@
 #include "LocalHttpServer.h"
 #include "SimProcess.h"
 
-#include "app/AutoReconnect.h"
-#include "app/ConnectionAttempt.h"
-#include "app/DeviceQuery.h"
-#include "app/Vantrel.h"
-#include "windows/AboutWindow.h"
-#include "windows/DeviceSettingsWindow.h"
-#include "windows/SweepSettingsWindow.h"
-#include "windows/ScreenshotWindow.h"
+#include "core/link/ConnectionAttempt.h"
+#include "core/link/DeviceQuery.h"
+#include "gui/app/AutoReconnect.h"
+#include "gui/app/Vantrel.h"
+#include "gui/windows/AboutWindow.h"
+#include "gui/windows/DeviceSettingsWindow.h"
+#include "gui/windows/ScreenshotWindow.h"
+#include "gui/windows/SweepSettingsWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

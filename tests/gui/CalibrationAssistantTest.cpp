@@ -5,9 +5,9 @@
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
-#include "calibration/Calibration.h"
-#include "hardware/SerialPort.h"
-#include "markers/Inputs.h"
+#include "core/calibration/Calibration.h"
+#include "core/hardware/SerialPort.h"
+#include "gui/markers/Inputs.h"
 
 #include <QComboBox>
 #include <QLabel>

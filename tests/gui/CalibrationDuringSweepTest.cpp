@@ -7,9 +7,9 @@
 #include "SimProcess.h"
 #include "SyntheticAnalyser.h"
 
-#include "calibration/Calibration.h"
-#include "markers/Inputs.h"
-#include "sweep/SweepWorker.h"
+#include "core/calibration/Calibration.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/markers/Inputs.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

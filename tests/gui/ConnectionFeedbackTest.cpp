@@ -5,13 +5,13 @@
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
-#include "app/Logging.h"
-#include "app/Vantrel.h"
-#include "hardware/VNA.h"
-#include "markers/Inputs.h"
-#include "markers/Marker.h"
-#include "rf/RFTools.h"
-#include "sweep/SweepWorker.h"
+#include "core/hardware/VNA.h"
+#include "core/log/Logging.h"
+#include "core/rf/RFTools.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
+#include "gui/markers/Marker.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

@@ -4,13 +4,13 @@
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
-#include "app/Logging.h"
-#include "app/Vantrel.h"
-#include "hardware/SerialPort.h"
-#include "markers/Inputs.h"
-#include "rf/RFTools.h"
-#include "sweep/SweepWorker.h"
-#include "touchstone/Touchstone.h"
+#include "core/hardware/SerialPort.h"
+#include "core/log/Logging.h"
+#include "core/rf/RFTools.h"
+#include "core/sweep/SweepWorker.h"
+#include "core/touchstone/Touchstone.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

@@ -4,14 +4,14 @@
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
-#include "app/DeviceQuery.h"
-#include "app/Vantrel.h"
-#include "hardware/VNA.h"
-#include "sweep/SweepWorker.h"
-#include "windows/AboutWindow.h"
-#include "windows/DeviceSettingsWindow.h"
-#include "windows/ScreenFit.h"
-#include "windows/ScreenshotWindow.h"
+#include "core/hardware/VNA.h"
+#include "core/link/DeviceQuery.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/Vantrel.h"
+#include "gui/windows/AboutWindow.h"
+#include "gui/windows/DeviceSettingsWindow.h"
+#include "gui/windows/ScreenFit.h"
+#include "gui/windows/ScreenshotWindow.h"
 
 #include <QAction>
 #include <QCheckBox>

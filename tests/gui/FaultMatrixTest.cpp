@@ -11,13 +11,13 @@
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
-#include "app/DeviceQuery.h"
-#include "app/Logging.h"
-#include "hardware/NanoVNA.h"
-#include "hardware/VNA.h"
-#include "markers/Inputs.h"
-#include "windows/DeviceSettingsWindow.h"
-#include "windows/ScreenshotWindow.h"
+#include "core/hardware/NanoVNA.h"
+#include "core/hardware/VNA.h"
+#include "core/link/DeviceQuery.h"
+#include "core/log/Logging.h"
+#include "gui/markers/Inputs.h"
+#include "gui/windows/DeviceSettingsWindow.h"
+#include "gui/windows/ScreenshotWindow.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -2,8 +2,8 @@
 // at the door and changes nothing.
 #include "GuiTestApp.h"
 
-#include "app/Vantrel.h"
-#include "touchstone/TouchstoneWriter.h"
+#include "core/touchstone/TouchstoneWriter.h"
+#include "gui/app/Vantrel.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

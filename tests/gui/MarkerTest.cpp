@@ -1,8 +1,8 @@
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 
-#include "markers/Marker.h"
-#include "rf/Formatting.h"
+#include "core/rf/Formatting.h"
+#include "gui/markers/Marker.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

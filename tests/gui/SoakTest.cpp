@@ -6,13 +6,13 @@
 #include "GuiTestApp.h"
 #include "SimProcess.h"
 
-#include "analysis/AnalysisWindow.h"
-#include "app/ConnectionAttempt.h"
-#include "app/Logging.h"
-#include "app/Vantrel.h"
-#include "charts/Chart.h"
-#include "markers/Marker.h"
-#include "windows/SweepSettingsWindow.h"
+#include "core/link/ConnectionAttempt.h"
+#include "core/log/Logging.h"
+#include "gui/analysis/AnalysisWindow.h"
+#include "gui/app/Vantrel.h"
+#include "gui/charts/Chart.h"
+#include "gui/markers/Marker.h"
+#include "gui/windows/SweepSettingsWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,10 +5,10 @@
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
-#include "analysis/TDRWindow.h"
-#include "app/Vantrel.h"
-#include "markers/Inputs.h"
-#include "rf/Decimal.h"
+#include "core/rf/Decimal.h"
+#include "gui/analysis/TDRWindow.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

@@ -6,9 +6,9 @@
 
 #include "GuiTestApp.h"
 
-#include "app/Vantrel.h"
-#include "calibration/CalibrationWindow.h"
-#include "sweep/SweepWorker.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/Vantrel.h"
+#include "gui/calibration/CalibrationWindow.h"
 
 #include <QPushButton>
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 // QtWidgets).
 #include "SimProcess.h"
 
-#include "app/ConnectionAttempt.h"
-#include "app/Vantrel.h"
+#include "core/link/ConnectionAttempt.h"
+#include "gui/app/Vantrel.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "app/AppState.h"
+#include "core/app/AppState.h"
 
-#include "sweep/SweepWorker.h"
+#include "core/sweep/SweepWorker.h"
 
 #include <QDateTime>
 

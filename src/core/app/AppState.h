@@ -1,8 +1,8 @@
 #pragma once
 
-#include "calibration/CalibrationStore.h"
-#include "hardware/SerialPort.h"
-#include "rf/Datapoint.h"
+#include "core/calibration/CalibrationStore.h"
+#include "core/hardware/SerialPort.h"
+#include "core/rf/Datapoint.h"
 
 #include <QString>
 #include <QThreadPool>

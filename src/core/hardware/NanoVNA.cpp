@@ -1,9 +1,9 @@
-#include "hardware/NanoVNA.h"
+#include "core/hardware/NanoVNA.h"
 
-#include "app/AppState.h"
-#include "app/Logging.h"
-#include "hardware/ReplyText.h"
-#include "hardware/SerialPort.h"
+#include "core/app/AppState.h"
+#include "core/hardware/ReplyText.h"
+#include "core/hardware/SerialPort.h"
+#include "core/log/Logging.h"
 
 #include <mutex>
 #include <thread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hardware/VNA.h"
+#include "core/hardware/VNA.h"
 
 // Driver of the generic NanoVNA. At construction it reads the firmware version and the command
 // list, and picks how ranges are set: "scan" from firmware 0.2.0 on, "sweep" plus a 1 s settle

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hardware/NanoVNA.h"
+#include "core/hardware/NanoVNA.h"
 
 // The NanoVNA-F board: a NanoVNA under its own name.
 class NanoVNA_F : public NanoVNA {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hardware/NanoVNA.h"
+#include "core/hardware/NanoVNA.h"
 
 // The NanoVNA-H board: a NanoVNA under its own name.
 class NanoVNA_H : public NanoVNA {

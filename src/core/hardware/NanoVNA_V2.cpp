@@ -1,10 +1,10 @@
-#include "hardware/NanoVNA_V2.h"
+#include "core/hardware/NanoVNA_V2.h"
 
-#include "app/AppState.h"
-#include "app/Logging.h"
-#include "hardware/SerialPort.h"
-#include "hardware/V2Protocol.h"
-#include "rf/Decimal.h"
+#include "core/app/AppState.h"
+#include "core/hardware/SerialPort.h"
+#include "core/hardware/V2Protocol.h"
+#include "core/log/Logging.h"
+#include "core/rf/Decimal.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hardware/VNA.h"
+#include "core/hardware/VNA.h"
 
 #include <mutex>
 

@@ -1,14 +1,14 @@
-#include "hardware/VNA.h"
+#include "core/hardware/VNA.h"
 
-#include "app/AppState.h"
-#include "app/Logging.h"
-#include "hardware/NanoVNA.h"
-#include "hardware/NanoVNA_F.h"
-#include "hardware/NanoVNA_H.h"
-#include "hardware/NanoVNA_V2.h"
-#include "hardware/PromptCounter.h"
-#include "hardware/ReplyText.h"
-#include "hardware/SerialPort.h"
+#include "core/app/AppState.h"
+#include "core/hardware/NanoVNA.h"
+#include "core/hardware/NanoVNA_F.h"
+#include "core/hardware/NanoVNA_H.h"
+#include "core/hardware/NanoVNA_V2.h"
+#include "core/hardware/PromptCounter.h"
+#include "core/hardware/ReplyText.h"
+#include "core/hardware/SerialPort.h"
+#include "core/log/Logging.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hardware/Version.h"
+#include "core/hardware/Version.h"
 
 #include <QImage>
 #include <QString>

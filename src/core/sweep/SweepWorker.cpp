@@ -1,16 +1,16 @@
-#include "sweep/SweepWorker.h"
+#include "core/sweep/SweepWorker.h"
 
-#include "app/AppState.h"
-#include "app/Logging.h"
-#include "calibration/CalibrationStore.h"
-#include "calibration/Interpolation.h"
-#include "hardware/ReplyText.h"
-#include "hardware/VNA.h"
-#include "rf/RFTools.h"
-#include "sweep/ReplyFields.h"
-#include "sweep/SegmentCheck.h"
-#include "sweep/SweepGrid.h"
-#include "sweep/SweepLimits.h"
+#include "core/app/AppState.h"
+#include "core/calibration/CalibrationStore.h"
+#include "core/calibration/Interpolation.h"
+#include "core/hardware/ReplyText.h"
+#include "core/hardware/VNA.h"
+#include "core/log/Logging.h"
+#include "core/rf/RFTools.h"
+#include "core/sweep/ReplyFields.h"
+#include "core/sweep/SegmentCheck.h"
+#include "core/sweep/SweepGrid.h"
+#include "core/sweep/SweepLimits.h"
 
 #include <QThread>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "rf/Datapoint.h"
-#include "sweep/SweepGrid.h"
-#include "sweep/WorkerSignals.h"
+#include "core/rf/Datapoint.h"
+#include "core/sweep/SweepGrid.h"
+#include "core/sweep/WorkerSignals.h"
 
 #include <QRunnable>
 #include <QString>

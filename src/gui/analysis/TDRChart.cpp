@@ -1,10 +1,10 @@
-#include "analysis/TDRChart.h"
+#include "gui/analysis/TDRChart.h"
 
-#include "analysis/TDRProfile.h"
-#include "analysis/TDRWindow.h"
-#include "charts/Contrast.h"
-#include "markers/Marker.h"
-#include "rf/Decimal.h"
+#include "core/analysis/TDRProfile.h"
+#include "core/rf/Decimal.h"
+#include "gui/analysis/TDRWindow.h"
+#include "gui/charts/Contrast.h"
+#include "gui/markers/Marker.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>

@@ -1,9 +1,9 @@
-#include "charts/Chart.h"
+#include "gui/charts/Chart.h"
 
-#include "app/Logging.h"
-#include "charts/ChartImage.h"
-#include "charts/Contrast.h"
-#include "markers/Marker.h"
+#include "core/log/Logging.h"
+#include "gui/charts/ChartImage.h"
+#include "gui/charts/Contrast.h"
+#include "gui/markers/Marker.h"
 
 #include <QAction>
 #include <QFileDialog>

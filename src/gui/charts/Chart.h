@@ -1,7 +1,7 @@
 #pragma once
 
-#include "charts/ChartScales.h"
-#include "rf/Datapoint.h"
+#include "core/rf/Datapoint.h"
+#include "gui/charts/ChartScales.h"
 
 #include <QColor>
 #include <QList>

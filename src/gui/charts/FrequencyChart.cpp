@@ -1,8 +1,8 @@
-#include "charts/FrequencyChart.h"
+#include "gui/charts/FrequencyChart.h"
 
-#include "markers/Inputs.h"
-#include "markers/Marker.h"
-#include "rf/RFTools.h"
+#include "core/rf/RFTools.h"
+#include "gui/markers/Inputs.h"
+#include "gui/markers/Marker.h"
 
 #include <QActionGroup>
 #include <QApplication>

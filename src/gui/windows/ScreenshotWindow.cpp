@@ -1,8 +1,8 @@
-#include "windows/ScreenshotWindow.h"
+#include "gui/windows/ScreenshotWindow.h"
 
-#include "app/Logging.h"
-#include "files/AtomicFile.h"
-#include "windows/ScreenFit.h"
+#include "core/files/AtomicFile.h"
+#include "core/log/Logging.h"
+#include "gui/windows/ScreenFit.h"
 
 #include <QAction>
 #include <QFileDialog>

@@ -1,10 +1,10 @@
-#include "app/Connection.h"
+#include "core/link/Connection.h"
 
-#include "app/AppState.h"
-#include "app/Logging.h"
-#include "hardware/SerialPort.h"
-#include "hardware/VNA.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/AppState.h"
+#include "core/hardware/SerialPort.h"
+#include "core/hardware/VNA.h"
+#include "core/log/Logging.h"
+#include "core/sweep/SweepWorker.h"
 
 #include <QSettings>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "app/LostDevice.h"
+#include "core/link/LostDevice.h"
 
 #include <QStringList>
 
