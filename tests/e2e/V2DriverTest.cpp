@@ -215,6 +215,6 @@ TEST(V2Driver, FloodBeforeIdentificationIsNoV2) {
     ASSERT_TRUE(open_serial_port(app, sim.portPath()));
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(NanoVNA_V2::answersIndicate(app, app.serial));
+    EXPECT_FALSE(NanoVNA_V2::answersIndicate(app));
     EXPECT_LT(timer.elapsed(), 5000);
 }

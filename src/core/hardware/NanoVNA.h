@@ -11,7 +11,7 @@ public:
     static constexpr int ScreenHeight = 240;
     static constexpr int ScreenBytes = ScreenWidth * ScreenHeight * 2;
 
-    NanoVNA(AppState &app, SerialPort &serial);
+    NanoVNA(SerialLink &link);
 
     bool useScan = false;
 

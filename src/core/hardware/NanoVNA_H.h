@@ -5,8 +5,8 @@
 // The NanoVNA-H board: a NanoVNA under its own name.
 class NanoVNA_H : public NanoVNA {
 public:
-    NanoVNA_H(AppState &app, SerialPort &serial)
-        : NanoVNA(app, serial) {
+    NanoVNA_H(SerialLink &link)
+        : NanoVNA(link) {
         name = QStringLiteral("NanoVNA-H");
     }
 };

@@ -42,7 +42,7 @@ bool open_serial_port(AppState &app, const QString &portName, QString *error) {
 
 std::shared_ptr<VNA> connect_driver(AppState &app, bool validateInput) {
     QThread::msleep(50);
-    std::shared_ptr<VNA> vna = VNA::getVNA(app, app.serial);
+    std::shared_ptr<VNA> vna = VNA::getVNA(app);
     vna->validateInput = validateInput;
     vna->setPromptWaitTimeout(prompt_wait_setting());
     app.vna = vna;

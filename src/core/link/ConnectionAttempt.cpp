@@ -116,7 +116,7 @@ ConnectionAttempt::Result ConnectionAttempt::run(bool validateInput) {
     if (cancelled_)
         return endWith(Outcome::Cancelled);
     result.vna = twice(errors, cancelled_, QStringLiteral("identifying the analyser"), &failure,
-                       [this] { return VNA::getVNA(app_, app_.serial); });
+                       [this] { return VNA::getVNA(app_); });
     if (cancelled_)
         return endWith(Outcome::Cancelled);
     if (!failure.isEmpty())
