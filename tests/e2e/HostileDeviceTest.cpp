@@ -2,6 +2,7 @@
 // line end, one with megabyte-long lines, one that echoes and never prompts, one that prompts
 // before its echo. Connecting and sweeping end within their bounds, memory stays bounded, and
 // the same analyser connects and sweeps again once it behaves.
+#include "Wait.h"
 #include "LogCapture.h"
 #include "Sanitizers.h"
 #include "SimProcess.h"
@@ -34,18 +35,6 @@ QCoreApplication &coreApp() {
     static char *argv[] = {name, nullptr};
     static QCoreApplication *app = new QCoreApplication(argc, argv);
     return *app;
-}
-
-bool waitFor(const std::function<bool()> &done, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 // A line of /proc/self/status in kB ("VmRSS", "VmHWM").

@@ -1,5 +1,6 @@
 // The about window and its update check against a real HTTP server on 127.0.0.1 (prepared
 // answers, hostile ones included), and the question asked on the first start.
+#include "Wait.h"
 #include "GuiTestApp.h"
 #include "LocalHttpServer.h"
 #include "QtPrinters.h"
@@ -26,18 +27,6 @@
 namespace {
 
 const QByteArray kDocumentPath = "/vantrel/latest.json";
-
-bool waitFor(const std::function<bool()> &done, int ms = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 QList<QMessageBox *> visibleBoxes() {
     QList<QMessageBox *> boxes;

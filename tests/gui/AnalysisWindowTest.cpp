@@ -1,5 +1,6 @@
 // The analysis window on the main window: persistent panels, marker moves, automatic runs
 // during a real sweep against vantrel-sim, and the VSWR result rows.
+#include "Wait.h"
 #include "GuiTestApp.h"
 #include "LogCapture.h"
 #include "QtPrinters.h"
@@ -74,18 +75,6 @@ protected:
     static void load(Vantrel &w, const DatapointList &s11, const DatapointList &s21) {
         w.saveData(s11, s21, QStringLiteral("test"));
         w.dataUpdated();
-    }
-
-    static bool waitFor(const std::function<bool()> &done, int ms = 20000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
     }
 
     static QStringList resultRows(VSWRAnalysis *v) {

@@ -1,5 +1,6 @@
 // Reconnecting after a lost port: the simulator ended during a continuous sweep and started
 // again at the same link, one that never comes back, and the setting switched off.
+#include "Wait.h"
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
@@ -24,18 +25,6 @@
 #include <optional>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 void pump(int ms) {
     waitFor([] { return false; }, ms);

@@ -1,6 +1,7 @@
 // Pictures of the device settings, screenshot and about windows for a person to look at, at a
 // small and a large font, light and dark. Runs only when VANTREL_SHOTS_DIR names a folder
 // (use a real display, e.g. xvfb-run, with QT_QPA_PLATFORM=xcb).
+#include "Wait.h"
 #include "GuiTestApp.h"
 #include "LocalHttpServer.h"
 #include "SimProcess.h"
@@ -31,18 +32,6 @@
 #include <functional>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 QPalette darkPalette() {
     QPalette p;

@@ -1,6 +1,7 @@
 // The main window as a new user meets it with an analyser (vantrel-sim over a pseudo-terminal,
 // or a terminal nobody answers on): connecting off the GUI thread, retrying a failed exchange,
 // cancelling, refusing a descending range and telling what a lost port said.
+#include "Wait.h"
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
@@ -76,18 +77,6 @@ protected:
         w->errorPresenter = [this](const QString &text) { errors << text; };
         w->endProcess = [] {};
         return w;
-    }
-
-    static bool waitFor(const std::function<bool()> &done, int ms = 15000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
     }
 
     static bool idle(Vantrel &w) {

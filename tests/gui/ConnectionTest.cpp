@@ -1,5 +1,6 @@
 // The main window against vantrel-sim over a pseudo-terminal: connecting, sweeping, stopping,
 // failures, export and closing during a sweep.
+#include "Wait.h"
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
@@ -41,19 +42,6 @@ protected:
         w->errorPresenter = [this](const QString &text) { errors << text; };
         w->endProcess = [this] { ++processEnds; };
         return w;
-    }
-
-    // Runs the event loop until `done` holds; false after `ms` milliseconds.
-    static bool waitFor(const std::function<bool()> &done, int ms = 10000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
     }
 
     static size_t points(Vantrel &w) {

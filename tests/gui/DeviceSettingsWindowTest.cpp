@@ -1,4 +1,5 @@
 // The device settings and screenshot windows against vantrel-sim over a pseudo-terminal.
+#include "Wait.h"
 #include "GuiTestApp.h"
 #include "LogCapture.h"
 #include "QtPrinters.h"
@@ -32,18 +33,6 @@
 #include <memory>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 QStringList items(const QListWidget *list) {
     QStringList out;

@@ -3,6 +3,7 @@
 // sweep has a bound, so a hang fails instead of stalling, and the resident memory after the
 // warm-up and at the end must stay within kRssBoundBytes. Skipped unless VANTREL_SOAK=1 (it takes
 // over a quarter of an hour); VANTREL_SOAK_SWEEPS and VANTREL_SOAK_SECONDS shorten it.
+#include "Wait.h"
 #include "GuiTestApp.h"
 #include "SimProcess.h"
 
@@ -56,18 +57,6 @@ int envInt(const char *name, int fallback) {
     bool ok = false;
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok && value >= 0 ? value : fallback;
-}
-
-bool waitFor(const std::function<bool()> &done, qint64 ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 bool idle(Vantrel &w) {

@@ -1,5 +1,6 @@
 // The TDR window on the main window: velocity presets, the two length labels, the refresh
 // paths, and a cable swept from vantrel-sim.
+#include "Wait.h"
 #include "GuiTestApp.h"
 #include "LogCapture.h"
 #include "QtPrinters.h"
@@ -62,18 +63,6 @@ protected:
         field->selectAll();
         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, text);
         QApplication::sendEvent(field, &key);
-    }
-
-    static bool waitFor(const std::function<bool()> &done, int ms = 20000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
     }
 
     TDRWindow *tdr = nullptr;
