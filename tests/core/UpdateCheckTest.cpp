@@ -1,5 +1,6 @@
 // The update document's checks as pure functions, and the fetch against a real HTTP server on
 // 127.0.0.1 serving prepared answers, hostile ones included.
+#include "Wait.h"
 #include "LocalHttpServer.h"
 #include "QtPrinters.h"
 
@@ -24,18 +25,6 @@ QCoreApplication &coreApp() {
     static char *argv[] = {name, nullptr};
     static QCoreApplication *app = new QCoreApplication(argc, argv);
     return *app;
-}
-
-bool waitFor(const std::function<bool()> &done, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 const char *outcomeName(UpdateChecker::Outcome o) {
