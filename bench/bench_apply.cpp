@@ -1,10 +1,10 @@
 // What the GUI thread does when the calibration window applies a calibration to a large sweep:
 // the fit check, the computation of the error terms and the re-correction of the worker's raw
 // lists (held under the data lock, so the sweep thread waits that long).
-#include "app/AppState.h"
-#include "calibration/Calibration.h"
-#include "calibration/CalibrationFit.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/AppState.h"
+#include "core/calibration/Calibration.h"
+#include "core/calibration/CalibrationFit.h"
+#include "core/sweep/SweepWorker.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "calibration/Calibration.h"
+#include "core/calibration/Calibration.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Chart painting at 10,100 points with lines on: the main window's display refresh plus the frame
 // that shows it, and each chart's own paint at its size in the default window.
-#include "app/Vantrel.h"
-#include "charts/Chart.h"
-#include "charts/LogMagChart.h"
-#include "markers/Marker.h"
+#include "gui/app/Vantrel.h"
+#include "gui/charts/Chart.h"
+#include "gui/charts/LogMagChart.h"
+#include "gui/markers/Marker.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Cost of the main window's display refresh (dataUpdated) for a 10,100-point sweep, with the
 // window's markers placed inside the sweep. Charts add their share once they exist.
-#include "app/Vantrel.h"
-#include "markers/Marker.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Marker.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 // One reading exchange ("data 0", 101 value lines) against vantrel-sim on a pseudo-terminal:
 // the whole round trip, which ends with the prompt and so is the transfer itself.
-#include "app/AppState.h"
-#include "hardware/VNA.h"
+#include "core/app/AppState.h"
+#include "core/hardware/VNA.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // Cost of the number writers and the frequency reader: a marker readout writes about twenty
 // numbers per point, and every typed frequency goes through parseFrequency.
-#include "rf/Decimal.h"
-#include "rf/Formatting.h"
-#include "rf/RFTools.h"
+#include "core/rf/Decimal.h"
+#include "core/rf/Formatting.h"
+#include "core/rf/RFTools.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,10 +2,10 @@
 // (flush, info, version, help, then the window's info and frequencies), segments that cost the
 // analyser no measuring time, a 10-segment sweep whose every scan takes 300 ms, and the same
 // 1,010 points from a V2-class analyser measuring 10 ms per point.
-#include "app/AppState.h"
-#include "app/Connection.h"
-#include "hardware/VNA.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/AppState.h"
+#include "core/hardware/VNA.h"
+#include "core/link/Connection.h"
+#include "core/sweep/SweepWorker.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

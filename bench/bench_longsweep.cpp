@@ -2,8 +2,8 @@
 // count grows (400 against 4,000 segments of 1 to 800 MHz through vantrel-cli, which should
 // take about 10 x, linear), and a 1,000-segment sweep in the main window with its six charts
 // beside the same sweep through vantrel-cli. Wall time: the work is the point.
-#include "app/Vantrel.h"
-#include "markers/Inputs.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 // The sweep worker's costs: the hand-over after every segment (correct the whole accumulated
 // list, copy it to the application) for a 100-segment sweep, and whole segments against
 // vantrel-sim with no device delay, split into device time and hand-over time.
-#include "app/AppState.h"
-#include "app/Connection.h"
-#include "calibration/Calibration.h"
-#include "calibration/CalibrationStore.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/AppState.h"
+#include "core/calibration/Calibration.h"
+#include "core/calibration/CalibrationStore.h"
+#include "core/link/Connection.h"
+#include "core/sweep/SweepWorker.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

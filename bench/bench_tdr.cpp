@@ -1,8 +1,8 @@
 // Cost of one TDR window update (the profile of a sweep, both length labels and the updated
 // signal) at the sizes of one segment and of a 100-segment sweep, and of the bare computation.
-#include "analysis/TDRProfile.h"
-#include "analysis/TDRWindow.h"
-#include "app/Vantrel.h"
+#include "core/analysis/TDRProfile.h"
+#include "gui/analysis/TDRWindow.h"
+#include "gui/app/Vantrel.h"
 
 #include <QApplication>
 #include <QFile>

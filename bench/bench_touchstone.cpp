@@ -1,7 +1,7 @@
 // Reading and writing large Touchstone files: a generated S2P of about 10 MB, as other
 // instruments produce, read from memory and from disk; the S2P writer on the same points.
-#include "touchstone/Touchstone.h"
-#include "touchstone/TouchstoneWriter.h"
+#include "core/touchstone/Touchstone.h"
+#include "core/touchstone/TouchstoneWriter.h"
 
 #include <QDir>
 #include <QFileInfo>

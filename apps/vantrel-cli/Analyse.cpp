@@ -2,9 +2,9 @@
 #include "Files.h"
 #include "Output.h"
 
-#include "analysis/FilterAnalysis.h"
-#include "analysis/PeakSearch.h"
-#include "analysis/VswrSections.h"
+#include "core/analysis/FilterAnalysis.h"
+#include "core/analysis/PeakSearch.h"
+#include "core/analysis/VswrSections.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -4,9 +4,9 @@
 #include "StandardOptions.h"
 #include "SweepOptions.h"
 
-#include "app/AppState.h"
-#include "calibration/Calibration.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/AppState.h"
+#include "core/calibration/Calibration.h"
+#include "core/sweep/SweepWorker.h"
 
 #include <QJsonObject>
 

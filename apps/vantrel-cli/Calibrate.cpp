@@ -3,7 +3,7 @@
 #include "Output.h"
 #include "StandardOptions.h"
 
-#include "calibration/Calibration.h"
+#include "core/calibration/Calibration.h"
 
 #include <QJsonObject>
 

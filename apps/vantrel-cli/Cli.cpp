@@ -1,6 +1,6 @@
 #include "Cli.h"
 
-#include "rf/RFTools.h"
+#include "core/rf/RFTools.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

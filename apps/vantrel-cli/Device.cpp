@@ -1,9 +1,9 @@
 #include "Device.h"
 
-#include "app/AppState.h"
-#include "app/Connection.h"
-#include "hardware/NanoVNA_V2.h"
-#include "hardware/VNA.h"
+#include "core/app/AppState.h"
+#include "core/hardware/NanoVNA_V2.h"
+#include "core/hardware/VNA.h"
+#include "core/link/Connection.h"
 
 namespace cli {
 
@@ -30,8 +30,8 @@ std::shared_ptr<VNA> connectAnalyser(AppState &state, const CommandParser &parse
     // One exchange first, so a dead or garbling analyser fails within one exchange's time-out
     // rather than after every step of the identification (a V2-class analyser has answered
     // its indication by then).
-    if (!NanoVNA_V2::answersIndicate(state, state.serial)) {
-        VNA probe(state, state.serial);
+    if (!NanoVNA_V2::answersIndicate(state)) {
+        VNA probe(state);
         probe.flushSerialBuffers();
         probe.readFirmware();
     }

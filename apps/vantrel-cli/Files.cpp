@@ -3,9 +3,9 @@
 #include "Output.h"
 #include "StandardOptions.h"
 
-#include "calibration/Calibration.h"
-#include "files/InputFile.h"
-#include "touchstone/Touchstone.h"
+#include "core/calibration/Calibration.h"
+#include "core/files/InputFile.h"
+#include "core/touchstone/Touchstone.h"
 
 #include <QFile>
 #include <QTemporaryFile>

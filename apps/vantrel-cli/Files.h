@@ -2,7 +2,7 @@
 
 #include "Cli.h"
 
-#include "rf/Datapoint.h"
+#include "core/rf/Datapoint.h"
 
 #include <QString>
 

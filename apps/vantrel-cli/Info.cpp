@@ -1,8 +1,8 @@
 #include "Cli.h"
 #include "Device.h"
 
-#include "app/AppState.h"
-#include "hardware/VNA.h"
+#include "core/app/AppState.h"
+#include "core/hardware/VNA.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "Output.h"
 
-#include "files/AtomicFile.h"
-#include "touchstone/CsvWriter.h"
-#include "touchstone/TouchstoneWriter.h"
+#include "core/files/AtomicFile.h"
+#include "core/touchstone/CsvWriter.h"
+#include "core/touchstone/TouchstoneWriter.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "Cli.h"
 #include "Files.h"
 
-#include "rf/Datapoint.h"
+#include "core/rf/Datapoint.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,8 +2,8 @@
 #include "Files.h"
 #include "Output.h"
 
-#include "charts/Chart.h"
-#include "charts/ChartCatalog.h"
+#include "gui/charts/Chart.h"
+#include "gui/charts/ChartCatalog.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "Cli.h"
 
-#include "hardware/Hardware.h"
+#include "core/hardware/Hardware.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -2,8 +2,8 @@
 #include "Device.h"
 #include "Output.h"
 
-#include "app/AppState.h"
-#include "hardware/VNA.h"
+#include "core/app/AppState.h"
+#include "core/hardware/VNA.h"
 
 #include <QImage>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "StandardOptions.h"
 
-#include "calibration/Calibration.h"
+#include "core/calibration/Calibration.h"
 
 namespace cli {
 namespace {

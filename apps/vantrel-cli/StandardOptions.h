@@ -2,7 +2,7 @@
 
 #include "Cli.h"
 
-#include "calibration/StandardUnits.h"
+#include "core/calibration/StandardUnits.h"
 
 class Calibration;
 

@@ -6,15 +6,15 @@
 #include "SweepChecks.h"
 #include "SweepOptions.h"
 
-#include "app/AppState.h"
-#include "app/Connection.h"
-#include "app/TerminationSignals.h"
-#include "calibration/Calibration.h"
-#include "calibration/CalibrationStore.h"
-#include "hardware/NanoVNA_V2.h"
-#include "hardware/VNA.h"
-#include "rf/RFTools.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/AppState.h"
+#include "core/app/TerminationSignals.h"
+#include "core/calibration/Calibration.h"
+#include "core/calibration/CalibrationStore.h"
+#include "core/hardware/NanoVNA_V2.h"
+#include "core/hardware/VNA.h"
+#include "core/link/Connection.h"
+#include "core/rf/RFTools.h"
+#include "core/sweep/SweepWorker.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

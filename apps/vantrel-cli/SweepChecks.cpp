@@ -1,7 +1,7 @@
 #include "SweepChecks.h"
 
-#include "hardware/NanoVNA_V2.h"
-#include "sweep/SweepLimits.h"
+#include "core/hardware/NanoVNA_V2.h"
+#include "core/sweep/SweepLimits.h"
 
 namespace cli {
 namespace {

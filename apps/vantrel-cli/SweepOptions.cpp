@@ -1,8 +1,8 @@
 #include "SweepOptions.h"
 
-#include "app/AppState.h"
-#include "app/Reconnect.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/AppState.h"
+#include "core/link/Reconnect.h"
+#include "core/sweep/SweepWorker.h"
 
 #include <QDeadlineTimer>
 #include <QThread>

@@ -1,7 +1,7 @@
 #include "Cli.h"
 #include "Files.h"
 
-#include "analysis/TDRProfile.h"
+#include "core/analysis/TDRProfile.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

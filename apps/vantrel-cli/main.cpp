@@ -2,8 +2,8 @@
 
 #include "Cli.h"
 
-#include "app/About.h"
-#include "app/Logging.h"
+#include "core/app/About.h"
+#include "core/log/Logging.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
-#include "Dut.h"
-#include "app/About.h"
-#include "PtyServer.h"
-#include "SimConfig.h"
-#include "SimShell.h"
-#include "V2Device.h"
+#include "core/app/About.h"
+#include "sim/Dut.h"
+#include "sim/PtyServer.h"
+#include "sim/SimConfig.h"
+#include "sim/SimShell.h"
+#include "sim/V2Device.h"
 
-#include "app/Logging.h"
+#include "core/log/Logging.h"
 
 #include <QStringList>
 

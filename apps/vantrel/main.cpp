@@ -1,10 +1,10 @@
-#include "app/About.h"
-#include "app/CommandLine.h"
-#include "app/DemoMode.h"
-#include "app/Logging.h"
-#include "app/SettingsFileCheck.h"
-#include "app/TerminationSignals.h"
-#include "app/Vantrel.h"
+#include "core/app/About.h"
+#include "core/app/CommandLine.h"
+#include "core/app/TerminationSignals.h"
+#include "core/log/Logging.h"
+#include "core/settings/SettingsFileCheck.h"
+#include "gui/app/DemoMode.h"
+#include "gui/app/Vantrel.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "AnalyserModel.h"
+#include "sim/AnalyserModel.h"
 
 #include <algorithm>
 #include <cmath>

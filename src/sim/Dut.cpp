@@ -1,6 +1,6 @@
-#include "Dut.h"
+#include "sim/Dut.h"
 
-#include "touchstone/Touchstone.h"
+#include "core/touchstone/Touchstone.h"
 
 #include <QStringList>
 

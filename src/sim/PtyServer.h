@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SimConfig.h"
-#include "SimShell.h"
-#include "V2Device.h"
+#include "sim/SimConfig.h"
+#include "sim/SimShell.h"
+#include "sim/V2Device.h"
 
 #include <QByteArray>
 #include <QFile>

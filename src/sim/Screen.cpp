@@ -1,4 +1,4 @@
-#include "Screen.h"
+#include "sim/Screen.h"
 
 #include <algorithm>
 #include <cmath>

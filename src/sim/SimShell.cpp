@@ -1,7 +1,7 @@
-#include "SimShell.h"
+#include "sim/SimShell.h"
 
-#include "AnalyserModel.h"
-#include "Screen.h"
+#include "sim/AnalyserModel.h"
+#include "sim/Screen.h"
 
 #include <QRegularExpression>
 #include <QStringList>

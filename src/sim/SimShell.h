@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dut.h"
-#include "SimConfig.h"
+#include "sim/Dut.h"
+#include "sim/SimConfig.h"
 
 #include <QByteArray>
 #include <QString>

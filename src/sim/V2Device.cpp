@@ -1,6 +1,6 @@
-#include "V2Device.h"
+#include "sim/V2Device.h"
 
-#include "hardware/V2Protocol.h"
+#include "core/hardware/V2Protocol.h"
 
 #include <algorithm>
 #include <cmath>

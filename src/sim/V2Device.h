@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SimConfig.h"
-#include "SimShell.h"
+#include "sim/SimConfig.h"
+#include "sim/SimShell.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -4,7 +4,7 @@
 // so, so the worker hands over its whole lists instead.
 #include "QtPrinters.h"
 
-#include "app/AppState.h"
+#include "core/app/AppState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The one atomic writer: replacing regular files whole, writing through to devices and FIFOs
 // without replacing them, the in-place fallback for read-only folders, and the early checks.
-#include "files/AtomicFile.h"
+#include "core/files/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>

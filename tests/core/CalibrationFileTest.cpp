@@ -1,7 +1,7 @@
 #include "DatapointAsserts.h"
 #include "LogCapture.h"
-#include "calibration/Calibration.h"
-#include "files/InputFile.h"
+#include "core/calibration/Calibration.h"
+#include "core/files/InputFile.h"
 
 #include <QDir>
 #include <QFile>

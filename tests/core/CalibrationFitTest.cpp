@@ -2,8 +2,8 @@
 #include "QtPrinters.h"
 #include "SyntheticAnalyser.h"
 
-#include "calibration/Calibration.h"
-#include "calibration/CalibrationFit.h"
+#include "core/calibration/Calibration.h"
+#include "core/calibration/CalibrationFit.h"
 
 #include <gtest/gtest.h>
 

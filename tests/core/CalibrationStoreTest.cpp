@@ -1,5 +1,5 @@
-#include "calibration/CalibrationStore.h"
 #include "SyntheticAnalyser.h"
+#include "core/calibration/CalibrationStore.h"
 
 #include <gtest/gtest.h>
 

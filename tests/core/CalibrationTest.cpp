@@ -1,7 +1,7 @@
-#include "calibration/Calibration.h"
 #include "LogCapture.h"
 #include "SyntheticAnalyser.h"
-#include "calibration/NearestPoint.h"
+#include "core/calibration/Calibration.h"
+#include "core/calibration/NearestPoint.h"
 
 #include <gtest/gtest.h>
 

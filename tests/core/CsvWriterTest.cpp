@@ -3,9 +3,9 @@
 #include "CsvRead.h"
 #include "QtPrinters.h"
 
-#include "rf/Datapoint.h"
-#include "touchstone/CsvWriter.h"
-#include "touchstone/Touchstone.h"
+#include "core/rf/Datapoint.h"
+#include "core/touchstone/CsvWriter.h"
+#include "core/touchstone/Touchstone.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,6 +1,6 @@
 // Which hand-overs make the shown data another measurement: what the window's partial-sweep mark
 // is tied to, whatever second the clock shows.
-#include "app/AppState.h"
+#include "core/app/AppState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
-#include "analysis/FilterAnalysis.h"
-#include "app/Logging.h"
+#include "core/analysis/FilterAnalysis.h"
+#include "core/log/Logging.h"
 
 #include <gtest/gtest.h>
 

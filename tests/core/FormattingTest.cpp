@@ -1,6 +1,6 @@
-#include "rf/Decimal.h"
-#include "rf/Formatting.h"
-#include "rf/RFTools.h"
+#include "core/rf/Decimal.h"
+#include "core/rf/Formatting.h"
+#include "core/rf/RFTools.h"
 
 #include "QtPrinters.h"
 

@@ -1,8 +1,8 @@
-#include "hardware/Hardware.h"
 #include "LogCapture.h"
-#include "app/AppState.h"
-#include "hardware/InvalidVNA.h"
-#include "hardware/NanoVNA.h"
+#include "core/app/AppState.h"
+#include "core/hardware/Hardware.h"
+#include "core/hardware/InvalidVNA.h"
+#include "core/hardware/NanoVNA.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,10 +3,10 @@
 #include "LogCapture.h"
 #include "SyntheticAnalyser.h"
 
-#include "app/AppState.h"
-#include "calibration/Calibration.h"
-#include "calibration/Interpolation.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/AppState.h"
+#include "core/calibration/Calibration.h"
+#include "core/calibration/Interpolation.h"
+#include "core/sweep/SweepWorker.h"
 
 #include <gtest/gtest.h>
 

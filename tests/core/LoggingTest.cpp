@@ -1,6 +1,6 @@
-#include "app/CommandLine.h"
-#include "app/Logging.h"
 #include "LogCapture.h"
+#include "core/app/CommandLine.h"
+#include "core/log/Logging.h"
 
 #include <QFile>
 #include <QRegularExpression>

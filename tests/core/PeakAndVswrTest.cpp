@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
-#include "analysis/PeakSearch.h"
-#include "analysis/VswrSections.h"
+#include "core/analysis/PeakSearch.h"
+#include "core/analysis/VswrSections.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "hardware/PromptCounter.h"
+#include "core/hardware/PromptCounter.h"
 
 #include <gtest/gtest.h>
 

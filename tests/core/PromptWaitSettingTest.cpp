@@ -1,5 +1,5 @@
-#include "app/Connection.h"
-#include "hardware/VNA.h"
+#include "core/hardware/VNA.h"
+#include "core/link/Connection.h"
 
 #include <QFile>
 #include <QSettings>

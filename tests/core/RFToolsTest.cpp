@@ -1,5 +1,5 @@
-#include "rf/Datapoint.h"
-#include "rf/RFTools.h"
+#include "core/rf/Datapoint.h"
+#include "core/rf/RFTools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sweep/ReplyFields.h"
+#include "core/sweep/ReplyFields.h"
 
 #include <gtest/gtest.h>
 

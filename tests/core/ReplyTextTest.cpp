@@ -1,5 +1,5 @@
-#include "hardware/ReplyText.h"
-#include "sweep/ReplyFields.h"
+#include "core/hardware/ReplyText.h"
+#include "core/sweep/ReplyFields.h"
 
 #include <gtest/gtest.h>
 

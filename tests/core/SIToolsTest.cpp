@@ -1,4 +1,4 @@
-#include "rf/SITools.h"
+#include "core/rf/SITools.h"
 
 #include "QtPrinters.h"
 

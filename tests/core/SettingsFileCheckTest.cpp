@@ -1,5 +1,5 @@
-#include "app/SettingsFileCheck.h"
 #include "LogCapture.h"
+#include "core/settings/SettingsFileCheck.h"
 
 #include <gtest/gtest.h>
 

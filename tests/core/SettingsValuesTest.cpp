@@ -1,5 +1,5 @@
-#include "app/SettingsValues.h"
 #include "LogCapture.h"
+#include "core/settings/SettingsValues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The calibration standards' parameters in the units a person types them in.
 #include "QtPrinters.h"
 
-#include "calibration/StandardUnits.h"
+#include "core/calibration/StandardUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "QtPrinters.h"
-#include "app/LostDevice.h"
-#include "app/PortList.h"
-#include "app/Summary.h"
-#include "app/SweepFields.h"
+#include "core/app/Summary.h"
+#include "core/hardware/LostDevice.h"
+#include "core/link/PortList.h"
+#include "core/sweep/SweepFields.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // range a typed frequency can reach ("9e18"); run under the sanitizers by scripts/sanitize.
 #include "QtPrinters.h"
 
-#include "app/SweepFields.h"
-#include "rf/RFTools.h"
+#include "core/rf/RFTools.h"
+#include "core/sweep/SweepFields.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "sweep/SweepGrid.h"
-#include "sweep/SegmentCheck.h"
+#include "core/sweep/SegmentCheck.h"
+#include "core/sweep/SweepGrid.h"
 
 #include <gtest/gtest.h>
 

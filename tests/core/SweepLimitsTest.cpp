@@ -2,9 +2,9 @@
 // segments a span that 101-point segments can sweep may leave a step that rounds to 0 Hz.
 #include "QtPrinters.h"
 
-#include "app/SweepFields.h"
-#include "sweep/SweepGrid.h"
-#include "sweep/SweepLimits.h"
+#include "core/sweep/SweepFields.h"
+#include "core/sweep/SweepGrid.h"
+#include "core/sweep/SweepLimits.h"
 
 #include <gtest/gtest.h>
 

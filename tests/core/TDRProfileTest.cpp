@@ -1,5 +1,5 @@
 #include "QtPrinters.h"
-#include "analysis/TDRProfile.h"
+#include "core/analysis/TDRProfile.h"
 
 #include <gtest/gtest.h>
 

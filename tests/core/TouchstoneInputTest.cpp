@@ -1,8 +1,8 @@
 // The Touchstone reader on data that is not plain S at 50 ohm, and on hostile input: long lines,
 // inputs that are not files, and failures naming their line.
 #include "LogCapture.h"
-#include "files/InputFile.h"
-#include "touchstone/Touchstone.h"
+#include "core/files/InputFile.h"
+#include "core/touchstone/Touchstone.h"
 
 #include <QDir>
 #include <QFile>

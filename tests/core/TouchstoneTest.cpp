@@ -1,6 +1,6 @@
-#include "touchstone/Options.h"
-#include "touchstone/Touchstone.h"
 #include "LogCapture.h"
+#include "core/touchstone/Options.h"
+#include "core/touchstone/Touchstone.h"
 
 #include <gtest/gtest.h>
 

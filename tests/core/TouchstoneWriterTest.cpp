@@ -1,7 +1,7 @@
-#include "touchstone/Touchstone.h"
-#include "touchstone/TouchstoneWriter.h"
 #include "DatapointAsserts.h"
 #include "LogCapture.h"
+#include "core/touchstone/Touchstone.h"
+#include "core/touchstone/TouchstoneWriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,10 @@
 // 127.0.0.1 serving prepared answers, hostile ones included.
 #include "LocalHttpServer.h"
 #include "QtPrinters.h"
+#include "Wait.h"
 
-#include "app/UpdateChecker.h"
-#include "app/UpdateDocument.h"
+#include "core/update/UpdateChecker.h"
+#include "core/update/UpdateDocument.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,18 +25,6 @@ QCoreApplication &coreApp() {
     static char *argv[] = {name, nullptr};
     static QCoreApplication *app = new QCoreApplication(argc, argv);
     return *app;
-}
-
-bool waitFor(const std::function<bool()> &done, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 const char *outcomeName(UpdateChecker::Outcome o) {

@@ -1,4 +1,4 @@
-#include "hardware/V2Protocol.h"
+#include "core/hardware/V2Protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // synthetic files.
 #include "QtPrinters.h"
 #include "SimProcess.h"
-#include "touchstone/TouchstoneWriter.h"
+#include "core/touchstone/TouchstoneWriter.h"
 
 #include <QImage>
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 #include "CsvRead.h"
 #include "QtPrinters.h"
 
-#include "touchstone/Touchstone.h"
+#include "core/touchstone/Touchstone.h"
 
 #include <QFile>
 #include <QProcess>

@@ -5,9 +5,9 @@
 #include "ChildRun.h"
 #include "Sanitizers.h"
 #include "SimProcess.h"
-#include "calibration/Calibration.h"
-#include "touchstone/Touchstone.h"
-#include "touchstone/TouchstoneWriter.h"
+#include "core/calibration/Calibration.h"
+#include "core/touchstone/Touchstone.h"
+#include "core/touchstone/TouchstoneWriter.h"
 
 #include <QDir>
 #include <QFile>

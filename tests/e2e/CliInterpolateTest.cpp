@@ -4,9 +4,9 @@
 #include "SimProcess.h"
 #include "SyntheticAnalyser.h"
 
-#include "calibration/Calibration.h"
-#include "touchstone/Touchstone.h"
-#include "touchstone/TouchstoneWriter.h"
+#include "core/calibration/Calibration.h"
+#include "core/touchstone/Touchstone.h"
+#include "core/touchstone/TouchstoneWriter.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
-#include "touchstone/Touchstone.h"
+#include "core/touchstone/Touchstone.h"
 
 #include <QDir>
 #include <QElapsedTimer>

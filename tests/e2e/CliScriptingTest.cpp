@@ -3,8 +3,8 @@
 #include "ChildRun.h"
 #include "SimProcess.h"
 
-#include "touchstone/Touchstone.h"
-#include "touchstone/TouchstoneWriter.h"
+#include "core/touchstone/Touchstone.h"
+#include "core/touchstone/TouchstoneWriter.h"
 
 #include <QDir>
 #include <QFile>

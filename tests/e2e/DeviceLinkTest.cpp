@@ -1,9 +1,9 @@
 #include "LogCapture.h"
 #include "SimProcess.h"
-#include "app/AppState.h"
-#include "hardware/NanoVNA.h"
-#include "hardware/NanoVNA_F.h"
-#include "hardware/NanoVNA_H.h"
+#include "core/app/AppState.h"
+#include "core/hardware/NanoVNA.h"
+#include "core/hardware/NanoVNA_F.h"
+#include "core/hardware/NanoVNA_H.h"
 
 #include <QElapsedTimer>
 
@@ -79,7 +79,7 @@ TEST(DeviceLink, DetectsModelFromFirmwareText) {
         const int before = link.sim.commandLog().size();
         LogCapture logs;
         std::shared_ptr<VNA> vna;
-        vna = VNA::getVNA(link.app, link.app.serial);
+        vna = VNA::getVNA(link.app);
         const VNA &driver = *vna;
         EXPECT_EQ(typeid(driver), c.type);
         EXPECT_EQ(vna->name, c.name);
@@ -111,7 +111,7 @@ TEST(DeviceLink, FirmwareVersionChoosesRangeCommand) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.firmware.toStdString());
         ASSERT_TRUE(link.sim.control(QStringLiteral("firmware %1").arg(c.firmware)));
-        NanoVNA vna(link.app, link.app.serial);
+        NanoVNA vna(link.app);
         EXPECT_EQ(vna.version.toString(), c.version);
         EXPECT_EQ(vna.getFeatures(), QStringList({c.method, "Screenshots"}));
         EXPECT_EQ(vna.useScan, c.useScan);
@@ -133,14 +133,14 @@ TEST(DeviceLink, FirmwareVersionChoosesRangeCommand) {
 TEST(DeviceLink, FeaturesWithoutCapture) {
     SimLink link({"--no-capture", "--firmware", "0.2.0"});
     ASSERT_TRUE(link.sim.started());
-    NanoVNA vna(link.app, link.app.serial);
+    NanoVNA vna(link.app);
     EXPECT_EQ(vna.getFeatures(), QStringList({"New scan command"}));
 }
 
 TEST(DeviceLink, ReadValuesSkipsLeftoversOfEarlierWrite) {
     SimLink link;
     ASSERT_TRUE(link.sim.started());
-    NanoVNA vna(link.app, link.app.serial);
+    NanoVNA vna(link.app);
     // Only the echo is read here; 101 frequency lines and a prompt stay behind.
     vna.writeSerial("frequencies");
     LogCapture logs;
@@ -161,12 +161,12 @@ TEST(DeviceLink, ReadValuesSkipsLeftoversOfEarlierWrite) {
 TEST(DeviceLink, BaseSetSweepAndReset) {
     SimLink link;
     ASSERT_TRUE(link.sim.started());
-    VNA base(link.app, link.app.serial);
+    VNA base(link.app);
     int before = link.sim.commandLog().size();
     base.setSweep(50000, 900000000);
     EXPECT_EQ(link.commandsSince(before), QStringList({"sweep 50000 900000000 101"}));
 
-    NanoVNA vna(link.app, link.app.serial);
+    NanoVNA vna(link.app);
     before = link.sim.commandLog().size();
     vna.resetSweep(1000000, 800000000);
     EXPECT_EQ(link.commandsSince(before), QStringList({"sweep 1000000 800000000 101", "resume"}));
@@ -177,7 +177,7 @@ TEST(DeviceLink, BaseSetSweepAndReset) {
 TEST(DeviceLink, ScreenshotAndShortCapture) {
     SimLink link;
     ASSERT_TRUE(link.sim.started());
-    NanoVNA vna(link.app, link.app.serial);
+    NanoVNA vna(link.app);
     const QImage image = vna.getScreenshot();
     ASSERT_EQ(image.size(), QSize(320, 240));
     EXPECT_EQ(image.pixel(0, 0), 0xFFF80000u);
@@ -198,7 +198,7 @@ TEST(DeviceLink, ScreenshotAndShortCapture) {
 TEST(DeviceLink, FloodedCaptureIsDamagedNotAPicture) {
     SimLink link;
     ASSERT_TRUE(link.sim.started());
-    NanoVNA vna(link.app, link.app.serial);
+    NanoVNA vna(link.app);
     bool damaged = true;
     EXPECT_EQ(vna.captureScreen(&damaged).size(), QSize(320, 240));
     EXPECT_FALSE(damaged);
@@ -229,7 +229,7 @@ TEST(DeviceLink, HangUpIsSeenWithoutReading) {
 TEST(DeviceLink, ClosedPortIsLeftAlone) {
     SimLink link;
     ASSERT_TRUE(link.sim.started());
-    NanoVNA vna(link.app, link.app.serial);
+    NanoVNA vna(link.app);
     EXPECT_EQ(vna.getCalibration(), "cal: load open short thru isoln applied");
 
     link.app.serial.close();
@@ -259,7 +259,7 @@ TEST(DeviceLink, FaultsEndTheExchangeCleanly) {
         SCOPED_TRACE(c.control.toStdString());
         SimLink link;
         ASSERT_TRUE(link.sim.started());
-        NanoVNA vna(link.app, link.app.serial);
+        NanoVNA vna(link.app);
         vna.setExchangeTimeout(0.5);
         ASSERT_TRUE(link.sim.control(c.control));
 
@@ -285,7 +285,7 @@ TEST(DeviceLink, FaultsEndTheExchangeCleanly) {
 TEST(DeviceLink, DroppedPortDuringVersionAndCalibration) {
     SimLink link;
     ASSERT_TRUE(link.sim.started());
-    NanoVNA vna(link.app, link.app.serial);
+    NanoVNA vna(link.app);
     ASSERT_TRUE(link.sim.control("fault drop-after 0"));
     LogCapture logs;
     EXPECT_EQ(vna.getCalibration(), "Unknown");
@@ -302,7 +302,7 @@ TEST(DeviceLink, DroppedPortDuringVersionAndCalibration) {
 TEST(DeviceLink, ConcurrentExchangesNeverInterleave) {
     SimLink link;
     ASSERT_TRUE(link.sim.started());
-    NanoVNA vna(link.app, link.app.serial);
+    NanoVNA vna(link.app);
     // A shorter read time-out keeps a few hundred exchanges quick; the locking is the same.
     link.app.serial.setTimeout(0.01);
 

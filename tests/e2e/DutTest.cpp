@@ -1,6 +1,6 @@
 // Device-under-test models of the simulator, checked against circuit theory.
-#include "Dut.h"
-#include "touchstone/Touchstone.h"
+#include "core/touchstone/Touchstone.h"
+#include "sim/Dut.h"
 
 #include <gtest/gtest.h>
 

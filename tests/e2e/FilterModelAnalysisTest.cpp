@@ -1,8 +1,8 @@
 // The filter analyses on the simulator's Butterworth models: the cutoffs found lie within one
 // grid step of the models' true -3 dB frequencies.
 #include "QtPrinters.h"
-#include "Dut.h"
-#include "analysis/FilterAnalysis.h"
+#include "core/analysis/FilterAnalysis.h"
+#include "sim/Dut.h"
 
 #include <gtest/gtest.h>
 

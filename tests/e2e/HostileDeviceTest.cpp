@@ -2,17 +2,18 @@
 // line end, one with megabyte-long lines, one that echoes and never prompts, one that prompts
 // before its echo. Connecting and sweeping end within their bounds, memory stays bounded, and
 // the same analyser connects and sweeps again once it behaves.
-#include "Sanitizers.h"
 #include "LogCapture.h"
+#include "Sanitizers.h"
 #include "SimProcess.h"
-#include "SimShell.h"
+#include "Wait.h"
+#include "sim/SimShell.h"
 
-#include "app/AppState.h"
-#include "app/Connection.h"
-#include "app/ConnectionAttempt.h"
-#include "hardware/SerialPort.h"
-#include "hardware/VNA.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/AppState.h"
+#include "core/hardware/SerialPort.h"
+#include "core/hardware/VNA.h"
+#include "core/link/Connection.h"
+#include "core/link/ConnectionAttempt.h"
+#include "core/sweep/SweepWorker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,18 +35,6 @@ QCoreApplication &coreApp() {
     static char *argv[] = {name, nullptr};
     static QCoreApplication *app = new QCoreApplication(argc, argv);
     return *app;
-}
-
-bool waitFor(const std::function<bool()> &done, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 // A line of /proc/self/status in kB ("VmRSS", "VmHWM").

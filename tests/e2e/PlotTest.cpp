@@ -1,7 +1,7 @@
 // vantrel-cli plot: every chart by its name from a Touchstone file, as a user runs it.
 #include "QtPrinters.h"
 
-#include "touchstone/TouchstoneWriter.h"
+#include "core/touchstone/TouchstoneWriter.h"
 
 #include <QImage>
 #include <QProcess>

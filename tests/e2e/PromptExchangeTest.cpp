@@ -2,10 +2,10 @@
 // for every kind of use, slow scans, faults and two threads taking turns on the port.
 #include "LogCapture.h"
 #include "SimProcess.h"
-#include "app/AppState.h"
-#include "app/Connection.h"
-#include "hardware/NanoVNA.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/AppState.h"
+#include "core/hardware/NanoVNA.h"
+#include "core/link/Connection.h"
+#include "core/sweep/SweepWorker.h"
 
 #include <QElapsedTimer>
 

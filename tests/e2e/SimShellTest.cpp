@@ -1,5 +1,5 @@
 // The simulator's shell logic without a terminal: replies to odd command lines and fault counts.
-#include "SimShell.h"
+#include "sim/SimShell.h"
 
 #include <gtest/gtest.h>
 

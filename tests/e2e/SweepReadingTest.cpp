@@ -2,11 +2,11 @@
 // of a double, malformed entries, and sweep settings changed while a sweep runs.
 #include "LogCapture.h"
 #include "SimProcess.h"
-#include "app/AppState.h"
-#include "app/Connection.h"
-#include "hardware/VNA.h"
-#include "sweep/SweepGrid.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/AppState.h"
+#include "core/hardware/VNA.h"
+#include "core/link/Connection.h"
+#include "core/sweep/SweepGrid.h"
+#include "core/sweep/SweepWorker.h"
 
 #include <QRegularExpression>
 

@@ -1,10 +1,10 @@
 #include "LogCapture.h"
 #include "SimProcess.h"
-#include "app/AppState.h"
-#include "app/Connection.h"
-#include "calibration/CalibrationStore.h"
-#include "hardware/VNA.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/AppState.h"
+#include "core/calibration/CalibrationStore.h"
+#include "core/hardware/VNA.h"
+#include "core/link/Connection.h"
+#include "core/sweep/SweepWorker.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // flood).
 #include "LogCapture.h"
 #include "SimProcess.h"
-#include "app/AppState.h"
-#include "app/Connection.h"
-#include "hardware/NanoVNA_V2.h"
-#include "hardware/VNA.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/AppState.h"
+#include "core/hardware/NanoVNA_V2.h"
+#include "core/hardware/VNA.h"
+#include "core/link/Connection.h"
+#include "core/sweep/SweepWorker.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -215,7 +215,7 @@ TEST(V2Driver, FloodBeforeIdentificationIsNoV2) {
     ASSERT_TRUE(open_serial_port(app, sim.portPath()));
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(NanoVNA_V2::answersIndicate(app, app.serial));
+    EXPECT_FALSE(NanoVNA_V2::answersIndicate(app));
     EXPECT_LT(timer.elapsed(), 5000);
 }
 

@@ -3,9 +3,10 @@
 #include "GuiTestApp.h"
 #include "LocalHttpServer.h"
 #include "QtPrinters.h"
+#include "Wait.h"
 
-#include "app/Vantrel.h"
-#include "windows/AboutWindow.h"
+#include "gui/app/Vantrel.h"
+#include "gui/windows/AboutWindow.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -26,18 +27,6 @@
 namespace {
 
 const QByteArray kDocumentPath = "/vantrel/latest.json";
-
-bool waitFor(const std::function<bool()> &done, int ms = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 QList<QMessageBox *> visibleBoxes() {
     QList<QMessageBox *> boxes;

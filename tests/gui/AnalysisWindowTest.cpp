@@ -4,18 +4,19 @@
 #include "LogCapture.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
+#include "Wait.h"
 
-#include "analysis/AnalysisWindow.h"
-#include "analysis/BandPassAnalysis.h"
-#include "analysis/SimplePeakSearchAnalysis.h"
-#include "analysis/VSWRAnalysis.h"
-#include "app/DemoMode.h"
-#include "app/Vantrel.h"
-#include "charts/Chart.h"
-#include "charts/LogMagChart.h"
-#include "markers/Inputs.h"
-#include "markers/Marker.h"
-#include "rf/RFTools.h"
+#include "core/rf/RFTools.h"
+#include "gui/analysis/AnalysisWindow.h"
+#include "gui/analysis/BandPassAnalysis.h"
+#include "gui/analysis/SimplePeakSearchAnalysis.h"
+#include "gui/analysis/VSWRAnalysis.h"
+#include "gui/app/DemoMode.h"
+#include "gui/app/Vantrel.h"
+#include "gui/charts/Chart.h"
+#include "gui/charts/LogMagChart.h"
+#include "gui/markers/Inputs.h"
+#include "gui/markers/Marker.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,18 +75,6 @@ protected:
     static void load(Vantrel &w, const DatapointList &s11, const DatapointList &s21) {
         w.saveData(s11, s21, QStringLiteral("test"));
         w.dataUpdated();
-    }
-
-    static bool waitFor(const std::function<bool()> &done, int ms = 20000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
     }
 
     static QStringList resultRows(VSWRAnalysis *v) {

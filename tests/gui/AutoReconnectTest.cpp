@@ -3,10 +3,11 @@
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
+#include "Wait.h"
 
-#include "app/AutoReconnect.h"
-#include "app/Vantrel.h"
-#include "sweep/SweepWorker.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/AutoReconnect.h"
+#include "gui/app/Vantrel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,18 +27,6 @@
 #include <optional>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 void pump(int ms) {
     waitFor([] { return false; }, ms);

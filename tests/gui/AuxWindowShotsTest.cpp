@@ -4,15 +4,16 @@
 #include "GuiTestApp.h"
 #include "LocalHttpServer.h"
 #include "SimProcess.h"
+#include "Wait.h"
 
-#include "app/AutoReconnect.h"
-#include "app/ConnectionAttempt.h"
-#include "app/DeviceQuery.h"
-#include "app/Vantrel.h"
-#include "windows/AboutWindow.h"
-#include "windows/DeviceSettingsWindow.h"
-#include "windows/SweepSettingsWindow.h"
-#include "windows/ScreenshotWindow.h"
+#include "core/link/ConnectionAttempt.h"
+#include "core/link/DeviceQuery.h"
+#include "gui/app/AutoReconnect.h"
+#include "gui/app/Vantrel.h"
+#include "gui/windows/AboutWindow.h"
+#include "gui/windows/DeviceSettingsWindow.h"
+#include "gui/windows/ScreenshotWindow.h"
+#include "gui/windows/SweepSettingsWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,18 +32,6 @@
 #include <functional>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 QPalette darkPalette() {
     QPalette p;

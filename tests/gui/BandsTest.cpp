@@ -3,12 +3,12 @@
 #include "LogCapture.h"
 #include "QtPrinters.h"
 
-#include "app/BandsModel.h"
-#include "app/Vantrel.h"
-#include "markers/Inputs.h"
-#include "windows/BandsWindow.h"
-#include "windows/DisplaySettingsWindow.h"
-#include "windows/SweepSettingsWindow.h"
+#include "core/settings/BandsModel.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
+#include "gui/windows/BandsWindow.h"
+#include "gui/windows/DisplaySettingsWindow.h"
+#include "gui/windows/SweepSettingsWindow.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -5,9 +5,9 @@
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
-#include "calibration/Calibration.h"
-#include "hardware/SerialPort.h"
-#include "markers/Inputs.h"
+#include "core/calibration/Calibration.h"
+#include "core/hardware/SerialPort.h"
+#include "gui/markers/Inputs.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -40,7 +40,7 @@ protected:
         h.window->serialPortInput->setEditText(sim.portPath());
         h.window->serialButtonClick();
         ASSERT_TRUE(h.window->state.serial.isOpen());
-        ASSERT_TRUE(CalibrationHarness::waitFor([&] { return idle(h) && !h.data().empty(); }));
+        ASSERT_TRUE(waitFor([&] { return idle(h) && !h.data().empty(); }));
         h.window->sweepStartInput->setText("1MHz");
         h.window->sweepEndInput->setText("100MHz");
         h.window->sweepCountInput->setText("1");
@@ -71,8 +71,8 @@ protected:
     static void sweepDevice(CalibrationHarness &h, SimProcess &sim, const char *dut) {
         ASSERT_TRUE(sim.control(QStringLiteral("dut %1").arg(dut)));
         h.window->btnSweep->click();
-        ASSERT_TRUE(CalibrationHarness::waitFor([&] { return !idle(h); }, 5000) || idle(h));
-        ASSERT_TRUE(CalibrationHarness::waitFor([&] { return idle(h); }));
+        ASSERT_TRUE(waitFor([&] { return !idle(h); }, 5000) || idle(h));
+        ASSERT_TRUE(waitFor([&] { return idle(h); }));
     }
 
     static void expectAll(const DatapointList &points, std::complex<double> want,
@@ -118,7 +118,7 @@ void Assistant::onePortCalibration(const QStringList &simArgs) {
     h.cal->btn_automatic->click();
     EXPECT_FALSE(h.cal->btn_automatic->isEnabled());
     EXPECT_EQ(h.cal->nextStep, 0);
-    ASSERT_TRUE(CalibrationHarness::waitFor([&] { return assistantDone(h); }));
+    ASSERT_TRUE(waitFor([&] { return assistantDone(h); }));
 
     EXPECT_EQ(h.titles(), (QStringList{"Calibration assistant", "Calibrate short",
                                        "Calibrate open", "Calibrate load",
@@ -154,7 +154,7 @@ TEST_F(Assistant, TwoPortCalibrationCorrectsAnAttenuator) {
     swapStandards(h, sim);
     h.answers["1-port calibration complete"] = [] { return int(QMessageBox::Yes); };
     h.cal->btn_automatic->click();
-    ASSERT_TRUE(CalibrationHarness::waitFor([&] { return assistantDone(h); }));
+    ASSERT_TRUE(waitFor([&] { return assistantDone(h); }));
 
     const QString ready = "Press Ok when you are ready to continue.";
     const int okCancel = int(QMessageBox::Ok | QMessageBox::Cancel);
@@ -296,7 +296,7 @@ TEST_F(Assistant, CancelAtTheThroughPromptKeepsFourSetsAndLaterSweepsAdvanceNoth
     h.answers["1-port calibration complete"] = [] { return int(QMessageBox::Yes); };
     h.answers["Calibrate through"] = [] { return int(QMessageBox::Cancel); };
     h.cal->btn_automatic->click();
-    ASSERT_TRUE(CalibrationHarness::waitFor([&] { return assistantDone(h); }));
+    ASSERT_TRUE(waitFor([&] { return assistantDone(h); }));
     EXPECT_EQ(h.titles().last(), "Calibrate through");
     const QStringList captured = {"Data set (101 points)", "Data set (101 points)",
                                   "Data set (101 points)", "Data set (101 points)",
@@ -326,7 +326,7 @@ TEST_F(Assistant, ApplyIsRefusedDuringASweepAndTheAssistantWaitsForItsEnd) {
     connectTo(h, sim);
     h.window->state.worker->setContinuousSweep(true);
     h.window->btnSweep->click();
-    ASSERT_TRUE(CalibrationHarness::waitFor([&] { return h.window->state.worker->running.load(); }));
+    ASSERT_TRUE(waitFor([&] { return h.window->state.worker->running.load(); }));
     h.cal->saveShort();
     h.cal->saveOpen();
     h.cal->saveLoad();
@@ -344,7 +344,7 @@ TEST_F(Assistant, ApplyIsRefusedDuringASweepAndTheAssistantWaitsForItsEnd) {
     EXPECT_EQ(h.cal->nextStep, -1);
 
     h.window->btnStopSweep->click();
-    ASSERT_TRUE(CalibrationHarness::waitFor([&] { return idle(h); }));
+    ASSERT_TRUE(waitFor([&] { return idle(h); }));
     EXPECT_EQ(h.boxes.size(), 2);
 }
 

@@ -7,9 +7,9 @@
 #include "SimProcess.h"
 #include "SyntheticAnalyser.h"
 
-#include "calibration/Calibration.h"
-#include "markers/Inputs.h"
-#include "sweep/SweepWorker.h"
+#include "core/calibration/Calibration.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/markers/Inputs.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -52,7 +52,7 @@ TEST(CalibrationDuringSweep, WindowOperationsWhileSegmentsArrive) {
     CalibrationHarness h;
     h.window->serialPortInput->setEditText(sim.portPath());
     h.window->serialButtonClick();
-    ASSERT_TRUE(CalibrationHarness::waitFor([&] { return idle(h) && !h.data().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return idle(h) && !h.data().empty(); }));
 
     QTemporaryDir dir;
     const QString file = dir.filePath("bench.cal");
@@ -67,7 +67,7 @@ TEST(CalibrationDuringSweep, WindowOperationsWhileSegmentsArrive) {
     h.window->sweepCountInput->setText("3");
     h.window->state.worker->setContinuousSweep(true);
     h.window->btnSweep->click();
-    ASSERT_TRUE(CalibrationHarness::waitFor([&] { return h.data().size() == 303; }));
+    ASSERT_TRUE(waitFor([&] { return h.data().size() == 303; }));
 
     // Each round does everything once; the sweep thread delivers a segment about every half
     // second, so the rounds meet it at every stage.
@@ -104,7 +104,7 @@ TEST(CalibrationDuringSweep, WindowOperationsWhileSegmentsArrive) {
         ++round;
     }
     h.window->btnStopSweep->click();
-    ASSERT_TRUE(CalibrationHarness::waitFor([&] { return idle(h); }));
+    ASSERT_TRUE(waitFor([&] { return idle(h); }));
 
     // Every refusal was the Apply of a loaded file, and the window still works afterwards.
     for (const QString &e : h.errors)

@@ -4,10 +4,10 @@
 #include "QtPrinters.h"
 #include "SyntheticAnalyser.h"
 
-#include "app/Vantrel.h"
-#include "calibration/CalibrationWindow.h"
-#include "calibration/Interpolation.h"
-#include "sweep/SweepWorker.h"
+#include "core/calibration/Interpolation.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/Vantrel.h"
+#include "gui/calibration/CalibrationWindow.h"
 
 #include <QCheckBox>
 

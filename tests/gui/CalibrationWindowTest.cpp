@@ -6,8 +6,8 @@
 #include "QtPrinters.h"
 #include "SyntheticAnalyser.h"
 
-#include "calibration/Calibration.h"
-#include "calibration/StandardUnits.h"
+#include "core/calibration/Calibration.h"
+#include "core/calibration/StandardUnits.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,12 +2,12 @@
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 
-#include "charts/ChartCatalog.h"
-#include "charts/LogMagChart.h"
-#include "charts/MagnitudeChart.h"
-#include "charts/PolarChart.h"
-#include "charts/SmithChart.h"
-#include "charts/VSWRChart.h"
+#include "gui/charts/ChartCatalog.h"
+#include "gui/charts/LogMagChart.h"
+#include "gui/charts/MagnitudeChart.h"
+#include "gui/charts/PolarChart.h"
+#include "gui/charts/SmithChart.h"
+#include "gui/charts/VSWRChart.h"
 
 #include <QImage>
 #include <QResizeEvent>

@@ -1,8 +1,8 @@
 // Pure chart computations, without any window.
 #include "QtPrinters.h"
 
-#include "charts/ChartScales.h"
-#include "charts/MagnitudeChart.h"
+#include "gui/charts/ChartScales.h"
+#include "gui/charts/MagnitudeChart.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "LogCapture.h"
 #include "QtPrinters.h"
 
-#include "charts/LogMagChart.h"
-#include "charts/SmithChart.h"
-#include "markers/Inputs.h"
-#include "markers/Marker.h"
+#include "gui/charts/LogMagChart.h"
+#include "gui/charts/SmithChart.h"
+#include "gui/markers/Inputs.h"
+#include "gui/markers/Marker.h"
 
 #include <QAction>
 #include <QImage>

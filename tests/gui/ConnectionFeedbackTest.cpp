@@ -4,14 +4,15 @@
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
+#include "Wait.h"
 
-#include "app/Logging.h"
-#include "app/Vantrel.h"
-#include "hardware/VNA.h"
-#include "markers/Inputs.h"
-#include "markers/Marker.h"
-#include "rf/RFTools.h"
-#include "sweep/SweepWorker.h"
+#include "core/hardware/VNA.h"
+#include "core/log/Logging.h"
+#include "core/rf/RFTools.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
+#include "gui/markers/Marker.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -76,18 +77,6 @@ protected:
         w->errorPresenter = [this](const QString &text) { errors << text; };
         w->endProcess = [] {};
         return w;
-    }
-
-    static bool waitFor(const std::function<bool()> &done, int ms = 15000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
     }
 
     static bool idle(Vantrel &w) {

@@ -3,14 +3,15 @@
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
+#include "Wait.h"
 
-#include "app/Logging.h"
-#include "app/Vantrel.h"
-#include "hardware/SerialPort.h"
-#include "markers/Inputs.h"
-#include "rf/RFTools.h"
-#include "sweep/SweepWorker.h"
-#include "touchstone/Touchstone.h"
+#include "core/hardware/SerialPort.h"
+#include "core/log/Logging.h"
+#include "core/rf/RFTools.h"
+#include "core/sweep/SweepWorker.h"
+#include "core/touchstone/Touchstone.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -41,19 +42,6 @@ protected:
         w->errorPresenter = [this](const QString &text) { errors << text; };
         w->endProcess = [this] { ++processEnds; };
         return w;
-    }
-
-    // Runs the event loop until `done` holds; false after `ms` milliseconds.
-    static bool waitFor(const std::function<bool()> &done, int ms = 10000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
     }
 
     static size_t points(Vantrel &w) {

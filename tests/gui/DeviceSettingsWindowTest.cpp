@@ -3,15 +3,16 @@
 #include "LogCapture.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
+#include "Wait.h"
 
-#include "app/DeviceQuery.h"
-#include "app/Vantrel.h"
-#include "hardware/VNA.h"
-#include "sweep/SweepWorker.h"
-#include "windows/AboutWindow.h"
-#include "windows/DeviceSettingsWindow.h"
-#include "windows/ScreenFit.h"
-#include "windows/ScreenshotWindow.h"
+#include "core/hardware/VNA.h"
+#include "core/link/DeviceQuery.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/Vantrel.h"
+#include "gui/windows/AboutWindow.h"
+#include "gui/windows/DeviceSettingsWindow.h"
+#include "gui/windows/ScreenFit.h"
+#include "gui/windows/ScreenshotWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,18 +33,6 @@
 #include <memory>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 QStringList items(const QListWidget *list) {
     QStringList out;

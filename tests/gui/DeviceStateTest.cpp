@@ -7,14 +7,14 @@
 #include "MainWindowDriver.h"
 #include "QtPrinters.h"
 
-#include "app/AutoReconnect.h"
-#include "app/DeviceQuery.h"
-#include "app/Logging.h"
-#include "markers/Inputs.h"
-#include "markers/Marker.h"
-#include "sweep/SweepWorker.h"
-#include "windows/DeviceSettingsWindow.h"
-#include "windows/ScreenshotWindow.h"
+#include "core/link/DeviceQuery.h"
+#include "core/log/Logging.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/AutoReconnect.h"
+#include "gui/markers/Inputs.h"
+#include "gui/markers/Marker.h"
+#include "gui/windows/DeviceSettingsWindow.h"
+#include "gui/windows/ScreenshotWindow.h"
 
 #include <QDateTime>
 #include <QLabel>

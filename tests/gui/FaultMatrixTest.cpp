@@ -11,13 +11,13 @@
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
-#include "app/DeviceQuery.h"
-#include "app/Logging.h"
-#include "hardware/NanoVNA.h"
-#include "hardware/VNA.h"
-#include "markers/Inputs.h"
-#include "windows/DeviceSettingsWindow.h"
-#include "windows/ScreenshotWindow.h"
+#include "core/hardware/NanoVNA.h"
+#include "core/hardware/VNA.h"
+#include "core/link/DeviceQuery.h"
+#include "core/log/Logging.h"
+#include "gui/markers/Inputs.h"
+#include "gui/windows/DeviceSettingsWindow.h"
+#include "gui/windows/ScreenshotWindow.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -216,13 +216,13 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
     DatapointList before;
     if (!atConnection) {
         connectTo(h, sim->portPath());
-        ASSERT_TRUE(CalibrationHarness::waitFor([&] { return idle(h) && !h.data().empty(); }));
+        ASSERT_TRUE(waitFor([&] { return idle(h) && !h.data().empty(); }));
         ASSERT_TRUE(h.errors.isEmpty()) << h.errors.join('\n').toStdString();
         before = h.data();
         ASSERT_EQ(before.size(), 101u);
         ASSERT_EQ(w.exportS1PTo(saved), QString());
         device->updateFields();
-        ASSERT_TRUE(CalibrationHarness::waitFor([&] { return !w.deviceQuery->isBusy(); }));
+        ASSERT_TRUE(waitFor([&] { return !w.deviceQuery->isBusy(); }));
         ASSERT_TRUE(device->btnCaptureScreenshot->isEnabled());
     }
     const QByteArray savedBytes = fileBytes(saved);
@@ -237,7 +237,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
     switch (cell.moment) {
     case Moment::Connecting:
         connectTo(h, sim->portPath());
-        EXPECT_TRUE(CalibrationHarness::waitFor([&] { return !w.connection->isBusy() && idle(h); },
+        EXPECT_TRUE(waitFor([&] { return !w.connection->isBusy() && idle(h); },
                                                 kStepBoundMs));
         break;
     case Moment::FirstPass:
@@ -246,34 +246,34 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
             w.state.worker->setAveraging(true, QStringLiteral("3"), QStringLiteral("0"));
         inject();
         w.btnSweep->click();
-        EXPECT_TRUE(CalibrationHarness::waitFor([&] { return idle(h); }, kStepBoundMs));
+        EXPECT_TRUE(waitFor([&] { return idle(h); }, kStepBoundMs));
         break;
     case Moment::Continuous: {
         w.state.worker->setContinuousSweep(true);
         w.btnSweep->click();
         // The first pass, then continuous ones under way.
-        ASSERT_TRUE(CalibrationHarness::waitFor([&] { return updates >= 3; }));
+        ASSERT_TRUE(waitFor([&] { return updates >= 3; }));
         inject();
         const int seen = updates;
         // A failure ends the sweep; a harmless fault lets the passes go on.
         const bool mayGoOn = want == Outcome::Neutral || want == Outcome::Either;
-        CalibrationHarness::waitFor([&] { return idle(h) || (mayGoOn && updates >= seen + 3); },
+        waitFor([&] { return idle(h) || (mayGoOn && updates >= seen + 3); },
                                     kStepBoundMs);
         w.btnStopSweep->click();
-        EXPECT_TRUE(CalibrationHarness::waitFor([&] { return idle(h); }, kStepBoundMs));
+        EXPECT_TRUE(waitFor([&] { return idle(h); }, kStepBoundMs));
         break;
     }
     case Moment::Screenshot:
         inject();
         device->btnCaptureScreenshot->click();
-        EXPECT_TRUE(CalibrationHarness::waitFor([&] { return !w.deviceQuery->isBusy(); },
+        EXPECT_TRUE(waitFor([&] { return !w.deviceQuery->isBusy(); },
                                                 kStepBoundMs));
         screenShown = device->screenshotWindow->isVisible();
         break;
     case Moment::Refresh:
         inject();
         device->btnRefresh->click();
-        EXPECT_TRUE(CalibrationHarness::waitFor([&] { return !w.deviceQuery->isBusy(); },
+        EXPECT_TRUE(waitFor([&] { return !w.deviceQuery->isBusy(); },
                                                 kStepBoundMs));
         break;
     case Moment::Assistant:
@@ -285,7 +285,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         // The step after the faulty sweep: the user stops there.
         h.answers["Calibrate open"] = [] { return int(QMessageBox::Cancel); };
         h.cal->btn_automatic->click();
-        EXPECT_TRUE(CalibrationHarness::waitFor([&] { return h.cal->nextStep == -1 && idle(h); },
+        EXPECT_TRUE(waitFor([&] { return h.cal->nextStep == -1 && idle(h); },
                                                 kStepBoundMs));
         EXPECT_TRUE(h.cal->btn_automatic->isEnabled());
         EXPECT_EQ(h.titles().last(), "Calibrate open");
@@ -384,7 +384,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
     w.state.worker->setContinuousSweep(false);
     if (w.state.serial.isOpen())
         w.btnSerialToggle->click();
-    ASSERT_TRUE(CalibrationHarness::waitFor([&] { return idle(h) && !w.state.serial.isOpen(); }));
+    ASSERT_TRUE(waitFor([&] { return idle(h) && !w.state.serial.isOpen(); }));
     if (fault.off) {
         ASSERT_TRUE(sim->running());
         ASSERT_TRUE(sim->control(QString::fromLatin1(fault.off)));
@@ -396,7 +396,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
     h.data(); // (any data shown stays until the new sweep replaces it)
     const int updatesBefore = updates;
     connectTo(h, sim->portPath());
-    ASSERT_TRUE(CalibrationHarness::waitFor([&] { return idle(h) && updates > updatesBefore; }))
+    ASSERT_TRUE(waitFor([&] { return idle(h) && updates > updatesBefore; }))
         << h.errors.join('\n').toStdString();
     EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join('\n').toStdString();
     EXPECT_TRUE(w.state.serial.isOpen());
@@ -404,7 +404,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
     const int updatesAfterConnect = updates;
     w.btnSweep->click();
     ASSERT_TRUE(
-        CalibrationHarness::waitFor([&] { return idle(h) && updates > updatesAfterConnect; }));
+        waitFor([&] { return idle(h) && updates > updatesAfterConnect; }));
     EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join('\n').toStdString();
     const DatapointList fresh = h.data();
     ASSERT_EQ(fresh.size(), 101u);

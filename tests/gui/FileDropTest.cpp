@@ -2,9 +2,9 @@
 // loaded as the sweep; anything else dropped is refused at the door and changes nothing.
 #include "GuiTestApp.h"
 
-#include "app/Vantrel.h"
-#include "charts/LogMagChart.h"
-#include "touchstone/TouchstoneWriter.h"
+#include "core/touchstone/TouchstoneWriter.h"
+#include "gui/app/Vantrel.h"
+#include "gui/charts/LogMagChart.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

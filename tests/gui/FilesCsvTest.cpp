@@ -3,8 +3,8 @@
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 
-#include "app/FilesWindow.h"
-#include "app/Vantrel.h"
+#include "gui/app/FilesWindow.h"
+#include "gui/app/Vantrel.h"
 
 #include <QFile>
 #include <QTemporaryDir>

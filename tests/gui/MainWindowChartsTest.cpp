@@ -2,15 +2,15 @@
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 
-#include "analysis/TDRChart.h"
-#include "app/Vantrel.h"
-#include "charts/ChartCatalog.h"
-#include "charts/CombinedLogMagChart.h"
-#include "charts/LogMagChart.h"
-#include "charts/MagnitudeChart.h"
-#include "charts/PolarChart.h"
-#include "charts/SmithChart.h"
-#include "markers/Marker.h"
+#include "gui/analysis/TDRChart.h"
+#include "gui/app/Vantrel.h"
+#include "gui/charts/ChartCatalog.h"
+#include "gui/charts/CombinedLogMagChart.h"
+#include "gui/charts/LogMagChart.h"
+#include "gui/charts/MagnitudeChart.h"
+#include "gui/charts/PolarChart.h"
+#include "gui/charts/SmithChart.h"
+#include "gui/markers/Marker.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -4,11 +4,11 @@
 #include "QtPrinters.h"
 #include "Sanitizers.h"
 
-#include "app/ChartAreaHint.h"
-#include "app/Vantrel.h"
-#include "markers/Inputs.h"
-#include "markers/Marker.h"
-#include "touchstone/TouchstoneWriter.h"
+#include "core/touchstone/TouchstoneWriter.h"
+#include "gui/app/ChartAreaHint.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
+#include "gui/markers/Marker.h"
 
 #include <QComboBox>
 #include <QFile>

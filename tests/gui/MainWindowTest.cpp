@@ -1,15 +1,15 @@
 #include "GuiTestApp.h"
-#include "QtPrinters.h"
 #include "LogCapture.h"
+#include "QtPrinters.h"
 
-#include "app/Vantrel.h"
-#include "markers/Inputs.h"
-#include "markers/Marker.h"
-#include "rf/RFTools.h"
-#include "sweep/SweepWorker.h"
-#include "windows/ScreenFit.h"
-#include "windows/SweepSettingsWindow.h"
-#include "touchstone/TouchstoneWriter.h"
+#include "core/rf/RFTools.h"
+#include "core/sweep/SweepWorker.h"
+#include "core/touchstone/TouchstoneWriter.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
+#include "gui/markers/Marker.h"
+#include "gui/windows/ScreenFit.h"
+#include "gui/windows/SweepSettingsWindow.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -3,13 +3,13 @@
 // also saved as pictures there (run under xvfb-run to look at them).
 #include "GuiTestApp.h"
 
-#include "app/Vantrel.h"
-#include "markers/Marker.h"
-#include "markers/MarkerSettingsWindow.h"
-#include "rf/RFTools.h"
-#include "windows/BandsWindow.h"
-#include "windows/DisplaySettingsWindow.h"
-#include "windows/SweepSettingsWindow.h"
+#include "core/rf/RFTools.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Marker.h"
+#include "gui/markers/MarkerSettingsWindow.h"
+#include "gui/windows/BandsWindow.h"
+#include "gui/windows/DisplaySettingsWindow.h"
+#include "gui/windows/SweepSettingsWindow.h"
 
 #include <QDir>
 #include <QFrame>

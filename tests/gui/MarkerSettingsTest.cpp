@@ -2,11 +2,11 @@
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 
-#include "app/Vantrel.h"
-#include "markers/Marker.h"
-#include "markers/MarkerSettingsWindow.h"
-#include "rf/Formatting.h"
-#include "windows/DisplaySettingsWindow.h"
+#include "core/rf/Formatting.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Marker.h"
+#include "gui/markers/MarkerSettingsWindow.h"
+#include "gui/windows/DisplaySettingsWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

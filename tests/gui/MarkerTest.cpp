@@ -1,9 +1,9 @@
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 
-#include "app/Summary.h"
-#include "markers/Marker.h"
-#include "rf/Formatting.h"
+#include "core/app/Summary.h"
+#include "core/rf/Formatting.h"
+#include "gui/markers/Marker.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

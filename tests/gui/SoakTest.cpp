@@ -5,14 +5,15 @@
 // over a quarter of an hour); VANTREL_SOAK_SWEEPS and VANTREL_SOAK_SECONDS shorten it.
 #include "GuiTestApp.h"
 #include "SimProcess.h"
+#include "Wait.h"
 
-#include "analysis/AnalysisWindow.h"
-#include "app/ConnectionAttempt.h"
-#include "app/Logging.h"
-#include "app/Vantrel.h"
-#include "charts/Chart.h"
-#include "markers/Marker.h"
-#include "windows/SweepSettingsWindow.h"
+#include "core/link/ConnectionAttempt.h"
+#include "core/log/Logging.h"
+#include "gui/analysis/AnalysisWindow.h"
+#include "gui/app/Vantrel.h"
+#include "gui/charts/Chart.h"
+#include "gui/markers/Marker.h"
+#include "gui/windows/SweepSettingsWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,18 +57,6 @@ int envInt(const char *name, int fallback) {
     bool ok = false;
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok && value >= 0 ? value : fallback;
-}
-
-bool waitFor(const std::function<bool()> &done, qint64 ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 bool idle(Vantrel &w) {

@@ -5,12 +5,12 @@
 #include "MainWindowDriver.h"
 #include "QtPrinters.h"
 
-#include "app/Vantrel.h"
-#include "hardware/VNA.h"
-#include "markers/Inputs.h"
-#include "sweep/SweepWorker.h"
-#include "windows/DeviceSettingsWindow.h"
-#include "windows/SweepSettingsWindow.h"
+#include "core/hardware/VNA.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
+#include "gui/windows/DeviceSettingsWindow.h"
+#include "gui/windows/SweepSettingsWindow.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,14 +1,14 @@
 // The sweep settings window drives the sweep worker: averaged and continuous sweeps of the main
 // window against vantrel-sim, seen in the simulator's command log.
 #include "GuiTestApp.h"
-#include "QtPrinters.h"
 #include "MainWindowDriver.h"
+#include "QtPrinters.h"
 #include "SimProcess.h"
 
-#include "app/ConnectionAttempt.h"
-#include "app/Vantrel.h"
-#include "markers/Inputs.h"
-#include "windows/SweepSettingsWindow.h"
+#include "core/link/ConnectionAttempt.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
+#include "gui/windows/SweepSettingsWindow.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

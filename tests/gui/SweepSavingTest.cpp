@@ -1,19 +1,19 @@
 // "Save every sweep": each whole pass of the main window's sweep written into a folder against
 // vantrel-sim, never over another file; a failing write stops the saving, not the sweep.
-#include "GuiTestApp.h"
 #include "DatapointAsserts.h"
-#include "QtPrinters.h"
+#include "GuiTestApp.h"
 #include "MainWindowDriver.h"
+#include "QtPrinters.h"
 #include "SimProcess.h"
 
-#include "app/ConnectionAttempt.h"
-#include "app/SweepSaving.h"
-#include "app/Vantrel.h"
-#include "files/SweepArchive.h"
-#include "sweep/SweepWorker.h"
-#include "touchstone/Touchstone.h"
-#include "markers/Inputs.h"
-#include "windows/SweepSettingsWindow.h"
+#include "core/app/SweepArchive.h"
+#include "core/link/ConnectionAttempt.h"
+#include "core/sweep/SweepWorker.h"
+#include "core/touchstone/Touchstone.h"
+#include "gui/app/SweepSaving.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
+#include "gui/windows/SweepSettingsWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

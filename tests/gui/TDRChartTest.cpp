@@ -3,9 +3,9 @@
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 
-#include "analysis/TDRChart.h"
-#include "analysis/TDRWindow.h"
-#include "app/Vantrel.h"
+#include "gui/analysis/TDRChart.h"
+#include "gui/analysis/TDRWindow.h"
+#include "gui/app/Vantrel.h"
 
 #include <QAction>
 #include <QImage>

@@ -4,11 +4,12 @@
 #include "LogCapture.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
+#include "Wait.h"
 
-#include "analysis/TDRWindow.h"
-#include "app/Vantrel.h"
-#include "markers/Inputs.h"
-#include "rf/Decimal.h"
+#include "core/rf/Decimal.h"
+#include "gui/analysis/TDRWindow.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -62,18 +63,6 @@ protected:
         field->selectAll();
         QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, text);
         QApplication::sendEvent(field, &key);
-    }
-
-    static bool waitFor(const std::function<bool()> &done, int ms = 20000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
     }
 
     TDRWindow *tdr = nullptr;

@@ -7,11 +7,11 @@
 #include "QtPrinters.h"
 #include "SimProcess.h"
 
-#include "app/Vantrel.h"
-#include "markers/Inputs.h"
-#include "hardware/VNA.h"
-#include "windows/DeviceSettingsWindow.h"
-#include "windows/SweepSettingsWindow.h"
+#include "core/hardware/VNA.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
+#include "gui/windows/DeviceSettingsWindow.h"
+#include "gui/windows/SweepSettingsWindow.h"
 
 #include <QLabel>
 #include <QLineEdit>

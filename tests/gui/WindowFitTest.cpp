@@ -3,17 +3,17 @@
 // under xvfb-run with QT_QPA_PLATFORM=xcb to look at them).
 #include "GuiTestApp.h"
 
-#include "app/Vantrel.h"
-#include "charts/Chart.h"
-#include "charts/LogMagChart.h"
-#include "markers/Inputs.h"
-#include "markers/MarkerSettingsWindow.h"
-#include "rf/RFTools.h"
-#include "windows/BandsWindow.h"
-#include "windows/DisplaySettingsWindow.h"
-#include "windows/ScreenFit.h"
-#include "windows/ScreenshotWindow.h"
-#include "windows/SweepSettingsWindow.h"
+#include "core/rf/RFTools.h"
+#include "gui/app/Vantrel.h"
+#include "gui/charts/Chart.h"
+#include "gui/charts/LogMagChart.h"
+#include "gui/markers/Inputs.h"
+#include "gui/markers/MarkerSettingsWindow.h"
+#include "gui/windows/BandsWindow.h"
+#include "gui/windows/DisplaySettingsWindow.h"
+#include "gui/windows/ScreenFit.h"
+#include "gui/windows/ScreenshotWindow.h"
+#include "gui/windows/SweepSettingsWindow.h"
 
 #include <QCheckBox>
 #include <QDir>

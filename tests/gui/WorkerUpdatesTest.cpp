@@ -2,9 +2,9 @@
 // up, and a backlog (updates queued while the GUI thread was busy) shown without replaying it.
 #include "GuiTestApp.h"
 
-#include "app/Vantrel.h"
-#include "app/WorkerUpdates.h"
-#include "sweep/SweepWorker.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/Vantrel.h"
+#include "gui/app/WorkerUpdates.h"
 
 #include <QCoreApplication>
 

@@ -5,10 +5,11 @@
 // answered by title, and screenshots when VANTREL_SCREENSHOT_DIR names a folder.
 
 #include "GuiTestApp.h"
+#include "Wait.h"
 
-#include "app/Vantrel.h"
-#include "calibration/CalibrationWindow.h"
-#include "sweep/SweepWorker.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/Vantrel.h"
+#include "gui/calibration/CalibrationWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -131,19 +132,6 @@ public:
         for (const ShownBox &b : boxes)
             out << b.title;
         return out;
-    }
-
-    // Runs the event loop until `done` holds; false after `ms` milliseconds.
-    static bool waitFor(const std::function<bool()> &done, int ms = 20000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(2);
-        }
-        return true;
     }
 
     DatapointList data() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Logging.h"
+#include "core/log/Logging.h"
 
 #include <QStringList>
 

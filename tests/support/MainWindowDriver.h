@@ -3,9 +3,10 @@
 // Driving the main window against vantrel-sim in GUI tests (header only: the core tests need no
 // QtWidgets).
 #include "SimProcess.h"
+#include "Wait.h"
 
-#include "app/ConnectionAttempt.h"
-#include "app/Vantrel.h"
+#include "core/link/ConnectionAttempt.h"
+#include "gui/app/Vantrel.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -16,19 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
-// Runs the event loop until `done` holds; false after `ms` without it.
-inline bool waitFor(const std::function<bool()> &done, int ms = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // No sweep running and none queued.
 inline bool sweepIdle(Vantrel &w) {

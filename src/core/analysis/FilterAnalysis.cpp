@@ -1,8 +1,8 @@
-#include "analysis/FilterAnalysis.h"
+#include "core/analysis/FilterAnalysis.h"
 
-#include "app/Logging.h"
-#include "rf/Decimal.h"
-#include "rf/RFTools.h"
+#include "core/log/Logging.h"
+#include "core/rf/Decimal.h"
+#include "core/rf/RFTools.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "analysis/PeakSearch.h"
+#include "core/analysis/PeakSearch.h"
 
-#include "analysis/FilterAnalysis.h"
-#include "rf/RFTools.h"
+#include "core/analysis/FilterAnalysis.h"
+#include "core/rf/RFTools.h"
 
 #include <cmath>
 #include <vector>

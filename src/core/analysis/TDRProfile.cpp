@@ -1,6 +1,6 @@
-#include "analysis/TDRProfile.h"
+#include "core/analysis/TDRProfile.h"
 
-#include "rf/Decimal.h"
+#include "core/rf/Decimal.h"
 
 #include <fftw3.h>
 

@@ -1,4 +1,4 @@
-#include "analysis/TDRScale.h"
+#include "core/analysis/TDRScale.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "analysis/VswrSections.h"
+#include "core/analysis/VswrSections.h"
 
-#include "analysis/FilterAnalysis.h"
-#include "rf/RFTools.h"
+#include "core/analysis/FilterAnalysis.h"
+#include "core/rf/RFTools.h"
 
 #include <algorithm>
 #include <cmath>

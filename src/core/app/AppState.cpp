@@ -1,106 +1,11 @@
-#include "app/AppState.h"
+#include "core/app/AppState.h"
 
-#include "sweep/SweepWorker.h"
+#include "core/sweep/SweepWorker.h"
 
-#include <QDateTime>
-
-#include <algorithm>
-
-AppState::AppState() { worker = std::make_unique<SweepWorker>(*this); }
+AppState::AppState() { worker = std::make_unique<SweepWorker>(*this, *this, calibration); }
 
 AppState::~AppState() {
     if (worker)
         worker->stopped = true;
     threadpool.waitForDone();
-}
-
-QString AppState::sweepSource() const {
-    std::lock_guard<std::mutex> lock(textLock_);
-    return sweepSource_;
-}
-
-void AppState::setSweepSource(const QString &source) {
-    std::lock_guard<std::mutex> lock(textLock_);
-    sweepSource_ = source;
-}
-
-QString AppState::sweepTitle() const {
-    std::lock_guard<std::mutex> lock(textLock_);
-    return sweepTitle_;
-}
-
-void AppState::setSweepTitle(const QString &title) {
-    std::lock_guard<std::mutex> lock(textLock_);
-    sweepTitle_ = title;
-}
-
-void AppState::saveData(const DatapointList &s11, const DatapointList &s21,
-                        const QString &source) {
-    // Copied before the lock: when memory runs out the data held stays whole.
-    DatapointList copy11 = s11, copy21 = s21;
-    const bool sameSource = !source.isEmpty() && source == sweepSource();
-    {
-        std::lock_guard<std::mutex> lock(dataLock);
-        data.swap(copy11);
-        data21.swap(copy21);
-        sweepOwned_ = false;
-        if (!sameSource)
-            ++dataGeneration_;
-    }
-    stampSource(source);
-}
-
-void AppState::saveSweep(const DatapointList &s11, const DatapointList &s21) {
-    {
-        std::lock_guard<std::mutex> lock(dataLock);
-        data = s11;
-        data21 = s21;
-        sweepOwned_ = true;
-        ++dataGeneration_;
-    }
-    stampSource({});
-}
-
-bool AppState::appendSweepData(bool first, const DatapointList &s11, const DatapointList &s21) {
-    {
-        std::lock_guard<std::mutex> lock(dataLock);
-        if (first) {
-            data = s11;
-            data21 = s21;
-            sweepOwned_ = true;
-            ++dataGeneration_;
-        } else {
-            if (!sweepOwned_)
-                return false;
-            data.insert(data.end(), s11.begin(), s11.end());
-            data21.insert(data21.end(), s21.begin(), s21.end());
-        }
-    }
-    stampSource({});
-    return true;
-}
-
-bool AppState::updateSweepData(size_t offset, const DatapointList &s11,
-                               const DatapointList &s21) {
-    {
-        std::lock_guard<std::mutex> lock(dataLock);
-        if (!sweepOwned_ || offset + s11.size() > data.size() ||
-            offset + s21.size() > data21.size())
-            return false;
-        std::copy(s11.begin(), s11.end(), data.begin() + long(offset));
-        std::copy(s21.begin(), s21.end(), data21.begin() + long(offset));
-    }
-    stampSource({});
-    return true;
-}
-
-void AppState::stampSource(const QString &source) {
-    if (!source.isEmpty()) {
-        setSweepSource(source);
-        return;
-    }
-    const QString stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    const QString title = sweepTitle();
-    setSweepSource(title.isEmpty() ? stamp : title + QLatin1Char(' ') + stamp);
 }

@@ -1,7 +1,7 @@
-#include "app/Summary.h"
+#include "core/app/Summary.h"
 
-#include "rf/Decimal.h"
-#include "rf/RFTools.h"
+#include "core/rf/Decimal.h"
+#include "core/rf/RFTools.h"
 
 #include <cmath>
 

@@ -5,11 +5,11 @@
 // Transmission uses a response-and-isolation model, S21 = (m - e30) / e10e32, whose match
 // factor assumes the port-2 match equals e11.
 
-#include "calibration/Calibration.h"
+#include "core/calibration/Calibration.h"
 
-#include "app/Logging.h"
-#include "calibration/CalibrationFile.h"
-#include "calibration/NearestPoint.h"
+#include "core/calibration/CalibrationFile.h"
+#include "core/calibration/NearestPoint.h"
+#include "core/log/Logging.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "calibration/CalibrationLoadReport.h"
-#include "rf/Datapoint.h"
+#include "core/calibration/CalibrationLoadReport.h"
+#include "core/rf/Datapoint.h"
 
 #include <QString>
 #include <QStringList>

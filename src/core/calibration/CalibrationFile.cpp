@@ -1,11 +1,11 @@
-#include "calibration/CalibrationFile.h"
+#include "core/calibration/CalibrationFile.h"
 
-#include "app/Logging.h"
-#include "calibration/Calibration.h"
-#include "files/AtomicFile.h"
-#include "files/BoundedLines.h"
-#include "files/InputFile.h"
-#include "rf/Decimal.h"
+#include "core/calibration/Calibration.h"
+#include "core/files/AtomicFile.h"
+#include "core/files/BoundedLines.h"
+#include "core/files/InputFile.h"
+#include "core/log/Logging.h"
+#include "core/rf/Decimal.h"
 
 #include <QFile>
 #include <QFileInfo>

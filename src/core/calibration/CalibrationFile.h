@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calibration/CalibrationLoadReport.h"
+#include "core/calibration/CalibrationLoadReport.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "calibration/CalibrationFit.h"
+#include "core/calibration/CalibrationFit.h"
 
-#include "calibration/Calibration.h"
-#include "rf/Formatting.h"
+#include "core/calibration/Calibration.h"
+#include "core/rf/Formatting.h"
 
 #include <algorithm>
 

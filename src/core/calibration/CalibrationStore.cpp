@@ -1,4 +1,4 @@
-#include "calibration/CalibrationStore.h"
+#include "core/calibration/CalibrationStore.h"
 
 CalibrationStore::CalibrationStore()
     : current_(std::make_shared<const Calibration>()) {}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calibration/Calibration.h"
+#include "core/calibration/Calibration.h"
 
 #include <memory>
 #include <mutex>

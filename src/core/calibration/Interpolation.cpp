@@ -1,4 +1,4 @@
-#include "calibration/Interpolation.h"
+#include "core/calibration/Interpolation.h"
 
 #include <algorithm>
 #include <cmath>

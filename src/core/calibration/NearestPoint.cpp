@@ -1,4 +1,4 @@
-#include "calibration/NearestPoint.h"
+#include "core/calibration/NearestPoint.h"
 
 #include <algorithm>
 

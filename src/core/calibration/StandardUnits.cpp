@@ -1,4 +1,4 @@
-#include "calibration/StandardUnits.h"
+#include "core/calibration/StandardUnits.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "files/AtomicFile.h"
+#include "core/files/AtomicFile.h"
 
-#include "files/InputFile.h"
+#include "core/files/InputFile.h"
 
 #include <QBuffer>
 #include <QDir>

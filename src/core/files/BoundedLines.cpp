@@ -1,4 +1,4 @@
-#include "files/BoundedLines.h"
+#include "core/files/BoundedLines.h"
 
 BoundedLines::BoundedLines(QStringList &lines, qint64 budgetBytes)
     : lines_(lines), budgetBytes_(budgetBytes) {

@@ -1,6 +1,6 @@
-#include "hardware/Hardware.h"
+#include "core/hardware/Hardware.h"
 
-#include "app/Logging.h"
+#include "core/log/Logging.h"
 
 #include <QSerialPortInfo>
 

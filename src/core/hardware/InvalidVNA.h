@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hardware/VNA.h"
+#include "core/hardware/VNA.h"
 
 // The null driver used while no analyser is connected: no port, no exchanges, neutral results.
 class InvalidVNA : public VNA {

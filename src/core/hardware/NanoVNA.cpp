@@ -1,9 +1,9 @@
-#include "hardware/NanoVNA.h"
+#include "core/hardware/NanoVNA.h"
 
-#include "app/AppState.h"
-#include "app/Logging.h"
-#include "hardware/ReplyText.h"
-#include "hardware/SerialPort.h"
+#include "core/hardware/ReplyText.h"
+#include "core/hardware/SerialLink.h"
+#include "core/hardware/SerialPort.h"
+#include "core/log/Logging.h"
 
 #include <mutex>
 #include <thread>
@@ -31,8 +31,8 @@ private:
 
 } // namespace
 
-NanoVNA::NanoVNA(AppState &app, SerialPort &serial)
-    : VNA(app, serial) {
+NanoVNA::NanoVNA(SerialLink &link)
+    : VNA(link) {
     name = QStringLiteral("NanoVNA");
     version = Version(readVersion());
     features.clear();
@@ -102,7 +102,7 @@ QImage NanoVNA::captureScreen(bool *damaged) {
     QString portName;
     bool junk = false;
     {
-        std::lock_guard<std::mutex> lock(app->serialLock);
+        std::lock_guard<std::mutex> lock(link->serialLock);
         portName = serial->name();
         try {
             drain(*serial);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hardware/VNA.h"
+#include "core/hardware/VNA.h"
 
 // Driver of the generic NanoVNA. At construction it reads the firmware version and the command
 // list, and picks how ranges are set: "scan" from firmware 0.2.0 on, "sweep" plus a 1 s settle
@@ -11,7 +11,7 @@ public:
     static constexpr int ScreenHeight = 240;
     static constexpr int ScreenBytes = ScreenWidth * ScreenHeight * 2;
 
-    NanoVNA(AppState &app, SerialPort &serial);
+    NanoVNA(SerialLink &link);
 
     bool useScan = false;
 

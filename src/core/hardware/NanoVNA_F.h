@@ -1,12 +1,12 @@
 #pragma once
 
-#include "hardware/NanoVNA.h"
+#include "core/hardware/NanoVNA.h"
 
 // The NanoVNA-F board: a NanoVNA under its own name.
 class NanoVNA_F : public NanoVNA {
 public:
-    NanoVNA_F(AppState &app, SerialPort &serial)
-        : NanoVNA(app, serial) {
+    NanoVNA_F(SerialLink &link)
+        : NanoVNA(link) {
         name = QStringLiteral("NanoVNA-F");
     }
 };

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "hardware/NanoVNA.h"
+#include "core/hardware/NanoVNA.h"
 
 // The NanoVNA-H board: a NanoVNA under its own name.
 class NanoVNA_H : public NanoVNA {
 public:
-    NanoVNA_H(AppState &app, SerialPort &serial)
-        : NanoVNA(app, serial) {
+    NanoVNA_H(SerialLink &link)
+        : NanoVNA(link) {
         name = QStringLiteral("NanoVNA-H");
     }
 };

@@ -1,10 +1,10 @@
-#include "hardware/NanoVNA_V2.h"
+#include "core/hardware/NanoVNA_V2.h"
 
-#include "app/AppState.h"
-#include "app/Logging.h"
-#include "hardware/SerialPort.h"
-#include "hardware/V2Protocol.h"
-#include "rf/Decimal.h"
+#include "core/hardware/SerialLink.h"
+#include "core/hardware/SerialPort.h"
+#include "core/hardware/V2Protocol.h"
+#include "core/log/Logging.h"
+#include "core/rf/Decimal.h"
 
 #include <algorithm>
 
@@ -44,14 +44,15 @@ QString valueLine(std::complex<double> v) {
 
 } // namespace
 
-NanoVNA_V2::NanoVNA_V2(AppState &app, SerialPort &serial)
-    : VNA(app, serial) {
+NanoVNA_V2::NanoVNA_V2(SerialLink &link)
+    : VNA(link) {
     name = QStringLiteral("NanoVNA-V2");
     readIdentity();
 }
 
-bool NanoVNA_V2::answersIndicate(AppState &app, SerialPort &serial) {
-    std::lock_guard<std::mutex> lock(app.serialLock);
+bool NanoVNA_V2::answersIndicate(SerialLink &link) {
+    std::lock_guard<std::mutex> lock(link.serialLock);
+    SerialPort &serial = link.serial;
     try {
         drainQuiet(serial);
         serial.write(QByteArray(v2::NopRun, v2::Nop) + v2::Indicate);
@@ -71,7 +72,7 @@ bool NanoVNA_V2::answersIndicate(AppState &app, SerialPort &serial) {
 
 QByteArray NanoVNA_V2::transact(const QByteArray &command, int answerBytes, double seconds,
                                 QString *error) {
-    std::lock_guard<std::mutex> lock(app->serialLock);
+    std::lock_guard<std::mutex> lock(link->serialLock);
     try {
         serial->takeBuffered();
         serial->write(command);
@@ -156,9 +157,9 @@ void NanoVNA_V2::writeSerial(const QString &command) {
 }
 
 void NanoVNA_V2::flushSerialBuffers() {
-    if (!app || !serial)
+    if (!link || !serial)
         return;
-    std::lock_guard<std::mutex> lock(app->serialLock);
+    std::lock_guard<std::mutex> lock(link->serialLock);
     try {
         serial->discardOutput();
         drainQuiet(*serial);
@@ -221,7 +222,7 @@ QStringList NanoVNA_V2::readValues(const QString &command) {
 bool NanoVNA_V2::measureOnce(int64_t startHz, int64_t stepHz, int points, Segment &out,
                              QString *error) {
     try {
-        std::lock_guard<std::mutex> lock(app->serialLock);
+        std::lock_guard<std::mutex> lock(link->serialLock);
         serial->takeBuffered();
         // Device-side repeats stay off: averaging is the program's own.
         serial->write(v2::writeRegister(v2::ValuesPerFrequency, 1, 2) +
@@ -278,7 +279,7 @@ void NanoVNA_V2::setSweep(int64_t startHz, int64_t stopHz) {
     Segment measured;
     measured.state = Measured::Failed;
     QString error;
-    if (!app || !serial || !serial->isOpen()) {
+    if (!link || !serial || !serial->isOpen()) {
         error = QStringLiteral("the port is not open");
     } else if (!measureOnce(startHz, stepHz, points, measured, &error)) {
         logger.warning(QStringLiteral("Damaged segment %1 to %2 (%3); reading it again")
@@ -288,7 +289,7 @@ void NanoVNA_V2::setSweep(int64_t startHz, int64_t stopHz) {
         error.clear();
         try {
             // The rest of a damaged or late answer must not be taken for the new one.
-            std::lock_guard<std::mutex> lock(app->serialLock);
+            std::lock_guard<std::mutex> lock(link->serialLock);
             drainQuiet(*serial);
         } catch (const SerialError &e) {
             error = QString::fromStdString(e.what());
@@ -314,7 +315,7 @@ void NanoVNA_V2::resetSweep(int64_t startHz, int64_t stopHz) {
         std::lock_guard<std::mutex> lock(segmentLock_);
         segment_ = Segment();
     }
-    if (!app || !serial || !serial->isOpen()) {
+    if (!link || !serial || !serial->isOpen()) {
         logger.warning(QStringLiteral("Writing without serial port being opened (sweep %1 %2)")
                            .arg(startHz)
                            .arg(stopHz));

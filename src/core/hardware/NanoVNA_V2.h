@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hardware/VNA.h"
+#include "core/hardware/VNA.h"
 
 #include <mutex>
 
@@ -19,10 +19,10 @@ public:
     // How long identification waits for the answer to the indication.
     static constexpr double IndicateWaitSeconds = 0.5;
 
-    NanoVNA_V2(AppState &app, SerialPort &serial);
+    NanoVNA_V2(SerialLink &link);
 
     // True when the device on the open port answers the indication as a V2-class device.
-    static bool answersIndicate(AppState &app, SerialPort &serial);
+    static bool answersIndicate(SerialLink &link);
 
     int variant = 0;
     int protocol = 0;

@@ -1,4 +1,4 @@
-#include "hardware/ReplyText.h"
+#include "core/hardware/ReplyText.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "hardware/SerialPort.h"
+#include "core/hardware/SerialPort.h"
 
-#include "hardware/PromptCounter.h"
+#include "core/hardware/PromptCounter.h"
 
 #include <cerrno>
 #include <cstring>

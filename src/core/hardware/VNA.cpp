@@ -1,14 +1,14 @@
-#include "hardware/VNA.h"
+#include "core/hardware/VNA.h"
 
-#include "app/AppState.h"
-#include "app/Logging.h"
-#include "hardware/NanoVNA.h"
-#include "hardware/NanoVNA_F.h"
-#include "hardware/NanoVNA_H.h"
-#include "hardware/NanoVNA_V2.h"
-#include "hardware/PromptCounter.h"
-#include "hardware/ReplyText.h"
-#include "hardware/SerialPort.h"
+#include "core/hardware/NanoVNA.h"
+#include "core/hardware/NanoVNA_F.h"
+#include "core/hardware/NanoVNA_H.h"
+#include "core/hardware/NanoVNA_V2.h"
+#include "core/hardware/PromptCounter.h"
+#include "core/hardware/ReplyText.h"
+#include "core/hardware/SerialLink.h"
+#include "core/hardware/SerialPort.h"
+#include "core/log/Logging.h"
 
 #include <algorithm>
 #include <mutex>
@@ -51,9 +51,9 @@ bool replyComplete(const QByteArray &received, int from, bool exact) {
 
 } // namespace
 
-VNA::VNA(AppState &app, SerialPort &serial)
-    : app(&app)
-    , serial(&serial) {}
+VNA::VNA(SerialLink &link)
+    : link(&link)
+    , serial(&link.serial) {}
 
 Clock::time_point VNA::exchangeDeadline() const {
     return Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -100,12 +100,12 @@ void VNA::drain(SerialPort &port) {
 
 VNA::Reply VNA::exchange(const QString &command, PromptEnd end) {
     Reply reply;
-    if (!app || !serial) {
+    if (!link || !serial) {
         reply.error = QStringLiteral("no serial port");
         reply.context = context(command, nullptr);
         return reply;
     }
-    std::lock_guard<std::mutex> lock(app->serialLock);
+    std::lock_guard<std::mutex> lock(link->serialLock);
     reply.context = context(command, serial);
     try {
         drain(*serial);
@@ -162,34 +162,34 @@ VNA::Reply VNA::exchange(const QString &command, PromptEnd end) {
     return reply;
 }
 
-std::shared_ptr<VNA> VNA::getVNA(AppState &app, SerialPort &serial) {
+std::shared_ptr<VNA> VNA::getVNA(SerialLink &link) {
     logger.info(QStringLiteral("Finding correct VNA type"));
     // The binary protocol's indication first: a text shell only prompts at it.
-    if (NanoVNA_V2::answersIndicate(app, serial)) {
+    if (NanoVNA_V2::answersIndicate(link)) {
         logger.info(QStringLiteral("Type: NanoVNA V2 (binary protocol)"));
-        return std::make_shared<NanoVNA_V2>(app, serial);
+        return std::make_shared<NanoVNA_V2>(link);
     }
     QString firmware;
     {
-        VNA probe(app, serial);
+        VNA probe(link);
         probe.flushSerialBuffers();
         firmware = probe.readFirmware();
     }
     const QString model = firmware_model(firmware);
     if (model == QLatin1String("NanoVNA-H")) {
         logger.info(QStringLiteral("Type: NanoVNA-H"));
-        return std::make_shared<NanoVNA_H>(app, serial);
+        return std::make_shared<NanoVNA_H>(link);
     }
     if (model == QLatin1String("NanoVNA-F")) {
         logger.info(QStringLiteral("Type: NanoVNA-F"));
-        return std::make_shared<NanoVNA_F>(app, serial);
+        return std::make_shared<NanoVNA_F>(link);
     }
     if (model == QLatin1String("NanoVNA")) {
         logger.info(QStringLiteral("Type: Generic NanoVNA"));
-        return std::make_shared<NanoVNA>(app, serial);
+        return std::make_shared<NanoVNA>(link);
     }
     logger.warning(QStringLiteral("Did not recognize NanoVNA type from firmware."));
-    return std::make_shared<NanoVNA>(app, serial);
+    return std::make_shared<NanoVNA>(link);
 }
 
 QStringList VNA::readFeatures() {
@@ -231,9 +231,9 @@ QImage VNA::captureScreen(bool *damaged) {
 }
 
 void VNA::flushSerialBuffers() {
-    if (!app || !serial)
+    if (!link || !serial)
         return;
-    std::lock_guard<std::mutex> lock(app->serialLock);
+    std::lock_guard<std::mutex> lock(link->serialLock);
     try {
         serial->write(QByteArrayLiteral("\r\n\r\n"));
         pause(0.1);
@@ -290,11 +290,11 @@ QStringList VNA::readValues(const QString &command) {
 }
 
 void VNA::writeSerial(const QString &command) {
-    if (!app || !serial || !serial->isOpen()) {
+    if (!link || !serial || !serial->isOpen()) {
         logger.warning(QStringLiteral("Writing without serial port being opened (%1)").arg(command));
         return;
     }
-    std::lock_guard<std::mutex> lock(app->serialLock);
+    std::lock_guard<std::mutex> lock(link->serialLock);
     try {
         if (firstNonAscii(command.toUtf8()) >= 0)
             throw SerialError("the command is not ASCII text");
@@ -318,9 +318,9 @@ bool VNA::setSegmentPoints(int points) {
 }
 
 QString VNA::takeRangeReplies() {
-    if (!app)
+    if (!link)
         return {};
-    std::lock_guard<std::mutex> lock(app->serialLock);
+    std::lock_guard<std::mutex> lock(link->serialLock);
     const QString text = QString::fromLatin1(rangeReplies_);
     rangeReplies_.clear();
     return text;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hardware/Version.h"
+#include "core/hardware/Version.h"
 
 #include <QImage>
 #include <QString>
@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <memory>
 
-class AppState;
 class SerialPort;
+struct SerialLink;
 
 // Base of the analyser drivers: the command exchange over the analyser's text shell. Every
 // exchange holds the app's serialLock from its first byte to its last, so the GUI thread and
@@ -30,19 +30,19 @@ public:
     // The longest the flush before identifying an analyser waits for the line to fall quiet.
     static constexpr double FlushQuietSeconds = 2.0;
 
-    VNA(AppState &app, SerialPort &serial);
+    VNA(SerialLink &link);
     virtual ~VNA() = default;
     VNA(const VNA &) = delete;
     VNA &operator=(const VNA &) = delete;
 
     // Asks the freshly opened analyser who it is and builds the matching driver.
-    static std::shared_ptr<VNA> getVNA(AppState &app, SerialPort &serial);
+    static std::shared_ptr<VNA> getVNA(SerialLink &link);
 
     QString name = QStringLiteral("VNA");
     // Written by the device settings (GUI thread), read by the sweep worker.
     std::atomic<bool> validateInput{true};
     QStringList features;
-    AppState *app = nullptr;
+    SerialLink *link = nullptr;
     SerialPort *serial = nullptr;
     Version version{QStringLiteral("0.0.0")};
 

@@ -1,6 +1,6 @@
-#include "hardware/Version.h"
+#include "core/hardware/Version.h"
 
-#include "app/Logging.h"
+#include "core/log/Logging.h"
 
 #include <climits>
 

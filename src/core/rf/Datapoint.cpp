@@ -1,6 +1,6 @@
-#include "rf/Datapoint.h"
+#include "core/rf/Datapoint.h"
 
-#include "rf/RFTools.h"
+#include "core/rf/RFTools.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "rf/Decimal.h"
+#include "core/rf/Decimal.h"
 
 #include <algorithm>
 #include <charconv>

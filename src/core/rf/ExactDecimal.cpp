@@ -1,4 +1,4 @@
-#include "rf/ExactDecimal.h"
+#include "core/rf/ExactDecimal.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "rf/Formatting.h"
+#include "core/rf/Formatting.h"
 
-#include "rf/Decimal.h"
+#include "core/rf/Decimal.h"
 
 #include <charconv>
 #include <cmath>

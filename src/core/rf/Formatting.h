@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rf/SITools.h"
+#include "core/rf/SITools.h"
 
 #include <QString>
 

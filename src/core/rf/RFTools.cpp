@@ -1,4 +1,4 @@
-#include "rf/RFTools.h"
+#include "core/rf/RFTools.h"
 
 #include <algorithm>
 #include <cmath>

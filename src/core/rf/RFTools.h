@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rf/Datapoint.h"
-#include "rf/SITools.h"
+#include "core/rf/Datapoint.h"
+#include "core/rf/SITools.h"
 
 #include <QString>
 

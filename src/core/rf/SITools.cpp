@@ -1,6 +1,6 @@
-#include "rf/SITools.h"
+#include "core/rf/SITools.h"
 
-#include "rf/ExactDecimal.h"
+#include "core/rf/ExactDecimal.h"
 
 #include <algorithm>
 #include <charconv>

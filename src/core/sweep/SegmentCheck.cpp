@@ -1,4 +1,4 @@
-#include "sweep/SegmentCheck.h"
+#include "core/sweep/SegmentCheck.h"
 
 #include <algorithm>
 #include <cstdlib>

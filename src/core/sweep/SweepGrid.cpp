@@ -1,4 +1,4 @@
-#include "sweep/SweepGrid.h"
+#include "core/sweep/SweepGrid.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "sweep/SweepLimits.h"
+#include "core/sweep/SweepLimits.h"
 
-#include "rf/RFTools.h"
+#include "core/rf/RFTools.h"
 
 #include <QRegularExpression>
 

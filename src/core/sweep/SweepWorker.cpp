@@ -1,16 +1,17 @@
-#include "sweep/SweepWorker.h"
+#include "core/sweep/SweepWorker.h"
 
-#include "app/AppState.h"
-#include "app/Logging.h"
-#include "calibration/CalibrationStore.h"
-#include "calibration/Interpolation.h"
-#include "hardware/ReplyText.h"
-#include "hardware/VNA.h"
-#include "rf/RFTools.h"
-#include "sweep/ReplyFields.h"
-#include "sweep/SegmentCheck.h"
-#include "sweep/SweepGrid.h"
-#include "sweep/SweepLimits.h"
+#include "core/calibration/CalibrationStore.h"
+#include "core/calibration/Interpolation.h"
+#include "core/hardware/ReplyText.h"
+#include "core/hardware/SerialLink.h"
+#include "core/hardware/VNA.h"
+#include "core/log/Logging.h"
+#include "core/rf/RFTools.h"
+#include "core/sweep/ReplyFields.h"
+#include "core/sweep/SegmentCheck.h"
+#include "core/sweep/SweepGrid.h"
+#include "core/sweep/SweepLimits.h"
+#include "core/sweep/SweepStore.h"
 
 #include <QThread>
 
@@ -54,7 +55,10 @@ QString outOfMemoryMessage() {
 
 } // namespace
 
-SweepWorker::SweepWorker(AppState &app) : app_(app) {
+SweepWorker::SweepWorker(SerialLink &link, SweepStore &store, CalibrationStore &calibration)
+    : link_(link)
+    , store_(store)
+    , calibration_(calibration) {
     logger.info(QStringLiteral("Initializing SweepWorker"));
     setAutoDelete(false);
 }
@@ -114,7 +118,7 @@ std::pair<DatapointList, DatapointList> SweepWorker::applyCalibration(DatapointL
             p = Calibration::correctDelay21(p, delay);
     }
     // One snapshot for the whole hand-over: never half of a recomputed calibration.
-    const std::shared_ptr<const Calibration> cal = app_.calibration.snapshot();
+    const std::shared_ptr<const Calibration> cal = calibration_.snapshot();
     if (!cal || !cal->isCalculated)
         return {std::move(s11), std::move(s21)};
     if (interpolateCalibration) {
@@ -174,7 +178,7 @@ void SweepWorker::run() {
         segmentText = segments_;
         vna = vna_;
     }
-    if (!vna || !app_.serial.isOpen()) {
+    if (!vna || !link_.serial.isOpen()) {
         logger.debug(QStringLiteral("Attempted to run without being connected to the NanoVNA"));
         running = false;
         return;
@@ -565,7 +569,7 @@ void SweepWorker::saveData(const std::vector<int64_t> &frequencies,
     auto corrected = applyCalibration(raw11, raw21);
     size_t total = 0;
     {
-        std::lock_guard<std::mutex> lock(app_.dataLock);
+        std::lock_guard<std::mutex> lock(store_.dataLock);
         if (first) {
             data11.clear();
             data21.clear();
@@ -581,7 +585,7 @@ void SweepWorker::saveData(const std::vector<int64_t> &frequencies,
     logger.debug(QStringLiteral("Saving data to application (%1 and %2 points)")
                      .arg(total)
                      .arg(total));
-    if (!app_.appendSweepData(first, corrected.first, corrected.second))
+    if (!store_.appendSweepData(first, corrected.first, corrected.second))
         handOverWhole();
     logger.debug(QStringLiteral("Sending \"updated\" signal"));
     Q_EMIT signals.updated();
@@ -590,11 +594,11 @@ void SweepWorker::saveData(const std::vector<int64_t> &frequencies,
 void SweepWorker::handOverWhole() {
     DatapointList s11, s21;
     {
-        std::lock_guard<std::mutex> lock(app_.dataLock);
+        std::lock_guard<std::mutex> lock(store_.dataLock);
         s11 = data11;
         s21 = data21;
     }
-    app_.saveSweep(s11, s21);
+    store_.saveSweep(s11, s21);
 }
 
 void SweepWorker::passDone() {
@@ -602,7 +606,7 @@ void SweepWorker::passDone() {
         return;
     DatapointList s11, s21;
     {
-        std::lock_guard<std::mutex> lock(app_.dataLock);
+        std::lock_guard<std::mutex> lock(store_.dataLock);
         s11 = data11;
         s21 = data21;
     }
@@ -616,7 +620,7 @@ void SweepWorker::updateData(const std::vector<Pair> &values11, const std::vecto
     DatapointList out11, out21;
     size_t total = 0;
     {
-        std::lock_guard<std::mutex> lock(app_.dataLock);
+        std::lock_guard<std::mutex> lock(store_.dataLock);
         DatapointList raw11, raw21;
         std::vector<size_t> index;
         for (size_t i = 0; i < values11.size() && i < values21.size(); ++i) {
@@ -646,7 +650,7 @@ void SweepWorker::updateData(const std::vector<Pair> &values11, const std::vecto
     logger.debug(QStringLiteral("Saving data to application (%1 and %2 points)")
                      .arg(total)
                      .arg(total));
-    if (!app_.updateSweepData(size_t(offset) * size_t(points), out11, out21))
+    if (!store_.updateSweepData(size_t(offset) * size_t(points), out11, out21))
         handOverWhole();
     logger.debug(QStringLiteral("Sending \"updated\" signal"));
     Q_EMIT signals.updated();

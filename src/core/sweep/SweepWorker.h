@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/LostDevice.h"
-#include "rf/Datapoint.h"
-#include "sweep/SweepGrid.h"
-#include "sweep/SweepLimits.h"
-#include "sweep/WorkerSignals.h"
+#include "core/hardware/LostDevice.h"
+#include "core/rf/Datapoint.h"
+#include "core/sweep/SweepGrid.h"
+#include "core/sweep/SweepLimits.h"
+#include "core/sweep/WorkerSignals.h"
 
 #include <QRunnable>
 #include <QString>
@@ -15,17 +15,19 @@
 #include <utility>
 #include <vector>
 
-class AppState;
 class Calibration;
+class CalibrationStore;
+class SweepStore;
 class VNA;
+struct SerialLink;
 
-
-// Sweeps a range in segments (101 points unless set otherwise) on a thread-pool thread, validating, retrying,
-// averaging and correcting, and hands the growing result to AppState::saveData. One object
-// runs every sweep (auto-deletion off).
+// Sweeps a range in segments (101 points unless set otherwise) on a thread-pool thread,
+// validating, retrying, averaging and correcting, and hands each new segment to the sweep
+// store. One object runs every sweep (auto-deletion off).
 class SweepWorker : public QRunnable {
 public:
-    explicit SweepWorker(AppState &app);
+    // The line is only looked at (is the port open?): every exchange goes through the driver.
+    SweepWorker(SerialLink &link, SweepStore &store, CalibrationStore &calibration);
     ~SweepWorker() override;
 
     void run() override;
@@ -118,7 +120,9 @@ private:
     void fail(const QString &message, bool fatal);
     void setError(const QString &message);
 
-    AppState &app_;
+    SerialLink &link_;
+    SweepStore &store_;
+    CalibrationStore &calibration_;
     mutable std::mutex stateLock_;
     std::shared_ptr<VNA> vna_;
     QString start_, stop_, segments_;

@@ -1,3 +1,3 @@
-#include "sweep/WorkerSignals.h"
+#include "core/sweep/WorkerSignals.h"
 
 WorkerSignals::WorkerSignals() { qRegisterMetaType<DatapointList>(); }

@@ -1,7 +1,7 @@
-#include "touchstone/CsvWriter.h"
+#include "core/touchstone/CsvWriter.h"
 
-#include "app/Logging.h"
-#include "files/AtomicFile.h"
+#include "core/files/AtomicFile.h"
+#include "core/log/Logging.h"
 
 #include <charconv>
 #include <cmath>

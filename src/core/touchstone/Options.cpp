@@ -1,8 +1,8 @@
-#include "touchstone/Options.h"
+#include "core/touchstone/Options.h"
 
-#include "files/InputFile.h"
-#include "rf/Decimal.h"
-#include "touchstone/NumberText.h"
+#include "core/files/InputFile.h"
+#include "core/rf/Decimal.h"
+#include "core/touchstone/NumberText.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "touchstone/Renormalise.h"
+#include "core/touchstone/Renormalise.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
-#include "touchstone/Touchstone.h"
+#include "core/touchstone/Touchstone.h"
 
-#include "app/Logging.h"
-#include "files/BoundedLines.h"
-#include "files/InputFile.h"
-#include "touchstone/NumberText.h"
-#include "touchstone/Renormalise.h"
+#include "core/files/BoundedLines.h"
+#include "core/files/InputFile.h"
+#include "core/log/Logging.h"
+#include "core/touchstone/NumberText.h"
+#include "core/touchstone/Renormalise.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rf/Datapoint.h"
-#include "touchstone/Options.h"
+#include "core/rf/Datapoint.h"
+#include "core/touchstone/Options.h"
 
 #include <QString>
 #include <QStringList>

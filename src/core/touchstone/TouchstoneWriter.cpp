@@ -1,8 +1,8 @@
-#include "touchstone/TouchstoneWriter.h"
+#include "core/touchstone/TouchstoneWriter.h"
 
-#include "app/Logging.h"
-#include "files/AtomicFile.h"
-#include "rf/Decimal.h"
+#include "core/files/AtomicFile.h"
+#include "core/log/Logging.h"
+#include "core/rf/Decimal.h"
 
 #include <QtGlobal>
 

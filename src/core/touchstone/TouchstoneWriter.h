@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rf/Datapoint.h"
+#include "core/rf/Datapoint.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "analysis/Analysis.h"
+#include "gui/analysis/Analysis.h"
 
-#include "analysis/FilterAnalysis.h"
-#include "app/Vantrel.h"
-#include "markers/Marker.h"
+#include "core/analysis/FilterAnalysis.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Marker.h"
 
 #include <mutex>
 

@@ -1,13 +1,13 @@
-#include "analysis/AnalysisWindow.h"
+#include "gui/analysis/AnalysisWindow.h"
 
-#include "analysis/BandPassAnalysis.h"
-#include "analysis/BandStopAnalysis.h"
-#include "analysis/HighPassAnalysis.h"
-#include "analysis/LowPassAnalysis.h"
-#include "analysis/SimplePeakSearchAnalysis.h"
-#include "analysis/VSWRAnalysis.h"
-#include "app/Logging.h"
-#include "app/Vantrel.h"
+#include "core/log/Logging.h"
+#include "gui/analysis/BandPassAnalysis.h"
+#include "gui/analysis/BandStopAnalysis.h"
+#include "gui/analysis/HighPassAnalysis.h"
+#include "gui/analysis/LowPassAnalysis.h"
+#include "gui/analysis/SimplePeakSearchAnalysis.h"
+#include "gui/analysis/VSWRAnalysis.h"
+#include "gui/app/Vantrel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/FilterAnalysisBase.h"
+#include "gui/analysis/FilterAnalysisBase.h"
 
 // Band-pass filter: pass band from marker 1, both edges, centre, bandwidths and Q.
 class BandPassAnalysis : public FilterAnalysisBase {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/FilterAnalysisBase.h"
+#include "gui/analysis/FilterAnalysisBase.h"
 
 // Band-stop filter: pass band at the sweep maximum, both edges of the stop band.
 class BandStopAnalysis : public FilterAnalysisBase {

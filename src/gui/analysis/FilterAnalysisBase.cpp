@@ -1,7 +1,7 @@
-#include "analysis/FilterAnalysisBase.h"
+#include "gui/analysis/FilterAnalysisBase.h"
 
-#include "app/Vantrel.h"
-#include "markers/Marker.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Marker.h"
 
 #include <QFormLayout>
 #include <QLabel>

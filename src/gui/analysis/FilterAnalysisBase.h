@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/Analysis.h"
-#include "analysis/FilterAnalysis.h"
+#include "core/analysis/FilterAnalysis.h"
+#include "gui/analysis/Analysis.h"
 
 class QFormLayout;
 class QLabel;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/FilterAnalysisBase.h"
+#include "gui/analysis/FilterAnalysisBase.h"
 
 // High-pass filter: pass band from marker 1, the lower edge.
 class HighPassAnalysis : public FilterAnalysisBase {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/FilterAnalysisBase.h"
+#include "gui/analysis/FilterAnalysisBase.h"
 
 // Low-pass filter: pass band from marker 1, the upper edge.
 class LowPassAnalysis : public FilterAnalysisBase {

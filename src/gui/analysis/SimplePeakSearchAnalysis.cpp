@@ -1,7 +1,7 @@
-#include "analysis/SimplePeakSearchAnalysis.h"
+#include "gui/analysis/SimplePeakSearchAnalysis.h"
 
-#include "analysis/PeakSearch.h"
-#include "rf/RFTools.h"
+#include "core/analysis/PeakSearch.h"
+#include "core/rf/RFTools.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

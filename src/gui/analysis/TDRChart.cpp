@@ -1,10 +1,10 @@
-#include "analysis/TDRChart.h"
+#include "gui/analysis/TDRChart.h"
 
-#include "analysis/TDRProfile.h"
-#include "analysis/TDRWindow.h"
-#include "charts/Contrast.h"
-#include "markers/Marker.h"
-#include "rf/Decimal.h"
+#include "core/analysis/TDRProfile.h"
+#include "core/rf/Decimal.h"
+#include "gui/analysis/TDRWindow.h"
+#include "gui/charts/Contrast.h"
+#include "gui/markers/Marker.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
@@ -284,27 +284,8 @@ void TDRChart::mouseMoveEvent(QMouseEvent *event) {
         event->ignore();
         return;
     }
-    if (event->buttons() == Qt::MiddleButton) {
-        if (moveStartX != -1 && moveStartY != -1) {
-            const int dx = moveStartX - event->x();
-            const int dy = moveStartY - event->y();
-            zoomTo(leftMargin + dx, topMargin + dy, leftMargin + chartWidth + dx,
-                   topMargin + chartHeight + dy);
-        }
-        moveStartX = event->x();
-        moveStartY = event->y();
+    if (panOrDrawZoomBox(event, {leftMargin, topMargin, chartWidth, chartHeight}))
         return;
-    }
-    // Only a press with Control held starts a box (the base's press); holding Control later
-    // in a plain drag just follows the pointer, as in the frequency charts.
-    if (event->modifiers() == Qt::ControlModifier) {
-        event->accept();
-        draggedBoxCurrent = event->pos();
-        if (!draggedBox)
-            draggedBoxStart = event->pos();
-        update();
-        return;
-    }
     const int dx = event->x() - leftMargin;
     if (dx < 0 || dx > chartWidth)
         return;
@@ -330,22 +311,11 @@ void TDRChart::wheelEvent(QWheelEvent *event) {
     chartHeight = height() - topMargin - bottomMargin;
     const bool zoomLength = !(event->modifiers() & Qt::ShiftModifier);
     const bool zoomImpedance = !(event->modifiers() & Qt::ControlModifier);
-    const double r = std::abs(angle) / 120.0;
     const QPoint pos = event->position().toPoint();
-    const double px = std::max(0, pos.x() - leftMargin);
-    const double py = std::max(0, pos.y() - topMargin);
-    const double fx = px / chartWidth, fy = py / chartHeight;
-    const double divisor = angle > 0 ? 10.0 : 9.0;
-    const double zx = zoomLength ? r * chartWidth / divisor : 0.0;
-    const double zy = zoomImpedance ? r * chartHeight / divisor : 0.0;
-    if (angle > 0)
-        zoomTo(int(leftMargin + fx * zx), int(topMargin + fy * zy),
-               int(leftMargin + chartWidth - (1 - fx) * zx),
-               int(topMargin + chartHeight - (1 - fy) * zy));
-    else
-        zoomTo(int(leftMargin - fx * zx), int(topMargin - fy * zy),
-               int(leftMargin + chartWidth + (1 - fx) * zx),
-               int(topMargin + chartHeight + (1 - fy) * zy));
+    ZoomCorners c{};
+    wheelZoomCorners({leftMargin, topMargin, chartWidth, chartHeight}, angle, pos.x(), pos.y(),
+                     zoomLength, zoomImpedance, &c);
+    zoomTo(c.x1, c.y1, c.x2, c.y2);
 }
 
 Chart *TDRChart::createCopy() const { return new TDRChart(name); }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/TDRScale.h"
-#include "charts/Chart.h"
+#include "core/analysis/TDRScale.h"
+#include "gui/charts/Chart.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "analysis/TDRWindow.h"
+#include "gui/analysis/TDRWindow.h"
 
-#include "app/Logging.h"
-#include "app/Vantrel.h"
-#include "rf/Decimal.h"
+#include "core/log/Logging.h"
+#include "core/rf/Decimal.h"
+#include "gui/app/Vantrel.h"
 
 #include <QComboBox>
 #include <QFormLayout>

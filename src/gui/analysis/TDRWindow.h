@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/TDRProfile.h"
-#include "rf/Datapoint.h"
+#include "core/analysis/TDRProfile.h"
+#include "core/rf/Datapoint.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "analysis/VSWRAnalysis.h"
+#include "gui/analysis/VSWRAnalysis.h"
 
-#include "analysis/VswrSections.h"
+#include "core/analysis/VswrSections.h"
 
 #include <QDoubleSpinBox>
 #include <QFormLayout>

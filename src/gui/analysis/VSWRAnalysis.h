@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/Analysis.h"
+#include "gui/analysis/Analysis.h"
 
 class QDoubleSpinBox;
 class QFormLayout;

@@ -1,12 +1,12 @@
-#include "app/AutoReconnect.h"
+#include "gui/app/AutoReconnect.h"
 
-#include "app/ConnectionAttempt.h"
+#include "core/link/ConnectionAttempt.h"
 
-#include "app/Connection.h"
-#include "app/Logging.h"
-#include "app/Reconnect.h"
-#include "app/Vantrel.h"
-#include "hardware/VNA.h"
+#include "core/hardware/VNA.h"
+#include "core/link/Connection.h"
+#include "core/link/Reconnect.h"
+#include "core/log/Logging.h"
+#include "gui/app/Vantrel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

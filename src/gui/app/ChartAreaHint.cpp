@@ -1,4 +1,4 @@
-#include "app/ChartAreaHint.h"
+#include "gui/app/ChartAreaHint.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
-#include "app/DemoMode.h"
+#include "gui/app/DemoMode.h"
 
-#include "charts/Chart.h"
-#include "markers/Marker.h"
-#include "sweep/SweepWorker.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/charts/Chart.h"
+#include "gui/markers/Marker.h"
 
-#include "app/Logging.h"
-#include "app/Vantrel.h"
+#include "core/log/Logging.h"
+#include "gui/app/Vantrel.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

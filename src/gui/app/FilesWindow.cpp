@@ -1,8 +1,8 @@
-#include "app/FilesWindow.h"
+#include "gui/app/FilesWindow.h"
 
-#include "app/Logging.h"
-#include "app/Vantrel.h"
-#include "touchstone/CsvWriter.h"
+#include "core/log/Logging.h"
+#include "core/touchstone/CsvWriter.h"
+#include "gui/app/Vantrel.h"
 
 #include <QFileDialog>
 

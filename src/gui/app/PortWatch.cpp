@@ -1,8 +1,8 @@
-#include "app/PortWatch.h"
+#include "gui/app/PortWatch.h"
 
-#include "app/ConnectionAttempt.h"
-#include "app/Vantrel.h"
-#include "sweep/SweepWorker.h"
+#include "core/link/ConnectionAttempt.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/Vantrel.h"
 
 #include <QFileInfo>
 

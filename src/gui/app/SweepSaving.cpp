@@ -1,9 +1,9 @@
-#include "app/SweepSaving.h"
+#include "gui/app/SweepSaving.h"
 
-#include "app/Vantrel.h"
-#include "files/SweepArchive.h"
-#include "sweep/SweepWorker.h"
-#include "app/Logging.h"
+#include "core/app/SweepArchive.h"
+#include "core/log/Logging.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/Vantrel.h"
 
 #include <QDateTime>
 #include <QDir>

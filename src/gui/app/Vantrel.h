@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AppState.h"
-#include "app/ConnectionAttempt.h"
-#include "rf/Datapoint.h"
+#include "core/app/AppState.h"
+#include "core/link/ConnectionAttempt.h"
+#include "core/rf/Datapoint.h"
 
 #include <QColor>
 #include <QElapsedTimer>

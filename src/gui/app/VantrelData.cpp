@@ -1,15 +1,15 @@
 // Sweep results: storing and showing delivered data, the summary, the title, the reference
 // sweep and the coupling of the four frequency fields.
-#include "analysis/TDRWindow.h"
-#include "app/ChartAreaHint.h"
-#include "app/Logging.h"
-#include "app/Summary.h"
-#include "app/SweepFields.h"
-#include "app/Vantrel.h"
-#include "markers/Inputs.h"
-#include "markers/Marker.h"
-#include "rf/RFTools.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/Summary.h"
+#include "core/log/Logging.h"
+#include "core/rf/RFTools.h"
+#include "core/sweep/SweepFields.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/analysis/TDRWindow.h"
+#include "gui/app/ChartAreaHint.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
+#include "gui/markers/Marker.h"
 
 #include <QFrame>
 #include <QLabel>

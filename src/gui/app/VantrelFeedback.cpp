@@ -1,11 +1,11 @@
 // What the main window tells the user beyond the data: widths that keep texts whole for the
 // font in use, and the hints on marker fields that do not point into the sweep.
-#include "app/Summary.h"
-#include "app/Vantrel.h"
-#include "markers/Inputs.h"
-#include "markers/Marker.h"
-#include "rf/RFTools.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/Summary.h"
+#include "core/rf/RFTools.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
+#include "gui/markers/Marker.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 // Touchstone files: loading a sweep or a reference, exporting S1P and S2P.
-#include "app/CommandLine.h"
-#include "app/LoggedErrors.h"
-#include "app/Logging.h"
-#include "app/Vantrel.h"
-#include "touchstone/Touchstone.h"
-#include "touchstone/TouchstoneWriter.h"
+#include "core/app/CommandLine.h"
+#include "core/log/LoggedErrors.h"
+#include "core/log/Logging.h"
+#include "core/touchstone/Touchstone.h"
+#include "core/touchstone/TouchstoneWriter.h"
+#include "gui/app/Vantrel.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

@@ -1,6 +1,6 @@
 // Widths of the main window's fields that follow the font.
-#include "app/Vantrel.h"
-#include "markers/Inputs.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
 
 #include <QGroupBox>
 #include <QLayout>

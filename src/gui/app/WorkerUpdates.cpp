@@ -1,6 +1,6 @@
-#include "app/WorkerUpdates.h"
+#include "gui/app/WorkerUpdates.h"
 
-#include "sweep/WorkerSignals.h"
+#include "core/sweep/WorkerSignals.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

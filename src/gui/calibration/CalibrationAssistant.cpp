@@ -1,11 +1,11 @@
 // The calibration assistant: asks for each standard in turn, sweeps it, captures the sweep as
 // that standard's data set and at the end computes the calibration. It advances on the
 // worker's "finished", which reaches the main window's own end-of-sweep handling first.
-#include "app/Logging.h"
-#include "app/Vantrel.h"
-#include "calibration/Calibration.h"
-#include "calibration/CalibrationWindow.h"
-#include "sweep/SweepWorker.h"
+#include "core/calibration/Calibration.h"
+#include "core/log/Logging.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/Vantrel.h"
+#include "gui/calibration/CalibrationWindow.h"
 
 #include <QMessageBox>
 #include <QPushButton>

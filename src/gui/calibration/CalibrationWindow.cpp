@@ -1,11 +1,11 @@
-#include "calibration/CalibrationWindow.h"
+#include "gui/calibration/CalibrationWindow.h"
 
-#include "app/Logging.h"
-#include "app/Vantrel.h"
-#include "calibration/Calibration.h"
-#include "calibration/CalibrationFit.h"
-#include "calibration/StandardUnits.h"
-#include "sweep/SweepWorker.h"
+#include "core/calibration/Calibration.h"
+#include "core/calibration/CalibrationFit.h"
+#include "core/calibration/StandardUnits.h"
+#include "core/log/Logging.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/Vantrel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

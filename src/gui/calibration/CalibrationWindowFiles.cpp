@@ -1,10 +1,10 @@
 // Calibration files and the named sets of standard parameters in the settings store.
-#include "app/Logging.h"
-#include "app/Vantrel.h"
-#include "calibration/Calibration.h"
-#include "calibration/CalibrationWindow.h"
-#include "calibration/StandardUnits.h"
-#include "windows/WrappedText.h"
+#include "core/calibration/Calibration.h"
+#include "core/calibration/StandardUnits.h"
+#include "core/log/Logging.h"
+#include "gui/app/Vantrel.h"
+#include "gui/calibration/CalibrationWindow.h"
+#include "gui/windows/WrappedText.h"
 
 #include <QComboBox>
 #include <QFileDialog>

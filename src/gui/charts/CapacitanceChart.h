@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/SeriesEquivalentChart.h"
+#include "gui/charts/SeriesEquivalentChart.h"
 
 // The series capacitance equivalent of S11 in farads ("S11 Serial C").
 class CapacitanceChart : public SeriesEquivalentChart {

@@ -1,10 +1,10 @@
-#include "charts/Chart.h"
+#include "gui/charts/Chart.h"
 
-#include "app/Logging.h"
-#include "charts/ChartImage.h"
-#include "charts/Contrast.h"
-#include "markers/Marker.h"
-#include "windows/WrappedText.h"
+#include "core/log/Logging.h"
+#include "gui/charts/ChartImage.h"
+#include "gui/charts/Contrast.h"
+#include "gui/markers/Marker.h"
+#include "gui/windows/WrappedText.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -328,6 +328,32 @@ void Chart::mousePressEvent(QMouseEvent *event) {
         return;
     }
     mouseMoveEvent(event);
+}
+
+bool Chart::panOrDrawZoomBox(QMouseEvent *event, const PlotArea &area) {
+    if (event->buttons() == Qt::MiddleButton) {
+        event->accept();
+        if (moveStartX != -1 && moveStartY != -1) {
+            const int dx = moveStartX - event->x();
+            const int dy = moveStartY - event->y();
+            zoomTo(area.left + dx, area.top + dy, area.left + area.width + dx,
+                   area.top + area.height + dy);
+        }
+        moveStartX = event->x();
+        moveStartY = event->y();
+        return true;
+    }
+    // Only a press with Control starts a box; Control held later in a plain drag moves the
+    // box's corner if there is one, and otherwise only follows the pointer.
+    if (event->modifiers() == Qt::ControlModifier) {
+        event->accept();
+        draggedBoxCurrent = event->pos();
+        if (!draggedBox)
+            draggedBoxStart = event->pos();
+        update();
+        return true;
+    }
+    return false;
 }
 
 void Chart::mouseReleaseEvent(QMouseEvent *event) {

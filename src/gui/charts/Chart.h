@@ -1,7 +1,7 @@
 #pragma once
 
-#include "charts/ChartScales.h"
-#include "rf/Datapoint.h"
+#include "core/rf/Datapoint.h"
+#include "gui/charts/ChartScales.h"
 
 #include <QColor>
 #include <QList>
@@ -89,6 +89,10 @@ public:
     virtual QPointF getPosition(const Datapoint &point) const;
     // Zooms to the rectangle between two pixels; nothing here.
     virtual void zoomTo(int x1, int y1, int x2, int y2);
+    // The pointer gestures of every chart with axes: a middle-button drag pans the plot area
+    // `area` through zoomTo, and a move with Control held draws the zoom box a Control press
+    // began (the release zooms). True when `event` was one of them; it is then handled.
+    bool panOrDrawZoomBox(QMouseEvent *event, const PlotArea &area);
 
     // Asks for a file name and saves the chart as shown, in the format of the file's suffix.
     void saveScreenshot();

@@ -1,6 +1,6 @@
-#include "charts/ChartImage.h"
+#include "gui/charts/ChartImage.h"
 
-#include "files/AtomicFile.h"
+#include "core/files/AtomicFile.h"
 
 bool savePicture(const QImage &image, const QString &path, QString *error) {
     if (image.isNull()) {

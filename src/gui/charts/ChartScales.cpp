@@ -1,6 +1,6 @@
-#include "charts/ChartScales.h"
+#include "gui/charts/ChartScales.h"
 
-#include "rf/Decimal.h"
+#include "core/rf/Decimal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "charts/CombinedLogMagChart.h"
+#include "gui/charts/CombinedLogMagChart.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/LogMagChart.h"
+#include "gui/charts/LogMagChart.h"
 
 // S11 and S21 gain in dB on one axis ("S11 & S21 LogMag"). The S11 sweep and reference are the
 // chart's own lists; the S21 lists come beside them. The automatic top is never below 0 dB.

@@ -1,4 +1,4 @@
-#include "charts/Contrast.h"
+#include "gui/charts/Contrast.h"
 
 #include <algorithm>
 #include <cmath>

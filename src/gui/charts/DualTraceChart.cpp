@@ -1,6 +1,6 @@
-#include "charts/DualTraceChart.h"
+#include "gui/charts/DualTraceChart.h"
 
-#include "markers/Marker.h"
+#include "gui/markers/Marker.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/FrequencyChart.h"
+#include "gui/charts/FrequencyChart.h"
 
 // The frame shared by the charts that draw the resistance and the reactance of S11 as two
 // traces ("S11 R+jX", "S11 R/ω & X/ω"): the name with its unit, "R" and "X" above the axes, the

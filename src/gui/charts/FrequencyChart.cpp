@@ -1,8 +1,8 @@
-#include "charts/FrequencyChart.h"
+#include "gui/charts/FrequencyChart.h"
 
-#include "markers/Inputs.h"
-#include "markers/Marker.h"
-#include "rf/RFTools.h"
+#include "core/rf/RFTools.h"
+#include "gui/markers/Inputs.h"
+#include "gui/markers/Marker.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -458,26 +458,8 @@ void FrequencyChart::mouseMoveEvent(QMouseEvent *event) {
         event->ignore();
         return;
     }
-    if (event->buttons() == Qt::MiddleButton) {
-        event->accept();
-        if (moveStartX != -1 && moveStartY != -1) {
-            const int dx = moveStartX - event->x();
-            const int dy = moveStartY - event->y();
-            zoomTo(leftMargin + dx, topMargin + dy, leftMargin + chartWidth + dx,
-                   topMargin + chartHeight + dy);
-        }
-        moveStartX = event->x();
-        moveStartY = event->y();
+    if (panOrDrawZoomBox(event, plotArea()))
         return;
-    }
-    if (event->modifiers() == Qt::ControlModifier) {
-        event->accept();
-        draggedBoxCurrent = event->pos();
-        if (!draggedBox)
-            draggedBoxStart = event->pos();
-        update();
-        return;
-    }
     const int64_t f = frequencyAtPosition(event->x());
     if (f == -1) {
         event->ignore();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/Chart.h"
+#include "gui/charts/Chart.h"
 
 #include <QVector>
 

@@ -1,6 +1,6 @@
-#include "charts/GroupDelayChart.h"
+#include "gui/charts/GroupDelayChart.h"
 
-#include "charts/PhaseMath.h"
+#include "gui/charts/PhaseMath.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/SeriesEquivalentChart.h"
+#include "gui/charts/SeriesEquivalentChart.h"
 
 // The series inductance equivalent of S11 in henries ("S11 Serial L").
 class InductanceChart : public SeriesEquivalentChart {

@@ -1,6 +1,6 @@
-#include "charts/LogMagChart.h"
+#include "gui/charts/LogMagChart.h"
 
-#include "rf/Decimal.h"
+#include "core/rf/Decimal.h"
 
 #include <QPainter>
 

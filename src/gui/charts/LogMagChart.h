@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/FrequencyChart.h"
+#include "gui/charts/FrequencyChart.h"
 
 // Gain in dB against frequency ("S11 Return Loss", "S21 Gain"); inverted, it shows the return
 // loss as a positive number. The automatic range snaps outwards to multiples of 10 dB.

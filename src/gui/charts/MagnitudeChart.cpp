@@ -1,6 +1,6 @@
-#include "charts/MagnitudeChart.h"
+#include "gui/charts/MagnitudeChart.h"
 
-#include "rf/Decimal.h"
+#include "core/rf/Decimal.h"
 
 #include <QPainter>
 

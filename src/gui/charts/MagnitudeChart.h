@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/FrequencyChart.h"
+#include "gui/charts/FrequencyChart.h"
 
 // The magnitude |S| of an S-parameter against frequency ("|S11|", "|S21|"), with SWR lines.
 // The automatic range runs from 0 to the next tenth above the largest value, at least 0...1.

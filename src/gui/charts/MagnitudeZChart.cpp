@@ -1,4 +1,4 @@
-#include "charts/MagnitudeZChart.h"
+#include "gui/charts/MagnitudeZChart.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/MagnitudeChart.h"
+#include "gui/charts/MagnitudeChart.h"
 
 // The magnitude of the impedance |Z| in ohms against frequency ("S11 |Z|"); the automatic range
 // snaps outwards to multiples of 10 ohms. An open's infinite |Z| is left out.

@@ -1,6 +1,6 @@
-#include "charts/PermeabilityChart.h"
+#include "gui/charts/PermeabilityChart.h"
 
-#include "rf/SITools.h"
+#include "core/rf/SITools.h"
 
 #include <QActionGroup>
 #include <QMenu>

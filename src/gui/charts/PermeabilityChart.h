@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/DualTraceChart.h"
+#include "gui/charts/DualTraceChart.h"
 
 // Resistance and reactance of S11 divided by frequency ("S11 R/ω & X/ω"), in µΩ per Hz, two
 // traces on one axis, logarithmic by default.

@@ -1,6 +1,6 @@
-#include "charts/PhaseChart.h"
+#include "gui/charts/PhaseChart.h"
 
-#include "charts/PhaseMath.h"
+#include "gui/charts/PhaseMath.h"
 
 #include <QAction>
 #include <QMenu>

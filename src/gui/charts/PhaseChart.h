@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/FrequencyChart.h"
+#include "gui/charts/FrequencyChart.h"
 
 #include <vector>
 

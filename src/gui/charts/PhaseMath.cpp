@@ -1,4 +1,4 @@
-#include "charts/PhaseMath.h"
+#include "gui/charts/PhaseMath.h"
 
 #include <cmath>
 

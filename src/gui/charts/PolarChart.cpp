@@ -1,4 +1,4 @@
-#include "charts/PolarChart.h"
+#include "gui/charts/PolarChart.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/SquareChart.h"
+#include "gui/charts/SquareChart.h"
 
 // The polar plot of S21: the transmission coefficient in the unit circle, with its half-radius
 // circle, diameters and diagonals. Markers sit at real-valued positions.

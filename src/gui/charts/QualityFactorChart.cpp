@@ -1,4 +1,4 @@
-#include "charts/QualityFactorChart.h"
+#include "gui/charts/QualityFactorChart.h"
 
 #include <QPainter>
 

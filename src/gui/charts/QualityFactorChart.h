@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/FrequencyChart.h"
+#include "gui/charts/FrequencyChart.h"
 
 // The quality factor |X / R| of S11 against frequency ("S11 Quality Factor"), from 0 to its
 // largest value rounded up on the leading digit. With a span of 0 nothing is drawn.

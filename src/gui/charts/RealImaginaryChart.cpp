@@ -1,6 +1,6 @@
-#include "charts/RealImaginaryChart.h"
+#include "gui/charts/RealImaginaryChart.h"
 
-#include "rf/Decimal.h"
+#include "core/rf/Decimal.h"
 
 #include <QActionGroup>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/DualTraceChart.h"
+#include "gui/charts/DualTraceChart.h"
 
 // Resistance and reactance of S11 in ohms ("S11 R+jX") on a left (R) and a right (X) axis with
 // their own limits; zooming and panning fix both axes together.

@@ -1,6 +1,6 @@
-#include "charts/SParameterChart.h"
+#include "gui/charts/SParameterChart.h"
 
-#include "rf/Decimal.h"
+#include "core/rf/Decimal.h"
 
 #include <QPainter>
 

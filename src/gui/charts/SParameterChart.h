@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/FrequencyChart.h"
+#include "gui/charts/FrequencyChart.h"
 
 // Real and imaginary part of an S-parameter as two traces on one axis ("S11 Real/Imaginary",
 // "S21 Real/Imaginary"); -1...1 unless the user fixes other limits.

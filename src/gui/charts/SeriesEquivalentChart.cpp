@@ -1,7 +1,7 @@
-#include "charts/SeriesEquivalentChart.h"
+#include "gui/charts/SeriesEquivalentChart.h"
 
-#include "app/Logging.h"
-#include "rf/SITools.h"
+#include "core/log/Logging.h"
+#include "core/rf/SITools.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/FrequencyChart.h"
+#include "gui/charts/FrequencyChart.h"
 
 // The frame of the series capacitance and inductance charts: one value in farads or henries
 // with SI labels of 3 digits, fixed limits typed and stored in pico units (pF, pH).

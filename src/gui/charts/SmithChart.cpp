@@ -1,6 +1,6 @@
-#include "charts/SmithChart.h"
+#include "gui/charts/SmithChart.h"
 
-#include "rf/Decimal.h"
+#include "core/rf/Decimal.h"
 
 #include <QPainter>
 

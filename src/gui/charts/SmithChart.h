@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/SquareChart.h"
+#include "gui/charts/SquareChart.h"
 
 // The Smith chart of S11: the reflection coefficient in the unit circle with circles of constant
 // resistance, arcs of constant reactance and the SWR marker circles.

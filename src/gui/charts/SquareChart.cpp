@@ -1,7 +1,7 @@
-#include "charts/SquareChart.h"
+#include "gui/charts/SquareChart.h"
 
-#include "markers/Inputs.h"
-#include "markers/Marker.h"
+#include "gui/markers/Inputs.h"
+#include "gui/markers/Marker.h"
 
 #include <QMouseEvent>
 #include <QPainter>

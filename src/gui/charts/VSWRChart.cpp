@@ -1,6 +1,6 @@
-#include "charts/VSWRChart.h"
+#include "gui/charts/VSWRChart.h"
 
-#include "rf/Decimal.h"
+#include "core/rf/Decimal.h"
 
 #include <QActionGroup>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charts/FrequencyChart.h"
+#include "gui/charts/FrequencyChart.h"
 
 // The standing wave ratio of S11 against frequency ("S11 VSWR") on a linear or logarithmic axis
 // from 1 up, with the SWR marker lines.

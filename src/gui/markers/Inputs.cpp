@@ -1,6 +1,6 @@
-#include "markers/Inputs.h"
+#include "gui/markers/Inputs.h"
 
-#include "rf/Formatting.h"
+#include "core/rf/Formatting.h"
 
 #include <QKeyEvent>
 

@@ -1,9 +1,9 @@
-#include "markers/Marker.h"
+#include "gui/markers/Marker.h"
 
-#include "charts/Contrast.h"
-#include "rf/Decimal.h"
-#include "rf/Formatting.h"
-#include "rf/RFTools.h"
+#include "core/rf/Decimal.h"
+#include "core/rf/Formatting.h"
+#include "core/rf/RFTools.h"
+#include "gui/charts/Contrast.h"
 
 #include <QApplication>
 #include <QColorDialog>

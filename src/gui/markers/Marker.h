@@ -1,7 +1,7 @@
 #pragma once
 
-#include "markers/Inputs.h"
-#include "rf/Datapoint.h"
+#include "core/rf/Datapoint.h"
+#include "gui/markers/Inputs.h"
 
 #include <QColor>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "markers/MarkerSettingsWindow.h"
+#include "gui/markers/MarkerSettingsWindow.h"
 
-#include "app/Vantrel.h"
-#include "markers/Marker.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Marker.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,10 +1,10 @@
-#include "windows/AboutWindow.h"
+#include "gui/windows/AboutWindow.h"
 
-#include "app/About.h"
-#include "app/Logging.h"
-#include "app/UpdateDocument.h"
-#include "app/Vantrel.h"
-#include "hardware/VNA.h"
+#include "core/app/About.h"
+#include "core/hardware/VNA.h"
+#include "core/log/Logging.h"
+#include "core/update/UpdateDocument.h"
+#include "gui/app/Vantrel.h"
 
 #include <QApplication>
 #include <QCheckBox>

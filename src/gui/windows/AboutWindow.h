@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UpdateChecker.h"
+#include "core/update/UpdateChecker.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "windows/AppPalette.h"
+#include "gui/windows/AppPalette.h"
 
 #include <QApplication>
 #include <QStyle>

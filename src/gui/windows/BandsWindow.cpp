@@ -1,6 +1,6 @@
-#include "windows/BandsWindow.h"
+#include "gui/windows/BandsWindow.h"
 
-#include "app/BandsModel.h"
+#include "core/settings/BandsModel.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,12 +1,12 @@
-#include "windows/DeviceSettingsWindow.h"
+#include "gui/windows/DeviceSettingsWindow.h"
 
-#include "app/Connection.h"
-#include "app/DeviceQuery.h"
-#include "app/Logging.h"
-#include "app/Vantrel.h"
-#include "hardware/VNA.h"
-#include "sweep/SweepWorker.h"
-#include "windows/ScreenshotWindow.h"
+#include "core/hardware/VNA.h"
+#include "core/link/Connection.h"
+#include "core/link/DeviceQuery.h"
+#include "core/log/Logging.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/Vantrel.h"
+#include "gui/windows/ScreenshotWindow.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

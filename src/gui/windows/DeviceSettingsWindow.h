@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Connection.h"
+#include "core/link/Connection.h"
 
 #include <QWidget>
 

@@ -1,17 +1,17 @@
 // The display settings' handlers: each stores its value and pushes it to charts and markers.
-#include "windows/DisplaySettingsWindow.h"
+#include "gui/windows/DisplaySettingsWindow.h"
 
-#include "app/BandsModel.h"
-#include "app/Logging.h"
-#include "app/SettingsValues.h"
-#include "app/Vantrel.h"
-#include "charts/Chart.h"
-#include "charts/LogMagChart.h"
-#include "markers/Marker.h"
-#include "markers/MarkerSettingsWindow.h"
-#include "rf/Decimal.h"
-#include "windows/AppPalette.h"
-#include "windows/BandsWindow.h"
+#include "core/log/Logging.h"
+#include "core/rf/Decimal.h"
+#include "core/settings/BandsModel.h"
+#include "core/settings/SettingsValues.h"
+#include "gui/app/Vantrel.h"
+#include "gui/charts/Chart.h"
+#include "gui/charts/LogMagChart.h"
+#include "gui/markers/Marker.h"
+#include "gui/markers/MarkerSettingsWindow.h"
+#include "gui/windows/AppPalette.h"
+#include "gui/windows/BandsWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
-#include "windows/DisplaySettingsWindow.h"
+#include "gui/windows/DisplaySettingsWindow.h"
 
-#include "app/BandsModel.h"
-#include "app/Logging.h"
-#include "app/SettingsValues.h"
-#include "app/Vantrel.h"
-#include "charts/Chart.h"
-#include "markers/MarkerSettingsWindow.h"
-#include "windows/BandsWindow.h"
+#include "core/log/Logging.h"
+#include "core/settings/BandsModel.h"
+#include "core/settings/SettingsValues.h"
+#include "gui/app/Vantrel.h"
+#include "gui/charts/Chart.h"
+#include "gui/markers/MarkerSettingsWindow.h"
+#include "gui/windows/BandsWindow.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

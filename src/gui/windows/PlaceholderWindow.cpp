@@ -1,4 +1,4 @@
-#include "windows/PlaceholderWindow.h"
+#include "gui/windows/PlaceholderWindow.h"
 
 #include <QLabel>
 #include <QShortcut>

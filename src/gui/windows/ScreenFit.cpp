@@ -1,4 +1,4 @@
-#include "windows/ScreenFit.h"
+#include "gui/windows/ScreenFit.h"
 
 #include <QGuiApplication>
 #include <QScreen>

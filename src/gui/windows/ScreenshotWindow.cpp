@@ -1,9 +1,9 @@
-#include "windows/ScreenshotWindow.h"
+#include "gui/windows/ScreenshotWindow.h"
 
-#include "app/Logging.h"
-#include "files/AtomicFile.h"
-#include "windows/ScreenFit.h"
-#include "windows/WrappedText.h"
+#include "core/files/AtomicFile.h"
+#include "core/log/Logging.h"
+#include "gui/windows/ScreenFit.h"
+#include "gui/windows/WrappedText.h"
 
 #include <QAction>
 #include <QFileDialog>

@@ -1,13 +1,13 @@
-#include "windows/SweepSettingsWindow.h"
+#include "gui/windows/SweepSettingsWindow.h"
 
-#include "app/BandsModel.h"
-#include "app/SweepSaving.h"
-#include "app/Vantrel.h"
-#include "hardware/NanoVNA_V2.h"
-#include "markers/Inputs.h"
-#include "rf/RFTools.h"
-#include "sweep/SweepLimits.h"
-#include "sweep/SweepWorker.h"
+#include "core/hardware/NanoVNA_V2.h"
+#include "core/rf/RFTools.h"
+#include "core/settings/BandsModel.h"
+#include "core/sweep/SweepLimits.h"
+#include "core/sweep/SweepWorker.h"
+#include "gui/app/SweepSaving.h"
+#include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "windows/WrappedText.h"
+#include "gui/windows/WrappedText.h"
 
 #include <QMessageBox>
 

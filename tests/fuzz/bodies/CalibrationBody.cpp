@@ -3,8 +3,8 @@
 // bit for bit.
 #include "FuzzTargets.h"
 
-#include "calibration/Calibration.h"
-#include "calibration/CalibrationFile.h"
+#include "core/calibration/Calibration.h"
+#include "core/calibration/CalibrationFile.h"
 
 #include <QFile>
 

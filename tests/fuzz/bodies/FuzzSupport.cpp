@@ -1,6 +1,6 @@
 #include "FuzzTargets.h"
 
-#include "app/Logging.h"
+#include "core/log/Logging.h"
 
 #include <QTemporaryDir>
 

@@ -3,9 +3,9 @@
 // read as a version), the model named in "info" and the capture offer in "help".
 #include "FuzzTargets.h"
 
-#include "hardware/ReplyText.h"
-#include "hardware/Version.h"
-#include "sweep/ReplyFields.h"
+#include "core/hardware/ReplyText.h"
+#include "core/hardware/Version.h"
+#include "core/sweep/ReplyFields.h"
 
 #include <algorithm>
 #include <clocale>

@@ -4,10 +4,10 @@
 // readers. Values must come out in range; every stored value must convert without failing.
 #include "FuzzTargets.h"
 
-#include "app/BandsModel.h"
-#include "app/Connection.h"
-#include "app/SettingsFileCheck.h"
-#include "app/SettingsValues.h"
+#include "core/link/Connection.h"
+#include "core/settings/BandsModel.h"
+#include "core/settings/SettingsFileCheck.h"
+#include "core/settings/SettingsValues.h"
 
 #include <QColor>
 #include <QDir>

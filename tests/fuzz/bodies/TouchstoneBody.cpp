@@ -2,7 +2,7 @@
 // leaves every list in ascending frequency order, none longer than S11.
 #include "FuzzTargets.h"
 
-#include "touchstone/Touchstone.h"
+#include "core/touchstone/Touchstone.h"
 
 #include <algorithm>
 #include <string_view>

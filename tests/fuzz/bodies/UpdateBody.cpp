@@ -4,8 +4,8 @@
 // document address always lies under a web address.
 #include "FuzzTargets.h"
 
-#include "app/UpdateDocument.h"
-#include "hardware/Version.h"
+#include "core/hardware/Version.h"
+#include "core/update/UpdateDocument.h"
 
 #include <QUrl>
 

@@ -2,9 +2,9 @@
 // may crash, hang or throw anything but the documented failures.
 #include "FuzzTargets.h"
 
-#include "rf/Formatting.h"
-#include "rf/RFTools.h"
-#include "rf/SITools.h"
+#include "core/rf/Formatting.h"
+#include "core/rf/RFTools.h"
+#include "core/rf/SITools.h"
 
 #include <cstring>
 

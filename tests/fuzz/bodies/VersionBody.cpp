@@ -3,8 +3,8 @@
 // is consistent, and the string form reads back as the same version.
 #include "FuzzTargets.h"
 
-#include "app/UpdateDocument.h"
-#include "hardware/Version.h"
+#include "core/hardware/Version.h"
+#include "core/update/UpdateDocument.h"
 
 #include <QRegularExpression>
 

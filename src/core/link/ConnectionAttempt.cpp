@@ -1,10 +1,10 @@
-#include "app/ConnectionAttempt.h"
+#include "core/link/ConnectionAttempt.h"
 
-#include "app/AppState.h"
-#include "app/Connection.h"
-#include "app/LoggedErrors.h"
-#include "app/Logging.h"
-#include "hardware/VNA.h"
+#include "core/app/AppState.h"
+#include "core/hardware/VNA.h"
+#include "core/link/Connection.h"
+#include "core/log/LoggedErrors.h"
+#include "core/log/Logging.h"
 
 #include <QThread>
 
@@ -116,7 +116,7 @@ ConnectionAttempt::Result ConnectionAttempt::run(bool validateInput) {
     if (cancelled_)
         return endWith(Outcome::Cancelled);
     result.vna = twice(errors, cancelled_, QStringLiteral("identifying the analyser"), &failure,
-                       [this] { return VNA::getVNA(app_, app_.serial); });
+                       [this] { return VNA::getVNA(app_); });
     if (cancelled_)
         return endWith(Outcome::Cancelled);
     if (!failure.isEmpty())

@@ -1,4 +1,4 @@
-#include "app/Logging.h"
+#include "core/log/Logging.h"
 
 #include <QDateTime>
 #include <QFile>

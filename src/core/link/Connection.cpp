@@ -1,10 +1,10 @@
-#include "app/Connection.h"
+#include "core/link/Connection.h"
 
-#include "app/AppState.h"
-#include "app/Logging.h"
-#include "hardware/SerialPort.h"
-#include "hardware/VNA.h"
-#include "sweep/SweepWorker.h"
+#include "core/app/AppState.h"
+#include "core/hardware/SerialPort.h"
+#include "core/hardware/VNA.h"
+#include "core/log/Logging.h"
+#include "core/sweep/SweepWorker.h"
 
 #include <QSettings>
 #include <QThread>
@@ -48,7 +48,7 @@ bool open_serial_port(AppState &app, const QString &portName, QString *error) {
 
 std::shared_ptr<VNA> connect_driver(AppState &app, bool validateInput) {
     QThread::msleep(50);
-    std::shared_ptr<VNA> vna = VNA::getVNA(app, app.serial);
+    std::shared_ptr<VNA> vna = VNA::getVNA(app);
     vna->validateInput = validateInput;
     vna->setPromptWaitTimeout(prompt_wait_setting());
     app.vna = vna;

@@ -1,6 +1,6 @@
-#include "app/BandsModel.h"
+#include "core/settings/BandsModel.h"
 
-#include "app/Logging.h"
+#include "core/log/Logging.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "app/SettingsValues.h"
+#include "core/settings/SettingsValues.h"
 
-#include "app/Logging.h"
+#include "core/log/Logging.h"
 
 #include <QDataStream>
 #include <QStringList>

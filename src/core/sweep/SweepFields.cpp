@@ -1,6 +1,6 @@
-#include "app/SweepFields.h"
+#include "core/sweep/SweepFields.h"
 
-#include "rf/RFTools.h"
+#include "core/rf/RFTools.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UpdateDocument.h"
+#include "core/update/UpdateDocument.h"
 
 #include <QNetworkAccessManager>
 #include <QObject>

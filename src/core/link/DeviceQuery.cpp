@@ -1,4 +1,4 @@
-#include "app/DeviceQuery.h"
+#include "core/link/DeviceQuery.h"
 
 #include <QThread>
 

@@ -1,6 +1,6 @@
-#include "files/SweepArchive.h"
+#include "core/app/SweepArchive.h"
 
-#include "touchstone/TouchstoneWriter.h"
+#include "core/touchstone/TouchstoneWriter.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "app/SettingsFileCheck.h"
+#include "core/settings/SettingsFileCheck.h"
 
-#include "app/Logging.h"
-#include "files/InputFile.h"
+#include "core/files/InputFile.h"
+#include "core/log/Logging.h"
 
 #include <QFile>
 #include <QMetaType>

@@ -1,6 +1,6 @@
-#include "app/LoggedErrors.h"
+#include "core/log/LoggedErrors.h"
 
-#include "app/Logging.h"
+#include "core/log/Logging.h"
 
 LoggedErrors::LoggedErrors() : thread_(std::this_thread::get_id()) {
     // Handlers run under the logger's own lock: only record here, never log.

@@ -1,4 +1,4 @@
-#include "app/LostDevice.h"
+#include "core/hardware/LostDevice.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "app/UpdateDocument.h"
+#include "core/update/UpdateDocument.h"
 
-#include "hardware/Version.h"
+#include "core/hardware/Version.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
-#include "app/Reconnect.h"
+#include "core/link/Reconnect.h"
 
-#include "app/AppState.h"
-#include "app/Connection.h"
-#include "app/Logging.h"
-#include "hardware/VNA.h"
+#include "core/app/AppState.h"
+#include "core/hardware/VNA.h"
+#include "core/link/Connection.h"
+#include "core/log/Logging.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>

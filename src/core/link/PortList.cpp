@@ -1,4 +1,4 @@
-#include "app/PortList.h"
+#include "core/link/PortList.h"
 
 QStringList port_box_order(const QStringList &found) {
     QStringList box;

@@ -1,4 +1,4 @@
-#include "app/UpdateChecker.h"
+#include "core/update/UpdateChecker.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>

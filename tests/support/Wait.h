@@ -1,0 +1,22 @@
+#pragma once
+
+// Waiting in tests for something another thread or process brings about, with the event loop
+// running (queued signals, timers) so the waited-for thing can happen.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <functional>
+
+// Runs the event loop until `done` holds; false after `ms` without it.
+inline bool waitFor(const std::function<bool()> &done, qint64 ms = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
