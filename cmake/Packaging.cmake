@@ -74,6 +74,9 @@ if(HELP2MAN AND GZIP)
     "vantrel-cli|the NanoVNA-family analyser program for scripts"
     "vantrel-sim|a NanoVNA-family analyser simulated on a pseudo-terminal")
   set(pages)
+  # The programs run here to print their help; in a sanitizer build Qt's own leaks at exit must
+  # not fail the build.
+  set(run_program ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0)
   foreach(entry ${descriptions})
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 program)
@@ -82,8 +85,8 @@ if(HELP2MAN AND GZIP)
     set(include ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.h2m)
     # vantrel-cli's page also carries each command's own help.
     if(program STREQUAL "vantrel-cli")
-      set(write_include ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:${program}> -DOUTPUT=${include}
-        -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CommandsManSection.cmake)
+      set(write_include ${run_program} ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:${program}>
+        -DOUTPUT=${include} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CommandsManSection.cmake)
       set(include_option --include=${include})
     else()
       set(write_include ${CMAKE_COMMAND} -E true)
@@ -92,7 +95,7 @@ if(HELP2MAN AND GZIP)
     add_custom_command(OUTPUT ${page}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
       COMMAND ${write_include}
-      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+      COMMAND ${run_program}
         ${HELP2MAN} --no-info --section=1 --name=${description} ${include_option}
         --output=${page} $<TARGET_FILE:${program}>
       DEPENDS ${program} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CommandsManSection.cmake
