@@ -1,7 +1,9 @@
 // The main window, its pop-outs and the screenshot window fit the screens people have. With
 // VANTREL_SCREENSHOT_DIR set, the main window is also saved there at each screen and font (run
 // under xvfb-run with QT_QPA_PLATFORM=xcb to look at them).
+#include "ChildRun.h"
 #include "GuiTestApp.h"
+#include "Wait.h"
 
 #include "core/rf/RFTools.h"
 #include "gui/app/Vantrel.h"
@@ -25,13 +27,16 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStyle>
+#include <QWindow>
 #include <QStyleOptionFrame>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -79,11 +84,85 @@ TEST_F(WindowFit, TheFirstSizeIsTheStoredSizeHeldToTheScreen) {
     auto w = makeWindow();
     expectInside(w.get(), "main window");
     EXPECT_EQ(w->size(), screen_fit::within(w.get(), wanted));
-    // A size that fits is taken as stored.
+    // A size smaller than the layout needs grows to it, as far as the screen allows.
     clearVantrelSettings();
     writeVantrelSetting("WindowWidth", 500);
     writeVantrelSetting("WindowHeight", 400);
-    EXPECT_EQ(makeWindow()->size(), QSize(500, 400));
+    auto small = makeWindow();
+    const QSize needed = small->wholeLayoutSize();
+    EXPECT_GT(needed.width(), 500);
+    EXPECT_EQ(small->size(), screen_fit::within(small.get(), QSize(500, 400).expandedTo(needed)));
+}
+
+// The first size covers the layout on the screens people have: run in a child process on a
+// virtual X screen of each size (the offscreen platform's screen is 800 x 600).
+TEST_F(WindowFit, TheFirstShownWindowCoversItsLayoutOnRealScreens) {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run not installed";
+    struct Case {
+        const char *screen, *points;
+    };
+    for (const Case c : {Case{"1920x1080", "12"}, Case{"1366x768", "8"}}) {
+        SCOPED_TRACE(std::string(c.screen) + " at " + c.points + " pt");
+        qputenv("VANTREL_FIT_POINTS", c.points);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        ChildOptions options;
+        options.timeoutMs = 120000;
+        const ChildResult r = run_child(
+            xvfb,
+            {QStringLiteral("-a"), QStringLiteral("-s"),
+             QStringLiteral("-screen 0 %1x24").arg(QLatin1String(c.screen)),
+             QCoreApplication::applicationFilePath(),
+             QStringLiteral("--gtest_filter=WindowFit.FirstShownWindowOnThisScreen")},
+            options);
+        qunsetenv("VANTREL_FIT_POINTS");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
+    }
+}
+
+// The child of the test above: the window at the stored font on the screen it is given.
+TEST_F(WindowFit, FirstShownWindowOnThisScreen) {
+    const QByteArray points = qgetenv("VANTREL_FIT_POINTS");
+    if (points.isEmpty())
+        GTEST_SKIP() << "run by TheFirstShownWindowCoversItsLayoutOnRealScreens";
+    writeVantrelSetting("FontSize", QString::fromLatin1(points));
+    writeVantrelSetting("Chart02", "S11 VSWR");
+    writeVantrelSetting("Chart12", "S11 |Z|");
+    auto w = makeWindow();
+    DatapointList s11, s21;
+    for (int i = 0; i < 101; ++i) {
+        const double t = i / 100.0;
+        s11.emplace_back(100000000 + 1000000 * i, 0.5 * std::cos(6 * t), 0.5 * std::sin(6 * t));
+        s21.emplace_back(100000000 + 1000000 * i, 0.7 * std::cos(3 * t), -0.7 * std::sin(3 * t));
+    }
+    w->saveData(s11, s21);
+    w->dataUpdated();
+    w->show();
+    ASSERT_TRUE(waitFor([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
+    settle();
+    std::printf("screen %dx%d, window %dx%d, layout %dx%d\n", available().width(),
+                available().height(), w->width(), w->height(), w->wholeLayoutSize().width(),
+                w->wholeLayoutSize().height());
+    const QRect frame = w->frameGeometry();
+    EXPECT_TRUE(available().contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    auto *area = w->findChild<QScrollArea *>();
+    ASSERT_NE(area, nullptr);
+    if (points.toInt() >= 12) {
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+        const QRect view = area->viewport()->rect();
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 3; ++column) {
+                Chart *chart = w->chartAt(row, column);
+                ASSERT_NE(chart, nullptr) << row << column;
+                const QRect at(chart->mapTo(area->viewport(), QPoint(0, 0)), chart->size());
+                EXPECT_TRUE(view.contains(at)) << chart->name.toStdString();
+            }
+    }
+    w->hide();
 }
 
 TEST_F(WindowFit, PopOutsAndScreenshotsStayInsideTheScreen) {
