@@ -3,22 +3,31 @@
 // under xvfb-run with QT_QPA_PLATFORM=xcb to look at them).
 #include "ChildRun.h"
 #include "GuiTestApp.h"
+#include "QtPrinters.h"
 #include "Wait.h"
 
 #include "core/rf/RFTools.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
+#include "gui/charts/ChartScales.h"
+#include "gui/charts/FrequencyChart.h"
 #include "gui/charts/LogMagChart.h"
 #include "gui/markers/Inputs.h"
+#include "gui/markers/Marker.h"
 #include "gui/markers/MarkerSettingsWindow.h"
+#include "gui/windows/AboutWindow.h"
 #include "gui/windows/BandsWindow.h"
+#include "gui/windows/DeviceSettingsWindow.h"
 #include "gui/windows/DisplaySettingsWindow.h"
 #include "gui/windows/ScreenFit.h"
 #include "gui/windows/ScreenshotWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
 
 #include <QCheckBox>
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QDir>
+#include <QFormLayout>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -192,6 +201,118 @@ TEST_F(WindowFit, PopOutsAndScreenshotsStayInsideTheScreen) {
     EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), QColor(20, 120, 220));
     shot.hide();
     w->hide();
+}
+
+// A pop-out opens at a size to read it by, even from a squeezed grid, and at every font every
+// frequency chart leaves room for its last label and a marker at the last point: the label
+// sits where the ticks put it, not pushed back from the widget's edge.
+TEST_F(WindowFit, PopOutsOpenAtAUsefulSizeAndChartsKeepTheirLastLabelWhole) {
+    for (const int points : {7, 12, 20}) {
+        SCOPED_TRACE(points);
+        clearVantrelSettings();
+        writeVantrelSetting("FontSize", QString::number(points));
+        auto w = makeWindow();
+        if (QApplication::font().pointSize() != points) {
+            QFont font = QApplication::font(); // 20 pt is beyond the sizes offered
+            font.setPointSize(points);
+            QApplication::setFont(font);
+        }
+        DatapointList s11, s21;
+        for (int i = 0; i < 101; ++i) {
+            const double t = i / 100.0;
+            s11.emplace_back(50000000 + 1000000 * i, 0.5 * std::cos(6 * t), 0.5 * std::sin(6 * t));
+            s21.emplace_back(50000000 + 1000000 * i, 0.7 * std::cos(3 * t),
+                             -0.7 * std::sin(3 * t));
+        }
+        w->saveData(s11, s21);
+        w->dataUpdated();
+        w->markers.last()->setFrequency(QStringLiteral("150000000"));
+        w->resize(1000, 600);
+        w->show();
+        settle();
+        w->popoutChart(w->s11LogMag);
+        Chart *popout = w->subscribing_charts.last();
+        ASSERT_TRUE(popout->isPopout);
+        settle();
+        EXPECT_GE(popout->width(), 600);
+        EXPECT_GE(popout->height(), 450);
+        expectInside(popout, "pop-out");
+
+        QList<FrequencyChart *> charts{qobject_cast<FrequencyChart *>(popout)};
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 3; ++column)
+                if (auto *f = qobject_cast<FrequencyChart *>(w->chartAt(row, column)))
+                    charts << f;
+        ASSERT_GE(charts.size(), 3);
+        for (FrequencyChart *chart : charts) {
+            ASSERT_NE(chart, nullptr);
+            SCOPED_TRACE(chart->name.toStdString());
+            chart->grab(); // paints: the margins follow the data and the font
+            ASSERT_EQ(chart->font().pointSize(), points);
+            const std::vector<AxisTick> ticks = frequencyTicks(chart->frequencyAxis());
+            ASSERT_FALSE(ticks.empty());
+            if (chart == charts.first()) {
+                EXPECT_EQ(ticks.back().text, "150.0M");
+            }
+            const int labelRight =
+                ticks.back().pos - 20 + chart->fontMetrics().horizontalAdvance(ticks.back().text);
+            EXPECT_LT(labelRight, chart->width() - 1) << chart->width();
+            // The marker's triangle at the last point.
+            EXPECT_LT(ticks.back().pos + chart->markerSize, chart->width() - 1);
+        }
+        popout->close();
+        w->hide();
+    }
+}
+
+// Texts that keep about a character's room to their frame, or to the field beside them, at
+// the smallest and the largest font, with each window at the smallest size its layout allows.
+TEST_F(WindowFit, TextsKeepARoomToTheirEdges) {
+    for (const int points : {7, 12}) {
+        SCOPED_TRACE(points);
+        clearVantrelSettings();
+        writeVantrelSetting("FontSize", QString::number(points));
+        auto w = makeWindow();
+        auto *device = qobject_cast<DeviceSettingsWindow *>(w->deviceSettingsWindow);
+        ASSERT_NE(device, nullptr);
+        device->calibrationStatusLabel->setText(
+            QStringLiteral("load open short thru isoln applied"));
+        auto *about = qobject_cast<AboutWindow *>(w->aboutWindow);
+        ASSERT_NE(about, nullptr);
+        SweepSettingsWindow *sweep = w->sweepSettingsWindow;
+        QAbstractButton *none = sweep->band_pad_group->button(0);
+        auto *padForm = qobject_cast<QFormLayout *>(none->parentWidget()->layout());
+        ASSERT_NE(padForm, nullptr);
+        auto *padLabel = qobject_cast<QLabel *>(padForm->labelForField(none));
+        ASSERT_NE(padLabel, nullptr);
+
+        struct Row {
+            QWidget *widget;
+            QString text;
+            int sides; // edges the text keeps its room to
+        };
+        const Row rows[] = {
+            {about->btnCheckForUpdates, about->btnCheckForUpdates->text(), 2},
+            {padLabel, padLabel->text(), 1},
+            {device->calibrationStatusLabel, device->calibrationStatusLabel->text(), 1},
+        };
+        for (const Row &row : rows) {
+            SCOPED_TRACE(row.text.toStdString());
+            EXPECT_EQ(row.text.isEmpty(), false);
+            QWidget *window = row.widget->window();
+            window->show();
+            window->resize(window->minimumSizeHint());
+            settle();
+            const QFontMetrics fm(row.widget->font());
+            EXPECT_EQ(row.widget->font().pointSize(), points);
+            EXPECT_GE(row.widget->width(),
+                      fm.horizontalAdvance(row.text) + row.sides * fm.averageCharWidth())
+                << window->width();
+            window->hide();
+        }
+        // "None" starts after the label's room.
+        EXPECT_GE(none->x(), padLabel->x() + padLabel->width());
+    }
 }
 
 // The client area a desktop leaves on a screen: a task bar and the window's title bar.
