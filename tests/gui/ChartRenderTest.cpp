@@ -117,7 +117,7 @@ TEST(ChartRender, LinesAreClippedAtTheFrame) {
     guiTestApp();
     LogMagChart chart(QStringLiteral("S21 Gain"));
     // The pixels below assume the frame's own margins, which a small font's labels leave.
-    chart.setFont(QFont(chart.font().family(), 7));
+    chart.setFont(QFont(chart.font().family(), 6));
     chart.setSweepColor(kTrace);
     chart.setDrawLines(true);
     chart.minDisplayValue = ChartNumber::whole(-20);
@@ -212,7 +212,7 @@ TEST(ChartRender, ZeroGainOnTheBottomEdgeAndNaNAsAGap) {
     guiTestApp();
     LogMagChart chart(QStringLiteral("S21 Gain"));
     // The pixels below assume the frame's own margins, which a small font's labels leave.
-    chart.setFont(QFont(chart.font().family(), 7));
+    chart.setFont(QFont(chart.font().family(), 6));
     chart.setSweepColor(kTrace);
     chart.setPointSize(3);
     chart.minDisplayValue = ChartNumber::whole(-20);

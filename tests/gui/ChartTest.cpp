@@ -56,7 +56,7 @@ protected:
         chart->setMarkers(&markers);
         // Plotting area 250 x 250 from (30, 30): a small font's labels leave the frame's
         // own margins.
-        chart->setFont(QFont(chart->font().family(), 7));
+        chart->setFont(QFont(chart->font().family(), 6));
         chart->resize(300, 300);
         sendResize(chart.get());
         chart->setData(sweep());

@@ -23,9 +23,9 @@
 #include "gui/windows/ScreenshotWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
 
-#include <QCheckBox>
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDir>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -38,9 +38,9 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStyle>
-#include <QWindow>
 #include <QStyleOptionFrame>
 #include <QThread>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -114,19 +114,20 @@ TEST_F(WindowFit, TheFirstShownWindowCoversItsLayoutOnRealScreens) {
     };
     for (const Case c : {Case{"1920x1080", "12"}, Case{"1366x768", "8"}}) {
         SCOPED_TRACE(std::string(c.screen) + " at " + c.points + " pt");
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
         qputenv("VANTREL_FIT_POINTS", c.points);
         qputenv("QT_QPA_PLATFORM", "xcb");
         ChildOptions options;
         options.timeoutMs = 120000;
-        const ChildResult r = run_child(
-            xvfb,
-            {QStringLiteral("-a"), QStringLiteral("-s"),
-             QStringLiteral("-screen 0 %1x24").arg(QLatin1String(c.screen)),
-             QCoreApplication::applicationFilePath(),
-             QStringLiteral("--gtest_filter=WindowFit.FirstShownWindowOnThisScreen")},
-            options);
+        const ChildResult r =
+            run_child(xvfb,
+                      {QStringLiteral("-a"), QStringLiteral("-s"),
+                       QStringLiteral("-screen 0 %1x24").arg(QLatin1String(c.screen)),
+                       QCoreApplication::applicationFilePath(),
+                       QStringLiteral("--gtest_filter=WindowFit.FirstShownWindowOnThisScreen")},
+                      options);
         qunsetenv("VANTREL_FIT_POINTS");
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", platform);
         EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
         EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
     }
@@ -221,8 +222,7 @@ TEST_F(WindowFit, PopOutsOpenAtAUsefulSizeAndChartsKeepTheirLastLabelWhole) {
         for (int i = 0; i < 101; ++i) {
             const double t = i / 100.0;
             s11.emplace_back(50000000 + 1000000 * i, 0.5 * std::cos(6 * t), 0.5 * std::sin(6 * t));
-            s21.emplace_back(50000000 + 1000000 * i, 0.7 * std::cos(3 * t),
-                             -0.7 * std::sin(3 * t));
+            s21.emplace_back(50000000 + 1000000 * i, 0.7 * std::cos(3 * t), -0.7 * std::sin(3 * t));
         }
         w->saveData(s11, s21);
         w->dataUpdated();
@@ -256,7 +256,7 @@ TEST_F(WindowFit, PopOutsOpenAtAUsefulSizeAndChartsKeepTheirLastLabelWhole) {
             }
             const int labelRight =
                 ticks.back().pos - 20 + chart->fontMetrics().horizontalAdvance(ticks.back().text);
-            EXPECT_LT(labelRight, chart->width() - 1) << chart->width();
+            EXPECT_LE(labelRight + 3, chart->width()) << chart->width();
             // The marker's triangle at the last point.
             EXPECT_LT(ticks.back().pos + chart->markerSize, chart->width() - 1);
         }

@@ -318,7 +318,9 @@ void TDRChart::wheelEvent(QWheelEvent *event) {
     zoomTo(c.x1, c.y1, c.x2, c.y2);
 }
 
-QString TDRChart::axisTitle() const { return name + QStringLiteral(" impedance (\u2126)"); }
+QString TDRChart::axisTitle() const {
+    return name + QStringLiteral(" impedance (\u2126)");
+}
 
 Chart *TDRChart::createCopy() const { return new TDRChart(name); }
 

@@ -427,8 +427,8 @@ void FrequencyChart::drawMarkers(QPainter &qp, const DatapointList &pts, const R
 
 void FrequencyChart::fitRightMargin() {
     // The last label starts 20 pixels left of the plot's right edge (drawFrequencyTicks) and
-    // keeps a pixel's gap to the widget's edge.
-    const int label = fontMetrics().horizontalAdvance(shortenFrequency(fstop)) - 20 + 2;
+    // keeps a few pixels' gap to the widget's edge.
+    const int label = fontMetrics().horizontalAdvance(shortenFrequency(fstop)) - 20 + 4;
     const int margin = std::max({frameRightMargin_, label, markerSize + 2});
     if (margin == rightMargin)
         return;
