@@ -9,6 +9,7 @@
 #include "gui/charts/SmithChart.h"
 #include "gui/charts/VSWRChart.h"
 
+#include <QFont>
 #include <QImage>
 #include <QResizeEvent>
 #include <QSet>
@@ -115,6 +116,8 @@ TEST(ChartRender, ReturnLossRowsFollowTheDbGrid) {
 TEST(ChartRender, LinesAreClippedAtTheFrame) {
     guiTestApp();
     LogMagChart chart(QStringLiteral("S21 Gain"));
+    // The pixels below assume the frame's own margins, which a small font's labels leave.
+    chart.setFont(QFont(chart.font().family(), 6));
     chart.setSweepColor(kTrace);
     chart.setDrawLines(true);
     chart.minDisplayValue = ChartNumber::whole(-20);
@@ -208,6 +211,8 @@ TEST(ChartRender, MissingPointsDrawNothingOutsideTheCircle) {
 TEST(ChartRender, ZeroGainOnTheBottomEdgeAndNaNAsAGap) {
     guiTestApp();
     LogMagChart chart(QStringLiteral("S21 Gain"));
+    // The pixels below assume the frame's own margins, which a small font's labels leave.
+    chart.setFont(QFont(chart.font().family(), 6));
     chart.setSweepColor(kTrace);
     chart.setPointSize(3);
     chart.minDisplayValue = ChartNumber::whole(-20);

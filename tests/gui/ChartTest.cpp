@@ -10,6 +10,7 @@
 #include "gui/markers/Marker.h"
 
 #include <QAction>
+#include <QFont>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -53,7 +54,10 @@ protected:
         markers[0]->isMouseControlledRadioButton->setChecked(true);
         chart = std::make_unique<LogMagChart>(QStringLiteral("S11 Return Loss"));
         chart->setMarkers(&markers);
-        chart->resize(300, 300); // plotting area 250 x 250 from (30, 30)
+        // Plotting area 250 x 250 from (30, 30): a small font's labels leave the frame's
+        // own margins.
+        chart->setFont(QFont(chart->font().family(), 6));
+        chart->resize(300, 300);
         sendResize(chart.get());
         chart->setData(sweep());
     }

@@ -71,6 +71,7 @@ TEST_F(TDRChartTest, StartValuesAndMenuLabels) {
     EXPECT_FALSE(chart->fixedValues);
     EXPECT_EQ(chart->markerLocation, -1);
     EXPECT_EQ(chart->minimumSize(), QSize(300, 300));
+    EXPECT_EQ(chart->axisTitle(), "TDR impedance (\u2126)");
     chart->updateMenu();
     EXPECT_EQ(chart->lengthStart->text(), "Start (0)");
     EXPECT_EQ(chart->lengthStop->text(), "Stop (50)");

@@ -162,7 +162,7 @@ TEST_F(TDRWindowTest, NonFiniteSweepRefusedAndRangeNoted) {
     EXPECT_TRUE(tdr->tdr_result_label->text().startsWith("1.00"))
         << tdr->tdr_result_label->text().toStdString();
     EXPECT_EQ(tdr->tdr_range_label->text(),
-              "lengths beyond the 10.99 m this sweep can resolve read short: use a narrower "
+              "Lengths beyond the 10.99 m this sweep can resolve read short: use a narrower "
               "span or more points");
 
     DatapointList bad = openCable(12.0, 0.66, 50000, 8999500, 101);

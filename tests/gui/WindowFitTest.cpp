@@ -1,22 +1,33 @@
 // The main window, its pop-outs and the screenshot window fit the screens people have. With
 // VANTREL_SCREENSHOT_DIR set, the main window is also saved there at each screen and font (run
 // under xvfb-run with QT_QPA_PLATFORM=xcb to look at them).
+#include "ChildRun.h"
 #include "GuiTestApp.h"
+#include "QtPrinters.h"
+#include "Wait.h"
 
 #include "core/rf/RFTools.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
+#include "gui/charts/ChartScales.h"
+#include "gui/charts/FrequencyChart.h"
 #include "gui/charts/LogMagChart.h"
 #include "gui/markers/Inputs.h"
+#include "gui/markers/Marker.h"
 #include "gui/markers/MarkerSettingsWindow.h"
+#include "gui/windows/AboutWindow.h"
 #include "gui/windows/BandsWindow.h"
+#include "gui/windows/DeviceSettingsWindow.h"
 #include "gui/windows/DisplaySettingsWindow.h"
 #include "gui/windows/ScreenFit.h"
 #include "gui/windows/ScreenshotWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QFormLayout>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -25,13 +36,16 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QThread>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -79,11 +93,86 @@ TEST_F(WindowFit, TheFirstSizeIsTheStoredSizeHeldToTheScreen) {
     auto w = makeWindow();
     expectInside(w.get(), "main window");
     EXPECT_EQ(w->size(), screen_fit::within(w.get(), wanted));
-    // A size that fits is taken as stored.
+    // A size smaller than the layout needs grows to it, as far as the screen allows.
     clearVantrelSettings();
     writeVantrelSetting("WindowWidth", 500);
     writeVantrelSetting("WindowHeight", 400);
-    EXPECT_EQ(makeWindow()->size(), QSize(500, 400));
+    auto small = makeWindow();
+    const QSize needed = small->wholeLayoutSize();
+    EXPECT_GT(needed.width(), 500);
+    EXPECT_EQ(small->size(), screen_fit::within(small.get(), QSize(500, 400).expandedTo(needed)));
+}
+
+// The first size covers the layout on the screens people have: run in a child process on a
+// virtual X screen of each size (the offscreen platform's screen is 800 x 600).
+TEST_F(WindowFit, TheFirstShownWindowCoversItsLayoutOnRealScreens) {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run not installed";
+    struct Case {
+        const char *screen, *points;
+    };
+    for (const Case c : {Case{"1920x1080", "12"}, Case{"1366x768", "8"}}) {
+        SCOPED_TRACE(std::string(c.screen) + " at " + c.points + " pt");
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        qputenv("VANTREL_FIT_POINTS", c.points);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        ChildOptions options;
+        options.timeoutMs = 120000;
+        const ChildResult r =
+            run_child(xvfb,
+                      {QStringLiteral("-a"), QStringLiteral("-s"),
+                       QStringLiteral("-screen 0 %1x24").arg(QLatin1String(c.screen)),
+                       QCoreApplication::applicationFilePath(),
+                       QStringLiteral("--gtest_filter=WindowFit.FirstShownWindowOnThisScreen")},
+                      options);
+        qunsetenv("VANTREL_FIT_POINTS");
+        qputenv("QT_QPA_PLATFORM", platform);
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
+    }
+}
+
+// The child of the test above: the window at the stored font on the screen it is given.
+TEST_F(WindowFit, FirstShownWindowOnThisScreen) {
+    const QByteArray points = qgetenv("VANTREL_FIT_POINTS");
+    if (points.isEmpty())
+        GTEST_SKIP() << "run by TheFirstShownWindowCoversItsLayoutOnRealScreens";
+    writeVantrelSetting("FontSize", QString::fromLatin1(points));
+    writeVantrelSetting("Chart02", "S11 VSWR");
+    writeVantrelSetting("Chart12", "S11 |Z|");
+    auto w = makeWindow();
+    DatapointList s11, s21;
+    for (int i = 0; i < 101; ++i) {
+        const double t = i / 100.0;
+        s11.emplace_back(100000000 + 1000000 * i, 0.5 * std::cos(6 * t), 0.5 * std::sin(6 * t));
+        s21.emplace_back(100000000 + 1000000 * i, 0.7 * std::cos(3 * t), -0.7 * std::sin(3 * t));
+    }
+    w->saveData(s11, s21);
+    w->dataUpdated();
+    w->show();
+    ASSERT_TRUE(waitFor([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
+    settle();
+    std::printf("screen %dx%d, window %dx%d, layout %dx%d\n", available().width(),
+                available().height(), w->width(), w->height(), w->wholeLayoutSize().width(),
+                w->wholeLayoutSize().height());
+    const QRect frame = w->frameGeometry();
+    EXPECT_TRUE(available().contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    auto *area = w->findChild<QScrollArea *>();
+    ASSERT_NE(area, nullptr);
+    if (points.toInt() >= 12) {
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+        const QRect view = area->viewport()->rect();
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 3; ++column) {
+                Chart *chart = w->chartAt(row, column);
+                ASSERT_NE(chart, nullptr) << row << column;
+                const QRect at(chart->mapTo(area->viewport(), QPoint(0, 0)), chart->size());
+                EXPECT_TRUE(view.contains(at)) << chart->name.toStdString();
+            }
+    }
+    w->hide();
 }
 
 TEST_F(WindowFit, PopOutsAndScreenshotsStayInsideTheScreen) {
@@ -113,6 +202,117 @@ TEST_F(WindowFit, PopOutsAndScreenshotsStayInsideTheScreen) {
     EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2), QColor(20, 120, 220));
     shot.hide();
     w->hide();
+}
+
+// A pop-out opens at a size to read it by, even from a squeezed grid, and at every font every
+// frequency chart leaves room for its last label and a marker at the last point: the label
+// sits where the ticks put it, not pushed back from the widget's edge.
+TEST_F(WindowFit, PopOutsOpenAtAUsefulSizeAndChartsKeepTheirLastLabelWhole) {
+    for (const int points : {7, 12, 20}) {
+        SCOPED_TRACE(points);
+        clearVantrelSettings();
+        writeVantrelSetting("FontSize", QString::number(points));
+        auto w = makeWindow();
+        if (QApplication::font().pointSize() != points) {
+            QFont font = QApplication::font(); // 20 pt is beyond the sizes offered
+            font.setPointSize(points);
+            QApplication::setFont(font);
+        }
+        DatapointList s11, s21;
+        for (int i = 0; i < 101; ++i) {
+            const double t = i / 100.0;
+            s11.emplace_back(50000000 + 1000000 * i, 0.5 * std::cos(6 * t), 0.5 * std::sin(6 * t));
+            s21.emplace_back(50000000 + 1000000 * i, 0.7 * std::cos(3 * t), -0.7 * std::sin(3 * t));
+        }
+        w->saveData(s11, s21);
+        w->dataUpdated();
+        w->markers.last()->setFrequency(QStringLiteral("150000000"));
+        w->resize(1000, 600);
+        w->show();
+        settle();
+        w->popoutChart(w->s11LogMag);
+        Chart *popout = w->subscribing_charts.last();
+        ASSERT_TRUE(popout->isPopout);
+        settle();
+        EXPECT_GE(popout->width(), 600);
+        EXPECT_GE(popout->height(), 450);
+        expectInside(popout, "pop-out");
+
+        QList<FrequencyChart *> charts{qobject_cast<FrequencyChart *>(popout)};
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 3; ++column)
+                if (auto *f = qobject_cast<FrequencyChart *>(w->chartAt(row, column)))
+                    charts << f;
+        ASSERT_GE(charts.size(), 3);
+        for (FrequencyChart *chart : charts) {
+            ASSERT_NE(chart, nullptr);
+            SCOPED_TRACE(chart->name.toStdString());
+            chart->grab(); // paints: the margins follow the data and the font
+            ASSERT_EQ(chart->font().pointSize(), points);
+            const std::vector<AxisTick> ticks = frequencyTicks(chart->frequencyAxis());
+            ASSERT_FALSE(ticks.empty());
+            if (chart == charts.first()) {
+                EXPECT_EQ(ticks.back().text, "150.0M");
+            }
+            const int labelRight =
+                ticks.back().pos - 20 + chart->fontMetrics().horizontalAdvance(ticks.back().text);
+            EXPECT_LE(labelRight + 3, chart->width()) << chart->width();
+            // The marker's triangle at the last point.
+            EXPECT_LT(ticks.back().pos + chart->markerSize, chart->width() - 1);
+        }
+        popout->close();
+        w->hide();
+    }
+}
+
+// Texts that keep about a character's room to their frame, or to the field beside them, at
+// the smallest and the largest font, with each window at the smallest size its layout allows.
+TEST_F(WindowFit, TextsKeepARoomToTheirEdges) {
+    for (const int points : {7, 12}) {
+        SCOPED_TRACE(points);
+        clearVantrelSettings();
+        writeVantrelSetting("FontSize", QString::number(points));
+        auto w = makeWindow();
+        auto *device = qobject_cast<DeviceSettingsWindow *>(w->deviceSettingsWindow);
+        ASSERT_NE(device, nullptr);
+        device->calibrationStatusLabel->setText(
+            QStringLiteral("load open short thru isoln applied"));
+        auto *about = qobject_cast<AboutWindow *>(w->aboutWindow);
+        ASSERT_NE(about, nullptr);
+        SweepSettingsWindow *sweep = w->sweepSettingsWindow;
+        QAbstractButton *none = sweep->band_pad_group->button(0);
+        auto *padForm = qobject_cast<QFormLayout *>(none->parentWidget()->layout());
+        ASSERT_NE(padForm, nullptr);
+        auto *padLabel = qobject_cast<QLabel *>(padForm->labelForField(none));
+        ASSERT_NE(padLabel, nullptr);
+
+        struct Row {
+            QWidget *widget;
+            QString text;
+            int sides; // edges the text keeps its room to
+        };
+        const Row rows[] = {
+            {about->btnCheckForUpdates, about->btnCheckForUpdates->text(), 2},
+            {padLabel, padLabel->text(), 1},
+            {device->calibrationStatusLabel, device->calibrationStatusLabel->text(), 1},
+        };
+        for (const Row &row : rows) {
+            SCOPED_TRACE(row.text.toStdString());
+            EXPECT_EQ(row.text.isEmpty(), false);
+            QWidget *window = row.widget->window();
+            window->show();
+            window->resize(window->minimumSizeHint());
+            settle();
+            const QFontMetrics fm(row.widget->font());
+            EXPECT_EQ(row.widget->font().pointSize(), points);
+            EXPECT_GE(row.widget->width(),
+                      fm.horizontalAdvance(row.text) + row.sides * fm.averageCharWidth())
+                << window->width();
+            window->hide();
+        }
+        // "None" starts after the label's room.
+        EXPECT_GE(none->x(), padLabel->x() + padLabel->width());
+    }
 }
 
 // The client area a desktop leaves on a screen: a task bar and the window's title bar.

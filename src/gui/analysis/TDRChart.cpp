@@ -318,6 +318,10 @@ void TDRChart::wheelEvent(QWheelEvent *event) {
     zoomTo(c.x1, c.y1, c.x2, c.y2);
 }
 
+QString TDRChart::axisTitle() const {
+    return name + QStringLiteral(" impedance (\u2126)");
+}
+
 Chart *TDRChart::createCopy() const { return new TDRChart(name); }
 
 void TDRChart::copyTo(Chart *target) const {
@@ -344,7 +348,7 @@ void TDRChart::paintEvent(QPaintEvent *) {
     qp.fillRect(rect(), backgroundColor);
     qp.setPen(textColor);
     // The left axis is the line's impedance; the bottom one carries its metres itself.
-    qp.drawText(3, 15, name + QStringLiteral("  impedance (\u2126)"));
+    qp.drawText(3, 15, axisTitle());
     drawTitle(qp);
 
     const int w = width() - leftMargin - rightMargin;

@@ -45,6 +45,8 @@ public:
     bool isPlotable(int x, int y) const;
 
     TDRAxes axes() const;
+    // "TDR impedance (Ω)": the name and the left axis's quantity, written above it.
+    QString axisTitle() const;
     TDRPlot plot() const;
     TDRIndexRange indexRange() const;
     TDRImpedanceRange impedanceRange() const;

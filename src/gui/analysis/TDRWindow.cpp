@@ -141,7 +141,10 @@ void TDRWindow::updateTDR(const DatapointList &s11) {
         break;
     }
     tdr_result_label->setText(tdr_length_text(profile.length));
-    tdr_range_label->setText(tdr_range_note(profile.unambiguousRange));
+    // A sentence of its own here; the command line's note follows "note:" in lower case.
+    QString note = tdr_range_note(profile.unambiguousRange);
+    note[0] = note[0].toUpper();
+    tdr_range_label->setText(note);
     app->tdr_result_label->setText(tdr_short_length_text(profile.length));
     Q_EMIT updated();
 }

@@ -116,11 +116,6 @@ Vantrel::Vantrel(QWidget *parent)
     statusBar = new QStatusBar;
     statusBar->setSizeGripEnabled(false);
     windowLayout->addWidget(statusBar);
-    // A size stored on a larger screen (or the default on a laptop) must not open off screen.
-    const QSize stored(
-        settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350, 200, 20000),
-        settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950, 200, 20000));
-    screen_fit::resize(this, stored);
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     scrollArea->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     auto *content = new QWidget;
@@ -166,6 +161,12 @@ Vantrel::Vantrel(QWidget *parent)
                 form->setVerticalSpacing(3);
             }
     // The display settings window placed the charts (buildWindowButtons).
+    // A stored size (or the default) smaller than the layout at this font would open with a
+    // scroll bar; one stored on a larger screen must not open off screen.
+    const QSize stored(
+        settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350, 200, 20000),
+        settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950, 200, 20000));
+    screen_fit::resize(this, stored.expandedTo(wholeLayoutSize()));
     logger.debug(QStringLiteral("Finished building interface"));
 }
 
@@ -185,6 +186,18 @@ Vantrel::~Vantrel() {
         if (!c->parent())
             delete c;
     qDeleteAll(markers);
+}
+
+QSize Vantrel::wholeLayoutSize() const {
+    const auto *area = findChild<QScrollArea *>();
+    const QLayout *outer = layout();
+    const QMargins margins = outer->contentsMargins();
+    const int frame = 2 * area->frameWidth();
+    const QSize content = area->widget()->minimumSizeHint() + QSize(frame, frame);
+    const QSize under = statusBar->sizeHint();
+    return QSize(qMax(content.width(), under.width()) + margins.left() + margins.right(),
+                 content.height() + outer->spacing() + under.height() + margins.top() +
+                     margins.bottom());
 }
 
 void Vantrel::showError(const QString &text) { errorPresenter(text); }

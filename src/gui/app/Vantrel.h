@@ -234,6 +234,9 @@ public Q_SLOTS:
     void showSweepError();
     void showFatalSweepError();
     void changeFont(const QFont &font);
+    // The window's size when its scroll area shows all of its content at the content's
+    // minimum: the first size is at least this, as far as the screen allows.
+    QSize wholeLayoutSize() const;
     void setSweepTitle(const QString &title);
 
     void displaySettingsWindow();

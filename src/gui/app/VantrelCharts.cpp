@@ -24,6 +24,7 @@
 
 namespace {
 const vlog::Logger logger("Vantrel.Vantrel");
+constexpr QSize kPopoutSize(600, 450);
 
 template <typename T, typename... Args> T *hidden(QWidget *owner, Args &&...args) {
     auto *chart = new T(std::forward<Args>(args)...);
@@ -134,7 +135,9 @@ void Vantrel::popoutChart(Chart *chart) {
     copy->setParent(nullptr);
     copy->setWindowIcon(icon);
     copy->setWindowTitle(chart->name);
-    screen_fit::resize(copy, copy->size());
+    // The chart's size in the grid, though never smaller than a useful window, held to the
+    // screen (a squeezed grid would open a pop-out too small to read).
+    screen_fit::resize(copy, chart->size().expandedTo(kPopoutSize));
     copy->show();
 }
 

@@ -6,6 +6,7 @@
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/Vantrel.h"
+#include "gui/windows/Roomy.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +20,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,23 +32,6 @@ namespace {
 const vlog::Logger logger(QStringLiteral("Vantrel.Calibration"));
 
 const char *const uncalibrated = "Uncalibrated";
-
-// A push button whose text keeps about a character's room to either edge at every font (the
-// style's own margin lets a long word such as "Isolation" touch the frame at large sizes).
-class RoomyButton : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-    QSize sizeHint() const override {
-        QSize size = QPushButton::sizeHint();
-        const QFontMetrics fm(font());
-        const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
-        size.setWidth(qMax(size.width(), fm.horizontalAdvance(text()) +
-                                             2 * (fm.averageCharWidth() + qMax(frame, 0))));
-        return size;
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-};
 
 // A widget as wide as the widest of its peers: the capture buttons are equally wide, and the
 // fields of every standard start at one edge whatever their labels and the font.

@@ -119,6 +119,7 @@ void FrequencyChart::setUpFrame(int left, int right, int chartW, int chartH) {
 void FrequencyChart::setUpFrame(int left, int right, int chartW, int chartH, QSize minimum) {
     leftMargin = left;
     rightMargin = right;
+    frameRightMargin_ = right;
     chartWidth = chartW;
     chartHeight = chartH;
     setMinimumSize(minimum);
@@ -424,7 +425,20 @@ void FrequencyChart::drawMarkers(QPainter &qp, const DatapointList &pts, const R
     }
 }
 
+void FrequencyChart::fitRightMargin() {
+    // The last label starts 20 pixels left of the plot's right edge (drawFrequencyTicks) and
+    // keeps a few pixels' gap to the widget's edge.
+    const int label = fontMetrics().horizontalAdvance(shortenFrequency(fstop)) - 20 + 4;
+    const int margin = std::max({frameRightMargin_, label, markerSize + 2});
+    if (margin == rightMargin)
+        return;
+    rightMargin = margin;
+    chartWidth = width() - rightMargin - leftMargin;
+}
+
 void FrequencyChart::paintEvent(QPaintEvent *) {
+    if (updateFrequencyRange())
+        fitRightMargin();
     QPainter qp(this);
     drawChart(qp);
     drawValues(qp);

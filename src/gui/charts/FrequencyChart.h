@@ -98,6 +98,9 @@ protected:
     virtual void drawValues(QPainter &painter) = 0;
     // Sets fstart/fstop from the mode and the data; false when there is nothing to draw.
     bool updateFrequencyRange();
+    // Widens the right margin beyond the frame's own where the last frequency label or a
+    // marker at the last point would reach the widget's edge at the current font.
+    void fitRightMargin();
     void drawFrequencyTicks(QPainter &painter);
     void drawBands(QPainter &painter, int64_t start, int64_t stop);
     // Draws bands when the band list is enabled.
@@ -138,6 +141,7 @@ protected:
     QActionGroup *yModeGroup = nullptr;
 
 private:
+    int frameRightMargin_ = 20; // as the frame was set up, before fitRightMargin
     // Reused between paints: mapped points of one trace and the pieces of lines.
     QVector<QPoint> points_;
     QVector<QPointF> run_;

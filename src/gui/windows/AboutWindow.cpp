@@ -5,6 +5,7 @@
 #include "core/log/Logging.h"
 #include "core/update/UpdateDocument.h"
 #include "gui/app/Vantrel.h"
+#include "gui/windows/Roomy.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -94,7 +95,7 @@ AboutWindow::AboutWindow(Vantrel *app)
     column->addWidget(firmwareLabel);
 
     auto *updateRow = new QHBoxLayout;
-    btnCheckForUpdates = new QPushButton(QStringLiteral("Check for updates"));
+    btnCheckForUpdates = new RoomyButton(QStringLiteral("Check for updates"));
     connect(btnCheckForUpdates, &QPushButton::clicked, this, [this] { findUpdates(false); });
     updateRow->addWidget(btnCheckForUpdates);
     auto *updateColumn = new QVBoxLayout;

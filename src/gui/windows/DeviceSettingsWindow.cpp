@@ -6,6 +6,7 @@
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/Vantrel.h"
+#include "gui/windows/Roomy.h"
 #include "gui/windows/ScreenshotWindow.h"
 
 #include <QCheckBox>
@@ -38,8 +39,9 @@ struct Capture {
 };
 
 // Texts that come from the analyser are shown as they are, never as markup.
+// They keep a margin to the frame: "load open short thru isoln applied" is long.
 QLabel *plainLabel(const QString &text) {
-    auto *label = new QLabel(text);
+    auto *label = new RoomyLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;

@@ -8,6 +8,7 @@
 #include "gui/app/SweepSaving.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
+#include "gui/windows/Roomy.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -114,7 +115,10 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     for (const auto &pad : pads) {
         auto *b = new QRadioButton(QString::fromLatin1(pad.first));
         band_pad_group->addButton(b, pad.second);
-        bandForm->addRow(pad.second == 0 ? QStringLiteral("Pad band limits") : QString(), b);
+        if (pad.second == 0)
+            bandForm->addRow(new RoomyLabel(QStringLiteral("Pad band limits")), b);
+        else
+            bandForm->addRow(QString(), b);
     }
     band_pad_group->button(0)->setChecked(true);
     band_limit_label = new QLabel;
