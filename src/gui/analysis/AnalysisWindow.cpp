@@ -8,6 +8,7 @@
 #include "gui/analysis/SimplePeakSearchAnalysis.h"
 #include "gui/analysis/VSWRAnalysis.h"
 #include "gui/app/Vantrel.h"
+#include "gui/windows/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,6 +90,14 @@ void AnalysisWindow::updateSelection() {
     if (analysisLayout->indexOf(current->widget()) < 0)
         analysisLayout->addWidget(current->widget());
     current->widget()->show();
+    fitToPanel();
+}
+
+void AnalysisWindow::fitToPanel() {
+    // Hidden panels no longer count, so a large one shown earlier leaves no empty space.
+    layout()->invalidate();
+    layout()->activate();
+    screen_fit::resize(this, sizeHint());
 }
 
 void AnalysisWindow::toggleAutomaticRun(bool state) {

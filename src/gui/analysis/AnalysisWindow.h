@@ -33,6 +33,9 @@ public Q_SLOTS:
     void toggleAutomaticRun(bool state);
 
 private:
+    // The window's size fitted to the panel shown, held to the screen.
+    void fitToPanel();
+
     Vantrel *app;
     std::vector<Analysis *> analyses;
     Analysis *current = nullptr;
