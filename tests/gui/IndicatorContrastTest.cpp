@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -101,7 +102,9 @@ TEST_F(IndicatorContrast, UncheckedFramesStandOutInTheDarkMode) {
         SCOPED_TRACE(row.name);
         ASSERT_FALSE(row.button->isChecked());
         ASSERT_FALSE(indicatorRect(row.button).isEmpty());
-        EXPECT_GE(frameContrast(row.button), 3.0);
+        const double ratio = frameContrast(row.button);
+        std::printf("[indicator] %s: frame contrast %.2f:1\n", row.name, ratio);
+        EXPECT_GE(ratio, 3.0);
     }
     // Disabled boxes stay findable, and the checked ones still show their mark.
     w.box->setEnabled(false);
