@@ -99,13 +99,60 @@ TEST(Formatting, ComplexImpedance) {
         {format_complex_imp(C(1500, 0.05)), "1.5k +j50m \u2126"},
         {format_complex_imp(C(12345.6, -4567.8)), "12.3k -j4.57k \u2126"},
         {format_complex_imp(C(-5, 3)), "-  +j3 \u2126"},
-        {format_complex_imp(C(0, 0)), "-  +j0m \u2126"},
-        {format_complex_imp(C(0, -0.0)), "-  +j0m \u2126"},
         {format_complex_imp(C(999.95, 0.1)), "1000 +j0.1 \u2126"},
         {format_complex_imp(C(1000, 999.5)), "1k +j1e+03 \u2126"},
-        {format_complex_imp(C(12345678, 1e-8)), "1.23e+04k +j1e-05m \u2126"},
-        {format_complex_imp(C(1.234e-5, 1e-7)), "1.234e-05 +j0.0001m \u2126"},
-        {format_complex_imp(C(inf, 0)), "infk +j0m \u2126"},
+        {format_complex_imp(C(50, 0.0999)), "50 +j99.9m \u2126"},
+        {format_complex_imp(C(50, -1e-4)), "50 -j0.1m \u2126"},
+    });
+}
+
+// Zero, negative zero, vanishing, missing and infinite values in every readout formatter: a
+// zero has no prefix and no sign, a tiny value takes the prefix that keeps its digits, a
+// missing one reads "-", an infinite one "\u221e" (the form of the reactance readouts).
+TEST(Formatting, EdgeValues) {
+    using C = std::complex<double>;
+    check({
+        {format_complex_imp(C(50, 0)), "50 +j0 \u2126"},
+        {format_complex_imp(C(50, -0.0)), "50 +j0 \u2126"},
+        {format_complex_imp(C(0, 0)), "-  +j0 \u2126"},
+        {format_complex_imp(C(-0.0, -0.0)), "-  +j0 \u2126"},
+        {format_complex_imp(C(50, 1e-8)), "50 +j10n \u2126"},
+        {format_complex_imp(C(50, -2.5e-13)), "50 -j0.25p \u2126"},
+        {format_complex_imp(C(1.234e-5, 1e-7)), "1.234e-05 +j100n \u2126"},
+        {format_complex_imp(C(50, 5e-324)), "50 +j4.94e-300y \u2126"},
+        {format_complex_imp(C(50, notANumber)), "- \u2126"},
+        {format_complex_imp(C(notANumber, 0)), "- \u2126"},
+        {format_complex_imp(C(50, inf)), "50 +j\u221e \u2126"},
+        {format_complex_imp(C(50, -inf)), "50 -j\u221e \u2126"},
+        {format_complex_imp(C(inf, 0)), "\u221e +j0 \u2126"},
+        {format_complex_imp(C(inf, inf)), "\u221e +j\u221e \u2126"},
+        {format_complex_imp(C(-inf, 0)), "-  +j0 \u2126"},
+
+        {format_capacitance(0.0), "0 F"},
+        {format_capacitance(-0.0), "0 F"},
+        {format_capacitance(1e-30), "0 F"},
+        {format_capacitance(3e-15), "3 fF"},
+        {format_capacitance(notANumber), "- F"},
+        {format_inductance(-0.0), "0 H"},
+        {format_inductance(inf), "\u221e H"},
+        {format_inductance(-inf), "-\u221e H"},
+        {format_inductance(notANumber), "- H"},
+        {format_resistance(-0.0), "0 \u2126"},
+        {format_resistance(notANumber), "- \u2126"},
+        {format_group_delay(-0.0), "0.0000 s"},
+        {format_group_delay(notANumber), "- s"},
+
+        {format_gain(-inf), "-\u221e dB"},
+        {format_gain(-inf, true), "\u221e dB"},
+        {format_gain(inf), "\u221e dB"},
+        {format_gain(notANumber), "- dB"},
+        {format_gain(1e-300), "0.000 dB"},
+        {format_vswr(inf), "\u221e"},
+        {format_vswr(1.0), "1.000"},
+        {format_vswr(notANumber), "-"},
+        {format_q_factor(inf), "\u221e"},
+        {format_q_factor(-0.0), "0"},
+        {format_q_factor(notANumber), "-"},
     });
 }
 

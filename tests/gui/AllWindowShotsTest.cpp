@@ -7,6 +7,7 @@
 #include "core/link/ConnectionAttempt.h"
 #include "core/link/DeviceQuery.h"
 #include "gui/analysis/AnalysisWindow.h"
+#include "gui/app/AutoReconnect.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
 #include "gui/charts/Chart.h"
@@ -20,6 +21,7 @@
 #include "gui/windows/ScreenshotWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,6 +36,7 @@
 
 #include <functional>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -209,6 +212,23 @@ TEST(AllWindowShots, Pictures) {
     app.resize(screen.size() - QSize(0, 30));
     shot(&app, "main-screen-size");
     app.stopSerial();
+
+    // An analyser lost while reconnecting is on: the status line says what goes on.
+    {
+        auto lost = std::make_unique<SimProcess>(QStringList{"--dut", "load"});
+        ASSERT_TRUE(lost->started());
+        app.autoReconnect->checkBox->setChecked(true);
+        app.serialPortInput->setEditText(lost->portPath());
+        app.serialButtonClick();
+        EXPECT_TRUE(waitFor([&] {
+            return app.state.serial.isOpen() && !app.connection->isBusy() &&
+                   app.btnSweep->isEnabled() && app.state.threadpool.activeThreadCount() == 0;
+        }));
+        lost.reset();
+        EXPECT_TRUE(waitFor([&] { return app.autoReconnect->isLooking(); }));
+        shot(&app, "main-looking");
+        app.autoReconnect->checkBox->setChecked(false);
+    }
     app.hide();
     for (const QString &e : errors)
         std::cout << "error box: " << e.toStdString() << std::endl;

@@ -23,10 +23,13 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QThread>
 
@@ -211,6 +214,51 @@ TEST_F(AnalysisWindowTest, BandPassMovesMarkersAndSwitchingKeepsEachPanelsResult
     EXPECT_EQ(bp->lower.cutoff->text(), "9.25000MHz (-3.5 dB)");
     EXPECT_EQ(peak->peak_value->text(), "0.0 dB");
     EXPECT_EQ(a->currentAnalysis(), bp);
+}
+
+namespace {
+// Lets posted layouts, deferred shows and zero timers run (a fixed number of rounds).
+void settle() {
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+}
+} // namespace
+
+// The window takes the size of the panel it shows: after the tall band-pass panel with its
+// results, a smaller panel leaves no empty space below it; the window stays on the screen,
+// and a panel taller than the screen scrolls.
+TEST_F(AnalysisWindowTest, WindowFitsTheShownPanel) {
+    auto w = makeWindow();
+    AnalysisWindow *a = window(*w);
+    load(*w, bandPass(), bandPass());
+    w->markers[0]->setFrequency(QStringLiteral("10000000"));
+    a->show();
+    settle();
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+
+    for (const char *smaller : {"High-pass filter", "Peak search", "VSWR analysis"}) {
+        SCOPED_TRACE(smaller);
+        select(a, "Band-pass filter");
+        a->btnRunAnalysis->click();
+        settle();
+        const int bandPassHeight = a->height();
+        EXPECT_GE(bandPassHeight, a->minimumSizeHint().height());
+        // Taller than this test's screen: held to it, the panel scrolls.
+        EXPECT_LE(bandPassHeight, room.height());
+
+        select(a, smaller);
+        a->runAnalysis();
+        settle();
+        EXPECT_LT(a->height(), bandPassHeight);
+        EXPECT_LE(a->height(), a->sizeHint().height());
+        EXPECT_GE(a->height(), a->minimumSizeHint().height());
+        EXPECT_LE(a->width(), room.width());
+        EXPECT_LE(a->height(), room.height());
+        // Its results fit whole: nothing to scroll.
+        EXPECT_FALSE(a->panelScroll->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(a->panelScroll->horizontalScrollBar()->isVisible());
+    }
+    a->hide();
 }
 
 TEST_F(AnalysisWindowTest, MarkerOneOutsideTheSweepMovesNothing) {

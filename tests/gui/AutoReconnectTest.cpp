@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -214,6 +215,56 @@ TEST_F(Reconnect, OffShowsTheErrorAsBefore) {
     EXPECT_FALSE(app->autoReconnect->isLooking());
     EXPECT_EQ(app->btnSerialToggle->text(), "Connect to NanoVNA");
     EXPECT_TRUE(app->autoReconnect->statusLabel->isHidden());
+}
+
+// The status line follows a lost connection, whether it is looked for or not, during a sweep
+// or idle: it never keeps saying "Connected to ..." of a port that is gone.
+TEST_F(Reconnect, StatusLineSaysTheConnectionIsLost) {
+    const struct {
+        const char *name;
+        bool reconnect;
+        bool continuous;
+        const char *says;
+    } rows[] = {
+        {"looking, lost during a sweep", true, true, "was disconnected at"},
+        {"looking, lost while idle", true, false, "looking for it"},
+        {"not looking, lost during a sweep", false, true, "was disconnected at"},
+        {"not looking, lost while idle", false, false, "was disconnected at"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        errors.clear();
+        makeWindow(row.reconnect);
+        startSim();
+        app->state.worker->setContinuousSweep(row.continuous);
+        connect();
+        if (row.continuous) {
+            ASSERT_TRUE(waitFor([&] { return app->state.worker->running.load(); }));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return app->btnSweep->isEnabled(); }));
+        }
+        sim.reset();
+        ASSERT_TRUE(waitFor([&] {
+            return !app->state.serial.isOpen() &&
+                   (row.reconnect ? app->autoReconnect->isLooking() : true) &&
+                   !app->statusBar->currentMessage().isEmpty();
+        }));
+        const QString status = app->statusBar->currentMessage();
+        EXPECT_FALSE(status.startsWith("Connected to")) << status.toStdString();
+        EXPECT_TRUE(status.contains(link)) << status.toStdString();
+        EXPECT_TRUE(status.contains(row.says)) << status.toStdString();
+        if (row.reconnect) {
+            EXPECT_TRUE(status.contains("looking for it")) << status.toStdString();
+            pump(1500); // failed rounds of looking keep it
+            EXPECT_TRUE(app->statusBar->currentMessage().contains("looking for it"))
+                << app->statusBar->currentMessage().toStdString();
+            app->serialButtonClick(); // stop looking
+            EXPECT_FALSE(app->statusBar->currentMessage().contains("looking for it"));
+        }
+        app->stopSweep();
+        ASSERT_TRUE(waitFor([&] { return app->state.threadpool.activeThreadCount() == 0; }));
+        app.reset();
+    }
 }
 
 TEST_F(Reconnect, SettingsAreStoredAndRead) {

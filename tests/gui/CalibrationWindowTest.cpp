@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -420,7 +421,10 @@ TEST_F(CalibrationWindowTest, FailedApplyShowsWhy) {
     delivered(h, reads11(kGrid, 0.0), {});
     h.cal->saveLoad();
     h.answers["Error applying calibration"] = [] { return int(QMessageBox::Ok); };
+    // What the main window says just after connecting; the failure replaces it.
+    h.window->showStatus(QStringLiteral("Connected to /dev/pts/9."), 5000);
     EXPECT_FALSE(h.cal->calculate());
+    EXPECT_EQ(h.window->statusBar->currentMessage(), "Applying calibration failed.");
     ASSERT_EQ(h.boxes.size(), 1);
     EXPECT_EQ(h.boxes[0].text, "Two of short, open and load returned the same values at "
                                "frequency 1000000 Hz.");

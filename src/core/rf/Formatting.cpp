@@ -16,6 +16,36 @@ QString general(double value, int digits) {
         std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
     return QString::fromLatin1(buf, int(res.ptr - buf));
 }
+
+const QString kInfinity = QStringLiteral("\u221e");
+const QString kMissing = QStringLiteral("-");
+
+// A readout of a quantity with a unit: a negative zero (the limit of a vanishing reactance,
+// such as the parallel capacitance of a pure resistance) reads as zero, not as "-0".
+QString reading(double value, const QString &unit, const Format &format) {
+    if (std::isnan(value))
+        return unit.isEmpty() ? kMissing : kMissing + QLatin1Char(' ') + unit;
+    return Value(value == 0 ? 0.0 : value, unit, format).toString();
+}
+
+// The magnitude of an impedance part with an SI prefix: "k" from 1000 (3 digits), none from
+// 0.1, then "m", "µ", "n" ... so that the number stays between 0.1 and 100 (3 digits); an exact
+// zero has no prefix.
+QString impedancePart(double magnitude) {
+    if (std::isinf(magnitude))
+        return kInfinity;
+    if (magnitude == 0)
+        return QStringLiteral("0");
+    if (magnitude >= 1000)
+        return general(magnitude / 1000, 3) + QLatin1Char('k');
+    if (magnitude >= 0.1)
+        return general(magnitude, 3);
+    // Prefix offsets -1 (milli) to -8 (yocto); below 0.1 y the exponent form stays in yocto.
+    int k = -1;
+    while (k > -8 && magnitude * std::pow(1000.0, -k) < 0.1)
+        --k;
+    return general(magnitude * std::pow(1000.0, -k), 3) + PREFIXES[size_t(k + 8)];
+}
 } // namespace
 
 const Format FMT_FREQ = [] {
@@ -75,37 +105,50 @@ QString format_frequency_inputs(const QString &freqText) {
 }
 
 QString format_gain(double db, bool invert) {
-    return fixed_decimals_text(invert ? -db : db, 3) + QStringLiteral(" dB");
+    const double value = invert ? -db : db;
+    if (std::isnan(value))
+        return QStringLiteral("- dB");
+    if (std::isinf(value))
+        return (value < 0 ? QStringLiteral("-") : QString()) + kInfinity + QStringLiteral(" dB");
+    return fixed_decimals_text(value, 3) + QStringLiteral(" dB");
 }
 
 QString format_q_factor(double q) {
+    if (std::isnan(q))
+        return kMissing;
     if (q < 0 || q > 10000)
-        return QStringLiteral("\u221e");
-    return Value(q, QString(), FMT_Q_FACTOR).toString();
+        return kInfinity;
+    return reading(q, QString(), FMT_Q_FACTOR);
 }
 
-QString format_vswr(double vswr) { return fixed_decimals_text(vswr, 3); }
+QString format_vswr(double vswr) {
+    if (std::isnan(vswr))
+        return kMissing;
+    if (std::isinf(vswr))
+        return kInfinity;
+    return fixed_decimals_text(vswr, 3);
+}
 
 QString format_resistance(double ohms) {
     if (ohms < 0)
         return QStringLiteral("- ") + kOhm;
-    return Value(ohms, kOhm, FMT_REACT).toString();
+    return reading(ohms, kOhm, FMT_REACT);
 }
 
 QString format_capacitance(double farads, bool allowNegative) {
     if (!allowNegative && farads < 0)
         return QStringLiteral("- pF");
-    return Value(farads, QStringLiteral("F"), FMT_REACT).toString();
+    return reading(farads, QStringLiteral("F"), FMT_REACT);
 }
 
 QString format_inductance(double henries, bool allowNegative) {
     if (!allowNegative && henries < 0)
         return QStringLiteral("- nH");
-    return Value(henries, QStringLiteral("H"), FMT_REACT).toString();
+    return reading(henries, QStringLiteral("H"), FMT_REACT);
 }
 
 QString format_group_delay(double seconds) {
-    return Value(seconds, QStringLiteral("s"), FMT_GROUP_DELAY).toString();
+    return reading(seconds, QStringLiteral("s"), FMT_GROUP_DELAY);
 }
 
 QString format_phase(double radians) {
@@ -115,18 +158,15 @@ QString format_phase(double radians) {
 QString format_complex_imp(std::complex<double> z) {
     const double re = z.real();
     const double im = z.imag();
+    if (std::isnan(re) || std::isnan(im))
+        return kMissing + QLatin1Char(' ') + kOhm;
     QString out;
-    if (re > 0)
+    if (std::isinf(re) && re > 0)
+        out = kInfinity;
+    else if (re > 0)
         out = re >= 1000 ? general(re / 1000, 3) + QLatin1Char('k') : general(re, 4);
     else
         out = QStringLiteral("- ");
     out += im < 0 ? QStringLiteral(" -j") : QStringLiteral(" +j");
-    const double mag = std::fabs(im);
-    if (mag >= 1000)
-        out += general(mag / 1000, 3) + QLatin1Char('k');
-    else if (mag < 0.1)
-        out += general(mag * 1000, 3) + QLatin1Char('m');
-    else
-        out += general(mag, 3);
-    return out + QLatin1Char(' ') + kOhm;
+    return out + impedancePart(std::fabs(im)) + QLatin1Char(' ') + kOhm;
 }

@@ -8,14 +8,35 @@
 #include "gui/analysis/SimplePeakSearchAnalysis.h"
 #include "gui/analysis/VSWRAnalysis.h"
 #include "gui/app/Vantrel.h"
+#include "gui/windows/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
+
+PanelScrollArea::PanelScrollArea(QWidget *parent)
+    : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+}
+
+QSize PanelScrollArea::sizeHint() const {
+    const int f = 2 * frameWidth();
+    return (widget() ? widget()->sizeHint() : QSize()) + QSize(f, f);
+}
+
+QSize PanelScrollArea::minimumSizeHint() const {
+    const int f = 2 * frameWidth();
+    const int width = widget() ? widget()->minimumSizeHint().width() : 0;
+    return {width + f, 4 * fontMetrics().height() + f};
+}
 
 AnalysisWindow::AnalysisWindow(Vantrel *mainWindow) : QWidget(mainWindow, Qt::Window), app(mainWindow) {
     setWindowTitle(QStringLiteral("Sweep analysis"));
@@ -49,8 +70,18 @@ AnalysisWindow::AnalysisWindow(Vantrel *mainWindow) : QWidget(mainWindow, Qt::Wi
 
     auto *analysisBox = new QGroupBox(QStringLiteral("Analysis"));
     analysisBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    analysisLayout = new QVBoxLayout(analysisBox);
+    auto *boxLayout = new QVBoxLayout(analysisBox);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    // A panel taller than the screen scrolls inside the box.
+    panelScroll = new PanelScrollArea;
+    auto *panels = new QWidget;
+    analysisLayout = new QVBoxLayout(panels);
     analysisLayout->setContentsMargins(0, 0, 0, 0);
+    panelScroll->setWidget(panels);
+    // Results that change a panel's size (rows added, longer texts) refit the window.
+    panels->installEventFilter(this);
+    panels->setAutoFillBackground(false); // the box's own colour shows through
+    boxLayout->addWidget(panelScroll);
     layout->addWidget(analysisBox, 1);
 
     connect(analysis_list, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -89,6 +120,41 @@ void AnalysisWindow::updateSelection() {
     if (analysisLayout->indexOf(current->widget()) < 0)
         analysisLayout->addWidget(current->widget());
     current->widget()->show();
+    fitToPanel(true);
+}
+
+bool AnalysisWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == panelScroll->widget() && event->type() == QEvent::LayoutRequest &&
+        !growQueued) {
+        // Once the panel has laid itself out anew.
+        growQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            growQueued = false;
+            fitToPanel(false);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AnalysisWindow::fitToPanel(bool shrink) {
+    // Hidden panels no longer count, so a large one shown earlier leaves no empty space.
+    // New results relayout their panel on the next event round: do it now, so the size below
+    // is the panel's new one. Then every level up to the window drops its cached size.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QWidget *w = panelScroll->widget(); w && w != this; w = w->parentWidget()) {
+        if (w->layout())
+            w->layout()->invalidate();
+        w->updateGeometry();
+    }
+    layout()->invalidate();
+    layout()->activate();
+    QSize wanted = sizeHint();
+    // Held to the screen, a panel that does not fit scrolls: room for the bar beside it.
+    if (screen_fit::within(this, wanted).height() < wanted.height())
+        wanted.rwidth() += panelScroll->verticalScrollBar()->sizeHint().width();
+    if (!shrink)
+        wanted = wanted.expandedTo(size());
+    screen_fit::resize(this, wanted);
 }
 
 void AnalysisWindow::toggleAutomaticRun(bool state) {

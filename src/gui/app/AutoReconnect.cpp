@@ -64,6 +64,8 @@ bool AutoReconnect::portLost(const QString &message) {
     setStatus(QStringLiteral("Connection lost at %1: %2 Looking for the analyser ...")
                   .arg(now(), reason));
     app_->stopSerial();
+    lostAt_ = now();
+    showLookingStatus();
     // While looking the button offers to stop it.
     app_->btnSerialToggle->setText(QStringLiteral("Disconnect"));
     looking_ = true;
@@ -78,6 +80,7 @@ void AutoReconnect::stop() {
     lookTimer_.stop();
     logger.info(QStringLiteral("Stopped looking for the analyser"));
     setStatus(QStringLiteral("Stopped looking for the analyser at %1.").arg(now()));
+    app_->showStatus(QStringLiteral("Stopped looking for the analyser."), 5000);
     if (!app_->state.serial.isOpen())
         app_->btnSerialToggle->setText(QStringLiteral("Connect to NanoVNA"));
 }
@@ -110,5 +113,12 @@ bool AutoReconnect::attemptEnded(bool connectedOk, const QString &portName) {
         return false;
     // Something answers on the port, but not the analyser (yet): try again later.
     app_->btnSerialToggle->setText(QStringLiteral("Disconnect"));
+    showLookingStatus();
     return true;
+}
+
+void AutoReconnect::showLookingStatus() {
+    app_->showStatus(QStringLiteral("The analyser on %1 was disconnected at %2; looking for it "
+                                    "...")
+                         .arg(portName_, lostAt_));
 }

@@ -45,11 +45,14 @@ public:
 private:
     void look();
     void setStatus(const QString &text);
+    // The main window's status line while looking (it said "Connected to ..." before).
+    void showLookingStatus();
 
     Vantrel *app_;
     QTimer lookTimer_;
     QString portName_;
     QString serialNumber_;
+    QString lostAt_; // time of day the port was lost
     bool looking_ = false;
     bool heldByUser_ = false;
 };

@@ -207,6 +207,9 @@ void Vantrel::stopSerial() {
     state.worker->stopped = true;
     state.serial.interrupt();
     close_serial_port(state);
+    // A closed port is no longer connected: the status line must not say it still is.
+    if (statusBar->currentMessage().startsWith(QLatin1String("Connected to ")))
+        statusBar->clearMessage();
 }
 
 void Vantrel::sweep() {
@@ -325,10 +328,13 @@ void Vantrel::showFatalSweepError() {
                                              state.serial.firstError());
     // The worker's last commands meet a port that fails at once instead of waiting out a
     // silent analyser while the window closes it.
+    const QString port = state.serial.name();
     state.serial.interrupt();
     if (!autoReconnect->portLost(text)) {
         // Closed before the box shows: nothing notices the lost port a second time meanwhile.
         stopSerial();
+        showStatus(idle_port_lost_status(
+            port, QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss"))));
         showError(text);
     }
     dataUpdated();

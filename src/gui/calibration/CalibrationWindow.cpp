@@ -392,6 +392,7 @@ bool CalibrationWindow::calculate() {
                         message, QMessageBox::Ok, this);
         runBox(box);
         calibration_status_label->setText(QStringLiteral("Applying calibration failed."));
+        app_.showStatus(QStringLiteral("Applying calibration failed."), 8000);
         calibration_source_label->setText(cal->source);
         return false;
     }

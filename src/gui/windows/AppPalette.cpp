@@ -1,5 +1,7 @@
 #include "gui/windows/AppPalette.h"
 
+#include "gui/windows/IndicatorStyle.h"
+
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
@@ -57,6 +59,12 @@ void apply(bool dark) {
     if (dark == dark_)
         return;
     dark_ = dark;
+    // Once, before the first dark palette: a style whose check and radio frames stand out on a
+    // dark window (in the light mode it draws as the style it wraps).
+    if (dark && !dynamic_cast<IndicatorStyle *>(QApplication::style())) {
+        const QString name = QApplication::style()->objectName();
+        QApplication::setStyle(new IndicatorStyle(QStyleFactory::create(name)));
+    }
     QApplication::setPalette(dark ? darkPalette() : startPalette());
     // Widgets under a style sheet (the marker boxes) keep the colours they were polished with;
     // setting the sheet again makes them take the new palette.
