@@ -108,7 +108,8 @@ TEST(Formatting, ComplexImpedance) {
 
 // Zero, negative zero, vanishing, missing and infinite values in every readout formatter: a
 // zero has no prefix and no sign, a tiny value takes the prefix that keeps its digits, a
-// missing one reads "-", an infinite one "\u221e" (the form of the reactance readouts).
+// missing one reads "-", an infinite one "\u221e" (the form of the reactance readouts), but
+// "inf" in dB and VSWR, as the CSV export writes them.
 TEST(Formatting, EdgeValues) {
     using C = std::complex<double>;
     check({
@@ -142,12 +143,12 @@ TEST(Formatting, EdgeValues) {
         {format_group_delay(-0.0), "0.0000 s"},
         {format_group_delay(notANumber), "- s"},
 
-        {format_gain(-inf), "-\u221e dB"},
-        {format_gain(-inf, true), "\u221e dB"},
-        {format_gain(inf), "\u221e dB"},
+        {format_gain(-inf), "-inf dB"},
+        {format_gain(-inf, true), "inf dB"},
+        {format_gain(inf), "inf dB"},
         {format_gain(notANumber), "- dB"},
         {format_gain(1e-300), "0.000 dB"},
-        {format_vswr(inf), "\u221e"},
+        {format_vswr(inf), "inf"},
         {format_vswr(1.0), "1.000"},
         {format_vswr(notANumber), "-"},
         {format_q_factor(inf), "\u221e"},

@@ -32,7 +32,7 @@ TEST(Summary, S11) {
         // Total reflection is an infinite VSWR, not 1.
         {"|S11| exactly 1", {{1000000, 1.2, 0.0}, {2000000, 1.0, 0.0}}, "", ""},
         {"a perfect match", {withVswr(1000000, 2.0), {2000000, 0.0, 0.0}},
-         "1.0 @ 2.00000MHz", "-\u221e dB"},
+         "1.0 @ 2.00000MHz", "-inf dB"},
         {"missing points are skipped", {{1000000, NAN, 0.0}, withVswr(2000000, 1.5),
                                         {3000000, 0.0, INFINITY}},
          "1.5 @ 2.00000MHz", "-13.979 dB"},

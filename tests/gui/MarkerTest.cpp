@@ -135,7 +135,7 @@ std::map<QString, QString> readouts(Datapoint s11, Datapoint s21) {
 }
 } // namespace
 
-// A missing point reads "-" everywhere but its frequency; an exact zero is "-∞ dB"; |S11|
+// A missing point reads "-" everywhere but its frequency; an exact zero is "-inf dB"; |S11|
 // at or above unity is an infinite VSWR.
 TEST(Marker, EdgeValueReadouts) {
     auto r = readouts({2000000, NAN, 0.0}, {2000000, 0.0, 0.0});
@@ -144,22 +144,22 @@ TEST(Marker, EdgeValueReadouts) {
                             "serlc", "parr", "parc", "parl", "parlc", "returnloss", "vswr",
                             "s11q", "s11phase"})
         EXPECT_EQ(r[key], "-") << key;
-    EXPECT_EQ(r["s21gain"], "-\u221e dB");
+    EXPECT_EQ(r["s21gain"], "-inf dB");
 
     // A perfect match reads as the S11 summary writes it.
     r = readouts({2000000, 0.0, 0.0}, {2000000, 0.5, 0.0});
-    EXPECT_EQ(r["returnloss"], "-\u221e dB");
+    EXPECT_EQ(r["returnloss"], "-inf dB");
     EXPECT_EQ(r["returnloss"], s11_summary({{2000000, 0.0, 0.0}}).minReturnLoss);
 
     r = readouts({2000000, 1 + 1e-7, 0.0}, {2000000, 0.0, INFINITY});
-    EXPECT_EQ(r["vswr"], "\u221e");
+    EXPECT_EQ(r["vswr"], "inf");
     EXPECT_EQ(r["s21gain"], "-");
     EXPECT_EQ(r["s21phase"], "-");
     EXPECT_EQ(r["s21groupdelay"], "-");
 }
 
 // An exact 50 ohm match: zero parts read without prefix or sign, infinite ones as "\u221e"
-// like every other infinite readout.
+// like every other infinite readout but dB and VSWR, which write "inf" as the CSV export does.
 TEST(Marker, ExactMatchReadouts) {
     const auto r = readouts({2000000, 0.0, 0.0}, {2000000, 0.5, 0.0});
     const std::map<QString, QString> expected = {
@@ -173,16 +173,18 @@ TEST(Marker, ExactMatchReadouts) {
         {"parc", "0 F"},
         {"parl", "\u221e H"},
         {"parlc", "\u221e H"},
-        {"returnloss", "-\u221e dB"},
+        {"returnloss", "-inf dB"},
         {"vswr", "1.000"},
         {"s11q", "0"},
         {"s11phase", "0.00\u00b0"},
     };
     for (const auto &[key, text] : expected)
         EXPECT_EQ(r.at(key), text) << key.toStdString();
-    // No readout spells infinity another way, nor writes a prefix on a zero.
+    // No other readout spells infinity "inf", and none writes a prefix on a zero.
     for (const auto &[key, text] : r) {
-        EXPECT_FALSE(text.contains(QLatin1String("inf"))) << key.toStdString();
+        if (key != QLatin1String("returnloss")) {
+            EXPECT_FALSE(text.contains(QLatin1String("inf"))) << key.toStdString();
+        }
         EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(^|[^0-9.])0[a-zA-Z\u00b5] "))))
             << key.toStdString() << ": " << text.toStdString();
     }

@@ -28,7 +28,7 @@ S11Summary s11_summary(const DatapointList &s11) {
         out.minReturnLoss =
             rounded3(20.0 * std::log10((best - 1.0) / (best + 1.0))) + QStringLiteral(" dB");
     else
-        out.minReturnLoss = QStringLiteral("-\u221e dB"); // as the marker readouts write it
+        out.minReturnLoss = QStringLiteral("-inf dB"); // as the marker readouts write it
     return out;
 }
 

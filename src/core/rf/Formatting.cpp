@@ -108,8 +108,9 @@ QString format_gain(double db, bool invert) {
     const double value = invert ? -db : db;
     if (std::isnan(value))
         return QStringLiteral("- dB");
+    // dB and VSWR spell infinity as the CSV export writes it ("-inf dB", "inf").
     if (std::isinf(value))
-        return (value < 0 ? QStringLiteral("-") : QString()) + kInfinity + QStringLiteral(" dB");
+        return value < 0 ? QStringLiteral("-inf dB") : QStringLiteral("inf dB");
     return fixed_decimals_text(value, 3) + QStringLiteral(" dB");
 }
 
@@ -125,7 +126,7 @@ QString format_vswr(double vswr) {
     if (std::isnan(vswr))
         return kMissing;
     if (std::isinf(vswr))
-        return kInfinity;
+        return QStringLiteral("inf");
     return fixed_decimals_text(vswr, 3);
 }
 
