@@ -58,12 +58,8 @@ void correct_sweep(benchmark::State &state, bool ascending) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(points)); // points per second
 }
 
-void BM_CorrectSweepAscendingCalibration(benchmark::State &state) {
-    correct_sweep(state, true);
-}
-void BM_CorrectSweepUnsortedCalibration(benchmark::State &state) {
-    correct_sweep(state, false);
-}
+void BM_CorrectSweepAscendingCalibration(benchmark::State &state) { correct_sweep(state, true); }
+void BM_CorrectSweepUnsortedCalibration(benchmark::State &state) { correct_sweep(state, false); }
 
 // A one-port calibration (short, open, load) on the sweep's own frequencies applied to S11
 // alone: what scikit-rf's OnePort.apply_cal does for a one-port network.

@@ -100,8 +100,7 @@ void sweepAgainst(benchmark::State &state, int scanMs, int segments, int linkByt
     const double perSweep = total / double(state.iterations());
     state.counters["ms_per_segment"] = perSweep * 1000 / segments;
     if (scanMs > 0)
-        state.counters["x_device_time"] =
-            perSweep / (segments * points * scanMs / 101.0 / 1000.0);
+        state.counters["x_device_time"] = perSweep / (segments * points * scanMs / 101.0 / 1000.0);
     close_serial_port(app);
 }
 

@@ -66,8 +66,8 @@ void BM_HandOverSegments(benchmark::State &state) {
                 state.SkipWithError("the lists were not the sweep's");
         }
     }
-    state.counters["segments"] = benchmark::Counter(
-        double(state.iterations()) * double(segments), benchmark::Counter::kIsRate);
+    state.counters["segments"] = benchmark::Counter(double(state.iterations()) * double(segments),
+                                                    benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HandOverSegments)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -100,8 +100,7 @@ void BM_SweepSegmentsAgainstSimulator(benchmark::State &state) {
         app.threadpool.waitForDone();
         total += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    state.counters["ms_per_segment"] =
-        total * 1000 / (double(state.iterations()) * segments);
+    state.counters["ms_per_segment"] = total * 1000 / (double(state.iterations()) * segments);
     close_serial_port(app);
     sim.terminate();
     sim.waitForFinished(3000);

@@ -100,13 +100,11 @@ Output filter(FilterKind kind, const TouchstoneData &data, Output out) {
     return out;
 }
 
-Output peak(const CommandParser &p, const QString &path, const TouchstoneData &data,
-            Output out) {
-    static const std::map<QString, PeakSource> sources = {
-        {"vswr", PeakSource::Vswr},
-        {"resistance", PeakSource::Resistance},
-        {"reactance", PeakSource::Reactance},
-        {"gain", PeakSource::Gain}};
+Output peak(const CommandParser &p, const QString &path, const TouchstoneData &data, Output out) {
+    static const std::map<QString, PeakSource> sources = {{"vswr", PeakSource::Vswr},
+                                                          {"resistance", PeakSource::Resistance},
+                                                          {"reactance", PeakSource::Reactance},
+                                                          {"gain", PeakSource::Gain}};
     const QString name = p.isSet("source") ? p.value("source") : QStringLiteral("gain");
     const auto source = sources.find(name);
     if (source == sources.end())
@@ -125,8 +123,7 @@ Output peak(const CommandParser &p, const QString &path, const TouchstoneData &d
     }
     addRow(out, QStringLiteral("Peak frequency:"), r.frequencyText);
     addRow(out, QStringLiteral("Peak value:"), r.valueText);
-    static const char *const valueKeys[] = {"vswr", "resistance_ohm", "reactance_ohm",
-                                            "gain_db"};
+    static const char *const valueKeys[] = {"vswr", "resistance_ohm", "reactance_ohm", "gain_db"};
     out.values = {{QStringLiteral("source"), name},
                   {QStringLiteral("highest"), !p.isSet("lowest")},
                   {QStringLiteral("frequency_hz"), double(r.freqHz)},
@@ -141,8 +138,8 @@ Output vswr(const CommandParser &p, const TouchstoneData &data, Output out) {
         limit = p.number("limit");
         // The window's limit field takes 1 to 25.
         if (limit < 1.0 || limit > 25.0)
-            usageError(QStringLiteral("analyse: --limit: want 1 to 25, got '%1'")
-                           .arg(p.value("limit")));
+            usageError(
+                QStringLiteral("analyse: --limit: want 1 to 25, got '%1'").arg(p.value("limit")));
     }
     QJsonArray sections;
     for (const VswrSection &section : vswrSections(data.s11, limit)) {
@@ -219,8 +216,8 @@ int runAnalyse(const QStringList &args) {
     const auto filterKind = filters.find(kind);
     const bool needsMarker = filterKind != filters.end() && kind != QLatin1String("bandstop");
     if (needsMarker && !p.isSet(QStringLiteral("marker")))
-        usageError(QStringLiteral("analyse: %1 needs --marker F, a frequency in the pass band")
-                       .arg(kind));
+        usageError(
+            QStringLiteral("analyse: %1 needs --marker F, a frequency in the pass band").arg(kind));
     Output out;
     if (p.isSet("marker"))
         out.markers[0] = p.frequency(QStringLiteral("marker"));

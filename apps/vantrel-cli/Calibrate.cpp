@@ -85,8 +85,8 @@ int runCalibrate(const QStringList &args) {
         auto s21Of = [tolerant](const QString &path) {
             DatapointList s21 = readTouchstone(path, tolerant).s21;
             if (s21.empty())
-                failure(QStringLiteral("'%1' holds no S21 data (a two-port file is needed)")
-                            .arg(path));
+                failure(
+                    QStringLiteral("'%1' holds no S21 data (a two-port file is needed)").arg(path));
             return s21;
         };
         cal.s21through = s21Of(p.value(QStringLiteral("through")));

@@ -90,8 +90,8 @@ TouchstoneData readTouchstone(const QString &path, bool lenient, bool allFour, b
     const bool standardInput = isStandardStream(path);
     if (standardInput && std::exchange(stdinRead, true))
         usageError(QStringLiteral("standard input (-) can be read only once"));
-    const bool pipe = standardInput || files::node_kind_reason(path).startsWith(
-                                           QStringLiteral("Is a FIFO"));
+    const bool pipe =
+        standardInput || files::node_kind_reason(path).startsWith(QStringLiteral("Is a FIFO"));
     const QString name = standardInput ? QStringLiteral("standard input") : path;
     if (!pipe) {
         const QString unreadable = files::unreadable_reason(path);
@@ -109,9 +109,8 @@ TouchstoneData readTouchstone(const QString &path, bool lenient, bool allFour, b
     file.dropNonFinite = lenient;
     file.nonFiniteAsGaps = gaps;
     const bool complete = file.load();
-    const QString where = file.failureLine() > 0
-                              ? QStringLiteral("line %1: ").arg(file.failureLine())
-                              : QString();
+    const QString where =
+        file.failureLine() > 0 ? QStringLiteral("line %1: ").arg(file.failureLine()) : QString();
     if (!complete && (!lenient || file.s11data().empty()))
         failure(QStringLiteral("cannot read '%1': %2%3").arg(name, where, file.failure()));
     if (file.s11data().empty())
@@ -176,9 +175,9 @@ bool warnOutsideCalibration(const Calibration &calibration, const DatapointList 
                             bool interpolated) {
     if (calibration.s11short.empty() || points.empty())
         return false;
-    const auto range = std::minmax_element(
-        calibration.s11short.begin(), calibration.s11short.end(),
-        [](const Datapoint &a, const Datapoint &b) { return a.freq < b.freq; });
+    const auto range =
+        std::minmax_element(calibration.s11short.begin(), calibration.s11short.end(),
+                            [](const Datapoint &a, const Datapoint &b) { return a.freq < b.freq; });
     const int64_t low = range.first->freq, high = range.second->freq;
     const auto outside = std::count_if(points.begin(), points.end(), [&](const Datapoint &p) {
         return p.freq < low || p.freq > high;

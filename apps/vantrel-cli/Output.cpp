@@ -19,9 +19,9 @@ namespace {
 const QString kFormat = QStringLiteral("format");
 
 void writeStandardOutput(const QByteArray &bytes) {
-    const bool ok = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
-                        size_t(bytes.size()) &&
-                    std::fflush(stdout) == 0;
+    const bool ok =
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
+        std::fflush(stdout) == 0;
     if (!ok)
         failure(QStringLiteral("cannot write to standard output: %1")
                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
@@ -52,8 +52,7 @@ DataFormat dataFormat(const CommandParser &parser, const QString &path, bool csv
     QStringList names = {QStringLiteral("s1p"), QStringLiteral("s2p")};
     if (csv)
         names << QStringLiteral("csv");
-    const QString suffix =
-        isStandardStream(path) ? QString() : QFileInfo(path).suffix().toLower();
+    const QString suffix = isStandardStream(path) ? QString() : QFileInfo(path).suffix().toLower();
     QString name = suffix;
     if (parser.isSet(kFormat)) {
         name = parser.value(kFormat).toLower();
@@ -61,8 +60,7 @@ DataFormat dataFormat(const CommandParser &parser, const QString &path, bool csv
             usageError(QStringLiteral("--format: want %1, got '%2'")
                            .arg(names.join(QStringLiteral(", ")), parser.value(kFormat)));
         if (!suffix.isEmpty() && names.contains(suffix) && suffix != name)
-            usageError(QStringLiteral("--format %1 does not match the name '%2'")
-                           .arg(name, path));
+            usageError(QStringLiteral("--format %1 does not match the name '%2'").arg(name, path));
     } else if (isStandardStream(path)) {
         usageError(QStringLiteral("standard output (-) needs --format %1")
                        .arg(names.join(QLatin1Char('|'))));
@@ -93,8 +91,8 @@ QByteArray imageFormat(const CommandParser &parser, const QString &path) {
     }
     const QByteArray format = parser.value(kFormat).toLower().toLatin1();
     if (!QImageWriter::supportedImageFormats().contains(format))
-        usageError(QStringLiteral("--format: no image format is called '%1'")
-                       .arg(parser.value(kFormat)));
+        usageError(
+            QStringLiteral("--format: no image format is called '%1'").arg(parser.value(kFormat)));
     return format;
 }
 
@@ -136,8 +134,8 @@ int writeLists(const QString &path, DataFormat format, const DatapointList &s11,
         return int(touchstone_point_count(s11));
     }
     // The file writers write block by block: a large sweep is never held twice.
-    const bool ok = format == DataFormat::S1P ? write_s1p(path, s11, &error)
-                    : allFour                 ? write_s2p(path, s11, s21, *s12, *s22, &error)
+    const bool ok = format == DataFormat::S1P   ? write_s1p(path, s11, &error)
+                    : allFour                   ? write_s2p(path, s11, s21, *s12, *s22, &error)
                     : format == DataFormat::S2P ? write_s2p(path, s11, s21, &error)
                                                 : write_csv(path, s11, s21, &error);
     if (!ok)

@@ -19,13 +19,11 @@ QSize parseSize(const CommandParser &p) {
     const QString text = p.value(QStringLiteral("size"));
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$")).match(text);
-    const QSize size = m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt())
-                                    : QSize();
+    const QSize size = m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
     // Below this nothing of a chart's frame fits; above it the picture is absurd.
-    if (size.width() < 100 || size.height() < 100 || size.width() > 8000 ||
-        size.height() > 8000)
-        usageError(QStringLiteral("plot: --size: not a size from 100x100 to 8000x8000: '%1'")
-                       .arg(text));
+    if (size.width() < 100 || size.height() < 100 || size.width() > 8000 || size.height() > 8000)
+        usageError(
+            QStringLiteral("plot: --size: not a size from 100x100 to 8000x8000: '%1'").arg(text));
     return size;
 }
 } // namespace

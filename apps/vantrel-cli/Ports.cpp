@@ -10,9 +10,10 @@
 namespace cli {
 
 int runPorts(const QStringList &args) {
-    CommandParser p(QStringLiteral("ports"),
-                    QStringLiteral("Lists the serial ports that carry the analyser's USB IDs "
-                                   "(0483:5740, and 04b4:0008 of V2-class analysers), one per line."));
+    CommandParser p(
+        QStringLiteral("ports"),
+        QStringLiteral("Lists the serial ports that carry the analyser's USB IDs "
+                       "(0483:5740, and 04b4:0008 of V2-class analysers), one per line."));
     p.addOption(QStringLiteral("json"), QStringLiteral("print {\"ports\": [...]} as JSON"));
     p.parse(args);
     const QStringList ports = Hardware::getPort();

@@ -29,8 +29,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace cli {
 namespace {
@@ -82,9 +82,8 @@ SweepResult runOneSweep(AppState &state, const QString &start, const QString &st
             state.serial.interrupt();
         }
     });
-    QObject::connect(&interruption.signals, &TerminationSignals::received, &context, [&] {
-        worker.stopped = true;
-    });
+    QObject::connect(&interruption.signals, &TerminationSignals::received, &context,
+                     [&] { worker.stopped = true; });
     idle.start(20);
 
     worker.stopped = false;
@@ -111,10 +110,9 @@ QString timestamped(const QString &path) {
         if (last.isValid() && now <= last)
             now = last.addMSecs(1); // the clock stepped back, or two names in one millisecond
         last = now;
-        const QString name =
-            folder + info.completeBaseName() + QLatin1Char('_') +
-            now.toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")) + QStringLiteral("Z.") +
-            info.suffix();
+        const QString name = folder + info.completeBaseName() + QLatin1Char('_') +
+                             now.toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")) +
+                             QStringLiteral("Z.") + info.suffix();
         if (!QFileInfo::exists(name))
             return name;
     }
@@ -197,7 +195,8 @@ int runSweep(const QStringList &args) {
                 QStringLiteral("start frequency, e.g. 1MHz (default: without --start or --stop "
                                "the standard range 1 MHz to 800 MHz is swept)"),
                 QStringLiteral("F"));
-    p.addOption(QStringLiteral("stop"), QStringLiteral("stop frequency, e.g. 30MHz (default: as for --start)"),
+    p.addOption(QStringLiteral("stop"),
+                QStringLiteral("stop frequency, e.g. 30MHz (default: as for --start)"),
                 QStringLiteral("F"));
     p.addOption(QStringLiteral("segments"),
                 QStringLiteral("number of segments, each of --points-per-segment points "
@@ -282,12 +281,10 @@ int runSweep(const QStringList &args) {
     }
     applyInterpolateOption(p, *state.worker);
     if (p.isSet(QStringLiteral("offset-delay")))
-        state.worker->offsetDelay =
-            offset_delay_seconds(p.number(QStringLiteral("offset-delay")));
+        state.worker->offsetDelay = offset_delay_seconds(p.number(QStringLiteral("offset-delay")));
     if (averaging) {
-        const int discard = p.isSet(QStringLiteral("discard"))
-                                ? p.wholeNumber(QStringLiteral("discard"), 0)
-                                : 0;
+        const int discard =
+            p.isSet(QStringLiteral("discard")) ? p.wholeNumber(QStringLiteral("discard"), 0) : 0;
         if (discard >= averages)
             usageError(QStringLiteral("sweep: --discard must be smaller than --average"));
         state.worker->setAveraging(true, QString::number(averages), QString::number(discard));
@@ -322,7 +319,7 @@ int runSweep(const QStringList &args) {
     const bool json = p.isSet(QStringLiteral("json"));
 
     std::vector<bool> written(size_t(repeat), false);
-    QString stopError; // what ended the run before its last sweep
+    QString stopError;          // what ended the run before its last sweep
     bool warnedOutside = false; // says what warnIfBeyondCalibration would say, and more
     for (int run = 0; run < repeat; ++run) {
         if (run > 0 && interval > 0) {
@@ -336,8 +333,7 @@ int runSweep(const QStringList &args) {
         }
         stopIfInterrupted();
         if (!state.serial.isOpen()) {
-            stopError =
-                QStringLiteral("the analyser's port is closed: %1").arg(lastLoggedError());
+            stopError = QStringLiteral("the analyser's port is closed: %1").arg(lastLoggedError());
             break;
         }
         const SweepResult result =
@@ -351,15 +347,14 @@ int runSweep(const QStringList &args) {
                 stopError = QStringLiteral("sweep failed: %1").arg(message);
                 break;
             }
-            std::fprintf(stderr, "vantrel-cli: sweep %d of %d not written: %s\n", run + 1,
-                         repeat, message.toLocal8Bit().constData());
+            std::fprintf(stderr, "vantrel-cli: sweep %d of %d not written: %s\n", run + 1, repeat,
+                         message.toLocal8Bit().constData());
             if (json)
                 printJson(QJsonObject{{QStringLiteral("sweep"), run + 1},
                                       {QStringLiteral("missed"), message}});
             if (reconnect >= 0 && result.fatal &&
                 !waitForPort(state, p.value(QStringLiteral("port")), reconnect, validate)) {
-                stopError = QStringLiteral("the port did not come back within %1 s")
-                                .arg(reconnect);
+                stopError = QStringLiteral("the port did not come back within %1 s").arg(reconnect);
                 break;
             }
             continue;
@@ -371,8 +366,8 @@ int runSweep(const QStringList &args) {
             s21 = state.data21;
         }
         if (calibration && run == 0)
-            warnedOutside = warnOutsideCalibration(*calibration, s11,
-                                                   state.worker->interpolateCalibration);
+            warnedOutside =
+                warnOutsideCalibration(*calibration, s11, state.worker->interpolateCalibration);
         const QString path = repeat > 1 ? timestamped(output) : output;
         int pointsWritten = 0;
         try {

@@ -27,8 +27,8 @@ SweepRequest checkedSweepRequest(const CommandParser &p) {
     const int64_t start = checkedFrequency(p, QStringLiteral("start"));
     const int64_t stop = checkedFrequency(p, QStringLiteral("stop"));
     if (start >= 0 && stop >= 0 && start >= stop)
-        usageError(QStringLiteral("sweep: --start (%1) must be below --stop (%2)")
-                       .arg(r.start, r.stop));
+        usageError(
+            QStringLiteral("sweep: --start (%1) must be below --stop (%2)").arg(r.start, r.stop));
     if (p.isSet(QStringLiteral("segments"))) {
         bool ok = false;
         const qint64 segments = p.value(QStringLiteral("segments")).toLongLong(&ok);

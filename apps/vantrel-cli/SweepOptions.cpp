@@ -51,12 +51,14 @@ bool waitForPort(AppState &state, const QString &port, double seconds, bool vali
     for (;;) {
         if (!find_lost_analyser(port, QString()).isEmpty() &&
             reopen_analyser(state, port, validateInput)) {
-            std::fprintf(stderr, "vantrel-cli: reconnected to %s\n", port.toLocal8Bit().constData());
+            std::fprintf(stderr, "vantrel-cli: reconnected to %s\n",
+                         port.toLocal8Bit().constData());
             return true;
         }
         if (deadline.hasExpired())
             return false;
-        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(1000, deadline.remainingTime())));
+        QThread::msleep(
+            static_cast<unsigned long>(std::min<qint64>(1000, deadline.remainingTime())));
     }
 }
 

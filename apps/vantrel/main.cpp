@@ -85,12 +85,11 @@ int main(int argc, char *argv[]) {
     }
     // Logout (SIGTERM) and Ctrl+C (SIGINT) end the program as closing its window does.
     TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &TerminationSignals::received, &window,
-                     [&window](int number) {
-                         vlog::Logger("Vantrel").info(
-                             QStringLiteral("Received signal %1, closing").arg(number));
-                         window.close();
-                     });
+    QObject::connect(
+        &terminationSignals, &TerminationSignals::received, &window, [&window](int number) {
+            vlog::Logger("Vantrel").info(QStringLiteral("Received signal %1, closing").arg(number));
+            window.close();
+        });
     window.show();
     window.loadFileArguments(QCoreApplication::arguments());
     return app.exec();

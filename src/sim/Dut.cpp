@@ -22,9 +22,9 @@ Dut::Complex interpolate(const DatapointList &table, double freqHz) {
         return table.front().z();
     if (freqHz >= double(table.back().freq))
         return table.back().z();
-    const auto upper = std::lower_bound(
-        table.begin(), table.end(), freqHz,
-        [](const Datapoint &p, double f) { return double(p.freq) < f; });
+    const auto upper =
+        std::lower_bound(table.begin(), table.end(), freqHz,
+                         [](const Datapoint &p, double f) { return double(p.freq) < f; });
     const Datapoint &hi = *upper;
     const Datapoint &lo = *(upper - 1);
     const double span = double(hi.freq - lo.freq);
@@ -39,14 +39,29 @@ std::optional<double> parse_si_number(const QString &text) {
     double scale = 1.0;
     if (!digits.isEmpty()) {
         switch (digits.back().toLatin1()) {
-        case 'p': scale = 1e-12; break;
-        case 'n': scale = 1e-9; break;
-        case 'u': scale = 1e-6; break;
-        case 'm': scale = 1e-3; break;
-        case 'k': scale = 1e3; break;
-        case 'M': scale = 1e6; break;
-        case 'G': scale = 1e9; break;
-        default: break;
+        case 'p':
+            scale = 1e-12;
+            break;
+        case 'n':
+            scale = 1e-9;
+            break;
+        case 'u':
+            scale = 1e-6;
+            break;
+        case 'm':
+            scale = 1e-3;
+            break;
+        case 'k':
+            scale = 1e3;
+            break;
+        case 'M':
+            scale = 1e6;
+            break;
+        case 'G':
+            scale = 1e9;
+            break;
+        default:
+            break;
         }
         if (scale != 1.0)
             digits.chop(1);
@@ -83,8 +98,8 @@ std::optional<Dut> Dut::parse(const QString &text, QString *error) {
                                      : QString(),
                                  file.failure()));
         if (file.s11data().empty())
-            return fail(QStringLiteral("file: no data read from '%1': %2")
-                            .arg(rest, file.failure()));
+            return fail(
+                QStringLiteral("file: no data read from '%1': %2").arg(rest, file.failure()));
         return fromTables(file.s11data(), file.s21data());
     }
 
@@ -94,12 +109,18 @@ std::optional<Dut> Dut::parse(const QString &text, QString *error) {
         Kind kind;
         int params;
     } kinds[] = {
-        {"open", Kind::Open, 0},          {"short", Kind::Short, 0},
-        {"load", Kind::Load, 0},          {"thru", Kind::Thru, 0},
-        {"atten", Kind::Attenuator, 1},   {"series-rlc", Kind::SeriesRlc, 3},
-        {"parallel-rlc", Kind::ParallelRlc, 3}, {"lowpass", Kind::Lowpass, 2},
-        {"highpass", Kind::Highpass, 2},  {"bandpass", Kind::Bandpass, 3},
-        {"bandstop", Kind::Bandstop, 3},  {"cable", Kind::Cable, 3},
+        {"open", Kind::Open, 0},
+        {"short", Kind::Short, 0},
+        {"load", Kind::Load, 0},
+        {"thru", Kind::Thru, 0},
+        {"atten", Kind::Attenuator, 1},
+        {"series-rlc", Kind::SeriesRlc, 3},
+        {"parallel-rlc", Kind::ParallelRlc, 3},
+        {"lowpass", Kind::Lowpass, 2},
+        {"highpass", Kind::Highpass, 2},
+        {"bandpass", Kind::Bandpass, 3},
+        {"bandstop", Kind::Bandstop, 3},
+        {"cable", Kind::Cable, 3},
     };
     int params = -1;
     for (const auto &k : kinds) {
@@ -137,8 +158,8 @@ std::optional<Dut> Dut::parse(const QString &text, QString *error) {
         values.push_back(*value);
     }
 
-    const bool filter = dut.kind_ == Kind::Lowpass || dut.kind_ == Kind::Highpass
-        || dut.kind_ == Kind::Bandpass || dut.kind_ == Kind::Bandstop;
+    const bool filter = dut.kind_ == Kind::Lowpass || dut.kind_ == Kind::Highpass ||
+                        dut.kind_ == Kind::Bandpass || dut.kind_ == Kind::Bandstop;
     if (filter) {
         const double order = values.back();
         if (order < 1 || order > kMaxOrder || order != std::floor(order))

@@ -14,8 +14,19 @@ public:
     using Complex = std::complex<double>;
 
     enum class Kind {
-        Open, Short, Load, Thru, Attenuator, SeriesRlc, ParallelRlc,
-        Lowpass, Highpass, Bandpass, Bandstop, Cable, Table
+        Open,
+        Short,
+        Load,
+        Thru,
+        Attenuator,
+        SeriesRlc,
+        ParallelRlc,
+        Lowpass,
+        Highpass,
+        Bandpass,
+        Bandstop,
+        Cable,
+        Table
     };
 
     // From a --dut text such as "short", "atten:20" or "bandpass:10M,1M,3".

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <limits>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -57,7 +57,9 @@ const QByteArray &flood_block() {
 } // namespace
 
 PtyServer::PtyServer(SimShell &shell, const SimConfig &config, V2Device *v2)
-    : shell_(shell), config_(config), v2_(v2) {}
+    : shell_(shell)
+    , config_(config)
+    , v2_(v2) {}
 
 PtyServer::~PtyServer() { cleanUp(); }
 
@@ -92,8 +94,7 @@ bool PtyServer::open(QString *error) {
         if (lstat(link.constData(), &st) == 0) {
             // Replace a stale link of an earlier run, never a real file.
             if (!S_ISLNK(st.st_mode))
-                return fail(
-                    QStringLiteral("%1 exists and is not a symlink").arg(config_.linkPath));
+                return fail(QStringLiteral("%1 exists and is not a symlink").arg(config_.linkPath));
             ::unlink(link.constData());
         }
         if (::symlink(name, link.constData()) != 0)
@@ -104,14 +105,14 @@ bool PtyServer::open(QString *error) {
     if (!config_.controlPath.isEmpty()) {
         const QByteArray fifo = QFile::encodeName(config_.controlPath);
         if (::mkfifo(fifo.constData(), 0600) != 0)
-            return fail(QStringLiteral("cannot create FIFO %1: %2")
-                            .arg(config_.controlPath, errno_text()));
+            return fail(
+                QStringLiteral("cannot create FIFO %1: %2").arg(config_.controlPath, errno_text()));
         fifoMade_ = true;
         controlRead_ = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
         controlKeep_ = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
         if (controlRead_ < 0 || controlKeep_ < 0)
-            return fail(QStringLiteral("cannot open FIFO %1: %2")
-                            .arg(config_.controlPath, errno_text()));
+            return fail(
+                QStringLiteral("cannot open FIFO %1: %2").arg(config_.controlPath, errno_text()));
     }
 
     if (!config_.logPath.isEmpty()) {
@@ -122,8 +123,8 @@ bool PtyServer::open(QString *error) {
         if (!info.exists() || info.isFile())
             mode |= QIODevice::Append;
         if (!log_.open(mode))
-            return fail(QStringLiteral("cannot open log %1: %2")
-                            .arg(config_.logPath, log_.errorString()));
+            return fail(
+                QStringLiteral("cannot open log %1: %2").arg(config_.logPath, log_.errorString()));
     }
     return true;
 }
@@ -375,9 +376,10 @@ int PtyServer::run() {
             const int64_t now = now_ms();
             // The terminal hands written bytes on asynchronously: let them settle first.
             const bool written = output_.empty() && dropDeadlineMs_ > 0;
-            const bool taken = written
-                && ((unread == 0 && now >= dropDeadlineMs_ - kDropGraceMs + kDropSettleMs)
-                    || now >= dropDeadlineMs_);
+            const bool taken =
+                written &&
+                ((unread == 0 && now >= dropDeadlineMs_ - kDropGraceMs + kDropSettleMs) ||
+                 now >= dropDeadlineMs_);
             if (taken || now >= dropHardDeadlineMs_) {
                 std::fprintf(stderr, "vantrel-sim: line dropped\n");
                 cleanUp();
@@ -391,8 +393,8 @@ int PtyServer::run() {
             fds[0].events |= POLLOUT;
         const int timeout = pollTimeoutMs(now);
         timespec ts{timeout / 1000, (timeout % 1000) * 1000000L};
-        const int ready = ppoll(fds, controlRead_ >= 0 ? 2 : 1, timeout < 0 ? nullptr : &ts,
-                                &waiting);
+        const int ready =
+            ppoll(fds, controlRead_ >= 0 ? 2 : 1, timeout < 0 ? nullptr : &ts, &waiting);
         if (ready < 0 && errno != EINTR) {
             std::fprintf(stderr, "vantrel-sim: poll failed: %s\n", std::strerror(errno));
             break;

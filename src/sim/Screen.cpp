@@ -7,8 +7,8 @@
 namespace screen {
 namespace {
 
-constexpr uint16_t kGrid = 0x4208;   // dark grey
-constexpr uint16_t kFrame = 0x8410;  // grey
+constexpr uint16_t kGrid = 0x4208;  // dark grey
+constexpr uint16_t kFrame = 0x8410; // grey
 constexpr uint16_t kYellow = 0xFFE0;
 constexpr uint16_t kCyan = 0x07FF;
 
@@ -18,7 +18,8 @@ constexpr double kTopDb = 0.0, kBottomDb = -80.0;
 
 class Canvas {
 public:
-    Canvas() : pixels_(size_t(kWidth) * kHeight, 0) {}
+    Canvas()
+        : pixels_(size_t(kWidth) * kHeight, 0) {}
     void set(int x, int y, uint16_t colour) {
         if (x >= 0 && x < kWidth && y >= 0 && y < kHeight)
             pixels_[size_t(y) * kWidth + x] = colour;
@@ -32,8 +33,14 @@ public:
             if (x0 == x1 && y0 == y1)
                 break;
             const int e2 = 2 * err;
-            if (e2 >= dy) { err += dy; x0 += sx; }
-            if (e2 <= dx) { err += dx; y0 += sy; }
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+            }
         }
     }
     QByteArray bytes() const {

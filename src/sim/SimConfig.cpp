@@ -3,8 +3,8 @@
 #include <cmath>
 
 bool is_sim_model(const QString &model) {
-    return model == QLatin1String("nanovna") || model == QLatin1String("nanovna-h")
-        || model == QLatin1String("nanovna-f") || model == QLatin1String("unknown");
+    return model == QLatin1String("nanovna") || model == QLatin1String("nanovna-h") ||
+           model == QLatin1String("nanovna-f") || model == QLatin1String("unknown");
 }
 
 bool split_fault(const QString &fault, FaultText *out, QString *error) {
@@ -49,13 +49,17 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
             continue;
         }
         // Every other option takes a value, as "--opt VALUE" or "--opt=VALUE".
-        static const QStringList valueOptions = {
-            QStringLiteral("--model"),   QStringLiteral("--firmware"),
-            QStringLiteral("--dut"),     QStringLiteral("--noise"),
-            QStringLiteral("--seed"),    QStringLiteral("--scan-ms"),
-            QStringLiteral("--link-bytes-per-s"), QStringLiteral("--fault"),
-            QStringLiteral("--control"), QStringLiteral("--link"),
-            QStringLiteral("--log")};
+        static const QStringList valueOptions = {QStringLiteral("--model"),
+                                                 QStringLiteral("--firmware"),
+                                                 QStringLiteral("--dut"),
+                                                 QStringLiteral("--noise"),
+                                                 QStringLiteral("--seed"),
+                                                 QStringLiteral("--scan-ms"),
+                                                 QStringLiteral("--link-bytes-per-s"),
+                                                 QStringLiteral("--fault"),
+                                                 QStringLiteral("--control"),
+                                                 QStringLiteral("--link"),
+                                                 QStringLiteral("--log")};
         QString name = arg;
         QString value;
         const int eq = arg.indexOf(QLatin1Char('='));

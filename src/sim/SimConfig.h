@@ -8,20 +8,20 @@
 
 // Everything vantrel-sim is told on its command line.
 struct SimConfig {
-    QString model = QStringLiteral("nanovna");     // nanovna, nanovna-h, nanovna-f, unknown, v2
+    QString model = QStringLiteral("nanovna"); // nanovna, nanovna-h, nanovna-f, unknown, v2
     QString firmware = QStringLiteral("0.2.3-2");
-    bool capture = true;                           // "capture" offered in help and answered
+    bool capture = true; // "capture" offered in help and answered
     QString dut = QStringLiteral("open");
-    bool raw = false;                              // imperfect analyser between DUT and readings
-    double noiseSigma = 0.0;                       // Gaussian noise on re and im of each reading
+    bool raw = false;        // imperfect analyser between DUT and readings
+    double noiseSigma = 0.0; // Gaussian noise on re and im of each reading
     uint64_t seed = 1;
-    int scanMs = 0;                                // measurement time per 101 points, ms
-    int64_t linkBytesPerS = 0;                     // rate of the line to the client; 0: unlimited
-    QStringList faults;                            // "name:N" texts
-    QString controlPath;                           // FIFO for control lines
-    QString linkPath;                              // symlink to the pty slave
-    QString logPath;                               // received command lines; stderr when empty
-    bool v2Checksums = true;                       // v2: records carry newer firmware's checksum
+    int scanMs = 0;            // measurement time per 101 points, ms
+    int64_t linkBytesPerS = 0; // rate of the line to the client; 0: unlimited
+    QStringList faults;        // "name:N" texts
+    QString controlPath;       // FIFO for control lines
+    QString linkPath;          // symlink to the pty slave
+    QString logPath;           // received command lines; stderr when empty
+    bool v2Checksums = true;   // v2: records carry newer firmware's checksum
     bool help = false;
 
     bool isV2() const { return model == QLatin1String("v2"); }

@@ -20,9 +20,14 @@ QByteArray value_text(double v) { return QByteArray::number(v, 'f', 9); }
 } // namespace
 
 SimShell::SimShell(const SimConfig &config, Dut dut)
-    : model_(config.model), firmware_(config.firmware), capture_(config.capture),
-      raw_(config.raw), noiseSigma_(config.noiseSigma), scanMs_(config.scanMs),
-      dut_(std::move(dut)), rng_(config.seed) {}
+    : model_(config.model)
+    , firmware_(config.firmware)
+    , capture_(config.capture)
+    , raw_(config.raw)
+    , noiseSigma_(config.noiseSigma)
+    , scanMs_(config.scanMs)
+    , dut_(std::move(dut))
+    , rng_(config.seed) {}
 
 bool SimShell::addFault(const QString &fault, QString *error) {
     FaultText parts;
@@ -194,16 +199,11 @@ QByteArray SimShell::infoText() const {
         board = "NanoVNA-H";
     else if (model_ == QLatin1String("nanovna-f"))
         board = "NanoVNA-F";
-    return "Board: " + board + kEol
-        + "2016-2020 Copyright, simulated by vantrel-sim" + kEol
-        + "Licensed under GPL." + kEol
-        + "Version: " + firmware_.toLatin1() + kEol
-        + "Build Time: Jan  1 2020 - 00:00:00" + kEol
-        + "Kernel: 4.0.0" + kEol
-        + "Compiler: GCC 8.3.1" + kEol
-        + "Architecture: ARMv6-M Core Variant: Cortex-M0" + kEol
-        + "Port Info: Advanced kernel mode" + kEol
-        + "Platform: STM32F072xB Entry Forward" + kEol;
+    return "Board: " + board + kEol + "2016-2020 Copyright, simulated by vantrel-sim" + kEol +
+           "Licensed under GPL." + kEol + "Version: " + firmware_.toLatin1() + kEol +
+           "Build Time: Jan  1 2020 - 00:00:00" + kEol + "Kernel: 4.0.0" + kEol +
+           "Compiler: GCC 8.3.1" + kEol + "Architecture: ARMv6-M Core Variant: Cortex-M0" + kEol +
+           "Port Info: Advanced kernel mode" + kEol + "Platform: STM32F072xB Entry Forward" + kEol;
 }
 
 QByteArray SimShell::helpText() const {
@@ -339,9 +339,9 @@ ShellReply SimShell::handle(const QByteArray &line) {
         body = port == 0 || port == 1 ? dataText(port) : QByteArray("usage: data [0|1]") + kEol;
     } else if (verb == "sweep" || (verb == "scan" && scanKnown())) {
         if (args.size() == 1 && verb == "sweep") {
-            body = QByteArray::number(qlonglong(startHz_)) + ' '
-                + QByteArray::number(qlonglong(stopHz_)) + ' '
-                + QByteArray::number(kPoints) + kEol;
+            body = QByteArray::number(qlonglong(startHz_)) + ' ' +
+                   QByteArray::number(qlonglong(stopHz_)) + ' ' + QByteArray::number(kPoints) +
+                   kEol;
         } else if (faults_.rangeError > 0) {
             --faults_.rangeError;
             body = "error: " + verb + " range not accepted" + kEol;

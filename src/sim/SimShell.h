@@ -12,8 +12,8 @@
 
 // What the shell sends back for one command line.
 struct ShellReply {
-    QByteArray echo;  // sent at once
-    QByteArray body;  // sent after delayMs: reply lines, then the prompt unless suppressed
+    QByteArray echo; // sent at once
+    QByteArray body; // sent after delayMs: reply lines, then the prompt unless suppressed
     int delayMs = 0;
     bool drop = false; // the terminal closes once this reply is out
     // Bytes without any line end sent between the echo and the body; -1: endless.
@@ -64,9 +64,9 @@ private:
         int nonAscii = 0;
         int rangeError = 0;   // range commands answered "error: ..."
         int rangeUnknown = 0; // range commands answered as unknown ("scan?")
-        int64_t flood = 0;   // bytes of the next reply's flood; -1: endless
+        int64_t flood = 0;    // bytes of the next reply's flood; -1: endless
         bool floodStop = false;
-        int longLines = 0;   // every reply line padded to this many bytes; 0: off
+        int longLines = 0; // every reply line padded to this many bytes; 0: off
         // Replies that echo and never prompt / that prompt before their echo (no prompt at
         // their end); the flags make them last until turned off.
         int echoNoPrompt = 0;

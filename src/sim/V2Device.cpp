@@ -23,10 +23,14 @@ int commandLength(const QByteArray &input) {
         return 0;
     int length = 1;
     switch (input[0]) {
-    case v2::Read1: case v2::Read2: case v2::Read4: case v2::Read8:
+    case v2::Read1:
+    case v2::Read2:
+    case v2::Read4:
+    case v2::Read8:
         length = 2;
         break;
-    case v2::ReadFifo: case v2::Write1:
+    case v2::ReadFifo:
+    case v2::Write1:
         length = 3;
         break;
     case v2::Write2:

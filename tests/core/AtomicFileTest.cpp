@@ -244,8 +244,7 @@ TEST(AtomicFile, ImagesInTheFormatOfTheExtension) {
     for (const char *name : {"a.png", "a.BMP", "a.jpg", "noext"}) {
         SCOPED_TRACE(name);
         QString error;
-        ASSERT_TRUE(files::write_image(dir.filePath(name), image, &error))
-            << error.toStdString();
+        ASSERT_TRUE(files::write_image(dir.filePath(name), image, &error)) << error.toStdString();
         QImage back(dir.filePath(name), QString(name) == "noext" ? "png" : nullptr);
         EXPECT_EQ(back.size(), image.size());
     }

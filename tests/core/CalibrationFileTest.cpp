@@ -346,9 +346,8 @@ TEST(CalibrationFile, LoadReportCountsSkippedLinesAndALostTwoPort) {
          "one-port only."},
         {"a single point", h + "1000000 0.5 0.1\n" + d7, false, 1, 2, false,
          "1 line of the file could not be read and was skipped (line 2)."},
-        {"NaN and stray lines", "stray\n" + h + "3000000 nan 0.0 1.0 0.0 0.0 0.0\n" + d7, false,
-         2, 1, false,
-         "2 lines of the file could not be read and were skipped (the first is line 1)."},
+        {"NaN and stray lines", "stray\n" + h + "3000000 nan 0.0 1.0 0.0 0.0 0.0\n" + d7, false, 2,
+         1, false, "2 lines of the file could not be read and were skipped (the first is line 1)."},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {

@@ -1,5 +1,5 @@
-#include "SyntheticAnalyser.h"
 #include "core/calibration/CalibrationStore.h"
+#include "SyntheticAnalyser.h"
 
 #include <gtest/gtest.h>
 

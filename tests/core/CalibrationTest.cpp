@@ -1,6 +1,6 @@
+#include "core/calibration/Calibration.h"
 #include "LogCapture.h"
 #include "SyntheticAnalyser.h"
-#include "core/calibration/Calibration.h"
 #include "core/calibration/NearestPoint.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +15,7 @@ namespace {
 
 using Complex = std::complex<double>;
 
-constexpr double omega_of(double freqHz) {
-    return 2.0 * M_PI * freqHz;
-}
+constexpr double omega_of(double freqHz) { return 2.0 * M_PI * freqHz; }
 
 // Reflection of an impedance against 50 ohm, behind a line of the given delay (there and back).
 Complex reflection(Complex z, double freqHz, double delaySeconds) {
@@ -193,14 +191,11 @@ TEST(Calibration, FailureCases) {
          false, "The models of the standards give no usable correction at frequency 1000000 Hz.",
          false},
         // Measured data that is not a number (input validation off) is named as such.
-        {"NaN in the open",
-         [](Calibration &c) { c.s11open[2].re = std::nan(""); }, false,
+        {"NaN in the open", [](Calibration &c) { c.s11open[2].re = std::nan(""); }, false,
          "The measured open data at frequency 3000000 Hz is not a number.", false},
-        {"NaN in the load's imaginary part",
-         [](Calibration &c) { c.s11load[9].im = std::nan(""); }, false,
-         "The measured load data at frequency 10000000 Hz is not a number.", false},
-        {"infinite short",
-         [](Calibration &c) { c.s11short[0].re = -HUGE_VAL; }, false,
+        {"NaN in the load's imaginary part", [](Calibration &c) { c.s11load[9].im = std::nan(""); },
+         false, "The measured load data at frequency 10000000 Hz is not a number.", false},
+        {"infinite short", [](Calibration &c) { c.s11short[0].re = -HUGE_VAL; }, false,
          "The measured short data at frequency 1000000 Hz is infinite.", false},
         {"NaN in the through",
          [&](Calibration &c) {

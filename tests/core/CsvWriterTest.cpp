@@ -24,8 +24,8 @@ QString data(const char *name) {
     return QStringLiteral(VANTREL_TEST_DATA_DIR "/touchstone/") + QLatin1String(name);
 }
 
-const QList<QByteArray> kOnePortHeader = {"frequency_hz", "s11_re", "s11_im", "s11_db",
-                                          "s11_phase_deg", "vswr", "z_re_ohm", "z_im_ohm"};
+const QList<QByteArray> kOnePortHeader = {"frequency_hz",  "s11_re", "s11_im",   "s11_db",
+                                          "s11_phase_deg", "vswr",   "z_re_ohm", "z_im_ohm"};
 
 // Every column of every row against the reader's points and the program's RF functions.
 void expectRows(const CsvTable &t, const DatapointList &s11, const DatapointList &s21) {
@@ -72,7 +72,10 @@ TEST(CsvWriter, FilesReadBackEqual) {
         const CsvTable t = read_csv(csv_text(file.s11data(), file.s21data()));
         QList<QByteArray> header = kOnePortHeader;
         if (c.twoPort)
-            header << "s21_re" << "s21_im" << "s21_db" << "s21_phase_deg";
+            header << "s21_re"
+                   << "s21_im"
+                   << "s21_db"
+                   << "s21_phase_deg";
         EXPECT_EQ(t.header, header);
         expectRows(t, file.s11data(), c.twoPort ? file.s21data() : DatapointList{});
     }
@@ -85,8 +88,7 @@ TEST(CsvWriter, InfinitiesAndZeros) {
         {3000, -1.0, 0.0}, // short: 0 ohm, VSWR inf, phase 180
         {4000, 0.0, 1.0},  // |S| = 1 off the real axis
     };
-    const DatapointList s21 = {{1000, 0.0, 0.0}, {2000, 1.0, 0.0}, {3000, 0.5, -0.5},
-                               {4000, 0, 0}};
+    const DatapointList s21 = {{1000, 0.0, 0.0}, {2000, 1.0, 0.0}, {3000, 0.5, -0.5}, {4000, 0, 0}};
     const QByteArray text = csv_text(s11, s21);
     const CsvTable t = read_csv(text);
     ASSERT_EQ(t.rows.size(), 4u);
@@ -145,8 +147,8 @@ TEST(CsvWriter, WriteIsAtomic) {
     // Nothing to write, or a folder that does not exist: an error, the old file untouched.
     EXPECT_FALSE(write_csv(path, {}, {}, &error));
     EXPECT_EQ(error, "No data stored, nothing written.");
-    EXPECT_FALSE(write_csv(dir.filePath(QStringLiteral("no/such/dir.csv")), {{1, 0, 0}}, {},
-                           &error));
+    EXPECT_FALSE(
+        write_csv(dir.filePath(QStringLiteral("no/such/dir.csv")), {{1, 0, 0}}, {}, &error));
     EXPECT_FALSE(error.isEmpty());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), first);

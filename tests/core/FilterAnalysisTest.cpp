@@ -1,5 +1,5 @@
-#include "QtPrinters.h"
 #include "core/analysis/FilterAnalysis.h"
+#include "QtPrinters.h"
 #include "core/log/Logging.h"
 
 #include <gtest/gtest.h>
@@ -58,9 +58,8 @@ const DatapointList kBandPass = gains({{1, -30},
 } // namespace
 
 TEST(FilterAnalysis, BandPassFullCase) {
-    const FilterResult r =
-        analyseFilter(FilterKind::BandPass, kBandPass, kBandPass, indexOf(kBandPass, 5),
-                      kThreeMarkers);
+    const FilterResult r = analyseFilter(FilterKind::BandPass, kBandPass, kBandPass,
+                                         indexOf(kBandPass, 5), kThreeMarkers);
     EXPECT_TRUE(r.complete);
     EXPECT_EQ(r.result, "Analysis complete (12 points)");
     EXPECT_EQ(r.centerFrequency, "6.32456MHz");
@@ -85,8 +84,8 @@ TEST(FilterAnalysis, BandPassFullCase) {
 
 TEST(FilterAnalysis, BandPassCutoffsAtNineAndElevenMegahertz) {
     // The 10 dB and 20 dB searches of each side stop at the same point (7 or 13 MHz).
-    const DatapointList s21 = gains(
-        {{7, -30}, {8, -10}, {9, -3.5}, {10, 0}, {11, -3.5}, {12, -10}, {13, -30}});
+    const DatapointList s21 =
+        gains({{7, -30}, {8, -10}, {9, -3.5}, {10, 0}, {11, -3.5}, {12, -10}, {13, -30}});
     const FilterResult r =
         analyseFilter(FilterKind::BandPass, s21, s21, indexOf(s21, 10), kThreeMarkers);
     EXPECT_EQ(r.bandwidth3, "2.00000MHz");
@@ -149,13 +148,12 @@ TEST(FilterAnalysis, LowPassFromMarkerOnARipple) {
     const double decade = 13.0 / std::log10(10.0 / 9.0);
     EXPECT_EQ(r.side.rolloffDecade, places_text(decade, 3) + " dB / decade");
     EXPECT_EQ(r.side.rolloffOctave,
-              places_text(13.0 / (std::log10(10.0 / 9.0) / std::log10(2.0)), 3) +
-                  " dB / octave");
+              places_text(13.0 / (std::log10(10.0 / 9.0) / std::log10(2.0)), 3) + " dB / octave");
 }
 
 TEST(FilterAnalysis, HighPassWhoseFirstPointIsTheSixtyDecibelPoint) {
-    const DatapointList s21 = gains(
-        {{1, -70}, {2, -30}, {3, -12}, {4, -7}, {5, -3.5}, {6, 0}, {7, 0}});
+    const DatapointList s21 =
+        gains({{1, -70}, {2, -30}, {3, -12}, {4, -7}, {5, -3.5}, {6, 0}, {7, 0}});
     const FilterResult r =
         analyseFilter(FilterKind::HighPass, s21, s21, indexOf(s21, 7), kThreeMarkers);
     EXPECT_EQ(r.result, "Analysis complete (7 points)");
@@ -206,30 +204,78 @@ TEST(FilterAnalysis, StopsWithTheStepsMessage) {
         size_t moves;
     };
     const std::vector<Case> cases = {
-        {"band stop never 3 dB down", FilterKind::BandStop, {{1, 0}, {2, -2}, {3, -1}}, 0,
-         "Lower cutoff location not found.", 0},
-        {"low pass never 3 dB down", FilterKind::LowPass, {{1, 0}, {2, -2}, {3, -1}}, 1,
-         "Cutoff location not found.", 0},
-        {"high pass never 3 dB down", FilterKind::HighPass, {{1, 0}, {2, -2}, {3, -1}}, 3,
-         "Cutoff location not found.", 0},
-        {"low pass without 6 dB", FilterKind::LowPass, {{1, 0}, {2, -4}, {3, -5}}, 1,
-         "6 dB location not found.", 2},
-        {"band pass open below", FilterKind::BandPass, {{1, 0}, {2, -4}}, 1,
-         "Lower cutoff location not found.", 0},
-        {"band pass open above", FilterKind::BandPass, {{1, -4}, {2, 0}}, 2,
-         "Upper cutoff location not found.", 0},
-        {"band pass lower 6 dB", FilterKind::BandPass, {{1, -4}, {2, 0}, {3, -10}}, 2,
-         "Lower 6 dB location not found.", 3},
-        {"band pass upper 6 dB", FilterKind::BandPass, {{1, -10}, {2, 0}, {3, -4}}, 2,
-         "Upper 6 dB location not found.", 3},
-        {"band stop lower 6 dB", FilterKind::BandStop, {{1, 0}, {2, -4}, {3, 0}}, 0,
-         "Lower 6 dB location not found.", 3},
-        {"low pass, marker 1 not placed", FilterKind::LowPass, {{1, 0}, {2, -10}}, 0,
-         "Please place Marker 1 in the passband.", 0},
-        {"high pass, marker 1 not placed", FilterKind::HighPass, {{1, -10}, {2, 0}}, 0,
-         "Please place Marker 1 in the passband.", 0},
-        {"band pass, marker 1 not placed", FilterKind::BandPass, {{1, -10}, {2, 0}}, 0,
-         "Please place Marker 1 in the passband.", 0},
+        {"band stop never 3 dB down",
+         FilterKind::BandStop,
+         {{1, 0}, {2, -2}, {3, -1}},
+         0,
+         "Lower cutoff location not found.",
+         0},
+        {"low pass never 3 dB down",
+         FilterKind::LowPass,
+         {{1, 0}, {2, -2}, {3, -1}},
+         1,
+         "Cutoff location not found.",
+         0},
+        {"high pass never 3 dB down",
+         FilterKind::HighPass,
+         {{1, 0}, {2, -2}, {3, -1}},
+         3,
+         "Cutoff location not found.",
+         0},
+        {"low pass without 6 dB",
+         FilterKind::LowPass,
+         {{1, 0}, {2, -4}, {3, -5}},
+         1,
+         "6 dB location not found.",
+         2},
+        {"band pass open below",
+         FilterKind::BandPass,
+         {{1, 0}, {2, -4}},
+         1,
+         "Lower cutoff location not found.",
+         0},
+        {"band pass open above",
+         FilterKind::BandPass,
+         {{1, -4}, {2, 0}},
+         2,
+         "Upper cutoff location not found.",
+         0},
+        {"band pass lower 6 dB",
+         FilterKind::BandPass,
+         {{1, -4}, {2, 0}, {3, -10}},
+         2,
+         "Lower 6 dB location not found.",
+         3},
+        {"band pass upper 6 dB",
+         FilterKind::BandPass,
+         {{1, -10}, {2, 0}, {3, -4}},
+         2,
+         "Upper 6 dB location not found.",
+         3},
+        {"band stop lower 6 dB",
+         FilterKind::BandStop,
+         {{1, 0}, {2, -4}, {3, 0}},
+         0,
+         "Lower 6 dB location not found.",
+         3},
+        {"low pass, marker 1 not placed",
+         FilterKind::LowPass,
+         {{1, 0}, {2, -10}},
+         0,
+         "Please place Marker 1 in the passband.",
+         0},
+        {"high pass, marker 1 not placed",
+         FilterKind::HighPass,
+         {{1, -10}, {2, 0}},
+         0,
+         "Please place Marker 1 in the passband.",
+         0},
+        {"band pass, marker 1 not placed",
+         FilterKind::BandPass,
+         {{1, -10}, {2, 0}},
+         0,
+         "Please place Marker 1 in the passband.",
+         0},
         {"empty S21, low pass", FilterKind::LowPass, {}, 1, "No data to analyse.", 0},
         {"empty S21, high pass", FilterKind::HighPass, {}, 1, "No data to analyse.", 0},
         {"empty S21, band pass", FilterKind::BandPass, {}, 1, "No data to analyse.", 0},
@@ -284,8 +330,8 @@ TEST(FilterAnalysis, ZeroBandwidthAndZeroStepShowNotCalculated) {
     EXPECT_EQ(z.side.point60, "2.00000MHz (derived)");
 
     // A sweep from 0 Hz: nothing to extrapolate the -60 dB point from.
-    const DatapointList fromZero = gains({{0, -30}, {1, -15}, {2, -4}, {3, 0}, {4, -4},
-                                          {5, -8}, {6, -40}, {7, -70}});
+    const DatapointList fromZero =
+        gains({{0, -30}, {1, -15}, {2, -4}, {3, 0}, {4, -4}, {5, -8}, {6, -40}, {7, -70}});
     const FilterResult d =
         analyseFilter(FilterKind::BandPass, fromZero, fromZero, 3, kThreeMarkers);
     EXPECT_EQ(d.lower.point60, "Not calculated");

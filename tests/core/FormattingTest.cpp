@@ -1,5 +1,5 @@
-#include "core/rf/Decimal.h"
 #include "core/rf/Formatting.h"
+#include "core/rf/Decimal.h"
 #include "core/rf/RFTools.h"
 
 #include "QtPrinters.h"
@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <limits>
-
 
 namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -196,11 +195,11 @@ TEST(Decimal, FixedDecimals) {
         std::string expected;
     };
     const Row rows[] = {
-        {0.125, 2, "0.12"},  // exact tie: to even
-        {0.375, 2, "0.38"},  // exact tie: to even
+        {0.125, 2, "0.12"}, // exact tie: to even
+        {0.375, 2, "0.38"}, // exact tie: to even
         {2.5, 0, "2"},
         {3.5, 0, "4"},
-        {2.675, 2, "2.67"},  // the double lies below 2.675
+        {2.675, 2, "2.67"},   // the double lies below 2.675
         {1.0015, 3, "1.002"}, // the double lies above 1.0015
         {-0.0001, 3, "-0.000"},
         {-0.0, 3, "-0.000"},

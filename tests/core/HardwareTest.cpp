@@ -1,6 +1,6 @@
+#include "core/hardware/Hardware.h"
 #include "LogCapture.h"
 #include "core/app/AppState.h"
-#include "core/hardware/Hardware.h"
 #include "core/hardware/InvalidVNA.h"
 #include "core/hardware/NanoVNA.h"
 

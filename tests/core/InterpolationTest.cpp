@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <complex>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -99,8 +99,7 @@ TEST(Interpolation, BeyondTheRangeUsesTheEndTermsAndWarnsOnce) {
     AppState state;
     state.calibration.publish(s.cal);
     state.worker->interpolateCalibration = true;
-    const DatapointList outside = {{500000, 0.3, 0.1}, {50000000, 0.3, 0.1},
-                                   {200000000, 0.3, 0.1}};
+    const DatapointList outside = {{500000, 0.3, 0.1}, {50000000, 0.3, 0.1}, {200000000, 0.3, 0.1}};
     LogCapture log;
     const auto out = state.worker->applyCalibration(outside, outside);
     state.worker->applyCalibration(outside, outside);

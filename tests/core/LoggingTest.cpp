@@ -1,6 +1,6 @@
+#include "core/log/Logging.h"
 #include "LogCapture.h"
 #include "core/app/CommandLine.h"
-#include "core/log/Logging.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -105,8 +105,7 @@ TEST(VswrAnalysis, AllBelowEndsBeforeTheLastPoint) {
 }
 
 TEST(VswrAnalysis, MoreThanThreeDipsShowsTheLowestThreeLowestFirst) {
-    const DatapointList s11 =
-        vswrs({2, 1.30, 2, 1.10, 1.12, 2, 1.40, 2, 1.20, 2, 1.05, 2});
+    const DatapointList s11 = vswrs({2, 1.30, 2, 1.10, 1.12, 2, 1.40, 2, 1.20, 2, 1.05, 2});
     EXPECT_EQ(vswrSections(s11, 1.5).size(), 5u);
     EXPECT_EQ(rowsText(vswrRows(s11, 1.5)), "<b>More than 3 dips found. Lowest shown.</b>\n"
                                             "Low spot: 11.0000MHz\n"
@@ -138,8 +137,7 @@ TEST(VswrAnalysis, NothingBelowTheLimit) {
     EXPECT_EQ(rowsText(vswrRows({}, 1.5)), "No areas found with VSWR below 1.5.");
     EXPECT_EQ(rowsText(vswrRows({}, 1.25)), "No areas found with VSWR below 1.25.");
     // Only the last point is below: it never counts.
-    EXPECT_EQ(rowsText(vswrRows(vswrs({2, 2, 1.1}), 1.5)),
-              "No areas found with VSWR below 1.5.");
+    EXPECT_EQ(rowsText(vswrRows(vswrs({2, 2, 1.1}), 1.5)), "No areas found with VSWR below 1.5.");
 }
 
 TEST(VswrAnalysis, UnityAndAboveAreNeverBelow) {

@@ -19,12 +19,19 @@ TEST(PromptWaitSetting, ReadFromTheSettingsStore) {
         double seconds;
     };
     const Case cases[] = {
-        {nullptr, VNA::PromptWaitSeconds}, {"40", 40.0},   {"2.4", 2.0},
-        {"0", VNA::PromptWaitSeconds},     {"-3", VNA::PromptWaitSeconds},
-        {"nan", VNA::PromptWaitSeconds},   {"slow", VNA::PromptWaitSeconds},
+        {nullptr, VNA::PromptWaitSeconds},
+        {"40", 40.0},
+        {"2.4", 2.0},
+        {"0", VNA::PromptWaitSeconds},
+        {"-3", VNA::PromptWaitSeconds},
+        {"nan", VNA::PromptWaitSeconds},
+        {"slow", VNA::PromptWaitSeconds},
         // Outside the field's 1 to 120 s: clamped, as the field shows it.
-        {"0.3", 1.0},                      {"120", 120.0}, {"200", 120.0},
-        {"1e9", 120.0},                    {"1e300", 120.0},
+        {"0.3", 1.0},
+        {"120", 120.0},
+        {"200", 120.0},
+        {"1e9", 120.0},
+        {"1e300", 120.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(none)");

@@ -1,5 +1,5 @@
-#include "core/rf/Datapoint.h"
 #include "core/rf/RFTools.h"
+#include "core/rf/Datapoint.h"
 
 #include <gtest/gtest.h>
 
@@ -106,14 +106,9 @@ TEST(RFTools, SeriesAndParallel) {
         Complex series, parallel;
     };
     const Case cases[] = {
-        {{0, 50}, {inf, 50}},
-        {{50, 0}, {50, inf}},
-        {{0, -50}, {inf, -50}},
-        {{0, 0}, {0, 0}},
-        {{3, 4}, {25.0 / 3, 25.0 / 4}},
-        {{-3, 4}, {-25.0 / 3, 25.0 / 4}},
-        {{inf, 0}, {inf, inf}},
-        {{inf, -5}, {inf, -inf}},
+        {{0, 50}, {inf, 50}},   {{50, 0}, {50, inf}},           {{0, -50}, {inf, -50}},
+        {{0, 0}, {0, 0}},       {{3, 4}, {25.0 / 3, 25.0 / 4}}, {{-3, 4}, {-25.0 / 3, 25.0 / 4}},
+        {{inf, 0}, {inf, inf}}, {{inf, -5}, {inf, -inf}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.series);

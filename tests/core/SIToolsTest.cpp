@@ -8,7 +8,6 @@
 #include <functional>
 #include <limits>
 
-
 namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 
@@ -47,7 +46,10 @@ TEST(Value, Writes) {
         {9.99e26, "", {}, "999.000Y"},
         {2e6, "Hz", with([](Format &f) { f.max_offset = 1; }), "\u221eHz"},
         {1e24, "", with([](Format &f) { f.max_offset = 7; }), "1000.000Z"},
-        {5e9, "", with([](Format &f) { f.assume_infinity = false; f.max_offset = 0; }),
+        {5e9, "", with([](Format &f) {
+             f.assume_infinity = false;
+             f.max_offset = 0;
+         }),
          "5000000000.000"},
         {1e-6, "", with([](Format &f) { f.min_offset = 0; }), "0.00000"},
         {0.5, "", with([](Format &f) { f.min_offset = 0; }), "0.50000"},
@@ -57,17 +59,22 @@ TEST(Value, Writes) {
         {2.5, "", with([](Format &f) { f.max_nr_digits = 3; }), "2"},
         {3.5, "", with([](Format &f) { f.max_nr_digits = 3; }), "4"},
         {5.0, "", with([](Format &f) { f.fix_decimals = true; }), "5.000"},
-        {5.0, "", with([](Format &f) { f.max_nr_digits = 30; }),
-         "5.00000000000000000000000000000"},
+        {5.0, "", with([](Format &f) { f.max_nr_digits = 30; }), "5.00000000000000000000000000000"},
         {5.0, "", with([](Format &f) { f.allways_signed = true; }), "+5.00000"},
         {0.0, "", with([](Format &f) { f.allways_signed = true; }), "+0.00000"},
         {-5.0, "", with([](Format &f) { f.allways_signed = true; }), "-5.00000"},
         {1e6, "Hz", strip, "1MHz"},
         {0.0, "Hz", strip, "0Hz"},
         {1.5e3, "Hz", with([](Format &f) { f.space_str = " "; }), "1.50000 kHz"},
-        {-1.0, "Hz", with([](Format &f) { f.printable_min = 0; f.unprintable_under = "- "; }),
+        {-1.0, "Hz", with([](Format &f) {
+             f.printable_min = 0;
+             f.unprintable_under = "- ";
+         }),
          "- Hz"},
-        {11.0, "V", with([](Format &f) { f.printable_max = 10; f.unprintable_over = "> "; }),
+        {11.0, "V", with([](Format &f) {
+             f.printable_max = 10;
+             f.unprintable_over = "> ";
+         }),
          "> V"},
     };
     for (const Case &c : cases) {
@@ -147,8 +154,7 @@ TEST(Value, Reads) {
 }
 
 TEST(Value, HoldsDoublesExactly) {
-    EXPECT_EQ(Value(0.1).exactText(),
-              "0.1000000000000000055511151231257827021181583404541015625");
+    EXPECT_EQ(Value(0.1).exactText(), "0.1000000000000000055511151231257827021181583404541015625");
     EXPECT_EQ(Value(-0.0).exactText(), "-0");
     EXPECT_EQ(Value(1e23).exactText(), "99999999999999991611392");
     // Read text beyond the double range stays finite and exact.

@@ -1,5 +1,5 @@
-#include "LogCapture.h"
 #include "core/settings/SettingsFileCheck.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@ TEST(SettingsFileCheck, NamesTheFirstTypeThisProgramNeverStores) {
     const Case cases[] = {
         {"plain values", "[General]\nWindowWidth=800\nbands=a;1;2, b;3;4\n", ""},
         {"a colour as QSettings writes it",
-         "[General]\nMarker1Color=@Variant(\\0\\0\\0\\x43\\x1\\xff\\xff\\xff\\xff\\0\\0\\0\\0\\0\\0)\n",
+         "[General]\nMarker1Color=@Variant("
+         "\\0\\0\\0\\x43\\x1\\xff\\xff\\xff\\xff\\0\\0\\0\\0\\0\\0)\n",
          ""},
         {"a float", "[General]\nf=@Variant(\\0\\0\\0\\x87?\\xc0\\0\\0)\n", ""},
         {"a polygon", "[General]\nk=@Variant(\\0\\0\\0G\\xff\\xff\\xff\\xff)\n", "QPolygon"},

@@ -1,5 +1,5 @@
-#include "LogCapture.h"
 #include "core/settings/SettingsValues.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,12 @@ TEST_F(StoredSettings, BoundedIntFallsBackOrHoldsToRange) {
         int expected;
     };
     const Case cases[] = {
-        {"", 1350}, {"WindowWidth=800", 800}, {"WindowWidth= 800 ", 800},
-        {"WindowWidth=wide", 1350}, {"WindowWidth=-5", 200}, {"WindowWidth=99999999999999", 20000},
+        {"", 1350},
+        {"WindowWidth=800", 800},
+        {"WindowWidth= 800 ", 800},
+        {"WindowWidth=wide", 1350},
+        {"WindowWidth=-5", 200},
+        {"WindowWidth=99999999999999", 20000},
         {"WindowWidth=1e3", 1350},
     };
     for (const Case &c : cases) {

@@ -60,14 +60,12 @@ TEST(StandardUnits, FieldValues) {
         bool valid;
         double value;
     } cases[] = {
-        {"", true, 0},          {"  ", true, 0},         {"50", true, 50},
-        {" 7 ", true, 7},       {"-2.5e3", true, -2500}, {"+4", true, 4},
-        {".5", true, 0.5},      {"5.", true, 5},         {"1E-3", true, 1e-3},
-        {"abc", false, 0},      {"1,5", false, 0},       {"nan", false, 0},
-        {"inf", false, 0},      {"-inf", false, 0},      {"1e400", false, 0},
-        {"1e", false, 0},       {"+-1", false, 0},       {"--1", false, 0},
-        {"0x10", false, 0},     {"1 2", false, 0},       {"+", false, 0},
-        {"50 pF", false, 0},    {"\u0665", false, 0},
+        {"", true, 0},           {"  ", true, 0},     {"50", true, 50},     {" 7 ", true, 7},
+        {"-2.5e3", true, -2500}, {"+4", true, 4},     {".5", true, 0.5},    {"5.", true, 5},
+        {"1E-3", true, 1e-3},    {"abc", false, 0},   {"1,5", false, 0},    {"nan", false, 0},
+        {"inf", false, 0},       {"-inf", false, 0},  {"1e400", false, 0},  {"1e", false, 0},
+        {"+-1", false, 0},       {"--1", false, 0},   {"0x10", false, 0},   {"1 2", false, 0},
+        {"+", false, 0},         {"50 pF", false, 0}, {"\u0665", false, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

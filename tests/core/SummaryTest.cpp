@@ -1,5 +1,5 @@
-#include "QtPrinters.h"
 #include "core/app/Summary.h"
+#include "QtPrinters.h"
 #include "core/hardware/LostDevice.h"
 #include "core/link/PortList.h"
 #include "core/sweep/SweepFields.h"
@@ -22,20 +22,26 @@ TEST(Summary, S11) {
         QString swr, rl;
     };
     const Case cases[] = {
-        {"minimum 1.5", {withVswr(14100000, 2.0), withVswr(14200000, 1.5),
-                         withVswr(14300000, 1.8)},
-         "1.5 @ 14.2000MHz", "-13.979 dB"},
-        {"first of equal minima", {withVswr(1000000, 1.5), withVswr(2000000, 1.5)},
-         "1.5 @ 1.00000MHz", "-13.979 dB"},
+        {"minimum 1.5",
+         {withVswr(14100000, 2.0), withVswr(14200000, 1.5), withVswr(14300000, 1.8)},
+         "1.5 @ 14.2000MHz",
+         "-13.979 dB"},
+        {"first of equal minima",
+         {withVswr(1000000, 1.5), withVswr(2000000, 1.5)},
+         "1.5 @ 1.00000MHz",
+         "-13.979 dB"},
         {"all |S11| above 1", {{1000000, 1.2, 0.0}, {2000000, 0.0, -1.5}}, "", ""},
         {"VSWR 100 or more never counts", {withVswr(1000000, 150.0)}, "", ""},
         // Total reflection is an infinite VSWR, not 1.
         {"|S11| exactly 1", {{1000000, 1.2, 0.0}, {2000000, 1.0, 0.0}}, "", ""},
-        {"a perfect match", {withVswr(1000000, 2.0), {2000000, 0.0, 0.0}},
-         "1.0 @ 2.00000MHz", "-inf dB"},
-        {"missing points are skipped", {{1000000, NAN, 0.0}, withVswr(2000000, 1.5),
-                                        {3000000, 0.0, INFINITY}},
-         "1.5 @ 2.00000MHz", "-13.979 dB"},
+        {"a perfect match",
+         {withVswr(1000000, 2.0), {2000000, 0.0, 0.0}},
+         "1.0 @ 2.00000MHz",
+         "-inf dB"},
+        {"missing points are skipped",
+         {{1000000, NAN, 0.0}, withVswr(2000000, 1.5), {3000000, 0.0, INFINITY}},
+         "1.5 @ 2.00000MHz",
+         "-13.979 dB"},
         {"empty", {}, "", ""},
     };
     for (const Case &c : cases) {
@@ -53,15 +59,19 @@ TEST(Summary, S21) {
         QString min, max;
     };
     const Case cases[] = {
-        {"min and max", {withGain(1000000, -3.0), withGain(2000000, -20.5),
-                         withGain(3000000, -0.25)},
-         "-20.5 dB @ 2.00000MHz", "-0.25 dB @ 3.00000MHz"},
-        {"first of equal extremes", {withGain(1000000, -6.0), withGain(2000000, -6.0)},
-         "-6.0 dB @ 1.00000MHz", "-6.0 dB @ 1.00000MHz"},
+        {"min and max",
+         {withGain(1000000, -3.0), withGain(2000000, -20.5), withGain(3000000, -0.25)},
+         "-20.5 dB @ 2.00000MHz",
+         "-0.25 dB @ 3.00000MHz"},
+        {"first of equal extremes",
+         {withGain(1000000, -6.0), withGain(2000000, -6.0)},
+         "-6.0 dB @ 1.00000MHz",
+         "-6.0 dB @ 1.00000MHz"},
         {"empty list empties both", {}, "", ""},
         {"an exact zero is -inf dB, a missing point nothing",
          {{1000000, NAN, NAN}, withGain(2000000, -3.0), {3000000, 0.0, 0.0}},
-         "-inf dB @ 3.00000MHz", "-3.0 dB @ 2.00000MHz"},
+         "-inf dB @ 3.00000MHz",
+         "-3.0 dB @ 2.00000MHz"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,10 +131,10 @@ TEST(Summary, LostDeviceMessage) {
             << lines[0].toStdString();
         EXPECT_TRUE(lines[0].endsWith("then press \"Connect to NanoVNA\"."));
         // The second line tells the same loss as the first.
-        EXPECT_EQ(lines[1], QString("Failed reading frequencies: the analyser ") +
-                                (c.disconnected ? "was disconnected." : "stopped answering.") +
-                                (*c.portError ? QString(" The port reported: ") + c.portError
-                                              : QString()));
+        EXPECT_EQ(lines[1],
+                  QString("Failed reading frequencies: the analyser ") +
+                      (c.disconnected ? "was disconnected." : "stopped answering.") +
+                      (*c.portError ? QString(" The port reported: ") + c.portError : QString()));
     }
     // A failure that is not a missing reply is kept as it came.
     const QStringList other =
@@ -147,8 +157,8 @@ TEST(SweepFields, CenterSpan) {
     };
     const Case cases[] = {
         {1000000, 30000000, true, 15500000, 29000000},
-        {1, 2, true, 2, 1},      // 1.5 -> 2 (ties to even)
-        {2, 3, true, 2, 1},      // 2.5 -> 2
+        {1, 2, true, 2, 1}, // 1.5 -> 2 (ties to even)
+        {2, 3, true, 2, 1}, // 2.5 -> 2
         {5, 5, true, 5, 0},
         {30000000, 1000000, false, 0, 0}, // negative span
         {-1, 1000000, false, 0, 0},       // start not a frequency
@@ -173,7 +183,7 @@ TEST(SweepFields, StartStop) {
     const Case cases[] = {
         {15500000, 29000000, true, 1000000, 30000000},
         {1000000, 4000000, false, 0, 0}, // start would be negative
-        {10, 3, true, 8, 12},             // 8.5 -> 8, 11.5 -> 12
+        {10, 3, true, 8, 12},            // 8.5 -> 8, 11.5 -> 12
         {-1, 100, false, 0, 0},
         {100, -1, false, 0, 0},
     };

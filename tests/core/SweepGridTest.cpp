@@ -1,5 +1,5 @@
-#include "core/sweep/SegmentCheck.h"
 #include "core/sweep/SweepGrid.h"
+#include "core/sweep/SegmentCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,9 @@ TEST(Truncate, DropsFarthestFromFirstMean) {
         {"more than there are: one stays", {{{1, 0}}, {{3, 0}}}, 5, {{3, 0}}},
         // Mean 1.1: after 4 goes, a 0 (distance 1.21) goes before 1.5 (0.16), although 1.5
         // would be farthest from the recomputed mean.
-        {"mean not recomputed", {{{0, 0}}, {{0, 0}}, {{0, 0}}, {{4, 0}}, {{1.5, 0}}}, 2,
+        {"mean not recomputed",
+         {{{0, 0}}, {{0, 0}}, {{0, 0}}, {{4, 0}}, {{1.5, 0}}},
+         2,
          {{0, 0}, {0, 0}, {1.5, 0}}},
     };
     for (const Case &c : cases) {

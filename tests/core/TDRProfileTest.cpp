@@ -1,5 +1,5 @@
-#include "QtPrinters.h"
 #include "core/analysis/TDRProfile.h"
+#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,7 @@ double directTd(const DatapointList &s11, int k) {
     for (size_t m = 0; m < std::min<size_t>(n, 16384); ++m) {
         const double w = 0.42 - 0.5 * std::cos(2 * M_PI * double(m) / double(n - 1)) +
                          0.08 * std::cos(4 * M_PI * double(m) / double(n - 1));
-        sum += w * s11[m].z() *
-               std::polar(1.0, 2 * M_PI * double(k) * double(m) / 16384.0);
+        sum += w * s11[m].z() * std::polar(1.0, 2 * M_PI * double(k) * double(m) / 16384.0);
     }
     return std::abs(sum) / 16384.0;
 }
@@ -135,10 +134,8 @@ TEST(TDRProfile, LengthTexts) {
         const char *text;
     };
     const std::vector<Case> cases = {
-        {12.345, "12.345 m (40ft 6.0in)"},
-        {0.0, "0.0 m (0ft 0.0in)"},
-        {1.0, "1.0 m (3ft 3.4in)"},
-        {0.3048, "0.3048 m (1ft 0.0in)"},
+        {12.345, "12.345 m (40ft 6.0in)"}, {0.0, "0.0 m (0ft 0.0in)"},
+        {1.0, "1.0 m (3ft 3.4in)"},        {0.3048, "0.3048 m (1ft 0.0in)"},
         {100.5, "100.5 m (329ft 8.7in)"},
     };
     for (const Case &k : cases)

@@ -32,11 +32,11 @@ TEST(TDRScale, IndexRanges) {
         int a, b;
     };
     const std::vector<Case> cases = {
-        {0.0, 50.0, 0, 8334},          // 100 m two-way: index 8334 (100.008 m)
+        {0.0, 50.0, 0, 8334}, // 100 m two-way: index 8334 (100.008 m)
         {1.2, 2.4, 200, 400},
-        {0.1003, 0.1004, 17, 18},      // narrower than one sample: still one sample
-        {0.0, 0.0, 0, 17},             // the end is at least 0.1 m
-        {500.0, 600.0, 16383, 16384},  // both beyond the axis: the last sample
+        {0.1003, 0.1004, 17, 18},     // narrower than one sample: still one sample
+        {0.0, 0.0, 0, 17},            // the end is at least 0.1 m
+        {500.0, 600.0, 16383, 16384}, // both beyond the axis: the last sample
     };
     for (const Case &c : cases) {
         TDRAxes fixed;
@@ -107,7 +107,7 @@ TEST(TDRScale, SampleUnderThePointerStaysInsideTheProfile) {
     EXPECT_EQ(tdr_sample_at(430, {16000, 16384}, 16384, p), 16383);
     // An exact half goes to the even sample.
     EXPECT_EQ(tdr_sample_at(31, {0, 20}, 16384, p), 0);
-    EXPECT_EQ(tdr_sample_at(33, {0, 20}, 16384, p), 0);  // 0.15
-    EXPECT_EQ(tdr_sample_at(40, {0, 20}, 16384, p), 0);  // 0.5
-    EXPECT_EQ(tdr_sample_at(60, {0, 20}, 16384, p), 2);  // 1.5
+    EXPECT_EQ(tdr_sample_at(33, {0, 20}, 16384, p), 0); // 0.15
+    EXPECT_EQ(tdr_sample_at(40, {0, 20}, 16384, p), 0); // 0.5
+    EXPECT_EQ(tdr_sample_at(60, {0, 20}, 16384, p), 2); // 1.5
 }

@@ -48,19 +48,39 @@ TEST(TouchstoneConversion, ZAndYAndOtherReferencesBecomeSAt50Ohm) {
         // A short stays a short at any reference.
         {"short at 75 ohm", "# Hz S RI R 75\n1000 -1 0\n", {-1, 0}, z0, z0, z0, false},
         // Shunt 50 ohm across the line: Z = [[50, 50], [50, 50]]; S11 = -Z0 / (Z0 + 2R).
-        {"Z two-port shunt", "# Hz Z RI R 50\n1000 1 0 1 0 1 0 1 0\n", {-1.0 / 3, 0},
-         {2.0 / 3, 0}, {2.0 / 3, 0}, {-1.0 / 3, 0}, true},
+        {"Z two-port shunt",
+         "# Hz Z RI R 50\n1000 1 0 1 0 1 0 1 0\n",
+         {-1.0 / 3, 0},
+         {2.0 / 3, 0},
+         {2.0 / 3, 0},
+         {-1.0 / 3, 0},
+         true},
         // Series 50 ohm: Y = [[1, -1], [-1, 1]] / 50; S11 = R / (R + 2 Z0).
-        {"Y two-port series", "# Hz Y RI R 50\n1000 1 0 -1 0 -1 0 1 0\n", {1.0 / 3, 0},
-         {2.0 / 3, 0}, {2.0 / 3, 0}, {1.0 / 3, 0}, true},
+        {"Y two-port series",
+         "# Hz Y RI R 50\n1000 1 0 -1 0 -1 0 1 0\n",
+         {1.0 / 3, 0},
+         {2.0 / 3, 0},
+         {2.0 / 3, 0},
+         {1.0 / 3, 0},
+         true},
         // Series 100 ohm described at 100 ohm: y = 100 * Y = [[1, -1], [-1, 1]];
         // at 50 ohm S11 = 100 / 200, S21 = 100 / 200.
-        {"Y two-port at 100 ohm", "# Hz Y RI R 100\n1000 1 0 -1 0 -1 0 1 0\n", {0.5, 0},
-         {0.5, 0}, {0.5, 0}, {0.5, 0}, true},
+        {"Y two-port at 100 ohm",
+         "# Hz Y RI R 100\n1000 1 0 -1 0 -1 0 1 0\n",
+         {0.5, 0},
+         {0.5, 0},
+         {0.5, 0},
+         {0.5, 0},
+         true},
         // A matched 75 ohm through (S = [[0, 1], [1, 0]] at 75) seen from 50 ohm: a 75 ohm
         // line of zero length is no line at all, so S at 50 is [[0, 1], [1, 0]] too.
-        {"S two-port through at 75", "# Hz S RI R 75\n1000 0 0 1 0 1 0 0 0\n", {0, 0},
-         {1, 0}, {1, 0}, {0, 0}, true},
+        {"S two-port through at 75",
+         "# Hz S RI R 75\n1000 0 0 1 0 1 0 0 0\n",
+         {0, 0},
+         {1, 0},
+         {1, 0},
+         {0, 0},
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,8 +164,8 @@ TEST(TouchstoneInput, OverlongLineEndsTheReadAtOnce) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text.data(), qint64(text.size()));
     }
-    const QString expected = "Line 3 is longer than " + QString::number(files::kMaxLineBytes) +
-                             " bytes";
+    const QString expected =
+        "Line 3 is longer than " + QString::number(files::kMaxLineBytes) + " bytes";
     Touchstone fromText("long.s1p");
     EXPECT_FALSE(fromText.loads(text));
     EXPECT_EQ(fromText.failure(), expected);
@@ -264,10 +284,10 @@ TEST(TouchstoneInput, LaterDataLinesFollowTheSameRulesAsTheFirst) {
             }
             EXPECT_EQ(ts.s11data().size(), afterFirst ? 1u : 0u);
             // After a first line an odd count is an inconsistent one.
-            const QString failure = afterFirst && std::string(c.failure) ==
-                                                      "Data values aren't pairs: "
-                                        ? QStringLiteral("Inconsistent number of pairs: ")
-                                        : QString::fromLatin1(c.failure);
+            const QString failure =
+                afterFirst && std::string(c.failure) == "Data values aren't pairs: "
+                    ? QStringLiteral("Inconsistent number of pairs: ")
+                    : QString::fromLatin1(c.failure);
             EXPECT_EQ(ts.failure(), failure + QString::fromStdString(c.line));
         }
     }

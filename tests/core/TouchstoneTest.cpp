@@ -1,6 +1,6 @@
+#include "core/touchstone/Touchstone.h"
 #include "LogCapture.h"
 #include "core/touchstone/Options.h"
-#include "core/touchstone/Touchstone.h"
 
 #include <gtest/gtest.h>
 
@@ -44,25 +44,56 @@ TEST(TouchstoneFiles, OneAndTwoPortFilesRead) {
         Complex lastS11, lastS22;
     };
     const Case cases[] = {
-        {"ntwk1.s2p", 91, true, 1000000000, {0.0217920488, -0.151514165},
-         {0.926746562, -0.170089428}, 10000000000, {-0.779645363, -0.304914933},
+        {"ntwk1.s2p",
+         91,
+         true,
+         1000000000,
+         {0.0217920488, -0.151514165},
+         {0.926746562, -0.170089428},
+         10000000000,
+         {-0.779645363, -0.304914933},
          {-0.667177736, -0.0670406733}},
-        {"ntwk_arbitrary_frequency.s2p", 4, true, 1, {0.0217920488, -0.151514165},
-         {0.926746562, -0.170089428}, 20, {0.00458796245, -0.193689477},
+        {"ntwk_arbitrary_frequency.s2p",
+         4,
+         true,
+         1,
+         {0.0217920488, -0.151514165},
+         {0.926746562, -0.170089428},
+         20,
+         {0.00458796245, -0.193689477},
          {0.00741732005, -0.155084364}},
-        {"qucs_capacitor_0p01pF.s2p", 101, true, 75000000000, {0.818286343757, -0.385608354912},
-         {0.181713656243, 0.385608354912}, 110000000000, {0.676732451464, -0.467723893552},
+        {"qucs_capacitor_0p01pF.s2p",
+         101,
+         true,
+         75000000000,
+         {0.818286343757, -0.385608354912},
+         {0.181713656243, 0.385608354912},
+         110000000000,
+         {0.676732451464, -0.467723893552},
          {0.676732451464, -0.467723893552}},
         {"hfss_twoport.s2p", 101, true, 75000000000,
          polarDeg(0.00704607529970448, -86.1700776742048),
          polarDeg(0.984080364193039, -108.439410263506), 110000000000,
          polarDeg(0.0138640586287806, -86.7045174007573),
          polarDeg(0.0139996754078869, -88.7527832111119)},
-        {"hfss_oneport.s1p", 401, false, 500000000000,
-         polarDeg(1.980929748548814E-01, -7.512776572697453E+01), {}, 750000000000,
-         polarDeg(1.716134018216175E-01, -9.129160644802278E+01), {}},
-        {"ring_slot_measured.s1p", 101, false, 75000000000, {-0.067684517179, 0.659208635995}, {},
-         109999999992, {-0.871806027248, 0.177393311906}, {}},
+        {"hfss_oneport.s1p",
+         401,
+         false,
+         500000000000,
+         polarDeg(1.980929748548814E-01, -7.512776572697453E+01),
+         {},
+         750000000000,
+         polarDeg(1.716134018216175E-01, -9.129160644802278E+01),
+         {}},
+        {"ring_slot_measured.s1p",
+         101,
+         false,
+         75000000000,
+         {-0.067684517179, 0.659208635995},
+         {},
+         109999999992,
+         {-0.871806027248, 0.177393311906},
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -112,8 +143,8 @@ TEST(TouchstoneFiles, MultiPortFilesAreRefused) {
         EXPECT_FALSE(ts.load());
         EXPECT_EQ(ts.failure(), "Only 1- and 2-port files can be read (this file has 18 values "
                                 "per frequency)");
-        EXPECT_TRUE(capture.has(Level::Error, "Failed to parse " + kDataDir + file + ": " +
-                                                  ts.failure()));
+        EXPECT_TRUE(
+            capture.has(Level::Error, "Failed to parse " + kDataDir + file + ": " + ts.failure()));
         for (const char *name : {"11", "21", "12", "22"})
             EXPECT_TRUE(ts.s(name).empty());
     }
@@ -125,8 +156,9 @@ TEST(TouchstoneFiles, MultiPortFilesAreRefused) {
     };
     // A 4-port file looks like a two-port one on its first line; a 5-port row spans two lines.
     const Case cases[] = {
-        {"four ports", "# Hz S RI\n1 1 2 3 4 5 6 7 8\n1 2 3 4 5 6 7 8\n1 2 3 4 5 6 7 8\n"
-                       "1 2 3 4 5 6 7 8\n2 1 2 3 4 5 6 7 8\n",
+        {"four ports",
+         "# Hz S RI\n1 1 2 3 4 5 6 7 8\n1 2 3 4 5 6 7 8\n1 2 3 4 5 6 7 8\n"
+         "1 2 3 4 5 6 7 8\n2 1 2 3 4 5 6 7 8\n",
          32, 3},
         {"five ports, one frequency",
          "# Hz S RI\n1 1 2 3 4 5 6 7 8\n1 2\n1 2 3 4 5 6 7 8\n1 2\n1 2 3 4 5 6 7 8\n1 2\n"
@@ -232,8 +264,8 @@ TEST(TouchstoneOptions, NonIntegerResistanceIsExact) {
 // A reference resistance of 0 or below has no meaning: the option line is illegal.
 TEST(TouchstoneOptions, ResistanceAtOrBelowZeroIsIllegal) {
     // 0.5 ohm is a resistance above 0, taken exactly.
-    for (const char *line : {"# Hz S RI R 0", "# Hz S RI R -75", "# Hz S RI R -0.5",
-                             "# Hz S RI R -75.9"}) {
+    for (const char *line :
+         {"# Hz S RI R 0", "# Hz S RI R -75", "# Hz S RI R -0.5", "# Hz S RI R -75.9"}) {
         SCOPED_TRACE(line);
         Options o;
         QString failure;
@@ -376,8 +408,8 @@ TEST(TouchstoneText, CommentsBeyond64KiBAreCounted) {
     const QByteArray comment = "!" + QByteArray(999, 'c') + "\n";
     LogCapture log;
     Touchstone ts("many.s1p");
-    ASSERT_TRUE(ts.loads((comment.repeated(40) + "# Hz S RI\n1 0 0\n" + comment.repeated(40))
-                             .toStdString()));
+    ASSERT_TRUE(ts.loads(
+        (comment.repeated(40) + "# Hz S RI\n1 0 0\n" + comment.repeated(40)).toStdString()));
     EXPECT_EQ(ts.comments.size(), 65);
     EXPECT_EQ(ts.comments.first(), QString::fromLatin1(comment.trimmed()));
     EXPECT_EQ(ts.s11data().size(), 1u);
@@ -397,27 +429,63 @@ TEST(TouchstoneText, HostileFiles) {
         const char *log;                         // a line the read logs ("" for none)
     };
     const Case cases[] = {
-        {"non-whole reference resistance, one port", "# MHz S MA R 15.063\n1 0.5 30\n", true,
-         {{-0.18671794540975423, 0.2930801456884073}}, {}, {}, {}, ""},
+        {"non-whole reference resistance, one port",
+         "# MHz S MA R 15.063\n1 0.5 30\n",
+         true,
+         {{-0.18671794540975423, 0.2930801456884073}},
+         {},
+         {},
+         {},
+         ""},
         {"non-whole reference resistance, two port",
-         "# MHz S MA R 15.063\n1 0.5 30 0.8 -45 0.8 -45 0.3 60\n", true,
+         "# MHz S MA R 15.063\n1 0.5 30 0.8 -45 0.8 -45 0.3 60\n",
+         true,
          {{-0.07835239104598479, -0.14979010274325577}},
          {{0.622470867989128, -0.5443931887107609}},
          {{0.622470867989128, -0.544393188710761}},
-         {{-0.3709205668609639, -0.15920594935663823}}, ""},
-        {"zero S21 is kept as zero", "# MHz S RI\n1 0.1 0 0 0 0 0 0.1 0\n", true, {{0.1, 0}},
-         {{0, 0}}, {{0, 0}}, {{0.1, 0}}, ""},
-        {"S11 just over unity", "# MHz S RI\n1 1.0000001 0\n", true, {{1.0000001, 0}}, {}, {},
-         {}, ""},
+         {{-0.3709205668609639, -0.15920594935663823}},
+         ""},
+        {"zero S21 is kept as zero",
+         "# MHz S RI\n1 0.1 0 0 0 0 0 0.1 0\n",
+         true,
+         {{0.1, 0}},
+         {{0, 0}},
+         {{0, 0}},
+         {{0.1, 0}},
+         ""},
+        {"S11 just over unity",
+         "# MHz S RI\n1 1.0000001 0\n",
+         true,
+         {{1.0000001, 0}},
+         {},
+         {},
+         {},
+         ""},
         {"noise block after two-port data",
          "# MHz S RI\n1 0.1 0 0.9 0 0.9 0 0.2 0\n2 0.3 0 0.8 0 0.8 0 0.4 0\n"
          "! noise\n1 1.5 0.3 40 0.5\n2 1.7 0.35 60 0.6\n",
-         true, {{0.1, 0}, {0.3, 0}}, {{0.9, 0}, {0.8, 0}}, {{0.9, 0}, {0.8, 0}},
-         {{0.2, 0}, {0.4, 0}}, "Noise parameters from line 5 on skipped"},
-        {"a nan refuses the rest", "# MHz S RI\n1 0.1 0\n2 nan 0\n3 0.2 0\n", false, {{0.1, 0}},
-         {}, {}, {}, "Value is not a finite number: 2 nan 0"},
-        {"an inf refuses the rest", "# MHz S RI\n1 0.1 0\n2 0.1 inf\n", false, {{0.1, 0}}, {},
-         {}, {}, "Value is not a finite number: 2 0.1 inf"},
+         true,
+         {{0.1, 0}, {0.3, 0}},
+         {{0.9, 0}, {0.8, 0}},
+         {{0.9, 0}, {0.8, 0}},
+         {{0.2, 0}, {0.4, 0}},
+         "Noise parameters from line 5 on skipped"},
+        {"a nan refuses the rest",
+         "# MHz S RI\n1 0.1 0\n2 nan 0\n3 0.2 0\n",
+         false,
+         {{0.1, 0}},
+         {},
+         {},
+         {},
+         "Value is not a finite number: 2 nan 0"},
+        {"an inf refuses the rest",
+         "# MHz S RI\n1 0.1 0\n2 0.1 inf\n",
+         false,
+         {{0.1, 0}},
+         {},
+         {},
+         {},
+         "Value is not a finite number: 2 0.1 inf"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
+#include "core/touchstone/TouchstoneWriter.h"
 #include "DatapointAsserts.h"
 #include "LogCapture.h"
 #include "core/touchstone/Touchstone.h"
-#include "core/touchstone/TouchstoneWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +19,6 @@ namespace {
 
 using vlog::Level;
 
-
 QByteArray readAll(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
@@ -32,8 +31,19 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
 
 // Values that catch a writer losing digits or the sign, and frequencies with duplicates.
 DatapointList awkwardPoints(uint32_t seed, size_t count = 400) {
-    const double fixed[] = {0.5, -0.0123, 1.0, 3.5e-05, -0.0, 0.0, 1.0 / 3.0, -2.0 / 3.0,
-                            1e-300, 5e-324, 1.7976931348623157e308, 1e16, 123456789.125,
+    const double fixed[] = {0.5,
+                            -0.0123,
+                            1.0,
+                            3.5e-05,
+                            -0.0,
+                            0.0,
+                            1.0 / 3.0,
+                            -2.0 / 3.0,
+                            1e-300,
+                            5e-324,
+                            1.7976931348623157e308,
+                            1e16,
+                            123456789.125,
                             0.1 + 0.2};
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);

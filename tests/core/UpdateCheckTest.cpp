@@ -29,10 +29,14 @@ QCoreApplication &coreApp() {
 
 const char *outcomeName(UpdateChecker::Outcome o) {
     switch (o) {
-    case UpdateChecker::Outcome::Found: return "Found";
-    case UpdateChecker::Outcome::HttpError: return "HttpError";
-    case UpdateChecker::Outcome::DataError: return "DataError";
-    case UpdateChecker::Outcome::ConnectionError: return "ConnectionError";
+    case UpdateChecker::Outcome::Found:
+        return "Found";
+    case UpdateChecker::Outcome::HttpError:
+        return "HttpError";
+    case UpdateChecker::Outcome::DataError:
+        return "DataError";
+    case UpdateChecker::Outcome::ConnectionError:
+        return "ConnectionError";
     }
     return "?";
 }
@@ -53,8 +57,7 @@ TEST(UpdateDocument, ParsesAndRejects) {
         {"array", R"(["0.2.3", "https://example.org"])", S::BadContent},
         {"no version", R"({"url": "https://example.org"})", S::BadContent},
         {"no url", R"({"version": "0.2.3"})", S::BadContent},
-        {"version a number", R"({"version": 0.3, "url": "https://example.org"})",
-         S::BadContent},
+        {"version a number", R"({"version": 0.3, "url": "https://example.org"})", S::BadContent},
         {"url an object", R"({"version": "0.3.0", "url": {"a": 1}})", S::BadContent},
         {"version null", R"({"version": null, "url": "https://example.org"})", S::BadContent},
         {"version with a line break", R"({"version": "0.3.0\nFAKE - CRITICAL", "url": "u"})",
@@ -63,8 +66,7 @@ TEST(UpdateDocument, ParsesAndRejects) {
          R"({"version": ")" + QByteArray(65, '9') + R"(", "url": "https://example.org"})",
          S::BadContent},
         {"larger than the cap",
-         R"({"version": "0.3.0", "url": ")" + QByteArray(kUpdateDocumentMaxBytes, 'a') +
-             R"("})",
+         R"({"version": "0.3.0", "url": ")" + QByteArray(kUpdateDocumentMaxBytes, 'a') + R"("})",
          S::NotJson},
     };
     for (const Case &c : cases) {
@@ -74,9 +76,9 @@ TEST(UpdateDocument, ParsesAndRejects) {
         EXPECT_EQ(error.isEmpty(), c.status == S::Ok) << c.name << ": " << error.toStdString();
     }
     UpdateDocument doc;
-    ASSERT_EQ(parse_update_document(R"({"version": "0.2.3", "url": "https://e.org/d"})", &doc,
-                                    nullptr),
-              S::Ok);
+    ASSERT_EQ(
+        parse_update_document(R"({"version": "0.2.3", "url": "https://e.org/d"})", &doc, nullptr),
+        S::Ok);
     EXPECT_EQ(doc.version, "0.2.3");
     EXPECT_EQ(doc.url, "https://e.org/d");
 }
@@ -88,9 +90,8 @@ TEST(UpdateDocument, ComparesVersionsByNumbersOnly) {
         bool newer;
     };
     const Case cases[] = {
-        {"0.2.2-1", "0.2.2-1", false}, {"0.2.2-2", "0.2.2-1", false},
-        {"0.2.2", "0.2.2-1", false},   {"0.3.0", "0.2.2-1", true},
-        {"0.2.3", "0.2.2-1", true},    {"1.0.0", "0.2.2-1", true},
+        {"0.2.2-1", "0.2.2-1", false}, {"0.2.2-2", "0.2.2-1", false}, {"0.2.2", "0.2.2-1", false},
+        {"0.3.0", "0.2.2-1", true},    {"0.2.3", "0.2.2-1", true},    {"1.0.0", "0.2.2-1", true},
         {"0.2.1", "0.2.2-1", false},   {"v0.3.0", "0.2.2-1", false}, // no version: 0.0.0
         {"garbage", "0.2.2-1", false}, {"0.10.0", "0.9.9", true},
     };
@@ -154,8 +155,7 @@ TEST(UpdateDocument, DocumentAddressUnderTheServer) {
     };
     for (const Case &c : cases) {
         const QUrl url = update_document_url(QString::fromLatin1(c.server));
-        EXPECT_EQ(url.toString(QUrl::FullyEncoded), QString::fromLatin1(c.document))
-            << c.server;
+        EXPECT_EQ(url.toString(QUrl::FullyEncoded), QString::fromLatin1(c.document)) << c.server;
     }
 }
 

@@ -1,5 +1,5 @@
-#include "LogCapture.h"
 #include "core/hardware/Version.h"
+#include "LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -73,8 +73,8 @@ TEST_F(CliAnalyse, BandPassOfASimulatedSweep) {
     SimProcess sim({"--dut", "bandpass:145M,20M,5"});
     ASSERT_TRUE(sim.started());
     const QString path = file("bp.s2p");
-    const CliRun sweep = cli({"sweep", "--port", sim.portPath(), "--start", "50M", "--stop",
-                              "250M", "--segments", "3", "--output", path});
+    const CliRun sweep = cli({"sweep", "--port", sim.portPath(), "--start", "50M", "--stop", "250M",
+                              "--segments", "3", "--output", path});
     ASSERT_EQ(sweep.code, 0) << sweep.err.toStdString();
 
     const CliRun r = cli({"analyse", "bandpass", path, "--marker", "145M"});
@@ -126,9 +126,7 @@ TEST_F(CliAnalyse, SyntheticFilesAndErrors) {
         {{"analyse", "vswr", path},
          0,
          "Start: 2.00000MHz\nMinimum: 2.00000MHz (1.1)\nEnd: 3.00000MHz\nSpan: 1.00000MHz\n"},
-        {{"analyse", "vswr", path, "--limit", "1.05"},
-         0,
-         "No areas found with VSWR below 1.05.\n"},
+        {{"analyse", "vswr", path, "--limit", "1.05"}, 0, "No areas found with VSWR below 1.05.\n"},
         {{"analyse", "peak", path}, 0, "Peak frequency: 4.00000MHz\nPeak value: 0.0 dB\n"},
         {{"analyse", "PEAK", path, "--source", "vswr", "--lowest", "--marker", "1M"},
          0,

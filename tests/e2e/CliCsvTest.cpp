@@ -53,7 +53,8 @@ TEST(CliCsv, ConvertReadsBackEqual) {
         SCOPED_TRACE(c.file);
         const QString out = dir.filePath(QStringLiteral("out.CSV"));
         // A German locale in the environment changes nothing.
-        const CliRun r = cli({"convert", data(c.file), out}, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"});
+        const CliRun r =
+            cli({"convert", data(c.file), out}, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         Touchstone file(data(c.file));
         file.load();

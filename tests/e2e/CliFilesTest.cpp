@@ -89,7 +89,9 @@ struct Standards {
 Standards writeStandards(const QString &dir, int n, int64_t openShiftHz = 0) {
     Standards s{dir + "/short.s1p", dir + "/open.s1p", dir + "/load.s1p", dir + "/through.s2p",
                 dir + "/isolation.s2p"};
-    const auto ideal = [](double v) { return [v](int i) { return std::complex<double>(v, i * 1e-4); }; };
+    const auto ideal = [](double v) {
+        return [v](int i) { return std::complex<double>(v, i * 1e-4); };
+    };
     EXPECT_TRUE(write_s1p(s.shortFile, points(n, ideal(-1.0))));
     DatapointList open = points(n, ideal(1.0));
     for (Datapoint &p : open)
@@ -102,8 +104,8 @@ Standards writeStandards(const QString &dir, int n, int64_t openShiftHz = 0) {
 }
 
 QStringList calibrateArgs(const Standards &s, const QString &output, bool twoPort = false) {
-    QStringList args = {"calibrate", "--short", s.shortFile, "--open", s.openFile,
-                        "--load", s.loadFile, "--output", output};
+    QStringList args = {"calibrate", "--short",  s.shortFile, "--open", s.openFile,
+                        "--load",    s.loadFile, "--output",  output};
     if (twoPort)
         args << "--through" << s.throughFile << "--isolation" << s.isolationFile;
     return args;
@@ -172,13 +174,28 @@ TEST(CliFiles, HostileTouchstoneInputs) {
     const Case cases[] = {
         {"empty", "", {}, 1, "cannot read '" + in + "': Missing option line", {}},
         {"garbage", garbage, {}, 1, "cannot read '" + in + "': line ", {}},
-        {"50 MB line", {}, hugeLine, 1,
-         "cannot read '" + hugeLine + "': line 3: Line 3 is longer than 4194304 bytes", {}},
-        {"garbage line mid-file", "# Hz S RI R 50\n1 0 0\n2 x 0\n3 0 0\n", {}, 1,
-         "cannot read '" + in + "': line 3: Not a number: 2 x 0", {}},
-        {"cut-off file", "# Hz S RI R 50\n1 0 0 0 0 0 0 0 0\n2 0 0 0 0 0 0 0", {}, 1,
-         "line 3: Inconsistent number of pairs: 2 0 0 0 0 0 0 0", {}},
-        {"three-port", {}, data("tee.s3p"), 1,
+        {"50 MB line",
+         {},
+         hugeLine,
+         1,
+         "cannot read '" + hugeLine + "': line 3: Line 3 is longer than 4194304 bytes",
+         {}},
+        {"garbage line mid-file",
+         "# Hz S RI R 50\n1 0 0\n2 x 0\n3 0 0\n",
+         {},
+         1,
+         "cannot read '" + in + "': line 3: Not a number: 2 x 0",
+         {}},
+        {"cut-off file",
+         "# Hz S RI R 50\n1 0 0 0 0 0 0 0 0\n2 0 0 0 0 0 0 0",
+         {},
+         1,
+         "line 3: Inconsistent number of pairs: 2 0 0 0 0 0 0 0",
+         {}},
+        {"three-port",
+         {},
+         data("tee.s3p"),
+         1,
          "line 7: Only 1- and 2-port files can be read (this file has 18 values per frequency)",
          {}},
         {"directory", {}, dir.path(), 1, "cannot read '" + dir.path() + "': Is a directory", {}},
@@ -187,34 +204,78 @@ TEST(CliFiles, HostileTouchstoneInputs) {
         // 100 ohm load: (100 - 50) / (100 + 50).
         {"Z one-port", "# Hz Z RI R 50\n1000 2 0\n", {}, 0, {}, {{1.0 / 3, 0}}},
         // Shunt 50 ohm: S11 = -50 / (50 + 100), S21 = 100 / 150.
-        {"Z two-port", "# Hz Z RI R 50\n1000 1 0 1 0 1 0 1 0\n", {}, 0, {},
+        {"Z two-port",
+         "# Hz Z RI R 50\n1000 1 0 1 0 1 0 1 0\n",
+         {},
+         0,
+         {},
          {{-1.0 / 3, 0}, {2.0 / 3, 0}}},
         // Series 50 ohm: S11 = 50 / 150, S21 = 100 / 150.
-        {"Y two-port", "# Hz Y RI R 50\n1000 1 0 -1 0 -1 0 1 0\n", {}, 0, {},
+        {"Y two-port",
+         "# Hz Y RI R 50\n1000 1 0 -1 0 -1 0 1 0\n",
+         {},
+         0,
+         {},
          {{1.0 / 3, 0}, {2.0 / 3, 0}}},
         // A 75 ohm load, given as matched at 75 ohm: (75 - 50) / 125.
         {"R 75 renormalised", "# GHz S MA R 75\n1 0 0\n", {}, 0, {}, {{0.2, 0}}},
-        {"R 0 refused", "# Hz S RI R 0\n1000 0 0\n", {}, 1,
-         "line 1: Illegal option line: # Hz S RI R 0", {}},
-        {"G refused", "# Hz G RI R 50\n1000 0 0\n", {}, 1,
-         "line 1: Only S, Y and Z parameters can be read: # Hz G RI R 50", {}},
+        {"R 0 refused",
+         "# Hz S RI R 0\n1000 0 0\n",
+         {},
+         1,
+         "line 1: Illegal option line: # Hz S RI R 0",
+         {}},
+        {"G refused",
+         "# Hz G RI R 50\n1000 0 0\n",
+         {},
+         1,
+         "line 1: Only S, Y and Z parameters can be read: # Hz G RI R 50",
+         {}},
         {"5 million comments before the option line", {}, commentsFirst, 0, {}, {{0.5, 0}}, 48},
         {"5 million comments after the data", {}, commentsLast, 0, {}, {{0.5, 0}}, 48},
-        {"two-port, 52 million comments after the data", {}, twoPortLast, 0, {},
-         {{0.5, 0}, {0.25, 0}}, 48},
-        {"two-port, 35 million comments before the option line", {}, twoPortFirst, 0, {},
-         {{0.5, 0}, {0.25, 0}}, 48},
+        {"two-port, 52 million comments after the data",
+         {},
+         twoPortLast,
+         0,
+         {},
+         {{0.5, 0}, {0.25, 0}},
+         48},
+        {"two-port, 35 million comments before the option line",
+         {},
+         twoPortFirst,
+         0,
+         {},
+         {{0.5, 0}, {0.25, 0}},
+         48},
         // Standard input is copied to a temporary file and read as a named file is.
-        {"two-port, 52 million comments, piped", {}, twoPortLast, 0, {}, {{0.5, 0}, {0.25, 0}},
-         48, true},
-        {"HFSS port impedances", {}, data("hfss_twoport.s2p"), 0, {}, {}, 16, false,
+        {"two-port, 52 million comments, piped",
+         {},
+         twoPortLast,
+         0,
+         {},
+         {{0.5, 0}, {0.25, 0}},
+         48,
+         true},
+        {"HFSS port impedances",
+         {},
+         data("hfss_twoport.s2p"),
+         0,
+         {},
+         {},
+         16,
+         false,
          {"vantrel-cli: warning: '" + data("hfss_twoport.s2p") +
           "': The data are not renormalized: they are referenced to the port impedances the "
           "file's comments give, not to R 50"}},
         {"noise block after two-port data",
          "# Hz S RI R 50\n1000 0.5 0 0.25 0 0 0 0 0\n! noise\n500 1.5 0.5 45 0.3\n"
          "900 1.6 0.4 50 0.3\n",
-         {}, 0, {}, {{0.5, 0}, {0.25, 0}}, 16, false,
+         {},
+         0,
+         {},
+         {{0.5, 0}, {0.25, 0}},
+         16,
+         false,
          {"vantrel-cli: warning: '" + in + "': Noise parameters from line 4 on skipped"}},
     };
     for (const Case &c : cases) {
@@ -232,8 +293,8 @@ TEST(CliFiles, HostileTouchstoneInputs) {
         if (input == fifo)
             writer = std::thread([&fifo, content = c.content] {
                 for (int tries = 0; tries < 1000; ++tries) {
-                    const int fd = ::open(QFile::encodeName(fifo).constData(),
-                                          O_WRONLY | O_NONBLOCK);
+                    const int fd =
+                        ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
                     if (fd >= 0) {
                         const bool ok = ::write(fd, content.constData(), size_t(content.size())) ==
                                         content.size();
@@ -321,18 +382,26 @@ TEST(CliFiles, FullDiskKeepsTheOldFileForEveryWriter) {
         long long limit;
     };
     const Case cases[] = {
-        {"convert", outDir + "/c.s1p",
-         {"convert", data("ring_slot_measured.s1p"), outDir + "/c.s1p"}, 4096},
-        {"apply", outDir + "/a.s1p",
-         {"apply", standards.loadFile, outDir + "/a.s1p", "--calibration", cal}, 4096},
+        {"convert",
+         outDir + "/c.s1p",
+         {"convert", data("ring_slot_measured.s1p"), outDir + "/c.s1p"},
+         4096},
+        {"apply",
+         outDir + "/a.s1p",
+         {"apply", standards.loadFile, outDir + "/a.s1p", "--calibration", cal},
+         4096},
         {"calibrate", outDir + "/k.cal", calibrateArgs(standards, outDir + "/k.cal"), 4096},
-        {"sweep", outDir + "/s.s1p",
+        {"sweep",
+         outDir + "/s.s1p",
          {"sweep", "--port", sim.portPath(), "--start", "1M", "--stop", "30M", "--output",
           outDir + "/s.s1p"},
          512},
-        {"screenshot", outDir + "/p.png",
-         {"screenshot", "--port", sim.portPath(), "--output", outDir + "/p.png"}, 512},
-        {"plot", outDir + "/g.png",
+        {"screenshot",
+         outDir + "/p.png",
+         {"screenshot", "--port", sim.portPath(), "--output", outDir + "/p.png"},
+         512},
+        {"plot",
+         outDir + "/g.png",
          {"plot", data("ntwk1.s2p"), "--chart", "S21 Gain", "--output", outDir + "/g.png"},
          4096},
     };
@@ -429,8 +498,7 @@ TEST(CliFiles, DamagedCalibrationFiles) {
          "1 line of the file could not be read and was skipped (line 6)"},
         {"a NaN", header + two + "4000000 nan 0.0 1.0 0.0 0.0 0.0 0.9 0.0 0.001 0.0\n",
          "invalid number 'nan'"},
-        {"an overlong line",
-         header + two + "! " + QByteArray(5 * 1024 * 1024, 'n') + "\n",
+        {"an overlong line", header + two + "! " + QByteArray(5 * 1024 * 1024, 'n') + "\n",
          "Line 6 is longer than 4194304 bytes"},
     };
     const QString cal = dir.filePath("damaged.cal"), out = dir.filePath("out.s1p");
@@ -491,7 +559,8 @@ TEST(CliFiles, PointsOutsideTheCalibratedRangeAreCounted) {
     ASSERT_EQ(cli(calibrateArgs(s, cal)).exitCode, 0);
     const QString raw = dir.filePath("raw.s1p");
     // 0.5 MHz steps from 1 MHz: 30 points up to 15.5 MHz, 11 of them above 10 MHz.
-    ASSERT_TRUE(write_s1p(raw, points(30, [](int) { return std::complex<double>(0.1, 0); }, 500000)));
+    ASSERT_TRUE(write_s1p(raw, points(
+                                   30, [](int) { return std::complex<double>(0.1, 0); }, 500000)));
     const ChildResult r = cli({"apply", raw, dir.filePath("out.s1p"), "--calibration", cal});
     EXPECT_EQ(r.exitCode, 0) << describe(r);
     EXPECT_EQ(r.errLines(),
@@ -534,14 +603,18 @@ TEST(CliFiles, OutputProblemsFoundBeforeTheDeviceIsTouched) {
         QString stderrHas;
     };
     const Case cases[] = {
-        {{"sweep", "--port", sim.portPath(), "--output", dir.filePath("none/x.s1p")}, 1,
-         "cannot write '" + dir.filePath("none/x.s1p") + "': The folder " +
-             dir.filePath("none") + " does not exist"},
-        {{"sweep", "--port", sim.portPath(), "--output", dir.filePath("taken.s1p")}, 1,
+        {{"sweep", "--port", sim.portPath(), "--output", dir.filePath("none/x.s1p")},
+         1,
+         "cannot write '" + dir.filePath("none/x.s1p") + "': The folder " + dir.filePath("none") +
+             " does not exist"},
+        {{"sweep", "--port", sim.portPath(), "--output", dir.filePath("taken.s1p")},
+         1,
          "': Is a directory"},
-        {{"screenshot", "--port", sim.portPath(), "--output", dir.filePath("shot.xyz")}, 2,
+        {{"screenshot", "--port", sim.portPath(), "--output", dir.filePath("shot.xyz")},
+         2,
          "no image format is known for the extension of"},
-        {{"screenshot", "--port", sim.portPath(), "--output", dir.filePath("none/p.png")}, 1,
+        {{"screenshot", "--port", sim.portPath(), "--output", dir.filePath("none/p.png")},
+         1,
          "does not exist"},
         // Frequencies that read below 1 Hz, and ranges and counts that cannot be swept.
         {sweep({"--start", "14.05mhz", "--stop", "30MHz"}), 2,
@@ -567,13 +640,15 @@ TEST(CliFiles, OutputProblemsFoundBeforeTheDeviceIsTouched) {
         // plot checks its output before it reads or draws anything (the input is missing too).
         {{"plot", dir.filePath("missing.s2p"), "--chart", "S21 Gain", "--output",
           dir.filePath("a.xyz")},
-         2, "plot: no image format is known for the extension of '" + dir.filePath("a.xyz")},
+         2,
+         "plot: no image format is known for the extension of '" + dir.filePath("a.xyz")},
         {{"plot", dir.filePath("missing.s2p"), "--chart", "S21 Gain", "--output",
           dir.filePath("none/a.png")},
          1,
-         "cannot write '" + dir.filePath("none/a.png") + "': The folder " +
-             dir.filePath("none") + " does not exist"},
-        {{"convert", data("hfss_oneport.s1p"), dir.filePath("out.txt")}, 2,
+         "cannot write '" + dir.filePath("none/a.png") + "': The folder " + dir.filePath("none") +
+             " does not exist"},
+        {{"convert", data("hfss_oneport.s1p"), dir.filePath("out.txt")},
+         2,
          "must end in .s1p, .s2p or .csv"},
     };
     const long long baseKiB = cli({"sweep", "--help"}).peakRssKiB;
@@ -594,8 +669,8 @@ TEST(CliFiles, FailedValidationNamesTheCliOption) {
     SimProcess sim({"--fault", "bad-values:40"});
     ASSERT_TRUE(sim.started());
     QTemporaryDir dir;
-    const ChildResult r = cli({"sweep", "--port", sim.portPath(), "--start", "1M", "--stop",
-                               "2M", "--output", dir.filePath("x.s1p")});
+    const ChildResult r = cli({"sweep", "--port", sim.portPath(), "--start", "1M", "--stop", "2M",
+                               "--output", dir.filePath("x.s1p")});
     EXPECT_EQ(r.exitCode, 1) << describe(r);
     ASSERT_EQ(r.errLines().size(), 1) << describe(r);
     EXPECT_TRUE(r.errLines()[0].contains("You can disable data validation with --no-validate."))
@@ -610,9 +685,9 @@ TEST(CliFiles, RepeatReportsFilesWrittenBeforeAFailure) {
     {
         SimProcess sim({"--dut", "load"});
         ASSERT_TRUE(sim.started());
-        const ChildResult r = cli({"sweep", "--port", sim.portPath(), "--start", "1M", "--stop",
-                                   "2M", "--output", dir.filePath("log.s1p"), "--repeat", "4",
-                                   "--json"});
+        const ChildResult r =
+            cli({"sweep", "--port", sim.portPath(), "--start", "1M", "--stop", "2M", "--output",
+                 dir.filePath("log.s1p"), "--repeat", "4", "--json"});
         ASSERT_EQ(r.exitCode, 0) << describe(r);
         QStringList written;
         for (const QByteArray &line : r.out.split('\n')) {
@@ -637,9 +712,9 @@ TEST(CliFiles, RepeatReportsFilesWrittenBeforeAFailure) {
     const int perRun = sim.commandLog().size();
     SimProcess dropping({"--dut", "load", "--fault", "drop-after:" + QString::number(perRun + 2)});
     ASSERT_TRUE(dropping.started());
-    const ChildResult r = cli({"sweep", "--port", dropping.portPath(), "--start", "1M", "--stop",
-                               "2M", "--output", dir.filePath("log.s1p"), "--repeat", "3",
-                               "--json"});
+    const ChildResult r =
+        cli({"sweep", "--port", dropping.portPath(), "--start", "1M", "--stop", "2M", "--output",
+             dir.filePath("log.s1p"), "--repeat", "3", "--json"});
     EXPECT_EQ(r.exitCode, 3) << describe(r); // one of three written
     const QList<QByteArray> lines = r.out.trimmed().split('\n');
     ASSERT_GE(lines.size(), 3) << r.out.toStdString();
@@ -695,23 +770,38 @@ TEST(CliFiles, HugeInputsAndTooLittleMemory) {
     };
     const Case cases[] = {
         {"3 million notes in the calibration",
-         {"apply", standards.loadFile, outDir + "/a.s1p", "--calibration", cal}, -1, 0, {},
+         {"apply", standards.loadFile, outDir + "/a.s1p", "--calibration", cal},
+         -1,
+         0,
+         {},
          outDir + "/a.s1p"},
         // The case as found: `ulimit -v 300000`.
-        {"CSV of a million points in 300 MB", {"convert", big, outDir + "/big.csv"},
-         300000 * 1024LL, 1, "vantrel-cli: out of memory: the command was stopped",
+        {"CSV of a million points in 300 MB",
+         {"convert", big, outDir + "/big.csv"},
+         300000 * 1024LL,
+         1,
+         "vantrel-cli: out of memory: the command was stopped",
          outDir + "/big.csv"},
-        {"the same with --json", {"convert", "--json", big, outDir + "/big.csv"},
-         300000 * 1024LL, 1, "vantrel-cli: out of memory: the command was stopped",
-         outDir + "/big.csv", "{\"error\":\"out of memory: the command was stopped\"}\n"},
+        {"the same with --json",
+         {"convert", "--json", big, outDir + "/big.csv"},
+         300000 * 1024LL,
+         1,
+         "vantrel-cli: out of memory: the command was stopped",
+         outDir + "/big.csv",
+         "{\"error\":\"out of memory: the command was stopped\"}\n"},
         // Written block by block: the lists (two of a million points) and one block, not the
         // 250 MB of text.
         {"CSV of a million points to standard output",
-         {"\"$0\" convert \"$1\" - --format csv | tail -n 1", big}, -1, 0, {}, {},
+         {"\"$0\" convert \"$1\" - --format csv | tail -n 1", big},
+         -1,
+         0,
+         {},
+         {},
          // Worked out in python: 20 log10 |S|, its phase, VSWR and 50 (1 + S) / (1 - S).
          "1000000,0.5,0.25,-5.051499783199059,26.56505117707799,3.5353221654543927,"
          "110.00000000000001,80,0.125,0.5,-5.757310526056132,75.96375653207353\n",
-         true, 100},
+         true,
+         100},
     };
     const long long baseKiB = cli({"apply", "--help"}).peakRssKiB;
     for (const Case &c : cases) {
@@ -722,9 +812,9 @@ TEST(CliFiles, HugeInputsAndTooLittleMemory) {
         ChildOptions options;
         options.addressSpaceLimitBytes = c.addressSpaceLimit;
         const ChildResult r =
-            c.shell ? run_child("/bin/sh", QStringList{"-c", c.args[0], kCli} + c.args.mid(1),
-                                options)
-                    : cli(c.args, options);
+            c.shell
+                ? run_child("/bin/sh", QStringList{"-c", c.args[0], kCli} + c.args.mid(1), options)
+                : cli(c.args, options);
         EXPECT_EQ(r.exitCode, c.code) << describe(r);
         EXPECT_EQ(r.errLines().size(), c.code == 0 ? 0 : 1) << describe(r);
         if (!c.stderrHas.isEmpty()) {
@@ -792,11 +882,10 @@ TEST(CliFiles, ConvertKeepsS12AndS22) {
     ASSERT_EQ(a.exitCode, 0) << describe(a);
     EXPECT_TRUE(a.errLines().filter("holds S12 and S22 as zeros").size() == 1) << describe(a);
     for (const auto &row : dataRows(corrected, 1.0))
-        EXPECT_EQ(std::vector<double>(row.begin() + 5, row.end()),
-                  std::vector<double>(4, 0.0));
+        EXPECT_EQ(std::vector<double>(row.begin() + 5, row.end()), std::vector<double>(4, 0.0));
     // A file written by the program (S12/S22 zero) draws no such line.
-    const ChildResult b = cli({"apply", corrected, dir.filePath("again.s2p"), "--calibration",
-                               cal});
+    const ChildResult b =
+        cli({"apply", corrected, dir.filePath("again.s2p"), "--calibration", cal});
     EXPECT_TRUE(b.errLines().filter("S12").isEmpty()) << describe(b);
 }
 
@@ -808,9 +897,8 @@ TEST(CliFiles, NonFiniteAndMultiPortInputs) {
     writeFile(in, "# MHz S RI R 50\n1 0.5 0\n2 nan 0\n3 0.25 0\n4 inf 0\n5 0.125 0\n");
     const ChildResult strict = cli({"convert", in, out});
     EXPECT_EQ(strict.exitCode, 1) << describe(strict);
-    EXPECT_EQ(strict.errLines(),
-              QStringList{"vantrel-cli: cannot read '" + in +
-                          "': line 3: Value is not a finite number: 2 nan 0"});
+    EXPECT_EQ(strict.errLines(), QStringList{"vantrel-cli: cannot read '" + in +
+                                             "': line 3: Value is not a finite number: 2 nan 0"});
     const ChildResult lenient = cli({"convert", "--lenient", in, out});
     ASSERT_EQ(lenient.exitCode, 0) << describe(lenient);
     EXPECT_TRUE(lenient.errLines().contains(
@@ -864,9 +952,7 @@ TEST(CliFiles, NonFiniteAndMultiPortInputs) {
 TEST(CliFiles, TdrVelocityFactorRange) {
     QTemporaryDir dir;
     const QString in = dir.filePath("cable.s1p");
-    ASSERT_TRUE(write_s1p(in, points(101, [](int i) {
-                              return std::polar(1.0, -0.3 * i);
-                          })));
+    ASSERT_TRUE(write_s1p(in, points(101, [](int i) { return std::polar(1.0, -0.3 * i); })));
     for (const char *v : {"-1", "0", "2", "1e300", "nan", "inf"}) {
         SCOPED_TRACE(v);
         const ChildResult r = cli({"tdr", in, "--velocity-factor", v});
@@ -915,8 +1001,8 @@ TEST(CliFiles, DeviceAndSimulatorMishaps) {
     ASSERT_EQ(cli(calibrateArgs(standards, cal)).exitCode, 0);
     const QString raw = dir.filePath("raw.s1p");
     // 0.5 MHz steps from 1 MHz: 30 points up to 15.5 MHz, 11 of them above 10 MHz.
-    ASSERT_TRUE(write_s1p(
-        raw, points(30, [](int) { return std::complex<double>(0.1, 0); }, 500000)));
+    ASSERT_TRUE(write_s1p(raw, points(
+                                   30, [](int) { return std::complex<double>(0.1, 0); }, 500000)));
     const QString out = dir.filePath("a.s1p");
 
     struct Case {
@@ -924,39 +1010,62 @@ TEST(CliFiles, DeviceAndSimulatorMishaps) {
         QString program;
         QStringList args;
         int code;
-        QStringList err;        // stderr lines of the program (or of the command in `body`)
-        QStringList simErrHas;  // texts in the simulator's stderr
-        QString outIs;          // stdout, unchecked when empty
-        int rows;               // data rows in `out`; -1: no file
+        QStringList err;       // stderr lines of the program (or of the command in `body`)
+        QStringList simErrHas; // texts in the simulator's stderr
+        QString outIs;         // stdout, unchecked when empty
+        int rows;              // data rows in `out`; -1: no file
     };
     const auto shell = [&](const QString &simArgs, const QString &body) {
         return QStringList{"-c", withSimulator(simArgs, body), kSim, kCli, dir.path()};
     };
     const Case cases[] = {
-        {"--noise nan refused", kSim, {"--noise", "nan"}, 2,
-         {"vantrel-sim: bad value for --noise: nan (see vantrel-sim --help)"}, {}, {}, -1},
+        {"--noise nan refused",
+         kSim,
+         {"--noise", "nan"},
+         2,
+         {"vantrel-sim: bad value for --noise: nan (see vantrel-sim --help)"},
+         {},
+         {},
+         -1},
         // The same value on the control line is reported as the other bad control lines are.
-        {"noise nan on the control line", "/bin/sh",
+        {"noise nan on the control line",
+         "/bin/sh",
          shell("", "printf 'noise nan\\nmodel zzz\\n' > \"$dir/control\"\n"
                    "\"$cli\" info --port \"$port\" > /dev/null"),
-         0, {},
+         0,
+         {},
          {"vantrel-sim: control: bad noise: nan\n", "vantrel-sim: control: unknown model: zzz\n"},
-         {}, -1},
-        {"apply --interpolate beyond the calibrated range", kCli,
-         {"apply", "--interpolate", raw, out, "--calibration", cal}, 0,
+         {},
+         -1},
+        {"apply --interpolate beyond the calibrated range",
+         kCli,
+         {"apply", "--interpolate", raw, out, "--calibration", cal},
+         0,
          {"vantrel-cli: warning: 11 of 30 points lie beyond the calibrated range 1000000 Hz to "
           "10000000 Hz and are corrected with the end calibration points"},
-         {}, {}, 30},
-        {"a device that stops answering", "/bin/sh",
+         {},
+         {},
+         30},
+        {"a device that stops answering",
+         "/bin/sh",
          shell("--fault drop-after:8",
                "\"$cli\" sweep --port \"$port\" --start 1M --stop 30M --segments 5 --output "
                "\"$dir/a.s1p\""),
-         1, {}, {}, {}, -1},
+         1,
+         {},
+         {},
+         {},
+         -1},
         // Point 50 reads the frequency of point 49: the file holds 100 points and says so.
-        {"a repeated frequency is written once", "/bin/sh",
+        {"a repeated frequency is written once",
+         "/bin/sh",
          shell("", "echo 'freq-line 1490000' > \"$dir/control\"\n"
                    "\"$cli\" sweep --port \"$port\" --start 1M --stop 2M --output \"$dir/a.s1p\""),
-         0, {}, {}, out + " (100 points)\n", 100},
+         0,
+         {},
+         {},
+         out + " (100 points)\n",
+         100},
     };
     const long long baseKiB =
         std::max(run_child(kSim, {"--help"}).peakRssKiB, cli({"sweep", "--help"}).peakRssKiB);
@@ -971,8 +1080,7 @@ TEST(CliFiles, DeviceAndSimulatorMishaps) {
         EXPECT_EQ(r.exitCode, c.code) << describe(r);
         if (c.code == 1) {
             ASSERT_EQ(r.errLines().size(), 1) << describe(r);
-            EXPECT_TRUE(r.errLines()[0].contains("the analyser stopped answering"))
-                << describe(r);
+            EXPECT_TRUE(r.errLines()[0].contains("the analyser stopped answering")) << describe(r);
         } else {
             EXPECT_EQ(r.errLines(), c.err) << describe(r);
         }

@@ -66,10 +66,11 @@ TEST(CliInterpolate, ApplyComesCloseToTheTruth) {
     const QString rawFile = dir.filePath("raw.s2p");
     ASSERT_TRUE(write_s2p(rawFile, raw11, raw21));
 
-    const CliRun nearest = cli({"apply", rawFile, dir.filePath("near.s2p"), "--calibration", calFile});
+    const CliRun nearest =
+        cli({"apply", rawFile, dir.filePath("near.s2p"), "--calibration", calFile});
     ASSERT_EQ(nearest.code, 0) << nearest.err.toStdString();
-    const CliRun interp = cli({"apply", rawFile, dir.filePath("interp.s2p"), "--calibration",
-                               calFile, "--interpolate"});
+    const CliRun interp = cli(
+        {"apply", rawFile, dir.filePath("interp.s2p"), "--calibration", calFile, "--interpolate"});
     ASSERT_EQ(interp.code, 0) << interp.err.toStdString();
     EXPECT_TRUE(interp.err.isEmpty()) << interp.err.toStdString();
 
@@ -97,8 +98,16 @@ TEST(CliInterpolate, SweepBeyondTheCalibrationWarns) {
         bool warning;
     };
     for (const Case c : {Case{true, true}, Case{false, false}}) {
-        QStringList args = {"sweep", "--port", sim.portPath(), "--start", "1MHz", "--stop",
-                            "30MHz", "--calibration", calFile, "--output",
+        QStringList args = {"sweep",
+                            "--port",
+                            sim.portPath(),
+                            "--start",
+                            "1MHz",
+                            "--stop",
+                            "30MHz",
+                            "--calibration",
+                            calFile,
+                            "--output",
                             dir.filePath("s.s1p")};
         if (c.interpolate)
             args << "--interpolate";

@@ -100,12 +100,16 @@ TEST_F(CliScripting, EveryCommandsJsonParsesWithItsKeys) {
     const QString cal = file("bench.cal");
     const QStringList sweepFile = {"file", "points", "sweep"};
     const QStringList written = {"input", "output", "points"};
-    const QStringList filterSide = {"cutoff_hz",          "cutoff_db",
-                                    "point_6db_hz",       "point_60db_hz",
-                                    "point_60db_derived", "rolloff_db_per_octave",
+    const QStringList filterSide = {"cutoff_hz",
+                                    "cutoff_db",
+                                    "point_6db_hz",
+                                    "point_60db_hz",
+                                    "point_60db_derived",
+                                    "rolloff_db_per_octave",
                                     "rolloff_db_per_decade"};
-    QStringList bandKeys = {"analysis", "text", "markers", "passband_db", "center_hz",
-                            "bandwidth_3db_hz", "q", "bandwidth_6db_hz"};
+    QStringList bandKeys = {
+        "analysis",         "text", "markers",         "passband_db", "center_hz",
+        "bandwidth_3db_hz", "q",    "bandwidth_6db_hz"};
     for (const QString &k : filterSide) {
         const int unit = k.indexOf(QRegularExpression("_(hz|db|derived|db_per_octave|"
                                                       "db_per_decade)$"));
@@ -117,8 +121,7 @@ TEST_F(CliScripting, EveryCommandsJsonParsesWithItsKeys) {
     };
     const Case cases[] = {
         {{"ports"}, {"ports"}},
-        {{"info", "--port", port}, {"model", "version", "version_text", "features",
-                                    "calibration"}},
+        {{"info", "--port", port}, {"model", "version", "version_text", "features", "calibration"}},
         {{"sweep", "--port", port, "--start", "50M", "--stop", "150M", "--segments", "3",
           "--output", bp},
          sweepFile},
@@ -132,14 +135,13 @@ TEST_F(CliScripting, EveryCommandsJsonParsesWithItsKeys) {
          QStringList{"analysis", "text", "markers", "passband_db"} + filterSide},
         {{"analyse", "peak", bp, "--source", "vswr", "--lowest"},
          {"analysis", "text", "markers", "source", "highest", "frequency_hz", "index", "vswr"}},
-        {{"analyse", "peak", bp}, {"analysis", "text", "markers", "source", "highest",
-                                   "frequency_hz", "index", "gain_db"}},
+        {{"analyse", "peak", bp},
+         {"analysis", "text", "markers", "source", "highest", "frequency_hz", "index", "gain_db"}},
         {{"analyse", "vswr", bp, "--limit", "1.5"},
          {"analysis", "text", "markers", "limit", "sections"}},
         {{"tdr", file("open.s1p")},
          {"analysis", "length_m", "velocity_factor", "unambiguous_range_m", "range_note",
-          "peak_index", "peak_distance_m",
-          "distance_step_m", "impedance", "text"}},
+          "peak_index", "peak_distance_m", "distance_step_m", "impedance", "text"}},
         {{"plot", bp, "--chart", "S21 Gain", "--output", file("bp.png")},
          {"output", "chart", "width", "height"}},
         {{"screenshot", "--port", port, "--output", file("screen.png")},
@@ -158,8 +160,8 @@ TEST_F(CliScripting, EveryCommandsJsonParsesWithItsKeys) {
     }
 
     // The numbers of the band-pass analysis are numbers, in the units their names give.
-    const QJsonObject o = jsonLines(
-        cli({"analyse", "bandpass", bp, "--marker", "100M", "--json"}).out).value(0);
+    const QJsonObject o =
+        jsonLines(cli({"analyse", "bandpass", bp, "--marker", "100M", "--json"}).out).value(0);
     EXPECT_NEAR(o["center_hz"].toDouble(), 100e6, 1e6);
     EXPECT_NEAR(o["bandwidth_3db_hz"].toDouble(), 20e6, 1e6);
     EXPECT_NEAR(o["q"].toDouble(), 5.0, 0.3);
@@ -213,20 +215,20 @@ TEST_F(CliScripting, StandardStreamsAndPipes) {
                   .arg(file("in.s2p"), twoPort));
     ASSERT_EQ(fromStdin.exitCode, 0) << describe(fromStdin);
     EXPECT_EQ(fromStdin.out, s2p);
-    const ChildResult fifo = shell(
-        QStringLiteral("mkfifo '%1' && (cat '%2' > '%1' &) && vantrel-cli convert '%1' - "
-                       "--format s2p")
-            .arg(file("pipe.s2p"), twoPort));
+    const ChildResult fifo =
+        shell(QStringLiteral("mkfifo '%1' && (cat '%2' > '%1' &) && vantrel-cli convert '%1' - "
+                             "--format s2p")
+                  .arg(file("pipe.s2p"), twoPort));
     ASSERT_EQ(fifo.exitCode, 0) << describe(fifo);
     EXPECT_EQ(fifo.out, s2p);
 
     // A sweep straight into an analysis.
     SimProcess sim({"--dut", "bandpass:100M,20M,4"});
     ASSERT_TRUE(sim.started());
-    const ChildResult chain = shell(
-        QStringLiteral("vantrel-cli sweep --port '%1' --start 50M --stop 150M --output - "
-                       "--format s2p | vantrel-cli analyse peak - --json")
-            .arg(sim.portPath()));
+    const ChildResult chain =
+        shell(QStringLiteral("vantrel-cli sweep --port '%1' --start 50M --stop 150M --output - "
+                             "--format s2p | vantrel-cli analyse peak - --json")
+                  .arg(sim.portPath()));
     ASSERT_EQ(chain.exitCode, 0) << describe(chain);
     EXPECT_NEAR(jsonLines(chain.out).value(0)["frequency_hz"].toDouble(), 100e6, 2e6);
 
@@ -239,11 +241,9 @@ TEST_F(CliScripting, StandardStreamsAndPipes) {
         {{"convert", twoPort, file("x.s2p"), "--format", "s1p"}, "does not match"},
         {{"convert", twoPort, "-", "--format", "txt"}, "--format"},
         {{"convert", twoPort, "-", "--format", "csv", "--json"}, "standard output"},
-        {{"sweep", "--port", sim.portPath(), "--output", "-", "--format", "s1p", "--repeat",
-          "2"},
+        {{"sweep", "--port", sim.portPath(), "--output", "-", "--format", "s1p", "--repeat", "2"},
          "--repeat"},
-        {{"calibrate", "--short", "-", "--open", "-", "--load", twoPort, "--output",
-          file("c.cal")},
+        {{"calibrate", "--short", "-", "--open", "-", "--load", twoPort, "--output", file("c.cal")},
          "only once"},
     };
     for (const Case &c : usage) {
@@ -263,13 +263,13 @@ TEST_F(CliScripting, HelpStatesEveryDefault) {
         const ChildResult r = cli({command, "--help"});
         ASSERT_EQ(r.exitCode, 0) << describe(r);
         const QString help = QString::fromUtf8(r.out);
-        EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: vantrel-cli %1 [options]")
-                                        .arg(QLatin1String(command))))
+        EXPECT_TRUE(help.startsWith(
+            QStringLiteral("Usage: vantrel-cli %1 [options]").arg(QLatin1String(command))))
             << help.toStdString();
         EXPECT_FALSE(help.contains("help-all"));
         // "  --name <VALUE>  description" and its continuation lines.
-        const QStringList lines = help.section("Options:", 1).section("Arguments:", 0, 0)
-                                      .split('\n');
+        const QStringList lines =
+            help.section("Options:", 1).section("Arguments:", 0, 0).split('\n');
         for (int i = 0; i < lines.size(); ++i) {
             if (!lines[i].startsWith("  -") || !lines[i].contains('<'))
                 continue;
@@ -325,8 +325,9 @@ TEST_F(CliScripting, FilesPeopleHave) {
     const QString cut = file("cut.s1p");
     ASSERT_TRUE(write_touchstone(cut, text));
     const QList<QStringList> readers = {
-        {"analyse", "vswr", cut}, {"tdr", cut}, {"plot", cut, "--chart", "S11 VSWR", "--output",
-                                                  file("cut.png")}};
+        {"analyse", "vswr", cut},
+        {"tdr", cut},
+        {"plot", cut, "--chart", "S11 VSWR", "--output", file("cut.png")}};
     for (const QStringList &args : readers) {
         SCOPED_TRACE(args.join(' ').toStdString());
         EXPECT_EQ(cli(args).exitCode, 1);
@@ -340,12 +341,11 @@ TEST_F(CliScripting, FilesPeopleHave) {
 TEST_F(CliScripting, UnattendedRunThatWritesNothingFails) {
     SimProcess sim({"--dut", "load", "--fault", "bad-values:1000000"});
     ASSERT_TRUE(sim.started());
-    const ChildResult r = cli({"sweep", "--port", sim.portPath(), "--start", "1M", "--stop",
-                               "2M", "--repeat", "2", "--reconnect", "5", "--output",
-                               file("run.s1p"), "--json"});
+    const ChildResult r =
+        cli({"sweep", "--port", sim.portPath(), "--start", "1M", "--stop", "2M", "--repeat", "2",
+             "--reconnect", "5", "--output", file("run.s1p"), "--json"});
     EXPECT_EQ(r.exitCode, 1) << describe(r);
-    EXPECT_TRUE(r.err.contains("vantrel-cli: 0 of 2 sweeps written; missed: 1, 2"))
-        << describe(r);
+    EXPECT_TRUE(r.err.contains("vantrel-cli: 0 of 2 sweeps written; missed: 1, 2")) << describe(r);
     EXPECT_TRUE(r.errLines().value(r.errLines().size() - 1).endsWith("no sweep was written"))
         << describe(r);
     const QList<QJsonObject> lines = jsonLines(r.out);
@@ -363,8 +363,8 @@ TEST_F(CliScripting, UnattendedRunThatWritesNothingFails) {
 TEST_F(CliScripting, MessagesPeopleRead) {
     SimProcess sim({"--dut", "load", "--no-capture"});
     ASSERT_TRUE(sim.started());
-    const ChildResult shot = cli({"screenshot", "--port", sim.portPath(), "--output",
-                                  file("s.png")});
+    const ChildResult shot =
+        cli({"screenshot", "--port", sim.portPath(), "--output", file("s.png")});
     EXPECT_EQ(shot.exitCode, 1);
     EXPECT_EQ(shot.errLines(),
               QStringList{"vantrel-cli: this analyser's firmware offers no screenshots"});

@@ -46,8 +46,8 @@ TEST(CliSweepControl, RefusedRangeIsASweepFailure) {
 
     const QString output = dir.filePath("refused.s1p");
     QProcess p;
-    p.start(kCli, {"sweep", "--port", sim.portPath(), "--start", "1M", "--stop", "9e18",
-                   "--output", output});
+    p.start(kCli, {"sweep", "--port", sim.portPath(), "--start", "1M", "--stop", "9e18", "--output",
+                   output});
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 1) << err.toStdString();

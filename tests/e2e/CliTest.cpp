@@ -65,7 +65,7 @@ TEST(Cli, SweepWritesTheWorkersGridAndValues) {
     QTemporaryDir dir;
     const QString out = dir.filePath("atten.s2p");
     const CliRun r = cli({"sweep", "--port", sim.portPath(), "--start", "1MHz", "--stop", "30 MHz",
-                       "--segments", "3", "--output", out});
+                          "--segments", "3", "--output", out});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const Touchstone t = read(out);
     ASSERT_EQ(t.s11data().size(), 303u);
@@ -106,7 +106,8 @@ TEST(Cli, InfoAndSweepOfAV2Analyser) {
     };
     SimProcess shell({"--dut", "load"});
     const Case cases[] = {
-        {{"--port", shell.portPath(), "--points-per-segment", "201"}, 1,
+        {{"--port", shell.portPath(), "--points-per-segment", "201"},
+         1,
          "measures 101 points per segment, not 201"},
         {{"--port", sim.portPath(), "--points-per-segment", "1025"}, 2, "want at most 1024"},
         {{"--port", sim.portPath(), "--points-per-segment", "100"}, 2, "at least 101"},
@@ -121,9 +122,9 @@ TEST(Cli, InfoAndSweepOfAV2Analyser) {
 TEST(Cli, RepeatWritesOneFilePerSweep) {
     SimProcess sim({"--dut", "load"});
     QTemporaryDir dir;
-    const CliRun r = cli({"sweep", "--port", sim.portPath(), "--start", "1M", "--stop", "2M",
-                       "--output", dir.filePath("log.s1p"), "--repeat", "3", "--interval", "1",
-                       "--json"});
+    const CliRun r =
+        cli({"sweep", "--port", sim.portPath(), "--start", "1M", "--stop", "2M", "--output",
+             dir.filePath("log.s1p"), "--repeat", "3", "--interval", "1", "--json"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QStringList files = QDir(dir.path()).entryList({"log_*.s1p"});
     EXPECT_EQ(files.size(), 3);
@@ -142,9 +143,9 @@ TEST(Cli, RepeatWritesOneFilePerSweep) {
 
 TEST(Cli, ConvertReadsBackWhatTheReaderGave) {
     QTemporaryDir dir;
-    for (const char *name : {"hfss_oneport.s1p", "ring_slot_measured.s1p", "ntwk1.s2p",
-                             "hfss_twoport.s2p", "qucs_capacitor_0p01pF.s2p",
-                             "ntwk_arbitrary_frequency.s2p"}) {
+    for (const char *name :
+         {"hfss_oneport.s1p", "ring_slot_measured.s1p", "ntwk1.s2p", "hfss_twoport.s2p",
+          "qucs_capacitor_0p01pF.s2p", "ntwk_arbitrary_frequency.s2p"}) {
         SCOPED_TRACE(name);
         const Touchstone in = read(data(name));
         const bool twoPort = QString(name).endsWith("s2p");
@@ -187,10 +188,11 @@ TEST(Cli, CalibrateThenApplyReturnsTheTruth) {
     const Case cases[] = {
         {"ideal", {}, ideal},
         {"modelled",
-         {"--short-l0", "20", "--short-l1", "3", "--short-l2", "0.5", "--short-l3", "0.1",
-          "--short-delay", "15", "--open-c0", "40", "--open-c1", "2", "--open-c2", "1",
-          "--open-c3", "0.5", "--open-delay", "12", "--load-r", "49.5", "--load-l", "30",
-          "--load-delay", "5", "--through-delay", "40"},
+         {"--short-l0",   "20",  "--short-l1",      "3",    "--short-l2", "0.5",
+          "--short-l3",   "0.1", "--short-delay",   "15",   "--open-c0",  "40",
+          "--open-c1",    "2",   "--open-c2",       "1",    "--open-c3",  "0.5",
+          "--open-delay", "12",  "--load-r",        "49.5", "--load-l",   "30",
+          "--load-delay", "5",   "--through-delay", "40"},
          modelled},
     };
     for (const Case &c : cases) {
@@ -228,11 +230,21 @@ TEST(Cli, CalibrateThenApplyReturnsTheTruth) {
         }
         ASSERT_TRUE(write_s2p(file("dut.s2p"), raw11, raw21));
 
-        QStringList calArgs = {"calibrate",     "--short",  file("short.s1p"),
-                               "--open",        file("open.s1p"), "--load",
-                               file("load.s1p"), "--through", file("through.s2p"),
-                               "--isolation",   file("isolation.s2p"), "--output",
-                               file("cal.cal"), "--note",   "bench A"};
+        QStringList calArgs = {"calibrate",
+                               "--short",
+                               file("short.s1p"),
+                               "--open",
+                               file("open.s1p"),
+                               "--load",
+                               file("load.s1p"),
+                               "--through",
+                               file("through.s2p"),
+                               "--isolation",
+                               file("isolation.s2p"),
+                               "--output",
+                               file("cal.cal"),
+                               "--note",
+                               "bench A"};
         calArgs += c.options;
         const CliRun cr = cli(calArgs);
         ASSERT_EQ(cr.code, 0) << cr.err.toStdString();
@@ -278,16 +290,16 @@ TEST(Cli, StandardOptionsAndOffsetDelayConvertByDivision) {
 
     // Values whose product with the reciprocal unit differs from the quotient.
     const QStringList options = {
-        "--short-l0",   "5.5",  "--short-l1",      "1",    "--short-l2",    "1",
-        "--short-l3",   "1",    "--short-delay",   "11",   "--open-c0",     "3",
-        "--open-c1",    "13.5", "--open-c2",       "2.5",  "--open-c3",     "1",
-        "--open-delay", "11.5", "--load-r",        "50",   "--load-l",      "22",
+        "--short-l0",   "5.5",  "--short-l1",      "1",   "--short-l2", "1",
+        "--short-l3",   "1",    "--short-delay",   "11",  "--open-c0",  "3",
+        "--open-c1",    "13.5", "--open-c2",       "2.5", "--open-c3",  "1",
+        "--open-delay", "11.5", "--load-r",        "50",  "--load-l",   "22",
         "--load-delay", "15.5", "--through-delay", "23"};
-    const CliRun cr = cli(QStringList{"calibrate", "--short", file("short.s1p"), "--open",
-                                      file("open.s1p"), "--load", file("load.s1p"), "--through",
-                                      file("through.s2p"), "--isolation", file("isolation.s2p"),
-                                      "--output", file("cal.cal")} +
-                          options);
+    const CliRun cr =
+        cli(QStringList{"calibrate", "--short", file("short.s1p"), "--open", file("open.s1p"),
+                        "--load", file("load.s1p"), "--through", file("through.s2p"), "--isolation",
+                        file("isolation.s2p"), "--output", file("cal.cal")} +
+            options);
     ASSERT_EQ(cr.code, 0) << cr.err.toStdString();
     const CliRun ar = cli(QStringList{"apply", "--calibration", file("cal.cal"), "--offset-delay",
                                       "11", file("dut.s2p"), file("out.s2p")} +
@@ -341,7 +353,8 @@ TEST(Cli, ErrorsGiveOneLineAndTheirExitCode) {
           dir.filePath("a.s1p")},
          2},
         {"port that does not exist",
-         {"sweep", "--port", dir.filePath("ttyNONE"), "--output", dir.filePath("a.s1p")}, 1},
+         {"sweep", "--port", dir.filePath("ttyNONE"), "--output", dir.filePath("a.s1p")},
+         1},
         {"calibration that fails",
          {"calibrate", "--short", s1p, "--open", s1p, "--load", s1p, "--output",
           dir.filePath("c.cal")},
@@ -351,7 +364,8 @@ TEST(Cli, ErrorsGiveOneLineAndTheirExitCode) {
           "--isolation", s1p, "--output", dir.filePath("c.cal")},
          1},
         {"missing calibration file",
-         {"apply", "--calibration", dir.filePath("none.cal"), s1p, dir.filePath("a.s1p")}, 1},
+         {"apply", "--calibration", dir.filePath("none.cal"), s1p, dir.filePath("a.s1p")},
+         1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,7 +380,7 @@ TEST(Cli, PulledCableMidSweepFails) {
     SimProcess sim({"--fault", "drop-after:8"});
     QTemporaryDir dir;
     const CliRun r = cli({"sweep", "--port", sim.portPath(), "--start", "1M", "--stop", "30M",
-                       "--segments", "5", "--output", dir.filePath("a.s1p")});
+                          "--segments", "5", "--output", dir.filePath("a.s1p")});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("the analyser stopped answering")) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("a.s1p")));

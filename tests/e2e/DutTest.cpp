@@ -1,6 +1,6 @@
 // Device-under-test models of the simulator, checked against circuit theory.
-#include "core/touchstone/Touchstone.h"
 #include "sim/Dut.h"
+#include "core/touchstone/Touchstone.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +22,18 @@ double db(C v) { return 20.0 * std::log10(std::abs(v)); }
 TEST(DutTest, FiltersAreLosslessButterworth) {
     struct Case {
         const char *dutText;
-        double edge1, edge2;   // -3 dB frequencies (edge2 0: only one)
-        double pass, stop;     // a frequency in the pass band and one in the stop band
-        double stopDbBelow;    // |S21| at `stop` is below this
+        double edge1, edge2; // -3 dB frequencies (edge2 0: only one)
+        double pass, stop;   // a frequency in the pass band and one in the stop band
+        double stopDbBelow;  // |S21| at `stop` is below this
     } cases[] = {
         {"lowpass:10M,3", 10e6, 0, 1e6, 100e6, -59.0},
         {"highpass:10M,5", 10e6, 0, 100e6, 1e6, -99.0},
         {"lowpass:1M,1", 1e6, 0, 10e3, 100e6, -39.0},
         // Band edges f1,2 = sqrt(f0^2 + (bw/2)^2) -/+ bw/2, so f1 * f2 = f0^2 and f2 - f1 = bw.
-        {"bandpass:100M,20M,4", std::sqrt(1e16 + 1e14) - 10e6, std::sqrt(1e16 + 1e14) + 10e6,
-         100e6, 200e6, -40.0},
-        {"bandstop:100M,20M,2", std::sqrt(1e16 + 1e14) - 10e6, std::sqrt(1e16 + 1e14) + 10e6,
-         10e6, 100e6, -100.0},
+        {"bandpass:100M,20M,4", std::sqrt(1e16 + 1e14) - 10e6, std::sqrt(1e16 + 1e14) + 10e6, 100e6,
+         200e6, -40.0},
+        {"bandstop:100M,20M,2", std::sqrt(1e16 + 1e14) - 10e6, std::sqrt(1e16 + 1e14) + 10e6, 10e6,
+         100e6, -100.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dutText);

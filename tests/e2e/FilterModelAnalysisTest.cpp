@@ -31,7 +31,8 @@ Sweep sweep(const Dut &dut, double startHz, double stopHz, int points) {
 int nearest(const DatapointList &list, double freqHz) {
     int best = 0;
     for (size_t i = 0; i < list.size(); ++i)
-        if (std::abs(double(list[i].freq) - freqHz) < std::abs(double(list[size_t(best)].freq) - freqHz))
+        if (std::abs(double(list[i].freq) - freqHz) <
+            std::abs(double(list[size_t(best)].freq) - freqHz))
             best = int(i);
     return best;
 }
@@ -59,7 +60,7 @@ TEST(FilterModelAnalysis, CutoffsWithinOneStepOfTheButterworthEdges) {
         FilterKind kind;
         double start, stop;
         int points;
-        double marker; // Hz; 0: none
+        double marker;       // Hz; 0: none
         double lower, upper; // true -3 dB frequencies (0: none)
     };
     const auto [bp1, bp2] = bandEdges(145e6, 20e6);
@@ -81,11 +82,11 @@ TEST(FilterModelAnalysis, CutoffsWithinOneStepOfTheButterworthEdges) {
         ASSERT_TRUE(dut) << error.toStdString();
         const Sweep s = sweep(*dut, c.start, c.stop, c.points);
         const int location = c.marker > 0 ? nearest(s.s11, c.marker) : -1;
-        const FilterResult r = analyseFilter(c.kind, s.s11, s.s21, location,
-                                             {"Marker 1", "Marker 2", "Marker 3"});
+        const FilterResult r =
+            analyseFilter(c.kind, s.s11, s.s21, location, {"Marker 1", "Marker 2", "Marker 3"});
         EXPECT_TRUE(r.complete) << r.result.toStdString();
-        EXPECT_TRUE(r.result.startsWith(QStringLiteral("Analysis complete (%1 points)")
-                                            .arg(c.points)));
+        EXPECT_TRUE(
+            r.result.startsWith(QStringLiteral("Analysis complete (%1 points)").arg(c.points)));
         EXPECT_NEAR(double(movedTo(r, 1)), c.lower, s.step);
         if (c.upper > 0) {
             EXPECT_NEAR(double(movedTo(r, 2)), c.upper, s.step);

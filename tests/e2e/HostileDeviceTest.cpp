@@ -89,9 +89,7 @@ const Device kDevices[] = {
     {"PromptBeforeEcho", "prompt-before-echo", "prompt-before-echo", true, false},
 };
 
-bool slowTestsWanted() {
-    return qgetenv("VANTREL_SLOW_TESTS") == "1";
-}
+bool slowTestsWanted() { return qgetenv("VANTREL_SLOW_TESTS") == "1"; }
 
 // Connects with the window's own connection steps; the result once delivered.
 std::optional<ConnectionAttempt::Result> connectTo(AppState &app, const QString &port,
@@ -168,9 +166,7 @@ void expectCleanReconnectAndSweep(AppState &app, const QString &port) {
 
 class HostileDevice : public testing::TestWithParam<Device> {};
 
-std::string deviceName(const testing::TestParamInfo<Device> &info) {
-    return info.param.name;
-}
+std::string deviceName(const testing::TestParamInfo<Device> &info) { return info.param.name; }
 
 } // namespace
 

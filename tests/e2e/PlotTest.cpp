@@ -57,10 +57,26 @@ QString writeTwoPort(const QTemporaryDir &dir) {
 }
 
 const char *const kCharts[] = {
-    "S11 Smith Chart", "S11 Return Loss", "|S11|", "S11 |Z|", "S11 Phase", "S11 Group Delay",
-    "S11 VSWR", "S11 R+jX", "S11 Quality Factor", "S11 Real/Imaginary", "S11 Serial C",
-    "S11 Serial L", "S11 R/ω & X/ω", "S21 Polar Plot", "S21 Gain", "|S21|",
-    "S21 Phase", "S21 Group Delay", "S21 Real/Imaginary", "S11 & S21 LogMag",
+    "S11 Smith Chart",
+    "S11 Return Loss",
+    "|S11|",
+    "S11 |Z|",
+    "S11 Phase",
+    "S11 Group Delay",
+    "S11 VSWR",
+    "S11 R+jX",
+    "S11 Quality Factor",
+    "S11 Real/Imaginary",
+    "S11 Serial C",
+    "S11 Serial L",
+    "S11 R/ω & X/ω",
+    "S21 Polar Plot",
+    "S21 Gain",
+    "|S21|",
+    "S21 Phase",
+    "S21 Group Delay",
+    "S21 Real/Imaginary",
+    "S11 & S21 LogMag",
 };
 
 TEST(Plot, EveryChartGivesAPicture) {
@@ -68,10 +84,11 @@ TEST(Plot, EveryChartGivesAPicture) {
     const QString file = writeTwoPort(dir);
     for (const char *name : kCharts) {
         for (bool dark : {false, true}) {
-            const QString out = dir.filePath(QStringLiteral("%1-%2.png").arg(
-                QString::fromUtf8(name).replace(QRegExp("[^A-Za-z0-9]"), "_"),
-                dark ? "dark" : "light"));
-            QStringList args{file, "--chart", QString::fromUtf8(name), "--size", "480x360",
+            const QString out =
+                dir.filePath(QStringLiteral("%1-%2.png")
+                                 .arg(QString::fromUtf8(name).replace(QRegExp("[^A-Za-z0-9]"), "_"),
+                                      dark ? "dark" : "light"));
+            QStringList args{file,       "--chart", QString::fromUtf8(name), "--size", "480x360",
                              "--output", out};
             if (dark)
                 args << "--dark";
@@ -101,12 +118,12 @@ TEST(Plot, ReferenceAndErrors) {
 
     const PlotRun unknown = plot({file, "--chart", "S11 Nothing", "--output", out});
     EXPECT_EQ(unknown.code, 2);
-    EXPECT_TRUE(unknown.err.contains("S11 Smith Chart, S11 Return Loss")) << unknown.err.toStdString();
+    EXPECT_TRUE(unknown.err.contains("S11 Smith Chart, S11 Return Loss"))
+        << unknown.err.toStdString();
     EXPECT_EQ(unknown.err.count('\n'), 1);
     EXPECT_EQ(plot({file, "--chart", "S21 Gain", "--size", "10x10", "--output", out}).code, 2);
     EXPECT_EQ(plot({file, "--output", out}).code, 2);
-    EXPECT_EQ(plot({dir.filePath("missing.s2p"), "--chart", "S21 Gain", "--output", out}).code,
-              1);
+    EXPECT_EQ(plot({dir.filePath("missing.s2p"), "--chart", "S21 Gain", "--output", out}).code, 1);
     // A picture that cannot be written is a failure, and the old picture stays.
     const PlotRun unwritable =
         plot({file, "--chart", "S21 Gain", "--output", dir.filePath("no/dir/x.png")});

@@ -19,7 +19,8 @@ namespace {
 
 // A connected analyser on a simulator started with `args`.
 struct Rig {
-    explicit Rig(const QStringList &args = {}) : sim(args) {
+    explicit Rig(const QStringList &args = {})
+        : sim(args) {
         if (!sim.started() || !open_serial_port(app, sim.portPath()))
             return;
         connect_driver(app, true);
@@ -107,11 +108,14 @@ TEST(PromptExchange, CommandsOfSweeps) {
         w.setAveraging(c.averaging, "3", "0");
         w.setContinuousSweep(c.continuous);
         std::atomic<int> handOvers{0};
-        QObject::connect(&w.signals, &WorkerSignals::updated, &w.signals, [&] {
-            // Three hand-overs: both first-pass segments and one continuous update.
-            if (c.continuous && ++handOvers == 3)
-                w.stopped = true;
-        }, Qt::DirectConnection);
+        QObject::connect(
+            &w.signals, &WorkerSignals::updated, &w.signals,
+            [&] {
+                // Three hand-overs: both first-pass segments and one continuous update.
+                if (c.continuous && ++handOvers == 3)
+                    w.stopped = true;
+            },
+            Qt::DirectConnection);
         const int before = rig.logged();
         rig.sweep(c.segments);
         EXPECT_EQ(rig.commands(before, c.expected.size()), c.expected);
@@ -125,10 +129,12 @@ TEST(PromptExchange, SlowScanSegmentCompletes) {
     ASSERT_TRUE(rig.ready());
     std::atomic<int> errors{0};
     SweepWorker &w = *rig.app.worker;
-    QObject::connect(&w.signals, &WorkerSignals::fatalSweepError, &w.signals, [&] { ++errors; },
-                     Qt::DirectConnection);
-    QObject::connect(&w.signals, &WorkerSignals::sweepError, &w.signals, [&] { ++errors; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &w.signals, &WorkerSignals::fatalSweepError, &w.signals, [&] { ++errors; },
+        Qt::DirectConnection);
+    QObject::connect(
+        &w.signals, &WorkerSignals::sweepError, &w.signals, [&] { ++errors; },
+        Qt::DirectConnection);
     LogCapture logs;
     rig.sweep("1");
     EXPECT_EQ(errors, 0) << w.errorMessage().toStdString();

@@ -84,17 +84,19 @@ TEST(ReadmeExamples, EveryCommandBlockRunsAgainstTheSimulator) {
     ASSERT_TRUE(QFile::link(QStringLiteral(VANTREL_BIN_DIR), dir.filePath("build")));
     ASSERT_TRUE(QFile::link(QStringLiteral(VANTREL_TEST_DATA_DIR "/.."), dir.filePath("tests")));
 
-    QString script = QStringLiteral(
-        "set -e\n"
-        "export PATH=\"%1:$PATH\"\n"
-        "cd '%2'\n"
-        "trap 'kill $(jobs -p) 2>/dev/null; wait' EXIT\n"
-        "wait_for() { for i in $(seq 100); do [ -e \"$1\" ] && return; sleep 0.1; done;"
-        " echo \"no simulator at $1\" >&2; return 1; }\n"
-        "declare -A sims\n"
-        "stop_sim() { if [ -n \"${sims[$1]:-}\" ]; then kill \"${sims[$1]}\" 2>/dev/null || true;"
-        " wait \"${sims[$1]}\" 2>/dev/null || true; fi; }\n")
-                         .arg(QStringLiteral(VANTREL_BIN_DIR), tmp);
+    QString script =
+        QStringLiteral(
+            "set -e\n"
+            "export PATH=\"%1:$PATH\"\n"
+            "cd '%2'\n"
+            "trap 'kill $(jobs -p) 2>/dev/null; wait' EXIT\n"
+            "wait_for() { for i in $(seq 100); do [ -e \"$1\" ] && return; sleep 0.1; done;"
+            " echo \"no simulator at $1\" >&2; return 1; }\n"
+            "declare -A sims\n"
+            "stop_sim() { if [ -n \"${sims[$1]:-}\" ]; then kill \"${sims[$1]}\" 2>/dev/null || "
+            "true;"
+            " wait \"${sims[$1]}\" 2>/dev/null || true; fi; }\n")
+            .arg(QStringLiteral(VANTREL_BIN_DIR), tmp);
     for (const Block &block : blocks) {
         script += QStringLiteral("echo 'README line %1' >&2\n").arg(block.line);
         for (const QString &command : block.commands)

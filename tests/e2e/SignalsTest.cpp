@@ -79,8 +79,7 @@ protected:
         app.setWorkingDirectory(home.path());
         app.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel"), {"--demo", "-d"});
         ASSERT_TRUE(app.waitForStarted(5000));
-        ASSERT_TRUE(waitFor([&] { return (sim = simulatorChildOf(app.processId())) != 0; },
-                            15000));
+        ASSERT_TRUE(waitFor([&] { return (sim = simulatorChildOf(app.processId())) != 0; }, 15000));
         ASSERT_TRUE(waitFor(
             [&] {
                 app.waitForReadyRead(50);

@@ -50,9 +50,9 @@ TEST(SimShellTest, FaultsCountCommandsFromNow) {
     QString error;
     EXPECT_TRUE(shell.control(QStringLiteral("fault drop-after 0"), &error));
     EXPECT_TRUE(shell.dropNow());
-    for (const char *wrong : {"fault bogus 1", "fault bad-values", "fault bad-values -1",
-                              "model nanovna-x", "noise -1", "noise nan", "noise inf", "raw maybe",
-                              "dut foo", "jump"}) {
+    for (const char *wrong :
+         {"fault bogus 1", "fault bad-values", "fault bad-values -1", "model nanovna-x", "noise -1",
+          "noise nan", "noise inf", "raw maybe", "dut foo", "jump"}) {
         error.clear();
         EXPECT_FALSE(shell.control(QString::fromLatin1(wrong), &error)) << wrong;
         EXPECT_FALSE(error.isEmpty()) << wrong;

@@ -52,13 +52,13 @@ public:
         ASSERT_EQ(::write(fd_, bytes.constData(), size_t(bytes.size())), bytes.size());
     }
     // Reads until `done` holds for what came in, the line fails, or the time is up.
-    template <typename Done>
-    QByteArray readUntil(Done done, int timeoutMs = 3000) {
+    template <typename Done> QByteArray readUntil(Done done, int timeoutMs = 3000) {
         QByteArray got;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!done(got) && !failed_) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now()).count();
+                                  end - std::chrono::steady_clock::now())
+                                  .count();
             if (left <= 0)
                 break;
             pollfd pfd{fd_, POLLIN, 0};
@@ -181,11 +181,8 @@ TEST(SimulatorTest, TruthWithoutRawAndErrorModelWithRaw) {
         const char *dut;
         C s11, s21;
     } cases[] = {
-        {"open", 1.0, 0.0},
-        {"short", -1.0, 0.0},
-        {"load", 0.0, 0.0},
-        {"thru", 0.0, 1.0},
-        {"atten:20", 0.0, 0.1},
+        {"open", 1.0, 0.0}, {"short", -1.0, 0.0},   {"load", 0.0, 0.0},
+        {"thru", 0.0, 1.0}, {"atten:20", 0.0, 0.1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dut);
@@ -334,8 +331,8 @@ TEST(SimulatorTest, AnswersCommandsSentBackToBack) {
     client.send("\r\n\r\nscan 1000000 2000000 101\rversion\rcal");
     const QByteArray expected = "\r\nch> \r\nch> scan 1000000 2000000 101\r\nch> "
                                 "version\r\n0.2.3-2\r\nch> cal\r\n";
-    const QByteArray got = client.readUntil(
-        [](const QByteArray &g) { return g.count("ch> ") == 5; });
+    const QByteArray got =
+        client.readUntil([](const QByteArray &g) { return g.count("ch> ") == 5; });
     EXPECT_TRUE(got.startsWith(expected)) << got.toStdString();
     EXPECT_EQ(sim.commandLog(), (QStringList{"scan 1000000 2000000 101", "version", "cal"}));
 }
@@ -452,7 +449,8 @@ TEST(SimulatorTest, UnreadableDutFilesExitWithCode1) {
     };
     const Case cases[] = {
         {"damaged", damaged, -1,
-         "vantrel-sim: file: cannot read '" + damaged + "': line 3: Not a number: 2 x 0 0 0 0 0 0 0"},
+         "vantrel-sim: file: cannot read '" + damaged +
+             "': line 3: Not a number: 2 x 0 0 0 0 0 0 0"},
         {"missing", "/nonexistent/none.s2p", -1,
          "vantrel-sim: file: cannot read '/nonexistent/none.s2p': No such file or directory"},
         {"a million points in 150 MB", big, 150 * 1024 * 1024LL, "vantrel-sim: out of memory"},

@@ -19,13 +19,16 @@
 namespace {
 
 struct Rig {
-    explicit Rig(bool validate) : sim({"--dut", "load"}) {
+    explicit Rig(bool validate)
+        : sim({"--dut", "load"}) {
         if (sim.started() && open_serial_port(app, sim.portPath()))
             connect_driver(app, validate);
-        QObject::connect(&app.worker->signals, &WorkerSignals::sweepError, &app.worker->signals,
-                         [this] { ++errors; }, Qt::DirectConnection);
-        QObject::connect(&app.worker->signals, &WorkerSignals::fatalSweepError,
-                         &app.worker->signals, [this] { ++errors; }, Qt::DirectConnection);
+        QObject::connect(
+            &app.worker->signals, &WorkerSignals::sweepError, &app.worker->signals,
+            [this] { ++errors; }, Qt::DirectConnection);
+        QObject::connect(
+            &app.worker->signals, &WorkerSignals::fatalSweepError, &app.worker->signals,
+            [this] { ++errors; }, Qt::DirectConnection);
     }
     void sweep(int segments) {
         app.worker->stopped = false;
@@ -111,23 +114,28 @@ TEST(SweepReading, AveragingSwitchedDuringSweep) {
         SweepWorker &w = *rig.app.worker;
         w.setAveraging(c.averagingBefore, "2", "0");
         std::atomic<bool> switched{false};
-        QObject::connect(&w.signals, &WorkerSignals::updated, &w.signals, [&] {
-            std::lock_guard<std::mutex> lock(rig.app.dataLock);
-            // After the second segment's hand-over, as a person would in the settings window.
-            if (rig.app.data.size() == 202 && !switched.exchange(true))
-                w.setAveraging(c.averagingAfter, "2", "0");
-        }, Qt::DirectConnection);
+        QObject::connect(
+            &w.signals, &WorkerSignals::updated, &w.signals,
+            [&] {
+                std::lock_guard<std::mutex> lock(rig.app.dataLock);
+                // After the second segment's hand-over, as a person would in the settings window.
+                if (rig.app.data.size() == 202 && !switched.exchange(true))
+                    w.setAveraging(c.averagingAfter, "2", "0");
+            },
+            Qt::DirectConnection);
         const int before = rig.sim.commandLog().size();
         rig.sweep(5);
         QStringList expected;
         for (int i = 0; i < 5; ++i) {
-            const QString scan = QStringLiteral("scan %1 %2 101")
-                                     .arg(grid.segmentStart(i))
-                                     .arg(grid.segmentStop(i));
+            const QString scan =
+                QStringLiteral("scan %1 %2 101").arg(grid.segmentStart(i)).arg(grid.segmentStop(i));
             for (int r = 0; r < (i < 2 ? c.readingsBefore : c.readingsAfter); ++r)
-                expected << scan << "frequencies" << "data 0" << "data 1";
+                expected << scan << "frequencies"
+                         << "data 0"
+                         << "data 1";
         }
-        expected << "sweep 1000000 30000000 101" << "resume";
+        expected << "sweep 1000000 30000000 101"
+                 << "resume";
         QStringList log = rig.sim.commandLog().mid(before);
         for (int i = 0; i < 200 && log.size() < expected.size(); ++i) {
             QThread::msleep(10);
@@ -145,11 +153,14 @@ TEST(SweepReading, ContinuousSwitchedOffDuringPass) {
     SweepWorker &w = *rig.app.worker;
     w.setContinuousSweep(true);
     std::atomic<int> updates{0};
-    QObject::connect(&w.signals, &WorkerSignals::updated, &w.signals, [&] {
-        // Three first-pass segments, then the first continuous update.
-        if (++updates == 4)
-            w.setContinuousSweep(false);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &w.signals, &WorkerSignals::updated, &w.signals,
+        [&] {
+            // Three first-pass segments, then the first continuous update.
+            if (++updates == 4)
+                w.setContinuousSweep(false);
+        },
+        Qt::DirectConnection);
     const int before = rig.sim.commandLog().size();
     rig.sweep(3);
     EXPECT_EQ(updates, 4);

@@ -1,10 +1,10 @@
+#include "core/sweep/SweepWorker.h"
 #include "LogCapture.h"
 #include "SimProcess.h"
 #include "core/app/AppState.h"
 #include "core/calibration/CalibrationStore.h"
 #include "core/hardware/VNA.h"
 #include "core/link/Connection.h"
-#include "core/sweep/SweepWorker.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +18,30 @@ namespace {
 // The worker against a simulator over a real pseudo-terminal, its signals counted from the
 // worker's own thread (no event loop needed).
 struct WorkerRig {
-    explicit WorkerRig(const QStringList &simArgs, bool validate = true) : sim(simArgs) {
+    explicit WorkerRig(const QStringList &simArgs, bool validate = true)
+        : sim(simArgs) {
         if (!sim.started() || !open_serial_port(app, sim.portPath()))
             return;
         connect_driver(app, validate);
         SweepWorker &w = *app.worker;
-        QObject::connect(&w.signals, &WorkerSignals::updated, &w.signals, [this] {
-            std::lock_guard<std::mutex> lock(mutex);
-            progress.push_back(app.worker->percentage.load());
-            std::lock_guard<std::mutex> dlock(app.dataLock);
-            snapshots.push_back(app.data);
-        }, Qt::DirectConnection);
-        QObject::connect(&w.signals, &WorkerSignals::finished, &w.signals,
-                         [this] { ++finished; }, Qt::DirectConnection);
-        QObject::connect(&w.signals, &WorkerSignals::sweepError, &w.signals,
-                         [this] { ++sweepErrors; }, Qt::DirectConnection);
-        QObject::connect(&w.signals, &WorkerSignals::fatalSweepError, &w.signals,
-                         [this] { ++fatalErrors; }, Qt::DirectConnection);
+        QObject::connect(
+            &w.signals, &WorkerSignals::updated, &w.signals,
+            [this] {
+                std::lock_guard<std::mutex> lock(mutex);
+                progress.push_back(app.worker->percentage.load());
+                std::lock_guard<std::mutex> dlock(app.dataLock);
+                snapshots.push_back(app.data);
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &w.signals, &WorkerSignals::finished, &w.signals, [this] { ++finished; },
+            Qt::DirectConnection);
+        QObject::connect(
+            &w.signals, &WorkerSignals::sweepError, &w.signals, [this] { ++sweepErrors; },
+            Qt::DirectConnection);
+        QObject::connect(
+            &w.signals, &WorkerSignals::fatalSweepError, &w.signals, [this] { ++fatalErrors; },
+            Qt::DirectConnection);
     }
 
     void start(const QString &startText, const QString &stopText, const QString &segments) {
@@ -308,12 +315,13 @@ TEST(SweepWorker, ListsReplacedMidSweepGetTheWholeSweepBack) {
     WorkerRig rig({"--dut", "load", "--noise", "0.01"});
     const DatapointList file11{{7000000, 0.5, 0.5}}, file21{{7000000, 0.25, 0.25}};
     std::atomic<int> seen{0};
-    QObject::connect(&rig.app.worker->signals, &WorkerSignals::updated, &rig.app.worker->signals,
-                     [&] {
-                         if (++seen == 1)
-                             rig.app.saveData(file11, file21, QStringLiteral("loaded.s2p"));
-                     },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &rig.app.worker->signals, &WorkerSignals::updated, &rig.app.worker->signals,
+        [&] {
+            if (++seen == 1)
+                rig.app.saveData(file11, file21, QStringLiteral("loaded.s2p"));
+        },
+        Qt::DirectConnection);
     rig.sweep("1MHz", "30MHz", "3");
     ASSERT_EQ(rig.snapshots.size(), 3u);
     EXPECT_EQ(rig.snapshots[0].size(), 101u);

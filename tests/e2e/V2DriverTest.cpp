@@ -22,13 +22,16 @@ namespace {
 
 // An application connected to one simulator, with the worker's outcome counted.
 struct Rig {
-    explicit Rig(QStringList args) : sim(args) {
+    explicit Rig(QStringList args)
+        : sim(args) {
         if (sim.started() && open_serial_port(app, sim.portPath()))
             vna = connect_driver(app, true);
-        QObject::connect(&app.worker->signals, &WorkerSignals::sweepError, &app.worker->signals,
-                         [this] { ++errors; }, Qt::DirectConnection);
-        QObject::connect(&app.worker->signals, &WorkerSignals::fatalSweepError,
-                         &app.worker->signals, [this] { ++fatal; }, Qt::DirectConnection);
+        QObject::connect(
+            &app.worker->signals, &WorkerSignals::sweepError, &app.worker->signals,
+            [this] { ++errors; }, Qt::DirectConnection);
+        QObject::connect(
+            &app.worker->signals, &WorkerSignals::fatalSweepError, &app.worker->signals,
+            [this] { ++fatal; }, Qt::DirectConnection);
     }
     // Sweeps 1 MHz to 300 MHz; the wall time in seconds.
     double sweep(int segments, int points = 101) {
@@ -51,9 +54,7 @@ struct Rig {
 
 const QStringList kDevice = {"--dut", "bandpass:100M,40M,3", "--raw", "--scan-ms", "0"};
 
-QStringList v2Args(QStringList more = {}) {
-    return QStringList{"--model", "v2"} + kDevice + more;
-}
+QStringList v2Args(QStringList more = {}) { return QStringList{"--model", "v2"} + kDevice + more; }
 
 } // namespace
 
@@ -90,7 +91,8 @@ TEST(V2Driver, InfoTextAndNoScreenshot) {
     const QString info = rig.vna->readFirmware();
     for (const char *line : {"Variant: 2", "Protocol: 1", "Hardware revision: 2", "Firmware: 1.0"})
         EXPECT_TRUE(info.contains(QLatin1String(line))) << info.toStdString();
-    EXPECT_TRUE(rig.vna->getFeatures().contains(QStringLiteral("No screenshots (the protocol has none)")));
+    EXPECT_TRUE(
+        rig.vna->getFeatures().contains(QStringLiteral("No screenshots (the protocol has none)")));
     EXPECT_TRUE(rig.vna->getScreenshot().isNull());
     // The connection's frequency list: the device's own range from its registers.
     const QStringList f = rig.vna->readFrequencies();
@@ -149,8 +151,7 @@ TEST(V2Driver, LargerSegmentsReadInChunks) {
     Rig shell(QStringList{"--model", "nanovna"} + kDevice);
     shell.sweep(1, 201);
     EXPECT_EQ(shell.errors, 1);
-    EXPECT_EQ(shell.app.worker->errorMessage(),
-              SweepWorker::segmentPointsMessage(201, 101, 101));
+    EXPECT_EQ(shell.app.worker->errorMessage(), SweepWorker::segmentPointsMessage(201, 101, 101));
     EXPECT_FALSE(shell.vna->setSegmentPoints(201));
     EXPECT_FALSE(v2.vna->setSegmentPoints(1025));
     EXPECT_FALSE(v2.vna->setSegmentPoints(100));
@@ -166,13 +167,19 @@ TEST(V2Driver, FaultsOfTheBinaryLine) {
         double maxSeconds;
     };
     const Case cases[] = {
-        {"bad-checksum 1", false, "Damaged segment 1000000 to 100006600 (a measured point with a "
-                                  "wrong checksum); reading it again", 10},
-        {"bad-checksum 2", true, "Exception while reading the segment 1000000 to 100006600: a "
-                                 "measured point with a wrong checksum", 10},
+        {"bad-checksum 1", false,
+         "Damaged segment 1000000 to 100006600 (a measured point with a "
+         "wrong checksum); reading it again",
+         10},
+        {"bad-checksum 2", true,
+         "Exception while reading the segment 1000000 to 100006600: a "
+         "measured point with a wrong checksum",
+         10},
         {"stall 1", false, "received 0 of 3232 bytes", 10},
-        {"stall", true, "Exception while reading the segment 1000000 to 100006600: received 0 "
-                        "of 3232 bytes", 10},
+        {"stall", true,
+         "Exception while reading the segment 1000000 to 100006600: received 0 "
+         "of 3232 bytes",
+         10},
         {"drop-after 2", true, "Exception while reading the segment 200993332 to 299999932", 10},
         {"flood", true, "the line does not fall quiet", 15},
     };
@@ -222,8 +229,8 @@ TEST(V2Driver, FloodBeforeIdentificationIsNoV2) {
 // Averaging stays the program's own: each segment is read `averages` times with the device
 // averaging nothing (valuesPerFrequency 1), and the mean comes closer to the noiseless device.
 TEST(V2Driver, AveragedSweepIsTheProgramsOwnAveraging) {
-    const QStringList device = {"--model", "v2", "--dut", "bandpass:100M,40M,3", "--raw",
-                                "--scan-ms", "0"};
+    const QStringList device = {"--model", "v2",        "--dut", "bandpass:100M,40M,3",
+                                "--raw",   "--scan-ms", "0"};
     Rig clean(device);
     Rig single(device + QStringList{"--noise", "0.02", "--seed", "7"});
     Rig averaged(device + QStringList{"--noise", "0.02", "--seed", "8"});

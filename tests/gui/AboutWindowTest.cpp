@@ -123,8 +123,8 @@ TEST_F(About, AnswersOfTheServer) {
     const QString kLink =
         QStringLiteral("<a href=\"https://vantrel.org/dl\">New version available</a>.");
     const Case cases[] = {
-        {"same", LocalHttpServer::answer(200, doc("0.2.2-1", "https://vantrel.org/dl")),
-         "LAST", false},
+        {"same", LocalHttpServer::answer(200, doc("0.2.2-1", "https://vantrel.org/dl")), "LAST",
+         false},
         {"after revision", LocalHttpServer::answer(200, doc("0.2.2-7", "https://vantrel.org/dl")),
          "LAST", false},
         {"older", LocalHttpServer::answer(200, doc("0.1.9", "https://vantrel.org/dl")), "LAST",
@@ -149,8 +149,7 @@ TEST_F(About, AnswersOfTheServer) {
          "New version available.", true},
         {"file url", LocalHttpServer::answer(200, doc("0.3.0", "file:///etc/passwd")),
          "New version available.", true},
-        {"markup url",
-         LocalHttpServer::answer(200, doc("0.3.0", "https://e.org/\\\"><img src=x>")),
+        {"markup url", LocalHttpServer::answer(200, doc("0.3.0", "https://e.org/\\\"><img src=x>")),
          "New version available.", true},
     };
     for (const Case &c : cases) {

@@ -167,7 +167,7 @@ TEST(AllWindowShots, Pictures) {
     ASSERT_NE(device, nullptr);
     device->captureScreenshot();
     ASSERT_TRUE(waitFor([&] { return !app.deviceQuery->isBusy(); }));
-    for (int scale : {1, 2})  {
+    for (int scale : {1, 2}) {
         device->screenshotWindow->setScale(scale);
         shot(device->screenshotWindow, QStringLiteral("screenshot-%1x").arg(scale));
     }
@@ -201,8 +201,8 @@ TEST(AllWindowShots, Pictures) {
     settle();
     cal->btn_automatic->click();
     EXPECT_TRUE(waitFor([&] {
-        return cal->nextStep == -1 && cal->btn_automatic->isEnabled() && !app.connection->isBusy() &&
-               app.state.threadpool.activeThreadCount() == 0;
+        return cal->nextStep == -1 && cal->btn_automatic->isEnabled() &&
+               !app.connection->isBusy() && app.state.threadpool.activeThreadCount() == 0;
     }));
     shot(cal, "calibration-after-assistant");
     shot(&app, "main-after-assistant");

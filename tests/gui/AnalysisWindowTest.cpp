@@ -334,9 +334,9 @@ TEST_F(AnalysisWindowTest, VswrRowsAreReplacedOnEachRun) {
         s11.emplace_back(1000000 * (i + 1), (vswr[i] - 1) / (vswr[i] + 1), 0.0);
     load(*w, s11, {});
     a->runAnalysis();
-    const QStringList two = {"Low spot: 2.00000MHz",      "---",
-                             "Start: 4.00000MHz",         "Minimum: 4.00000MHz (1.1)",
-                             "End: 5.00000MHz",           "Span: 1.00000MHz"};
+    const QStringList two = {"Low spot: 2.00000MHz", "---",
+                             "Start: 4.00000MHz",    "Minimum: 4.00000MHz (1.1)",
+                             "End: 5.00000MHz",      "Span: 1.00000MHz"};
     EXPECT_EQ(resultRows(v), two);
     a->runAnalysis();
     EXPECT_EQ(resultRows(v), two);

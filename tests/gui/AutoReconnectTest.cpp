@@ -154,7 +154,9 @@ TEST_F(Reconnect, DisconnectDuringASweepHolds) {
     ASSERT_TRUE(app->state.worker->running.load());
 
     // Disconnect just after a scan went out: the worker then waits about 3 s for its prompt.
-    const auto scans = [&] { return sim->commandLog().filter(QRegularExpression("^scan ")).size(); };
+    const auto scans = [&] {
+        return sim->commandLog().filter(QRegularExpression("^scan ")).size();
+    };
     const int scansBefore = scans();
     ASSERT_TRUE(waitFor([&] {
         const QStringList log = sim->commandLog();
@@ -169,10 +171,12 @@ TEST_F(Reconnect, DisconnectDuringASweepHolds) {
     EXPECT_FALSE(app->state.serial.isOpen());
     EXPECT_EQ(app->btnSerialToggle->text(), "Connect to NanoVNA");
     // Control is back once the sweep controls are too.
-    ASSERT_TRUE(waitFor([&] {
-        return app->btnSweep->isEnabled() && !app->btnStopSweep->isEnabled() &&
-               app->btnSerialToggle->text() == "Connect to NanoVNA";
-    }, 5000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return app->btnSweep->isEnabled() && !app->btnStopSweep->isEnabled() &&
+                   app->btnSerialToggle->text() == "Connect to NanoVNA";
+        },
+        5000));
     const qint64 controlsMs = clock.elapsed();
     std::printf("[disconnect mid-scan] click %lld ms on the GUI thread, controls back after "
                 "%lld ms\n",

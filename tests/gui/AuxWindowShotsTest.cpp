@@ -18,9 +18,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
@@ -59,8 +59,9 @@ TEST(AuxWindowShots, Pictures) {
         GTEST_SKIP() << "VANTREL_SHOTS_DIR not set";
     guiTestApp();
     LocalHttpServer server;
-    server.route("/vantrel/latest.json",
-                 LocalHttpServer::answer(200, R"({"version": "0.3.0", "url": "https://vantrel.org/dl"})"));
+    server.route(
+        "/vantrel/latest.json",
+        LocalHttpServer::answer(200, R"({"version": "0.3.0", "url": "https://vantrel.org/dl"})"));
     SimProcess sim;
     ASSERT_TRUE(sim.started());
     const QFont base = QApplication::font();
@@ -69,8 +70,8 @@ TEST(AuxWindowShots, Pictures) {
         int points;
         bool dark;
     };
-    for (const Look &look : {Look{"small", 7, false}, Look{"large", 12, false},
-                             Look{"dark", 10, true}}) {
+    for (const Look &look :
+         {Look{"small", 7, false}, Look{"large", 12, false}, Look{"dark", 10, true}}) {
         clearVantrelSettings();
         writeVantrelSetting(QStringLiteral("CheckForUpdates"), QStringLiteral("No"));
         writeVantrelSetting(QStringLiteral("UpdateServer"), server.baseUrl());

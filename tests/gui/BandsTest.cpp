@@ -104,9 +104,10 @@ TEST_F(Bands, BrokenStoredLinesAreSkippedWithAWarning) {
     EXPECT_EQ(model.bands[0].name, "20 m");
     EXPECT_EQ(model.bands[1].name, "6 m");
     for (const char *line : {"broken", "a;b;c", "x;1;2;3"})
-        EXPECT_TRUE(log.has(vlog::Level::Warning,
-                            QStringLiteral("Skipping stored band that is not \"name;start;end\": ") +
-                                QString::fromUtf8(line)))
+        EXPECT_TRUE(
+            log.has(vlog::Level::Warning,
+                    QStringLiteral("Skipping stored band that is not \"name;start;end\": ") +
+                        QString::fromUtf8(line)))
             << line;
 }
 

@@ -103,8 +103,8 @@ protected:
 TEST_F(Assistant, OnePortCalibrationCorrectsAKnownLoad) {
     for (const char *model : {"nanovna", "v2"}) {
         SCOPED_TRACE(model);
-        onePortCalibration({"--model", QString::fromLatin1(model), "--scan-ms", "0", "--raw", "--noise",
-                            QString::number(kNoise), "--seed", "3"});
+        onePortCalibration({"--model", QString::fromLatin1(model), "--scan-ms", "0", "--raw",
+                            "--noise", QString::number(kNoise), "--seed", "3"});
     }
 }
 
@@ -120,9 +120,8 @@ void Assistant::onePortCalibration(const QStringList &simArgs) {
     EXPECT_EQ(h.cal->nextStep, 0);
     ASSERT_TRUE(waitFor([&] { return assistantDone(h); }));
 
-    EXPECT_EQ(h.titles(), (QStringList{"Calibration assistant", "Calibrate short",
-                                       "Calibrate open", "Calibrate load",
-                                       "1-port calibration complete"}));
+    EXPECT_EQ(h.titles(), (QStringList{"Calibration assistant", "Calibrate short", "Calibrate open",
+                                       "Calibrate load", "1-port calibration complete"}));
     const auto cal = current(h);
     EXPECT_TRUE(cal->isCalculated);
     EXPECT_TRUE(cal->isValid1Port());
@@ -174,15 +173,14 @@ TEST_F(Assistant, TwoPortCalibrationCorrectsAnAttenuator) {
          "Once you are ready to proceed, press Ok",
          okCancel},
         {"Calibrate short",
-         "Please connect the \"short\" standard to port 0 of the NanoVNA.\n\n" + ready,
-         okCancel},
+         "Please connect the \"short\" standard to port 0 of the NanoVNA.\n\n" + ready, okCancel},
         {"Calibrate open",
          "Please connect the \"open\" standard to port 0 of the NanoVNA.\n\nEither use a "
-         "supplied open, or leave the end of the cable unconnected if desired.\n\n" + ready,
+         "supplied open, or leave the end of the cable unconnected if desired.\n\n" +
+             ready,
          okCancel},
         {"Calibrate load",
-         "Please connect the \"load\" standard to port 0 of the NanoVNA.\n\n" + ready,
-         okCancel},
+         "Please connect the \"load\" standard to port 0 of the NanoVNA.\n\n" + ready, okCancel},
         {"1-port calibration complete",
          "The required steps for a 1-port calibration are now complete.\n\nIf you wish to "
          "continue and perform a 2-port calibration, press \"Yes\".  To apply the 1-port "
@@ -190,11 +188,13 @@ TEST_F(Assistant, TwoPortCalibrationCorrectsAnAttenuator) {
          int(QMessageBox::Yes | QMessageBox::Apply | QMessageBox::Cancel)},
         {"Calibrate isolation",
          "Please connect the \"load\" standard to port 1 of the NanoVNA.\n\nIf available, also "
-         "connect a load standard to port 0.\n\n" + ready,
+         "connect a load standard to port 0.\n\n" +
+             ready,
          okCancel},
         {"Calibrate through",
          "Please connect the \"through\" standard between port 0 and port 1 of the NanoVNA."
-         "\n\n" + ready,
+         "\n\n" +
+             ready,
          okCancel},
         {"Calibrate complete",
          "The calibration process is now complete.  Press \"Apply\" to apply the calibration "
@@ -299,8 +299,7 @@ TEST_F(Assistant, CancelAtTheThroughPromptKeepsFourSetsAndLaterSweepsAdvanceNoth
     ASSERT_TRUE(waitFor([&] { return assistantDone(h); }));
     EXPECT_EQ(h.titles().last(), "Calibrate through");
     const QStringList captured = {"Data set (101 points)", "Data set (101 points)",
-                                  "Data set (101 points)", "Data set (101 points)",
-                                  "Uncalibrated"};
+                                  "Data set (101 points)", "Data set (101 points)", "Uncalibrated"};
     EXPECT_EQ(labels(h), captured);
     const auto cal = current(h);
     EXPECT_FALSE(cal->isCalculated);

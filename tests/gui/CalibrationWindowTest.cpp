@@ -15,11 +15,11 @@
 #include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
@@ -82,8 +82,7 @@ protected:
     }
 
     // Captures the three reflection standards (and the two transmission ones) read on `grid`.
-    void captureStandards(CalibrationHarness &h, const std::vector<int64_t> &grid,
-                          bool twoPort) {
+    void captureStandards(CalibrationHarness &h, const std::vector<int64_t> &grid, bool twoPort) {
         delivered(h, reads11(grid, -1.0), {});
         h.cal->saveShort();
         delivered(h, reads11(grid, 1.0), {});
@@ -713,8 +712,8 @@ TEST_F(CalibrationWindowTest, FileWithRejectedLinesIsWarnedAbout) {
          "The through and isolation data do not cover every point, so the calibration is "
          "one-port only.",
          "Loaded (5)", "Uncalibrated"},
-        {"missing file", dir.filePath("missing.cal"), "The file could not be read to its end: ",
-         "Uncalibrated", "Uncalibrated"},
+        {"missing file", dir.filePath("missing.cal"),
+         "The file could not be read to its end: ", "Uncalibrated", "Uncalibrated"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -94,9 +94,8 @@ TEST(ChartRender, ReturnLossRowsFollowTheDbGrid) {
     DatapointList points;
     // -25 dB everywhere, one point at -45 dB: the range becomes -50...-20.
     for (int i = 0; i < 101; ++i)
-        points.emplace_back(1000000 + 1000000 * i, i == 0 ? std::pow(10, -45 / 20.0)
-                                                           : std::pow(10, -25 / 20.0),
-                            0.0);
+        points.emplace_back(1000000 + 1000000 * i,
+                            i == 0 ? std::pow(10, -45 / 20.0) : std::pow(10, -25 / 20.0), 0.0);
     chart.setData(points);
     const QImage image = chart_catalog::render(&chart, QSize(300, 300));
     EXPECT_EQ(chart.minValue.text(), "-50");
@@ -127,7 +126,7 @@ TEST(ChartRender, LinesAreClippedAtTheFrame) {
     chart.setData({{1000000, std::pow(10, -0.5), 0}, {2000000, std::pow(10, 0.5), 0}});
     const QImage image = chart_catalog::render(&chart, QSize(300, 300));
     EXPECT_TRUE(near(image, 155, 31, kTrace, 1)); // the line reaches the top edge...
-    EXPECT_NE(image.pixelColor(205, 20), kTrace);  // ...and stops there
+    EXPECT_NE(image.pixelColor(205, 20), kTrace); // ...and stops there
     EXPECT_NE(image.pixelColor(280, 25), kTrace);
 }
 
@@ -271,7 +270,8 @@ TEST(ChartRender, VswrNoteFitsTheSweep) {
         {"total reflection", {{1000000, 1.0, 0.0}, {2000000, 0.0, -1.0}}, infinite},
         {"above unity", {{1000000, 1.0 + 1e-7, 0.0}, {2000000, 1.5, 0.0}}, infinite},
         {"above unity and missing", {{1000000, NAN, 0.0}, {2000000, 1.5, 0.0}}, infinite},
-        {"nothing but missing", {{1000000, NAN, 0.0}, {2000000, 0.0, INFINITY}},
+        {"nothing but missing",
+         {{1000000, NAN, 0.0}, {2000000, 0.0, INFINITY}},
          "No values that are numbers"},
         {"one finite VSWR", {{1000000, 1.0, 0.0}, {2000000, 0.5, 0.0}}, ""},
         {"no sweep", {}, ""},

@@ -13,11 +13,20 @@ TEST(ChartScales, ShortenFrequency) {
         int64_t f;
         const char *text;
     } cases[] = {
-        {0, "0"},           {49999, "49999"},       {50000, "50k"},
-        {50500, "50k"},     {51500, "52k"},         {1000000, "1000k"},
-        {4999999, "5000k"}, {5000000, "5.0M"},      {7100000, "7.1M"},
-        {14350000, "14.35M"}, {50000000, "50.0M"},  {144000000, "144.0M"},
-        {433900000, "433.9M"}, {1500000000, "1500.0M"},
+        {0, "0"},
+        {49999, "49999"},
+        {50000, "50k"},
+        {50500, "50k"},
+        {51500, "52k"},
+        {1000000, "1000k"},
+        {4999999, "5000k"},
+        {5000000, "5.0M"},
+        {7100000, "7.1M"},
+        {14350000, "14.35M"},
+        {50000000, "50.0M"},
+        {144000000, "144.0M"},
+        {433900000, "433.9M"},
+        {1500000000, "1500.0M"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(shortenFrequency(c.f), c.text) << c.f;
@@ -36,9 +45,9 @@ TEST(ChartScales, TickValueText) {
     const struct {
         double v;
         const char *text;
-    } cases[] = {{0, "0"},         {1.25, "1.25"},  {-0.333333, "-0.33"}, {10, "10.0"},
-                 {12.5, "12.5"},   {100, "100.0"},  {150, "150"},        {-2500.4, "-2500"},
-                 {0.001, "0.0"},   {2.005, "2.0"}};
+    } cases[] = {{0, "0"},       {1.25, "1.25"}, {-0.333333, "-0.33"}, {10, "10.0"},
+                 {12.5, "12.5"}, {100, "100.0"}, {150, "150"},         {-2500.4, "-2500"},
+                 {0.001, "0.0"}, {2.005, "2.0"}};
     for (const auto &c : cases)
         EXPECT_EQ(tickValueText(c.v), c.text) << c.v;
 }
@@ -132,8 +141,8 @@ TEST(ChartScales, DbGridStepsBySpan) {
         size_t count;
         const char *firstLabel;
     } cases[] = {
-        {-9, 0, 1, 9, "-8"},         {-20, 0, 5, 4, "-15"},  {-10, 0, 2, 5, "-8"},
-        {-1.5, 0, 0.1, 15, "-1.4"},  {-3, 0, 0.5, 6, "-2.5"}, {-80, 10, 10, 9, "-70"},
+        {-9, 0, 1, 9, "-8"},        {-20, 0, 5, 4, "-15"},   {-10, 0, 2, 5, "-8"},
+        {-1.5, 0, 0.1, 15, "-1.4"}, {-3, 0, 0.5, 6, "-2.5"}, {-80, 10, 10, 9, "-70"},
     };
     for (const auto &c : cases) {
         const DbGrid g = dbGrid(c.min, c.max, c.max - c.min, 30, 250);
@@ -185,8 +194,7 @@ TEST(ChartScales, BandShadingCases) {
         {"outside", 200000000, 300000000, QRect()},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(bandRect(axis, area, {QStringLiteral("b"), c.start, c.end}), c.rect)
-            << c.what;
+        EXPECT_EQ(bandRect(axis, area, {QStringLiteral("b"), c.start, c.end}), c.rect) << c.what;
 }
 
 TEST(ChartScales, MagnitudeRangeFitsTheMeasurement) {

@@ -78,8 +78,8 @@ protected:
     }
 
     void wheel(QPoint at, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWheelEvent e(at, chart->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      mods, Qt::NoScrollPhase, false);
+        QWheelEvent e(at, chart->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
         QApplication::sendEvent(chart.get(), &e);
     }
 
@@ -120,8 +120,7 @@ TEST_F(ChartWidget, ControlDragZoomsBothAxes) {
     const int64_t f2 = chart->frequencyAtPosition(180, false);
     const double v1 = chart->valueAtPosition(80)[0];
     const double v2 = chart->valueAtPosition(180)[0];
-    mouse(QEvent::MouseButtonPress, {80, 80}, Qt::LeftButton, Qt::LeftButton,
-          Qt::ControlModifier);
+    mouse(QEvent::MouseButtonPress, {80, 80}, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
     EXPECT_TRUE(chart->draggedBox);
     mouse(QEvent::MouseMove, {180, 180}, Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
     EXPECT_EQ(chart->draggedBoxCurrent, QPoint(180, 180));

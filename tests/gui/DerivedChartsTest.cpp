@@ -109,9 +109,9 @@ TEST(PhaseMath, GroupDelayOfALinearPhase) {
     bent[0] = Datapoint(1000000, 0.5, 0.0);
     bent[1] = Datapoint(2000000, 0.5, 0.0);
     const std::vector<double> d = groupDelays(bent, true);
-    EXPECT_NEAR(d[0], 0.0, 1e-9);                     // forward: 0 degrees over 1 MHz
+    EXPECT_NEAR(d[0], 0.0, 1e-9);                      // forward: 0 degrees over 1 MHz
     EXPECT_NEAR(d[1], 72.0 / (2e6 * 360) * 1e9, 1e-9); // central: -72 degrees over 2 MHz
-    EXPECT_NEAR(d[3], 100.0, 1e-9);                   // backward
+    EXPECT_NEAR(d[3], 100.0, 1e-9);                    // backward
     // Repeated frequencies and a single point give 0.
     EXPECT_EQ(groupDelays({{1000000, 0.5, 0.1}, {1000000, 0.1, 0.5}}, true),
               std::vector<double>({0.0, 0.0}));

@@ -74,7 +74,9 @@ protected:
     }
 
     // Waits for the question to the analyser under way (it runs off the GUI thread).
-    void settle() { ASSERT_TRUE(waitFor([&] { return !app->deviceQuery->isBusy(); })); }
+    void settle() {
+        ASSERT_TRUE(waitFor([&] { return !app->deviceQuery->isBusy(); }));
+    }
 
     // Connects and waits for the initial sweep to end.
     void connectTo(const SimProcess &sim) {
@@ -83,9 +85,8 @@ protected:
         app->serialButtonClick();
         ASSERT_EQ(app->btnSerialToggle->text(), "Disconnect");
         // Connecting runs in the background: wait for it, then for the first sweep.
-        ASSERT_TRUE(waitFor([&] {
-            return !app->connection->isBusy() && idle() && app->btnSweep->isEnabled();
-        }));
+        ASSERT_TRUE(waitFor(
+            [&] { return !app->connection->isBusy() && idle() && app->btnSweep->isEnabled(); }));
     }
 
     std::unique_ptr<Vantrel> app;
@@ -189,8 +190,7 @@ TEST_F(DeviceWindow, CaptureScaleAndSave) {
     ASSERT_EQ(shot->pix.size(), QSize(320, 240));
     EXPECT_EQ(shot->size(), QSize(320, 240));
     const QStringList expected = {"Original size (320x240)", "2x size (640x480)",
-                                  "3x size (960x720)", "4x size (1280x960)",
-                                  "5x size (1600x1200)"};
+                                  "3x size (960x720)", "4x size (1280x960)", "5x size (1600x1200)"};
     QStringList menu;
     for (QAction *a : shot->actions())
         menu << a->text();
@@ -270,7 +270,7 @@ TEST_F(DeviceWindow, FailedSaveKeepsTheOldFileAndSaysSo) {
         QString path;
     };
     const Case cases[] = {
-        {existing},                                           // no such image format
+        {existing},                                             // no such image format
         {dir.filePath(QStringLiteral("missing/folder/a.png"))}, // folder does not exist
     };
     for (const Case &c : cases) {

@@ -153,7 +153,8 @@ TEST_F(DeviceState, DeviceLostMidSweepIsSaidPlainlyAndThePartialDataMarked) {
                   QApplication::palette().color(QPalette::Base));
         EXPECT_FALSE(w->markers[0]->fieldText("actualfreq").isEmpty());
         const QString status = w->statusBar->currentMessage();
-        EXPECT_TRUE(status.startsWith("The sweep ended early (" + partial + ").")) << status.toStdString();
+        EXPECT_TRUE(status.startsWith("The sweep ended early (" + partial + ")."))
+            << status.toStdString();
         EXPECT_TRUE(status.contains("Marker 2 lies beyond the points measured"))
             << status.toStdString();
         const QString name = QString(c.fault).section(':', 0, 0);
@@ -172,10 +173,8 @@ TEST_F(DeviceState, WholeSweepAfterAPartialOneClearsTheMark) {
     // What follows the partial sweep: the mark goes with the first new data, whether or not the
     // new data's time stamp shows another second than the partial sweep's.
     enum class Next { WholeSweepAtOnce, WholeSweepInALaterSecond, LoadedFile };
-    const Next cases[] = {Next::WholeSweepAtOnce, Next::WholeSweepInALaterSecond,
-                          Next::LoadedFile};
-    const QString file =
-        QStringLiteral(VANTREL_TEST_DATA_DIR "/touchstone/ring_slot_measured.s1p");
+    const Next cases[] = {Next::WholeSweepAtOnce, Next::WholeSweepInALaterSecond, Next::LoadedFile};
+    const QString file = QStringLiteral(VANTREL_TEST_DATA_DIR "/touchstone/ring_slot_measured.s1p");
     for (const Next next : cases) {
         SCOPED_TRACE(int(next));
         errors.clear();

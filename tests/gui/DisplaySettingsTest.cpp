@@ -299,24 +299,34 @@ TEST_F(DisplaySettings, HostileStoredValuesStartNormally) {
         std::function<void(Vantrel &)> check;
     };
     const Case cases[] = {
-        {"MarkerCount", 100000, [](Vantrel &w) { EXPECT_EQ(w.markers.size(), Vantrel::maxMarkers); }},
+        {"MarkerCount", 100000,
+         [](Vantrel &w) { EXPECT_EQ(w.markers.size(), Vantrel::maxMarkers); }},
         {"MarkerCount", "many", [](Vantrel &w) { EXPECT_EQ(w.markers.size(), 3); }},
         {"MarkerCount", -4, [](Vantrel &w) { EXPECT_EQ(w.markers.size(), 1); }},
-        {"PointSize", -5, [](Vantrel &w) { EXPECT_EQ(w.displaySetupWindow->pointSizeInput->value(), 1); }},
+        {"PointSize", -5,
+         [](Vantrel &w) { EXPECT_EQ(w.displaySetupWindow->pointSizeInput->value(), 1); }},
         {"LineThickness", "1e9",
          [](Vantrel &w) { EXPECT_EQ(w.displaySetupWindow->lineThicknessInput->value(), 1); }},
         {"LineThickness", 99999,
          [](Vantrel &w) { EXPECT_EQ(w.displaySetupWindow->lineThicknessInput->value(), 10); }},
-        {"MarkerSize", "big", [](Vantrel &w) { EXPECT_EQ(w.displaySetupWindow->markerSizeInput->value(), 6); }},
+        {"MarkerSize", "big",
+         [](Vantrel &w) { EXPECT_EQ(w.displaySetupWindow->markerSizeInput->value(), 6); }},
         {"FontSize", "huge",
          [](Vantrel &w) {
              EXPECT_EQ(w.displaySetupWindow->font_dropdown->currentText(), "7");
              EXPECT_EQ(store().value("FontSize").toString(), "7");
          }},
-        {"FontSize", 400, [](Vantrel &w) { EXPECT_EQ(QApplication::font().pointSize(), 7); (void)w; }},
+        {"FontSize", 400,
+         [](Vantrel &w) {
+             EXPECT_EQ(QApplication::font().pointSize(), 7);
+             (void)w;
+         }},
         {"SweepColor", "notacolor",
-         [](Vantrel &w) { EXPECT_EQ(w.displaySetupWindow->sweepColor, QColor(160, 140, 20, 128)); }},
-        {"BandsColor", "#12", [](Vantrel &w) { EXPECT_EQ(w.bands->color, QColor(128, 128, 128, 48)); }},
+         [](Vantrel &w) {
+             EXPECT_EQ(w.displaySetupWindow->sweepColor, QColor(160, 140, 20, 128));
+         }},
+        {"BandsColor", "#12",
+         [](Vantrel &w) { EXPECT_EQ(w.bands->color, QColor(128, 128, 128, 48)); }},
         {"WindowWidth", -1, [](Vantrel &w) { EXPECT_GE(w.width(), 200); }},
         {"WindowHeight", "x",
          [](Vantrel &w) {
@@ -325,7 +335,9 @@ TEST_F(DisplaySettings, HostileStoredValuesStartNormally) {
         {"MarkerFields", QStringList{"x", "x", "actualfreq"},
          [](Vantrel &w) { EXPECT_EQ(w.markers[0]->fieldSelection.size(), 3); }},
         {"VSWRMarkers", "garbage",
-         [](Vantrel &w) { EXPECT_EQ(w.displaySetupWindow->vswr_marker_dropdown->currentText(), "None"); }},
+         [](Vantrel &w) {
+             EXPECT_EQ(w.displaySetupWindow->vswr_marker_dropdown->currentText(), "None");
+         }},
         {"DarkMode", "maybe", [](Vantrel &) {}},
         {"Segments", "-1e99", [](Vantrel &) {}},
     };
@@ -348,8 +360,8 @@ TEST_F(DisplaySettings, WarningsNameTheKey) {
     writeVantrelSetting("FontSize", "huge");
     LogCapture log;
     auto w = makeWindow();
-    EXPECT_TRUE(log.has(vlog::Level::Warning,
-                        "Setting PointSize = -5 is outside 1 to 10: using 1"));
+    EXPECT_TRUE(
+        log.has(vlog::Level::Warning, "Setting PointSize = -5 is outside 1 to 10: using 1"));
     EXPECT_TRUE(log.has(vlog::Level::Warning,
                         "Setting SweepColor is not a colour (\"notacolor\"): using the default"));
     EXPECT_TRUE(log.contains("Setting FontSize is not one of the sizes offered (\"huge\")"));
@@ -376,8 +388,10 @@ TEST_F(DisplaySettings, DarkModeDarkensTheWholeApplicationReadably) {
     const QPalette dark = QApplication::palette();
     EXPECT_LT(dark.color(QPalette::Window).lightness(), 100);
     const std::pair<QPalette::ColorRole, QPalette::ColorRole> pairs[] = {
-        {QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base},
-        {QPalette::ButtonText, QPalette::Button}, {QPalette::ToolTipText, QPalette::ToolTipBase},
+        {QPalette::WindowText, QPalette::Window},
+        {QPalette::Text, QPalette::Base},
+        {QPalette::ButtonText, QPalette::Button},
+        {QPalette::ToolTipText, QPalette::ToolTipBase},
         {QPalette::HighlightedText, QPalette::Highlight}};
     for (const auto &p : pairs) {
         SCOPED_TRACE(int(p.first));
@@ -427,9 +441,7 @@ TEST_F(DisplaySettings, ShowBandsIsWrittenToTheBandStore) {
     EXPECT_TRUE(bands.value("ShowBands").toBool());
 }
 
-QWidget *cell(Vantrel &w, int r, int c) {
-    return w.chartAt(r, c);
-}
+QWidget *cell(Vantrel &w, int r, int c) { return w.chartAt(r, c); }
 
 TEST_F(DisplaySettings, ChartGridDefaultsAndDuplicates) {
     auto w = makeWindow();

@@ -61,15 +61,15 @@ const char *momentName(Moment m) {
 
 // What the user meets.
 enum class Outcome {
-    Neutral,          // no message; the step's normal result
-    ListRefused,      // the odd frequency list is said in one message; disconnected, no sweep
-    ConnectFailed,    // "The analyser on ... did not answer ..." / "No analyser answered on ..."
-    SweepError,       // "Failed reading ...", the port stays open
-    SweepFatal,       // "The analyser on ... was disconnected / stopped answering", port closed
-    ScreenError,      // "The analyser did not send its screen."
-    ScreenDamaged,    // "The analyser sent a damaged picture; ..."
-    CalUnknown,       // the calibration row reads "Unknown"
-    Either,           // depends on the command the fault meets: the result or the failure
+    Neutral,       // no message; the step's normal result
+    ListRefused,   // the odd frequency list is said in one message; disconnected, no sweep
+    ConnectFailed, // "The analyser on ... did not answer ..." / "No analyser answered on ..."
+    SweepError,    // "Failed reading ...", the port stays open
+    SweepFatal,    // "The analyser on ... was disconnected / stopped answering", port closed
+    ScreenError,   // "The analyser did not send its screen."
+    ScreenDamaged, // "The analyser sent a damaged picture; ..."
+    CalUnknown,    // the calibration row reads "Unknown"
+    Either,        // depends on the command the fault meets: the result or the failure
 };
 
 struct Fault {
@@ -89,8 +89,8 @@ const Fault kFaults[] = {
      Outcome::Neutral, Outcome::Neutral, Outcome::Neutral},
     {"BadValuesRepeated", "bad-values:200", "fault bad-values 0", Outcome::SweepError,
      Outcome::SweepError, Outcome::SweepError, Outcome::Neutral, Outcome::Neutral},
-    {"BadFrequencies", "bad-freq:20", "fault bad-freq 0", Outcome::ListRefused,
-     Outcome::SweepError, Outcome::SweepError, Outcome::Neutral, Outcome::Neutral},
+    {"BadFrequencies", "bad-freq:20", "fault bad-freq 0", Outcome::ListRefused, Outcome::SweepError,
+     Outcome::SweepError, Outcome::Neutral, Outcome::Neutral},
     {"NoPrompt", "no-prompt:1", "fault no-prompt 0", Outcome::Neutral, Outcome::SweepFatal,
      Outcome::SweepFatal, Outcome::Neutral, Outcome::CalUnknown},
     {"NonAscii", "non-ascii:1", "fault non-ascii 0", Outcome::Neutral, Outcome::Neutral,
@@ -237,8 +237,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
     switch (cell.moment) {
     case Moment::Connecting:
         connectTo(h, sim->portPath());
-        EXPECT_TRUE(waitFor([&] { return !w.connection->isBusy() && idle(h); },
-                                                kStepBoundMs));
+        EXPECT_TRUE(waitFor([&] { return !w.connection->isBusy() && idle(h); }, kStepBoundMs));
         break;
     case Moment::FirstPass:
     case Moment::Averaging:
@@ -257,8 +256,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         const int seen = updates;
         // A failure ends the sweep; a harmless fault lets the passes go on.
         const bool mayGoOn = want == Outcome::Neutral || want == Outcome::Either;
-        waitFor([&] { return idle(h) || (mayGoOn && updates >= seen + 3); },
-                                    kStepBoundMs);
+        waitFor([&] { return idle(h) || (mayGoOn && updates >= seen + 3); }, kStepBoundMs);
         w.btnStopSweep->click();
         EXPECT_TRUE(waitFor([&] { return idle(h); }, kStepBoundMs));
         break;
@@ -266,15 +264,13 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
     case Moment::Screenshot:
         inject();
         device->btnCaptureScreenshot->click();
-        EXPECT_TRUE(waitFor([&] { return !w.deviceQuery->isBusy(); },
-                                                kStepBoundMs));
+        EXPECT_TRUE(waitFor([&] { return !w.deviceQuery->isBusy(); }, kStepBoundMs));
         screenShown = device->screenshotWindow->isVisible();
         break;
     case Moment::Refresh:
         inject();
         device->btnRefresh->click();
-        EXPECT_TRUE(waitFor([&] { return !w.deviceQuery->isBusy(); },
-                                                kStepBoundMs));
+        EXPECT_TRUE(waitFor([&] { return !w.deviceQuery->isBusy(); }, kStepBoundMs));
         break;
     case Moment::Assistant:
         h.answers["Calibration assistant"] = [] { return int(QMessageBox::Ok); };
@@ -285,8 +281,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         // The step after the faulty sweep: the user stops there.
         h.answers["Calibrate open"] = [] { return int(QMessageBox::Cancel); };
         h.cal->btn_automatic->click();
-        EXPECT_TRUE(waitFor([&] { return h.cal->nextStep == -1 && idle(h); },
-                                                kStepBoundMs));
+        EXPECT_TRUE(waitFor([&] { return h.cal->nextStep == -1 && idle(h); }, kStepBoundMs));
         EXPECT_TRUE(h.cal->btn_automatic->isEnabled());
         EXPECT_EQ(h.titles().last(), "Calibrate open");
         break;
@@ -403,8 +398,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
     EXPECT_EQ(h.data().size(), 101u);
     const int updatesAfterConnect = updates;
     w.btnSweep->click();
-    ASSERT_TRUE(
-        waitFor([&] { return idle(h) && updates > updatesAfterConnect; }));
+    ASSERT_TRUE(waitFor([&] { return idle(h) && updates > updatesAfterConnect; }));
     EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join('\n').toStdString();
     const DatapointList fresh = h.data();
     ASSERT_EQ(fresh.size(), 101u);

@@ -49,7 +49,8 @@ TEST(FilesCsv, WritesTheCurrentSweep) {
     EXPECT_EQ(t2.rows[0][9], -0.2);
 
     const QString error = files->exportCSVTo(dir.filePath(QStringLiteral("no/such/x.csv")));
-    EXPECT_TRUE(error.startsWith(QLatin1String("Error during file export: "))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QLatin1String("Error during file export: ")))
+        << error.toStdString();
 }
 
 } // namespace

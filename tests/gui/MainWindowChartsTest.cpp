@@ -52,9 +52,8 @@ TEST_F(MainWindowCharts, ListsInTheOrderTheGridShows) {
                            "S11 Group Delay", "S11 VSWR", "S11 R+jX", "S11 Quality Factor",
                            "S11 Real/Imaginary", "S11 Serial C", "S11 Serial L",
                            "S11 R/\u03c9 & X/\u03c9"}));
-    EXPECT_EQ(names(w->s21charts),
-              QStringList({"S21 Polar Plot", "S21 Gain", "|S21|", "S21 Phase", "S21 Group Delay",
-                           "S21 Real/Imaginary"}));
+    EXPECT_EQ(names(w->s21charts), QStringList({"S21 Polar Plot", "S21 Gain", "|S21|", "S21 Phase",
+                                                "S21 Group Delay", "S21 Real/Imaginary"}));
     EXPECT_EQ(names(w->combinedCharts), QStringList({"S11 & S21 LogMag"}));
     EXPECT_EQ(w->selectable_charts, w->s11charts + w->s21charts + w->combinedCharts +
                                         QList<Chart *>{w->tdr_mainwindow_chart});
@@ -150,8 +149,7 @@ TEST_F(MainWindowCharts, MarkerMovesRepaintAndChartsMoveMarkers) {
     LogMagChart *chart = w->s11LogMag;
     (void)chart->grab();
     const QPoint at(chart->leftMargin + chart->chartWidth / 2, chart->topMargin + 10);
-    QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(chart, &press);
     EXPECT_EQ(w->markers[0]->location, 50); // through markerUpdated
     EXPECT_EQ(w->markers[0]->fieldText(QStringLiteral("actualfreq")), "6.00000 MHz");

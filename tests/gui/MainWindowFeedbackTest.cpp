@@ -53,7 +53,8 @@ protected:
         return list;
     }
 
-    static QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &text) {
+    static QString writeFile(const QTemporaryDir &dir, const QString &name,
+                             const QByteArray &text) {
         QFile f(dir.filePath(name));
         f.open(QIODevice::WriteOnly);
         f.write(text);
@@ -86,7 +87,7 @@ TEST_F(MainWindowFeedback, FailedLoadsReplaceNothingAndSayWhy) {
         big += QByteArray::number(i) + " 0.5 0.25 0.125 0.5 0.125 0.5 0.5 0.25\n";
     struct Case {
         QString path;
-        QString reason; // part of the reader's message
+        QString reason;                   // part of the reader's message
         long long spareAddressSpace = -1; // bytes; -1: no limit
     };
     const Case cases[] = {
@@ -276,8 +277,8 @@ TEST_F(MainWindowFeedback, MarkerFieldKeepsTheCursorAfterUp) {
 // the controls below it do not move as it changes, and the port box shows a whole path.
 TEST_F(MainWindowFeedback, TextsStayWholeAndStillAtEveryFont) {
     const QFont original = QApplication::font();
-    const QStringList spans = {"1kHz", "19.81kHz", "131.1kHz", "999.9kHz", "9.999MHz",
-                               "99.99MHz", "899.95MHz", "2.7GHz", "888.8GHz"};
+    const QStringList spans = {"1kHz",     "19.81kHz",  "131.1kHz", "999.9kHz", "9.999MHz",
+                               "99.99MHz", "899.95MHz", "2.7GHz",   "888.8GHz"};
     for (int points = 7; points <= 12; ++points) {
         SCOPED_TRACE(points);
         QFont font = original;
@@ -295,10 +296,8 @@ TEST_F(MainWindowFeedback, TextsStayWholeAndStillAtEveryFont) {
                 QCoreApplication::processEvents();
                 const QString text = w->sweepStepLabel->text();
                 ASSERT_TRUE(text.endsWith("/step"));
-                const int needed =
-                    QFontMetrics(w->sweepStepLabel->font()).horizontalAdvance(text);
-                EXPECT_GE(w->sweepStepLabel->contentsRect().width(), needed)
-                    << text.toStdString();
+                const int needed = QFontMetrics(w->sweepStepLabel->font()).horizontalAdvance(text);
+                EXPECT_GE(w->sweepStepLabel->contentsRect().width(), needed) << text.toStdString();
                 const int y = w->btnSweep->mapTo(w.get(), QPoint(0, 0)).y();
                 if (sweepButtonY < 0)
                     sweepButtonY = y;

@@ -18,13 +18,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTextDocumentFragment>
-#include <QTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -140,8 +140,7 @@ TEST_F(MainWindow, CenterAndSpanTyped) {
     EXPECT_EQ(parseFrequency(w->sweepStartInput->text()), 8000000);
     EXPECT_EQ(parseFrequency(w->sweepEndInput->text()), 12000000);
     type(w->sweepCountInput, "2");
-    EXPECT_EQ(w->sweepStepLabel->text(),
-              RFTools::formatShortFrequency(4000000.0 / 201) + "/step");
+    EXPECT_EQ(w->sweepStepLabel->text(), RFTools::formatShortFrequency(4000000.0 / 201) + "/step");
 }
 
 TEST_F(MainWindow, SummaryLabelsAndMarkers) {
@@ -311,7 +310,8 @@ TEST_F(MainWindow, RefusedPortSaysHowToGetAccessInTheErrorBox) {
     EXPECT_EQ(lines[0], "Could not open the serial port " + port + ".");
     for (const char *part : {"Permission denied", "Vantrel's package (its udev rule",
                              "sudo usermod -aG dialout $USER", "log in again"}) {
-        EXPECT_TRUE(lines[1].contains(QLatin1String(part))) << part << ": " << boxText.toStdString();
+        EXPECT_TRUE(lines[1].contains(QLatin1String(part)))
+            << part << ": " << boxText.toStdString();
     }
 }
 
@@ -377,13 +377,19 @@ TEST_F(MainWindow, ExportLogsEachStepOnce) {
     const QString s1p = dir.filePath("a.s1p"), s2p = dir.filePath("a.s2p");
     const QString bad = "/nonexistent/dir/a.s1p";
     const Case cases[] = {
-        {"S1P", s1p, [&] { return w->exportS1PTo(s1p); },
+        {"S1P",
+         s1p,
+         [&] { return w->exportS1PTo(s1p); },
          {"DEBUG - Save S1P file to " + s1p, "DEBUG - Opening " + s1p + " for writing",
           "DEBUG - Writing file", "DEBUG - File written"}},
-        {"S2P", s2p, [&] { return w->exportS2PTo(s2p); },
+        {"S2P",
+         s2p,
+         [&] { return w->exportS2PTo(s2p); },
          {"DEBUG - Save S2P file to " + s2p, "DEBUG - Opening " + s2p + " for writing",
           "DEBUG - Writing file", "DEBUG - File written"}},
-        {"failure", bad, [&] { return w->exportS1PTo(bad); },
+        {"failure",
+         bad,
+         [&] { return w->exportS1PTo(bad); },
          {"DEBUG - Save S1P file to " + bad, "DEBUG - Opening " + bad + " for writing"}},
     };
     for (const Case &c : cases) {

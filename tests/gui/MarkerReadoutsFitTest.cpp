@@ -11,9 +11,9 @@
 #include "gui/windows/DisplaySettingsWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFrame>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QThread>
@@ -64,8 +64,8 @@ TEST(MarkerReadouts, TextsFitAtEveryFontSize) {
     clearVantrelSettings();
     const QFont original = QApplication::font();
     // The widest last, for the pictures.
-    const Complex impedances[] = {{12.5, 3000.0}, {1234.0, -4567.0}, {52.67, 0.904},
-                                  {0.01234, -0.0999}};
+    const Complex impedances[] = {
+        {12.5, 3000.0}, {1234.0, -4567.0}, {52.67, 0.904}, {0.01234, -0.0999}};
     for (int size : {7, 8, 9, 10, 11, 12}) {
         SCOPED_TRACE(size);
         QFont font = original;

@@ -303,8 +303,8 @@ TEST_F(MarkerSettings, CaptionsStayWholeAfterOkApplyCancelAndReopening) {
                 QStringLiteral("%1/readouts-after-ok-%2pt.png").arg(dir, QLatin1String(size)));
             w->displaySetupWindow->displayMarkerWindow();
             settle();
-            s->grab().save(
-                QStringLiteral("%1/marker-settings-reopened-%2pt.png").arg(dir, QLatin1String(size)));
+            s->grab().save(QStringLiteral("%1/marker-settings-reopened-%2pt.png")
+                               .arg(dir, QLatin1String(size)));
             s->hide();
         }
         w->hide();

@@ -52,8 +52,8 @@ TEST(Marker, FindLocation) {
         // Doubling these for the half-step test must not overflow.
         {"near the int64 limit", pointsAt({100, 200}), "9e18", -1, -1, -1},
         {"at the int64 limit", pointsAt({100, 200}), "9223372036854775807", -1, -1, -1},
-        {"sweep near the limit", pointsAt({9000000000000000000, 9200000000000000000}), "9.1e18",
-         1, 9000000000000000000, -1},
+        {"sweep near the limit", pointsAt({9000000000000000000, 9200000000000000000}), "9.1e18", 1,
+         9000000000000000000, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,9 +140,9 @@ std::map<QString, QString> readouts(Datapoint s11, Datapoint s21) {
 TEST(Marker, EdgeValueReadouts) {
     auto r = readouts({2000000, NAN, 0.0}, {2000000, 0.0, 0.0});
     EXPECT_EQ(r["actualfreq"], format_frequency(2000000));
-    for (const char *key : {"impedance", "admittance", "s11polar", "serr", "serl", "serc",
-                            "serlc", "parr", "parc", "parl", "parlc", "returnloss", "vswr",
-                            "s11q", "s11phase"})
+    for (const char *key :
+         {"impedance", "admittance", "s11polar", "serr", "serl", "serc", "serlc", "parr", "parc",
+          "parl", "parlc", "returnloss", "vswr", "s11q", "s11phase"})
         EXPECT_EQ(r[key], "-") << key;
     EXPECT_EQ(r["s21gain"], "-inf dB");
 
@@ -185,7 +185,8 @@ TEST(Marker, ExactMatchReadouts) {
         if (key != QLatin1String("returnloss")) {
             EXPECT_FALSE(text.contains(QLatin1String("inf"))) << key.toStdString();
         }
-        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(^|[^0-9.])0[a-zA-Z\u00b5] "))))
+        EXPECT_FALSE(
+            text.contains(QRegularExpression(QStringLiteral("(^|[^0-9.])0[a-zA-Z\u00b5] "))))
             << key.toStdString() << ": " << text.toStdString();
     }
 }

@@ -181,9 +181,8 @@ TEST(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
                 "%d warnings logged\n",
                 sweeps, sweepsSeconds, longestMs / 1000.0, seconds, continuousUpdates,
                 longestGapMs / 1000.0, longestGapAtMs / 1000.0, longestTurnMs / 1000.0,
-                mib(rssStart),
-                mib(rssAfterSweeps), mib(rssEnd), mib(rssEnd - rssStart), mib(kRssBoundBytes),
-                loggedCount);
+                mib(rssStart), mib(rssAfterSweeps), mib(rssEnd), mib(rssEnd - rssStart),
+                mib(kRssBoundBytes), loggedCount);
     {
         std::lock_guard<std::mutex> lock(logMutex);
         for (const QString &line : qAsConst(logged))

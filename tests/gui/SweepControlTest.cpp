@@ -172,8 +172,8 @@ TEST_F(SweepControl, StopBeforeTheFirstAveragedReadingKeepsTheShownData) {
         if (when == When::AtOnce) {
             w->btnStopSweep->click();
         } else {
-            ASSERT_TRUE(waitFor(
-                [&] { return sim.commandLog().filter("scan ").size() > scansBefore; }));
+            ASSERT_TRUE(
+                waitFor([&] { return sim.commandLog().filter("scan ").size() > scansBefore; }));
             w->btnStopSweep->click();
         }
         ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
@@ -211,9 +211,9 @@ TEST_F(SweepControl, AveragingWithNothingToAverageIsRefused) {
         const char *averages, *discard;
         bool taken;
     };
-    const Case cases[] = {{"0", "0", false},  {"-3", "0", false}, {"3", "3", false},
-                          {"3", "5", false},  {"2", "-1", false}, {"x", "0", false},
-                          {"1", "0", true},   {"5", "2", true},   {"0", "0", false},
+    const Case cases[] = {{"0", "0", false},   {"-3", "0", false},   {"3", "3", false},
+                          {"3", "5", false},   {"2", "-1", false},   {"x", "0", false},
+                          {"1", "0", true},    {"5", "2", true},     {"0", "0", false},
                           {"1000", "0", true}, {"1001", "0", false}, {"1000000", "0", false},
                           {"5", "2", true}};
     for (const Case &c : cases) {

@@ -152,7 +152,8 @@ TEST_F(SweepSavingTest, SwitchingOnNeedsAFolder) {
         s->saveEverySweep->setChecked(true);
         EXPECT_FALSE(s->saveEverySweep->isChecked());
         EXPECT_FALSE(w->sweepSaving->active());
-        EXPECT_TRUE(s->saveStatusLabel->text().startsWith("Not saving: ")) << qPrintable(s->saveStatusLabel->text());
+        EXPECT_TRUE(s->saveStatusLabel->text().startsWith("Not saving: "))
+            << qPrintable(s->saveStatusLabel->text());
     }
     // The folder chosen last is offered again at the next start.
     QTemporaryDir folder;
@@ -168,8 +169,13 @@ TEST_F(SweepSavingTest, SwitchingOnNeedsAFolder) {
 TEST(SweepArchive, NamesNeverTakeAnExistingFileOrLeaveTheFolder) {
     const struct {
         const char *name, *stem;
-    } stems[] = {{"", "sweep"},        {"  ", "sweep"},          {"..", "sweep"}, {".hidden", "hidden"},
-                 {"Dipole 40m", "Dipole 40m"}, {"a/b\\c:d", "a_b_c_d"}, {"x\ny", "x_y"}};
+    } stems[] = {{"", "sweep"},
+                 {"  ", "sweep"},
+                 {"..", "sweep"},
+                 {".hidden", "hidden"},
+                 {"Dipole 40m", "Dipole 40m"},
+                 {"a/b\\c:d", "a_b_c_d"},
+                 {"x\ny", "x_y"}};
     for (const auto &c : stems)
         EXPECT_EQ(sweep_archive::file_stem(QString::fromUtf8(c.name)), QString::fromUtf8(c.stem))
             << c.name;

@@ -168,8 +168,8 @@ TEST_F(TDRChartTest, RangesPixelsAndZoom) {
 }
 
 TEST_F(TDRChartTest, WheelZoomsAroundThePointer) {
-    QWheelEvent none(QPointF(230, 170), QPointF(230, 170), QPoint(), QPoint(0, 120),
-                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent none(QPointF(230, 170), QPointF(230, 170), QPoint(), QPoint(0, 120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(chart.get(), &none);
     EXPECT_FALSE(chart->fixedSpan); // no profile: ignored
     loadCable();
@@ -184,8 +184,8 @@ TEST_F(TDRChartTest, WheelZoomsAroundThePointer) {
     // Shift keeps the length axis: only the impedance axis zooms.
     const double minLength = chart->minDisplayLength, maxLength = chart->maxDisplayLength;
     const double span = chart->maxImpedance - chart->minImpedance;
-    QWheelEvent out(QPointF(230, 170), QPointF(230, 170), QPoint(), QPoint(0, -120),
-                    Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QWheelEvent out(QPointF(230, 170), QPointF(230, 170), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::ShiftModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(chart.get(), &out);
     EXPECT_NEAR(chart->minDisplayLength, minLength, 1e-9);
     EXPECT_NEAR(chart->maxDisplayLength, maxLength, 1e-9);

@@ -97,9 +97,9 @@ TEST_F(TDRWindowTest, CustomEnablesTheFieldAndPresetsWriteTheirFactor) {
         const char *entry;
         const char *text;
     };
-    for (const Case &c : {Case{"PTFE (Teflon) (0.70)", "0.7"},
-                          Case{"RG-174 Foam (Belden 7805R) (0.735)", "0.735"},
-                          Case{"LMR-240UF (0.80)", "0.8"}}) {
+    for (const Case &c :
+         {Case{"PTFE (Teflon) (0.70)", "0.7"}, Case{"RG-174 Foam (Belden 7805R) (0.735)", "0.735"},
+          Case{"LMR-240UF (0.80)", "0.8"}}) {
         choose(c.entry);
         EXPECT_FALSE(tdr->tdr_velocity_input->isEnabled());
         EXPECT_EQ(tdr->tdr_velocity_input->text(), c.text);
@@ -117,8 +117,7 @@ TEST_F(TDRWindowTest, LengthLabelsFollowDataAndUserEdits) {
     ASSERT_EQ(updates, 1);
     const double sample = tdr->profile.distance_axis[1] / 2;
     EXPECT_NEAR(tdr->profile.length, 12.0, sample + 0.0005);
-    EXPECT_EQ(w->tdr_result_label->text(),
-              plain_decimal_text(tdr->profile.length) + " m");
+    EXPECT_EQ(w->tdr_result_label->text(), plain_decimal_text(tdr->profile.length) + " m");
     EXPECT_TRUE(tdr->tdr_result_label->text().startsWith(w->tdr_result_label->text() + " ("));
     EXPECT_TRUE(tdr->tdr_result_label->text().contains("ft "));
 

@@ -64,8 +64,8 @@ TEST(V2Analyser, ConnectsSweepsAndShowsItsSettings) {
     EXPECT_EQ(device->statusLabel->text(), "Connected to NanoVNA-V2.");
     EXPECT_FALSE(device->btnCaptureScreenshot->isEnabled());
     EXPECT_FALSE(
-        device->featureList->findItems(QStringLiteral("No screenshots (the protocol has none)"),
-                                       Qt::MatchExactly)
+        device->featureList
+            ->findItems(QStringLiteral("No screenshots (the protocol has none)"), Qt::MatchExactly)
             .isEmpty());
     screenshot(device, QStringLiteral("v2-device-settings"));
 }

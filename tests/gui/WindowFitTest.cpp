@@ -64,9 +64,7 @@ std::unique_ptr<Vantrel> makeWindow() {
     return w;
 }
 
-QRect available() {
-    return QGuiApplication::primaryScreen()->availableGeometry();
-}
+QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
 void expectInside(const QWidget *window, const char *what) {
     const QRect room = available();

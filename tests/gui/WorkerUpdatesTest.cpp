@@ -43,9 +43,9 @@ TEST(WorkerUpdates, BacklogIsShownOnceItsLatestUpdatesArrive) {
     };
     // Up to kMaxWaitingRefreshes queued updates are each shown (a short sweep's segments); of a
     // longer backlog only the last kMaxWaitingRefreshes.
-    for (const Case &c : {Case{1, 1}, Case{kMaxWaitingRefreshes, kMaxWaitingRefreshes},
-                          Case{kMaxWaitingRefreshes + 1, kMaxWaitingRefreshes},
-                          Case{500, kMaxWaitingRefreshes}}) {
+    for (const Case &c :
+         {Case{1, 1}, Case{kMaxWaitingRefreshes, kMaxWaitingRefreshes},
+          Case{kMaxWaitingRefreshes + 1, kMaxWaitingRefreshes}, Case{500, kMaxWaitingRefreshes}}) {
         SCOPED_TRACE(c.queued);
         EXPECT_EQ(refreshesAfterBacklog(*w, c.queued), c.refreshes);
     }

@@ -16,8 +16,8 @@ struct ChildOptions {
 };
 
 struct ChildResult {
-    int exitCode = -1;   // -1 when it ended by a signal or did not end
-    int signal = 0;      // the signal that ended it, 0 otherwise
+    int exitCode = -1; // -1 when it ended by a signal or did not end
+    int signal = 0;    // the signal that ended it, 0 otherwise
     bool timedOut = false;
     QByteArray out, err;
     long long peakRssKiB = 0;

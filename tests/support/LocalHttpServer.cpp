@@ -11,10 +11,14 @@ constexpr int kChunkBytes = 16 * 1024;
 
 QByteArray reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 } // namespace
@@ -43,8 +47,7 @@ LocalHttpServer::Response LocalHttpServer::answer(int status, const QByteArray &
     Response r;
     r.head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) +
              "\r\nContent-Type: " + contentType +
-             "\r\nContent-Length: " + QByteArray::number(body.size()) +
-             "\r\nConnection: close";
+             "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close";
     r.body = body;
     return r;
 }

@@ -15,10 +15,10 @@ class QTcpSocket;
 class LocalHttpServer : public QObject {
 public:
     struct Response {
-        QByteArray head;          // status line and headers, without the empty line
-        QByteArray body;          // sent after the empty line
-        bool stall = false;       // send the head, then nothing, keeping the connection open
-        qint64 streamBytes = 0;   // after the head, send this many bytes of filler
+        QByteArray head;        // status line and headers, without the empty line
+        QByteArray body;        // sent after the empty line
+        bool stall = false;     // send the head, then nothing, keeping the connection open
+        qint64 streamBytes = 0; // after the head, send this many bytes of filler
     };
     struct Request {
         QByteArray method;

@@ -23,8 +23,8 @@ SimProcess::SimProcess(const QStringList &args, int startTimeoutMs) {
         return;
     }
     const QDeadlineTimer deadline(startTimeoutMs);
-    while (!process_.canReadLine() && !deadline.hasExpired()
-           && process_.state() == QProcess::Running)
+    while (!process_.canReadLine() && !deadline.hasExpired() &&
+           process_.state() == QProcess::Running)
         process_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
     if (!process_.canReadLine()) {
         ADD_FAILURE() << "vantrel-sim printed no terminal path within " << startTimeoutMs

@@ -20,7 +20,10 @@ class FilterRun {
 public:
     FilterRun(const DatapointList &s11, const DatapointList &s21, int marker1Location,
               const QStringList &markerNames)
-        : s11_(s11), s21_(s21), marker1_(marker1Location), names_(markerNames) {
+        : s11_(s11)
+        , s21_(s21)
+        , marker1_(marker1Location)
+        , names_(markerNames) {
         gains_.reserve(s21.size());
         for (const Datapoint &p : s21)
             gains_.push_back(p.gain());
@@ -286,7 +289,8 @@ private:
         r_.bandwidth6 = RFTools::formatFrequency(r_.bandwidth6Hz);
         complete();
         if (lowerPoor || upperPoor)
-            r_.result += QStringLiteral("\nInsufficient data for analysis. Increase segment count.");
+            r_.result +=
+                QStringLiteral("\nInsufficient data for analysis. Increase segment count.");
     }
 
     void complete() {
@@ -320,8 +324,7 @@ FilterResult analyseFilter(FilterKind kind, const DatapointList &s11, const Data
     return FilterRun(s11, s21, marker1Location, markerNames).run(kind);
 }
 
-std::pair<double, double> calculateRolloff(const DatapointList &s21, int location1,
-                                           int location2) {
+std::pair<double, double> calculateRolloff(const DatapointList &s21, int location1, int location2) {
     if (location1 == location2)
         return {0.0, 0.0};
     const Datapoint &a = s21.at(size_t(location1));

@@ -72,8 +72,7 @@ FilterResult analyseFilter(FilterKind kind, const DatapointList &s11, const Data
 
 // Roll-off between two points of `s21` in dB per octave and per decade; (0, 0) for one point.
 // Two points of the same frequency give infinite values.
-std::pair<double, double> calculateRolloff(const DatapointList &s21, int location1,
-                                           int location2);
+std::pair<double, double> calculateRolloff(const DatapointList &s21, int location1, int location2);
 
 // The value rounded to `places` decimals (ties to even), shortest text with at least one
 // decimal: -3.0, -3.4, 12.35.

@@ -19,7 +19,8 @@ struct TDRProfile::Fft {
     fftw_plan plan = nullptr;
 };
 
-TDRProfile::TDRProfile() : fft_(new Fft) {
+TDRProfile::TDRProfile()
+    : fft_(new Fft) {
     std::lock_guard<std::mutex> lock(plannerLock);
     fft_->in = fftw_alloc_complex(fftLength);
     fft_->out = fftw_alloc_complex(fftLength);

@@ -50,16 +50,16 @@ std::vector<PanelRow> vswrRows(const DatapointList &s11, double limit) {
     std::vector<PanelRow> rows;
     if (sections.empty()) {
         rows.push_back({PanelRow::Text,
-                        QStringLiteral("No areas found with VSWR below ") +
-                            places_text(limit, 2) + QLatin1Char('.'),
+                        QStringLiteral("No areas found with VSWR below ") + places_text(limit, 2) +
+                            QLatin1Char('.'),
                         {}});
         return rows;
     }
     if (sections.size() > kMaxShown) {
-        rows.push_back({PanelRow::Text,
-                        QStringLiteral("<b>More than %1 dips found. Lowest shown.</b>")
-                            .arg(kMaxShown),
-                        {}});
+        rows.push_back(
+            {PanelRow::Text,
+             QStringLiteral("<b>More than %1 dips found. Lowest shown.</b>").arg(kMaxShown),
+             {}});
         std::stable_sort(sections.begin(), sections.end(),
                          [&s11](const VswrSection &a, const VswrSection &b) {
                              return s11[size_t(a.minimum)].vswr() < s11[size_t(b.minimum)].vswr();
@@ -73,13 +73,11 @@ std::vector<PanelRow> vswrRows(const DatapointList &s11, double limit) {
             rows.push_back({PanelRow::Field, QStringLiteral("Start"), freqText(s11, s.start)});
             rows.push_back({PanelRow::Field, QStringLiteral("Minimum"),
                             freqText(s11, s.minimum) + QStringLiteral(" (") +
-                                places_text(s11[size_t(s.minimum)].vswr(), 2) +
-                                QLatin1Char(')')});
+                                places_text(s11[size_t(s.minimum)].vswr(), 2) + QLatin1Char(')')});
             rows.push_back({PanelRow::Field, QStringLiteral("End"), freqText(s11, s.end)});
-            rows.push_back(
-                {PanelRow::Field, QStringLiteral("Span"),
-                 RFTools::formatFrequency(double(s11[size_t(s.end)].freq -
-                                                 s11[size_t(s.start)].freq))});
+            rows.push_back({PanelRow::Field, QStringLiteral("Span"),
+                            RFTools::formatFrequency(
+                                double(s11[size_t(s.end)].freq - s11[size_t(s.start)].freq))});
         }
         rows.push_back({PanelRow::Separator, {}, {}});
     }

@@ -9,4 +9,4 @@ inline constexpr const char *version = "0.2.2-1";
 inline constexpr const char *projectPage = "https://vantrel.org/";
 // Default of the setting UpdateServer: the update document is "vantrel/latest.json" under it.
 inline constexpr const char *updateServer = "https://vantrel.org/";
-}
+} // namespace about

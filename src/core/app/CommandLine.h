@@ -8,7 +8,7 @@
 // The logging options of the program's command line ("-d", "-D file").
 struct LogOptions {
     vlog::Level consoleLevel = vlog::Level::Warning;
-    QString logFile;     // empty: no file handler
+    QString logFile;              // empty: no file handler
     bool missingFileName = false; // "-D" was the last argument
 };
 

@@ -22,8 +22,8 @@ S11Summary s11_summary(const DatapointList &s11) {
     if (!bestPoint)
         return {};
     S11Summary out;
-    out.minSwr = rounded3(best) + QStringLiteral(" @ ") +
-                 RFTools::formatFrequency(double(bestPoint->freq));
+    out.minSwr =
+        rounded3(best) + QStringLiteral(" @ ") + RFTools::formatFrequency(double(bestPoint->freq));
     if (best > 1.0)
         out.minReturnLoss =
             rounded3(20.0 * std::log10((best - 1.0) / (best + 1.0))) + QStringLiteral(" dB");
@@ -53,7 +53,8 @@ S21Summary s21_summary(const DatapointList &s21) {
         // A maximum is always found first on a flat list, so the minimum may still be unset.
         if (!p)
             return QString();
-        return rounded3(gain) + QStringLiteral(" dB @ ") + RFTools::formatFrequency(double(p->freq));
+        return rounded3(gain) + QStringLiteral(" dB @ ") +
+               RFTools::formatFrequency(double(p->freq));
     };
     return {label(minGain, minPoint), label(maxGain, maxPoint)};
 }
@@ -66,16 +67,15 @@ QString partial_text(qint64 points, qint64 plannedPoints) {
 }
 
 QString window_title(const QString &baseTitle, const QString &sweepSource, size_t sweepPoints,
-                     const QString &referenceSource, size_t referencePoints,
-                     qint64 plannedPoints) {
+                     const QString &referenceSource, size_t referencePoints, qint64 plannedPoints) {
     // One arg() call each: a "%1" inside a file name or sweep title is not a placeholder.
     QString insert;
     const QString partial = partial_text(qint64(sweepPoints), plannedPoints);
     if (!sweepSource.isEmpty() && !partial.isEmpty())
         insert = QStringLiteral("Sweep: %1, %2").arg(sweepSource, partial);
     else if (!sweepSource.isEmpty())
-        insert = QStringLiteral("Sweep: %1 @ %2 points")
-                     .arg(sweepSource, QString::number(sweepPoints));
+        insert =
+            QStringLiteral("Sweep: %1 @ %2 points").arg(sweepSource, QString::number(sweepPoints));
     if (!referenceSource.isEmpty()) {
         if (!insert.isEmpty())
             insert += QStringLiteral(", ");

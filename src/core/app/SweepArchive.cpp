@@ -45,8 +45,8 @@ QString save(const QString &folder, const QString &sweepName, const QDateTime &w
         return {};
     }
     const bool twoPort = !s21.empty() && s21.size() >= s11.size();
-    const QString path = free_path(folder, sweepName, when,
-                                   twoPort ? QStringLiteral("s2p") : QStringLiteral("s1p"));
+    const QString path =
+        free_path(folder, sweepName, when, twoPort ? QStringLiteral("s2p") : QStringLiteral("s1p"));
     const bool ok = twoPort ? write_s2p(path, s11, s21, error) : write_s1p(path, s11, error);
     return ok ? path : QString();
 }

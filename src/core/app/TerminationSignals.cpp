@@ -22,7 +22,8 @@ void onSignal(int number) {
 }
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent) {
+TerminationSignals::TerminationSignals(QObject *parent)
+    : QObject(parent) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeFds) != 0)
         return;
     notifier_ = new QSocketNotifier(pipeFds[1], QSocketNotifier::Read, this);

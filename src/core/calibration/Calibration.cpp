@@ -41,8 +41,7 @@ const char *const nonFiniteLog =
 const char *const nonFiniteMessage =
     "The models of the standards give no usable correction at frequency %1 Hz.";
 
-const char *const notANumberMessage =
-    "The measured %1 data at frequency %2 Hz is not a number.";
+const char *const notANumberMessage = "The measured %1 data at frequency %2 Hz is not a number.";
 const char *const infiniteMessage = "The measured %1 data at frequency %2 Hz is infinite.";
 
 // Why a measured point cannot enter the calibration (empty when it can): the values may be
@@ -55,9 +54,7 @@ QString unusable_measurement(const char *standard, const Datapoint &p) {
     return {};
 }
 
-bool is_finite(Complex z) {
-    return std::isfinite(z.real()) && std::isfinite(z.imag());
-}
+bool is_finite(Complex z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
 std::vector<int64_t> frequencies_of(const DatapointList &points) {
     std::vector<int64_t> out;

@@ -16,8 +16,7 @@ long first_difference(const DatapointList &reference, const DatapointList &other
     return -1;
 }
 
-QString grid_problem(const char *name, const DatapointList &reference,
-                     const DatapointList &other) {
+QString grid_problem(const char *name, const DatapointList &reference, const DatapointList &other) {
     const long i = first_difference(reference, other);
     if (i < 0)
         return {};
@@ -56,9 +55,9 @@ QStringList calibration_fit_problems(const Calibration &calibration, const Datap
     }
 
     // Plain names, not a structured binding: clang before C++20 cannot capture those.
-    const auto range = std::minmax_element(
-        reference.begin(), reference.end(),
-        [](const Datapoint &a, const Datapoint &b) { return a.freq < b.freq; });
+    const auto range =
+        std::minmax_element(reference.begin(), reference.end(),
+                            [](const Datapoint &a, const Datapoint &b) { return a.freq < b.freq; });
     const auto low = range.first, high = range.second;
     const auto outside = std::count_if(sweep.begin(), sweep.end(), [&](const Datapoint &p) {
         return p.freq < low->freq || p.freq > high->freq;

@@ -17,9 +17,7 @@ void CalibrationStore::publish(Calibration calibration) {
     publish(std::make_shared<const Calibration>(std::move(calibration)));
 }
 
-void CalibrationStore::reset() {
-    publish(std::make_shared<const Calibration>());
-}
+void CalibrationStore::reset() { publish(std::make_shared<const Calibration>()); }
 
 void CalibrationStore::swapIn(std::shared_ptr<const Calibration> calibration) {
     if (!calibration)

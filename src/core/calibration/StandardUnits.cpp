@@ -56,8 +56,7 @@ std::optional<double> standard_field_value(const QString &text) {
     // Digits, sign, point and exponent only: from_chars alone would also take "nan", "inf"
     // and hexadecimal-looking forms.
     for (char c : bytes)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' ||
-              c == 'E'))
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E'))
             return std::nullopt;
     const char *begin = bytes.constData();
     const char *end = begin + bytes.size();

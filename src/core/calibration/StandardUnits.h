@@ -12,10 +12,10 @@
 // in 1e-12 H (and per Hz powers in 1e-24, 1e-33, 1e-42), capacitances in 1e-15 F (1e-27,
 // 1e-36, 1e-45), resistance in ohm, delays in ps. The calibration itself holds SI units.
 struct StandardParameter {
-    const char *key;          // settings key of a saved standard set, e.g. "ShortL0"
-    const char *label;        // the window's field label, e.g. "L0 (H(e-12))"
-    const char *defaultText;  // initial field text, and the value of a missing settings key
-    double unitsPerSI;        // typed value / unitsPerSI = SI value
+    const char *key;         // settings key of a saved standard set, e.g. "ShortL0"
+    const char *label;       // the window's field label, e.g. "L0 (H(e-12))"
+    const char *defaultText; // initial field text, and the value of a missing settings key
+    double unitsPerSI;       // typed value / unitsPerSI = SI value
     double Calibration::*target;
 };
 

@@ -73,7 +73,8 @@ QString folderOf(const QString &path) {
 
 } // namespace
 
-AtomicFile::AtomicFile(const QString &path) : path_(path) {}
+AtomicFile::AtomicFile(const QString &path)
+    : path_(path) {}
 
 AtomicFile::~AtomicFile() {
     if (file_)
@@ -156,8 +157,8 @@ bool AtomicFile::write(const char *data, qint64 size) {
         if (n <= 0) {
             // Qt drops the system's reason for a short write; errno still holds it.
             return fail(errno != 0 ? qt_error_string(errno)
-                                   : file_ ? file_->errorString()
-                                           : QStringLiteral("Write failed"));
+                        : file_    ? file_->errorString()
+                                   : QStringLiteral("Write failed"));
         }
         done += n;
     }

@@ -1,7 +1,8 @@
 #include "core/files/BoundedLines.h"
 
 BoundedLines::BoundedLines(QStringList &lines, qint64 budgetBytes)
-    : lines_(lines), budgetBytes_(budgetBytes) {
+    : lines_(lines)
+    , budgetBytes_(budgetBytes) {
     for (const QString &line : lines_)
         usedBytes_ += line.toUtf8().size();
 }

@@ -82,7 +82,8 @@ QString unreadable_reason(const QString &path) {
 }
 
 LineReader::LineReader(QIODevice &device, qint64 maxLineBytes)
-    : device_(device), maxLineBytes_(maxLineBytes) {}
+    : device_(device)
+    , maxLineBytes_(maxLineBytes) {}
 
 bool LineReader::fill() {
     ends_.reset();

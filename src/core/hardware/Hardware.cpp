@@ -29,9 +29,9 @@ QStringList Hardware::matchingPorts(const std::vector<PortDescription> &ports) {
         if (!port.hasIds || !(shell || v2))
             continue;
         logger.info(QStringLiteral("Found NanoVNA (%1 %2) on port %3")
-                     .arg(port.vendorId, 4, 16, QLatin1Char('0'))
-                     .arg(port.productId, 4, 16, QLatin1Char('0'))
-                     .arg(port.name));
+                        .arg(port.vendorId, 4, 16, QLatin1Char('0'))
+                        .arg(port.productId, 4, 16, QLatin1Char('0'))
+                        .arg(port.name));
         names << port.name;
     }
     return names;

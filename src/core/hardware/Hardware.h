@@ -22,7 +22,8 @@ public:
         quint16 productId = 0;
     };
 
-    // Device names of the ports that carry an analyser's USB IDs (text shell or V2), in enumeration order.
+    // Device names of the ports that carry an analyser's USB IDs (text shell or V2), in enumeration
+    // order.
     static QStringList getPort();
     // The same choice over a given list, logging each port found.
     static QStringList matchingPorts(const std::vector<PortDescription> &ports);

@@ -4,9 +4,9 @@
 
 bool port_error_means_disconnected(const QString &portError) {
     static const QStringList signs = {
-        QStringLiteral("disconnected"), QStringLiteral("Input/output error"),
+        QStringLiteral("disconnected"),   QStringLiteral("Input/output error"),
         QStringLiteral("No such device"), QStringLiteral("port closed"),
-        QStringLiteral("is gone"), QStringLiteral("hung up")};
+        QStringLiteral("is gone"),        QStringLiteral("hung up")};
     for (const QString &sign : signs)
         if (portError.contains(sign, Qt::CaseInsensitive))
             return true;
@@ -18,8 +18,7 @@ QString no_reply_reason(bool disconnected) {
                         : QStringLiteral("the analyser stopped answering.");
 }
 
-QString lost_device_message(const QString &port, const QString &failure,
-                            const QString &portError) {
+QString lost_device_message(const QString &port, const QString &failure, const QString &portError) {
     const QString where = port.isEmpty() ? QString() : QStringLiteral(" on %1").arg(port);
     const bool disconnected = port_error_means_disconnected(portError);
     const QString plain =

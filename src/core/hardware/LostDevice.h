@@ -17,8 +17,7 @@ QString no_reply_reason(bool disconnected);
 // "stopped answering" by the port's error, then a line with `failure` and the port's error.
 // A failure ending in no_reply_reason(false) is told as the first line tells the loss, so the
 // two lines never disagree.
-QString lost_device_message(const QString &port, const QString &failure,
-                            const QString &portError);
+QString lost_device_message(const QString &port, const QString &failure, const QString &portError);
 
 // The status line for a port found gone while nothing was sweeping.
 QString idle_port_lost_status(const QString &port, const QString &time);

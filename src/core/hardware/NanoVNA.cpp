@@ -135,7 +135,7 @@ QImage NanoVNA::captureScreen(bool *damaged) {
         if (damaged)
             *damaged = junk;
         logger.exception(QStringLiteral("Exception while capturing screenshot: %1").arg(failure),
-                      QStringLiteral("while exchanging \"capture\" on port %1").arg(portName));
+                         QStringLiteral("while exchanging \"capture\" on port %1").arg(portName));
         return {};
     }
     QImage image = imageFromRgb565(raw);
@@ -177,15 +177,9 @@ QImage NanoVNA::imageFromRgb565(const QByteArray &raw) {
     return image;
 }
 
-QStringList NanoVNA::readFrequencies() {
-    return readValues(QStringLiteral("frequencies"));
-}
-QStringList NanoVNA::readValues11() {
-    return readValues(QStringLiteral("data 0"));
-}
-QStringList NanoVNA::readValues21() {
-    return readValues(QStringLiteral("data 1"));
-}
+QStringList NanoVNA::readFrequencies() { return readValues(QStringLiteral("frequencies")); }
+QStringList NanoVNA::readValues11() { return readValues(QStringLiteral("data 0")); }
+QStringList NanoVNA::readValues21() { return readValues(QStringLiteral("data 1")); }
 
 void NanoVNA::setSweep(int64_t startHz, int64_t stopHz) {
     if (useScan) {

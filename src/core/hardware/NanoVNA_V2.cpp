@@ -93,7 +93,8 @@ QByteArray NanoVNA_V2::transact(const QByteArray &command, int answerBytes, doub
 
 int NanoVNA_V2::readByteRegister(uint8_t address, bool *ok) {
     QString error;
-    const QByteArray answer = transact(v2::readRegister(address, 1), 1, answerMarginSeconds_, &error);
+    const QByteArray answer =
+        transact(v2::readRegister(address, 1), 1, answerMarginSeconds_, &error);
     *ok = error.isEmpty();
     if (!*ok) {
         logger.exception(QStringLiteral("Exception while reading register 0x%1: %2")
@@ -123,16 +124,16 @@ void NanoVNA_V2::readIdentity() {
         return;
     }
     if (variant != 2)
-        logger.warning(QStringLiteral("Unexpected device variant %1 (a V2-class device is 2)")
-                           .arg(variant));
+        logger.warning(
+            QStringLiteral("Unexpected device variant %1 (a V2-class device is 2)").arg(variant));
     if (protocol != 1)
-        logger.warning(QStringLiteral("Unknown protocol version %1; reading it as version 1")
-                           .arg(protocol));
+        logger.warning(
+            QStringLiteral("Unknown protocol version %1; reading it as version 1").arg(protocol));
     version = Version::getVersion(firmwareMajor_, firmwareMinor_, 0);
     features = QStringList{QStringLiteral("Binary register protocol %1").arg(protocol),
-                QStringLiteral("Hardware revision %1").arg(hardwareRevision),
-                QStringLiteral("Up to %1 points per segment").arg(MaxSegmentPoints),
-                QStringLiteral("No screenshots (the protocol has none)")};
+                           QStringLiteral("Hardware revision %1").arg(hardwareRevision),
+                           QStringLiteral("Up to %1 points per segment").arg(MaxSegmentPoints),
+                           QStringLiteral("No screenshots (the protocol has none)")};
 }
 
 QString NanoVNA_V2::readFirmware() {
@@ -174,9 +175,9 @@ QStringList NanoVNA_V2::registerFrequencies() {
     QString error;
     const double seconds = answerMarginSeconds_;
     const QByteArray start = transact(v2::readRegister(v2::SweepStartHz, 8), 8, seconds, &error);
-    const QByteArray step =
-        error.isEmpty() ? transact(v2::readRegister(v2::SweepStepHz, 8), 8, seconds, &error)
-                        : QByteArray();
+    const QByteArray step = error.isEmpty()
+                                ? transact(v2::readRegister(v2::SweepStepHz, 8), 8, seconds, &error)
+                                : QByteArray();
     const QByteArray points =
         error.isEmpty() ? transact(v2::readRegister(v2::SweepPoints, 2), 2, seconds, &error)
                         : QByteArray();
@@ -323,12 +324,13 @@ void NanoVNA_V2::resetSweep(int64_t startHz, int64_t stopHz) {
     }
     const int points = DefaultSegmentPoints;
     QString error;
-    transact(v2::writeRegister(v2::SweepStartHz, uint64_t(startHz), 8) +
-                 v2::writeRegister(v2::SweepStepHz, uint64_t((stopHz - startHz) / (points - 1)), 8) +
-                 v2::writeRegister(v2::SweepPoints, uint64_t(points), 2),
-             0, 0, &error);
+    transact(
+        v2::writeRegister(v2::SweepStartHz, uint64_t(startHz), 8) +
+            v2::writeRegister(v2::SweepStepHz, uint64_t((stopHz - startHz) / (points - 1)), 8) +
+            v2::writeRegister(v2::SweepPoints, uint64_t(points), 2),
+        0, 0, &error);
     if (!error.isEmpty())
-        logger.exception(QStringLiteral("Exception while writing to serial port (sweep): %1")
-                             .arg(error),
-                         portContext(QStringLiteral("resetting the sweep"), serial));
+        logger.exception(
+            QStringLiteral("Exception while writing to serial port (sweep): %1").arg(error),
+            portContext(QStringLiteral("resetting the sweep"), serial));
 }

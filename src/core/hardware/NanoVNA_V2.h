@@ -59,8 +59,7 @@ private:
     bool measureOnce(int64_t startHz, int64_t stepHz, int points, Segment &out, QString *error);
     // Writes `command` and reads `answerBytes`, under serialLock; empty with `error` set on a
     // failure or a short answer.
-    QByteArray transact(const QByteArray &command, int answerBytes, double seconds,
-                        QString *error);
+    QByteArray transact(const QByteArray &command, int answerBytes, double seconds, QString *error);
     int readByteRegister(uint8_t address, bool *ok);
     void readIdentity();
     // The frequencies the device sweeps now, from its registers.

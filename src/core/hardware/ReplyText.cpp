@@ -26,9 +26,7 @@ QString firmware_model(const QString &info) {
     return {};
 }
 
-bool help_offers_capture(const QString &help) {
-    return help.contains(QLatin1String("capture"));
-}
+bool help_offers_capture(const QString &help) { return help.contains(QLatin1String("capture")); }
 
 QString reply_error_line(const QString &text) {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));

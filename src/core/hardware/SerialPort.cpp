@@ -211,8 +211,8 @@ QByteArray SerialPort::readAvailable(Clock::time_point deadline) {
     requireOpen();
     if (pending_.isEmpty()) {
         const double left = deadline == Clock::time_point::max()
-            ? 3600.0
-            : std::chrono::duration<double>(deadline - Clock::now()).count();
+                                ? 3600.0
+                                : std::chrono::duration<double>(deadline - Clock::now()).count();
         fill(left, deadline);
     }
     QByteArray out;

@@ -20,9 +20,7 @@ const vlog::Logger logger(QStringLiteral("Vantrel.Hardware"));
 
 using Clock = std::chrono::steady_clock;
 
-void pause(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
+void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 // Index of the first byte outside 7-bit ASCII, or -1.
 int firstNonAscii(const QByteArray &bytes) {
@@ -129,9 +127,8 @@ VNA::Reply VNA::exchange(const QString &command, PromptEnd end) {
                         .arg(static_cast<unsigned char>(piece[bad]), 2, 16, QLatin1Char('0'));
                 // Unless the whole reply is here, its rest is still coming: the next exchange
                 // waits it out.
-                serial->setOwedPrompts(replyComplete(received + piece, 0, end == PromptEnd::Exact)
-                                           ? 0
-                                           : 1);
+                serial->setOwedPrompts(
+                    replyComplete(received + piece, 0, end == PromptEnd::Exact) ? 0 : 1);
                 return reply;
             }
             received += piece;
@@ -202,28 +199,14 @@ QStringList VNA::readFeatures() {
     return found;
 }
 
-QStringList VNA::readFrequencies() {
-    return {};
-}
-QStringList VNA::readValues11() {
-    return {};
-}
-QStringList VNA::readValues21() {
-    return {};
-}
+QStringList VNA::readFrequencies() { return {}; }
+QStringList VNA::readValues11() { return {}; }
+QStringList VNA::readValues21() { return {}; }
 void VNA::resetSweep(int64_t, int64_t) {}
-bool VNA::isValid() const {
-    return false;
-}
-QStringList VNA::getFeatures() const {
-    return features;
-}
-QString VNA::getCalibration() {
-    return QStringLiteral("Unknown");
-}
-QImage VNA::getScreenshot() {
-    return {};
-}
+bool VNA::isValid() const { return false; }
+QStringList VNA::getFeatures() const { return features; }
+QString VNA::getCalibration() { return QStringLiteral("Unknown"); }
+QImage VNA::getScreenshot() { return {}; }
 QImage VNA::captureScreen(bool *damaged) {
     if (damaged)
         *damaged = false;
@@ -253,8 +236,8 @@ void VNA::flushSerialBuffers() {
     } catch (const SerialError &e) {
         // Left to the exchanges that follow, which log their own failures.
         logger.exception(QStringLiteral("Exception while flushing serial buffers: %1")
-                          .arg(QString::fromStdString(e.what())),
-                      context(QStringLiteral("\\r\\n\\r\\n"), serial));
+                             .arg(QString::fromStdString(e.what())),
+                         context(QStringLiteral("\\r\\n\\r\\n"), serial));
     }
 }
 
@@ -262,17 +245,18 @@ QString VNA::readFirmware() {
     const QString command = QStringLiteral("info");
     const Reply reply = exchange(command, PromptEnd::Exact);
     if (!reply.ok())
-        logger.exception(QStringLiteral("Exception while reading firmware data: %1").arg(reply.error),
-                      reply.context);
+        logger.exception(
+            QStringLiteral("Exception while reading firmware data: %1").arg(reply.error),
+            reply.context);
     return reply.text;
 }
 
 QString VNA::readFromCommand(const QString &command) {
     const Reply reply = exchange(command, PromptEnd::Exact);
     if (!reply.ok())
-        logger.exception(QStringLiteral("Exception while reading ") + command + QStringLiteral(": ") +
-                          reply.error,
-                      reply.context);
+        logger.exception(QStringLiteral("Exception while reading ") + command +
+                             QStringLiteral(": ") + reply.error,
+                         reply.context);
     return reply.text;
 }
 
@@ -281,7 +265,7 @@ QStringList VNA::readValues(const QString &command) {
     const Reply reply = exchange(command, PromptEnd::Exact);
     if (!reply.ok()) {
         logger.exception(QStringLiteral("Exception while reading %1: %2").arg(command, reply.error),
-                      reply.context);
+                         reply.context);
         return {};
     }
     const QStringList lines = reply_value_lines(reply.text);
@@ -291,7 +275,8 @@ QStringList VNA::readValues(const QString &command) {
 
 void VNA::writeSerial(const QString &command) {
     if (!link || !serial || !serial->isOpen()) {
-        logger.warning(QStringLiteral("Writing without serial port being opened (%1)").arg(command));
+        logger.warning(
+            QStringLiteral("Writing without serial port being opened (%1)").arg(command));
         return;
     }
     std::lock_guard<std::mutex> lock(link->serialLock);
@@ -305,8 +290,8 @@ void VNA::writeSerial(const QString &command) {
     } catch (const SerialError &e) {
         serial->setOwedPrompts(0);
         logger.exception(QStringLiteral("Exception while writing to serial port (%1): %2")
-                          .arg(command, QString::fromStdString(e.what())),
-                      context(command, serial));
+                             .arg(command, QString::fromStdString(e.what())),
+                         context(command, serial));
     }
 }
 

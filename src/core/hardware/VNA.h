@@ -6,8 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 

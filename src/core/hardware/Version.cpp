@@ -77,10 +77,10 @@ Version::Version(const QString &text)
     const int noteEnd = text.indexOf(QLatin1Char('\n'), ends[2]);
     note = text.mid(ends[2], (noteEnd < 0 ? n : noteEnd) - ends[2]);
     logger.debug(QStringLiteral("Parsed version as \"%1.%2.%3%4\"")
-                  .arg(major)
-                  .arg(minor)
-                  .arg(revision)
-                  .arg(note));
+                     .arg(major)
+                     .arg(minor)
+                     .arg(revision)
+                     .arg(note));
 }
 
 Version Version::getVersion(int major, int minor, int revision, const QString &note) {

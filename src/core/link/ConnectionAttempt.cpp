@@ -106,8 +106,9 @@ ConnectionAttempt::Result ConnectionAttempt::run(bool validateInput) {
         if (app_.serial.bytesReceived() == 0)
             result.error = noAnswerMessage(result.port);
         else
-            result.error = QStringLiteral("The analyser on %1 did not answer as expected while %2.\n%3")
-                               .arg(result.port, doing, failure);
+            result.error =
+                QStringLiteral("The analyser on %1 did not answer as expected while %2.\n%3")
+                    .arg(result.port, doing, failure);
         logger.error(QStringLiteral("Connection to %1 failed: %2").arg(result.port, failure));
         return endWith(Outcome::Failed);
     };
@@ -124,23 +125,20 @@ ConnectionAttempt::Result ConnectionAttempt::run(bool validateInput) {
     result.vna->validateInput = validateInput;
     result.vna->setPromptWaitTimeout(prompt_wait_setting());
 
-    const QString firmware =
-        twice(errors, cancelled_, QStringLiteral("reading the firmware"), &failure,
-              [&result] { return result.vna->readFirmware(); });
+    const QString firmware = twice(errors, cancelled_, QStringLiteral("reading the firmware"),
+                                   &failure, [&result] { return result.vna->readFirmware(); });
     if (cancelled_)
         return endWith(Outcome::Cancelled);
     if (!failure.isEmpty())
         return failed(QStringLiteral("reading its firmware"));
     logger.info(firmware);
 
-    result.frequencies =
-        twice(errors, cancelled_, QStringLiteral("reading the frequencies"), &failure,
-              [&result] { return result.vna->readFrequencies(); });
+    result.frequencies = twice(errors, cancelled_, QStringLiteral("reading the frequencies"),
+                               &failure, [&result] { return result.vna->readFrequencies(); });
     if (cancelled_)
         return endWith(Outcome::Cancelled);
     if (!failure.isEmpty())
         return failed(QStringLiteral("reading its frequencies"));
-    result.outcome =
-        result.frequencies.isEmpty() ? Outcome::NoFrequencies : Outcome::Connected;
+    result.outcome = result.frequencies.isEmpty() ? Outcome::NoFrequencies : Outcome::Connected;
     return result;
 }

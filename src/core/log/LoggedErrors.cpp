@@ -2,7 +2,8 @@
 
 #include "core/log/Logging.h"
 
-LoggedErrors::LoggedErrors() : thread_(std::this_thread::get_id()) {
+LoggedErrors::LoggedErrors()
+    : thread_(std::this_thread::get_id()) {
     // Handlers run under the logger's own lock: only record here, never log.
     handlerId_ = vlog::addHandler(vlog::Level::Error, [this](const vlog::Record &r) {
         if (std::this_thread::get_id() != thread_)

@@ -35,15 +35,15 @@ State &state() {
 // the line; localtime_r loads it once.
 QString timeStamp() {
 #ifdef Q_OS_UNIX
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const time_t seconds = now.tv_sec;
-    tm local {};
+    tm local{};
     if (localtime_r(&seconds, &local) != nullptr) {
         char text[48];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d,%03d",
-                      local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                      local.tm_min, local.tm_sec, int(now.tv_nsec / 1000000));
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d,%03d", local.tm_year + 1900,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                      int(now.tv_nsec / 1000000));
         return QString::fromLatin1(text);
     }
 #endif
@@ -54,11 +54,16 @@ QString timeStamp() {
 
 const char *levelName(Level level) {
     switch (level) {
-    case Level::Debug: return "DEBUG";
-    case Level::Info: return "INFO";
-    case Level::Warning: return "WARNING";
-    case Level::Error: return "ERROR";
-    case Level::Critical: return "CRITICAL";
+    case Level::Debug:
+        return "DEBUG";
+    case Level::Info:
+        return "INFO";
+    case Level::Warning:
+        return "WARNING";
+    case Level::Error:
+        return "ERROR";
+    case Level::Critical:
+        return "CRITICAL";
     }
     return "NOTSET";
 }

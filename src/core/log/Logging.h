@@ -37,7 +37,8 @@ void removeHandler(int id);
 // A named child of "Vantrel". Cheap to construct; usually one static per source file.
 class Logger {
 public:
-    explicit Logger(QString name) : name_(std::move(name)) {}
+    explicit Logger(QString name)
+        : name_(std::move(name)) {}
     const QString &name() const { return name_; }
 
     void log(Level level, const QString &message) const;

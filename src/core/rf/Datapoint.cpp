@@ -31,9 +31,7 @@ double Datapoint::vswr() const {
     return (1.0 + mag) / (1.0 - mag);
 }
 
-std::complex<double> Datapoint::impedance(double ref) const {
-    return gamma_to_impedance(z(), ref);
-}
+std::complex<double> Datapoint::impedance(double ref) const { return gamma_to_impedance(z(), ref); }
 
 double Datapoint::qFactor(double ref) const {
     const std::complex<double> imp = impedance(ref);

@@ -26,9 +26,8 @@ char *plain_decimal_to(char *out, double value) {
     // Shortest round-trip digits in scientific form ("-1.2345e-05"), then laid out as we want.
     char sci[32];
     const char *p = sci;
-    const char *const last = std::to_chars(sci, sci + sizeof sci, value,
-                                           std::chars_format::scientific)
-                                 .ptr;
+    const char *const last =
+        std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
     if (*p == '-') {
         *out++ = '-';
         ++p;

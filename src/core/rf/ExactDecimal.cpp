@@ -192,9 +192,7 @@ std::string ExactDecimal::toString() const {
     return sign + "0." + std::string(size_t(-point), '0') + digits;
 }
 
-int ExactDecimal::digitCount() const {
-    return isZero() ? 1 : int(coefficient_.str().size());
-}
+int ExactDecimal::digitCount() const { return isZero() ? 1 : int(coefficient_.str().size()); }
 
 void ExactDecimal::normalise() {
     if (isZero()) {

@@ -9,11 +9,11 @@
 // Display formatters of the marker readouts and analyses. Values in base units: Hz, ohms,
 // farads, henries, seconds, radians.
 
-extern const Format FMT_FREQ;          // "14.2000 MHz"
-extern const Format FMT_FREQ_INPUTS;   // "14.05MHz"; "- Hz" below 0
-extern const Format FMT_Q_FACTOR;      // no prefix, 4 digits, stripped
-extern const Format FMT_GROUP_DELAY;   // "1.2345 ns"
-extern const Format FMT_REACT;         // "1.5915 nF", stripped
+extern const Format FMT_FREQ;        // "14.2000 MHz"
+extern const Format FMT_FREQ_INPUTS; // "14.05MHz"; "- Hz" below 0
+extern const Format FMT_Q_FACTOR;    // no prefix, 4 digits, stripped
+extern const Format FMT_GROUP_DELAY; // "1.2345 ns"
+extern const Format FMT_REACT;       // "1.5915 nF", stripped
 
 QString format_frequency(double freqHz, const Format &format = FMT_FREQ);
 // For the frequency fields, which read the text back. A text that does not read as a

@@ -9,7 +9,7 @@
 #include <string>
 
 const std::array<QString, 17> PREFIXES = {
-    QStringLiteral("y"), QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("f"),
+    QStringLiteral("y"), QStringLiteral("z"), QStringLiteral("a"),      QStringLiteral("f"),
     QStringLiteral("p"), QStringLiteral("n"), QStringLiteral("\u00b5"), QStringLiteral("m"),
     QString(),           QStringLiteral("k"), QStringLiteral("M"),      QStringLiteral("G"),
     QStringLiteral("T"), QStringLiteral("P"), QStringLiteral("E"),      QStringLiteral("Z"),
@@ -20,7 +20,7 @@ namespace {
 constexpr int kPrefixZero = 8; // index of offset 0 in PREFIXES
 // 10^(3k) for k = -8..8, each the nearest double.
 constexpr double kPowers[17] = {1e-24, 1e-21, 1e-18, 1e-15, 1e-12, 1e-9, 1e-6, 1e-3, 1.0,
-                                1e3,   1e6,   1e9,   1e12,  1e15,  1e18,  1e21, 1e24};
+                                1e3,   1e6,   1e9,   1e12,  1e15,  1e18, 1e21, 1e24};
 constexpr int kSignificantDigits = 28;
 // Decimal exponent range of a value read from text; larger is an error, smaller is zero.
 constexpr int64_t kMaxExponent = 999999;
@@ -205,8 +205,7 @@ Value &Value::parse(const QString &text) {
     QString s = text;
     s.remove(QLatin1Char(' '));
     if (!unit_.isEmpty() &&
-        (s.endsWith(unit_) ||
-         (f.parse_sloppy_unit && s.toLower().endsWith(unit_.toLower()))))
+        (s.endsWith(unit_) || (f.parse_sloppy_unit && s.toLower().endsWith(unit_.toLower()))))
         s.chop(unit_.size());
     if (f.parse_sloppy_kilo && s.endsWith(QLatin1Char('K')))
         s[s.size() - 1] = QLatin1Char('k');

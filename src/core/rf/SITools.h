@@ -16,18 +16,18 @@ extern const std::array<QString, 17> PREFIXES;
 // How a Value is written (digits, prefix range, special texts) and read (leniency, clamping).
 // A Value checks it on construction and throws std::invalid_argument when it is inconsistent.
 struct Format {
-    int max_nr_digits = 6;        // 3..30; decides the number of decimals
-    bool fix_decimals = false;    // no extra decimals for small mantissas
-    QString space_str;            // between the number and the prefix
-    bool assume_infinity = true;  // write huge values as infinity, read "∞"
-    int min_offset = -8;          // smallest prefix offset written
-    int max_offset = 8;           // largest prefix offset written
-    bool allow_strip = false;     // drop trailing zeros and a trailing point
-    bool allways_signed = false;  // write "+" for non-negative values too
+    int max_nr_digits = 6;       // 3..30; decides the number of decimals
+    bool fix_decimals = false;   // no extra decimals for small mantissas
+    QString space_str;           // between the number and the prefix
+    bool assume_infinity = true; // write huge values as infinity, read "∞"
+    int min_offset = -8;         // smallest prefix offset written
+    int max_offset = 8;          // largest prefix offset written
+    bool allow_strip = false;    // drop trailing zeros and a trailing point
+    bool allways_signed = false; // write "+" for non-negative values too
     double printable_min = -std::numeric_limits<double>::infinity();
     double printable_max = std::numeric_limits<double>::infinity();
-    QString unprintable_under;    // written for values below printable_min
-    QString unprintable_over;     // written for values above printable_max
+    QString unprintable_under;      // written for values below printable_min
+    QString unprintable_over;       // written for values above printable_max
     bool parse_sloppy_unit = false; // unit in any letter case when reading
     bool parse_sloppy_kilo = false; // "K" reads as kilo
     double parse_clamp_min = -std::numeric_limits<double>::infinity();
@@ -72,7 +72,7 @@ public:
     Value &parse(double value);
 
 private:
-    double number_ = 0.0; // the number, or the double nearest to decimal_
+    double number_ = 0.0;                         // the number, or the double nearest to decimal_
     std::shared_ptr<const ExactDecimal> decimal_; // the exact number when read from text
     QString unit_;
     Format format_;

@@ -98,9 +98,8 @@ BandsModel::BandsModel(QObject *parent)
         if (const auto band = parseBand(text))
             bands.push_back(*band);
         else
-            logger.warning(
-                QStringLiteral("Skipping stored band that is not \"name;start;end\": %1")
-                    .arg(text));
+            logger.warning(QStringLiteral("Skipping stored band that is not \"name;start;end\": %1")
+                               .arg(text));
     }
 }
 
@@ -111,8 +110,8 @@ void BandsModel::saveSettings() {
     settings.setValue(QStringLiteral("bands"), texts);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        logger.error(QStringLiteral("Could not write the band list to %1")
-                         .arg(settings.fileName()));
+        logger.error(
+            QStringLiteral("Could not write the band list to %1").arg(settings.fileName()));
 }
 
 void BandsModel::resetBands() {
@@ -177,8 +176,7 @@ bool BandsModel::setData(const QModelIndex &index, const QVariant &value, int ro
         const QString name = value.toString();
         if (name.contains(QLatin1Char(';'))) {
             const QString message =
-                QStringLiteral("A band name cannot contain \";\": \"%1\" was not taken.")
-                    .arg(name);
+                QStringLiteral("A band name cannot contain \";\": \"%1\" was not taken.").arg(name);
             logger.warning(message);
             Q_EMIT editRefused(message);
             return false;

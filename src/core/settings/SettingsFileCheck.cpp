@@ -18,9 +18,21 @@ const vlog::Logger logger("Vantrel.Vantrel");
 // numbers this program may write, whose stored form has a fixed size.
 bool storedByThisProgram(quint32 type) {
     switch (type) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: // bool, integers, double, char
-    case 67:                                                // QColor
-    case 129: case 130: case 131: case 132: case 133: case 134: case 135: // small numbers, float
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:  // bool, integers, double, char
+    case 67: // QColor
+    case 129:
+    case 130:
+    case 131:
+    case 132:
+    case 133:
+    case 134:
+    case 135: // small numbers, float
         return true;
     default:
         return false;
@@ -51,8 +63,8 @@ QString unescaped(const QByteArray &text, QTextCodec *codec) {
         if (++i >= n)
             break;
         const char e = text.at(i++);
-        static const char named[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},
-                                        {'r', '\r'}, {'t', '\t'}, {'v', '\v'}, {'"', '"'},
+        static const char named[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
+                                        {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
                                         {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
         bool done = false;
         for (const auto &code : named)

@@ -29,8 +29,7 @@ bool storedColourUsable(const QVariant &stored) {
 
 namespace settings_values {
 
-int boundedInt(const QSettings &settings, const QString &key, int defaultValue, int min,
-               int max) {
+int boundedInt(const QSettings &settings, const QString &key, int defaultValue, int min, int max) {
     if (!settings.contains(key))
         return defaultValue;
     const QString text = settings.value(key).toString().trimmed();

@@ -10,8 +10,7 @@
 namespace settings_values {
 
 // A whole number in [min, max]; a stored text that is no number gives the default.
-int boundedInt(const QSettings &settings, const QString &key, int defaultValue, int min,
-               int max);
+int boundedInt(const QSettings &settings, const QString &key, int defaultValue, int min, int max);
 // A colour; a stored text that names no colour gives the default.
 QColor color(const QSettings &settings, const QString &key, const QColor &defaultValue);
 // A list of finite numbers of at least `min`; entries that are not are dropped. A single stored

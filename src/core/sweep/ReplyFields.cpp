@@ -85,11 +85,9 @@ bool parse_value_field(const QString &field, double *out) {
     if (res.ec != std::errc::result_out_of_range)
         return false;
     const int sign = *begin == '-' ? -1 : 1;
-    *out = exceedsDouble(begin, end) ? sign * std::numeric_limits<double>::infinity()
-                                     : sign * 0.0;
+    *out = exceedsDouble(begin, end) ? sign * std::numeric_limits<double>::infinity() : sign * 0.0;
     return true;
 }
-
 
 bool parse_value_line(const QString &line, double *re, double *im) {
     const int blank = line.indexOf(QLatin1Char(' '));

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-QString segment_mismatch(const std::vector<int64_t> &frequencies, int64_t startHz,
-                         int64_t stopHz, int points) {
+QString segment_mismatch(const std::vector<int64_t> &frequencies, int64_t startHz, int64_t stopHz,
+                         int points) {
     const auto returned = [&] {
         return QStringLiteral("it returned %1 points from %2 Hz to %3 Hz")
             .arg(frequencies.size())

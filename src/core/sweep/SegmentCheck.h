@@ -9,5 +9,5 @@
 // (`points` points from `startHz` to `stopHz`): another count, or a first or last point further
 // from the request than the analyser's rounding moves it (half a point spacing, at least 10 Hz).
 // Empty when they match.
-QString segment_mismatch(const std::vector<int64_t> &frequencies, int64_t startHz,
-                         int64_t stopHz, int points);
+QString segment_mismatch(const std::vector<int64_t> &frequencies, int64_t startHz, int64_t stopHz,
+                         int points);

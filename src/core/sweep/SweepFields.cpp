@@ -16,8 +16,7 @@ std::optional<CenterSpan> center_span_from(int64_t startHz, int64_t stopHz) {
     if (startHz < 0 || stopHz < 0 || stopHz < startHz)
         return std::nullopt;
     // Both non-negative: the sum is taken as doubles, never as overflowing integers.
-    return CenterSpan{round_half_even((double(startHz) + double(stopHz)) / 2.0),
-                      stopHz - startHz};
+    return CenterSpan{round_half_even((double(startHz) + double(stopHz)) / 2.0), stopHz - startHz};
 }
 
 std::optional<StartStop> start_stop_from(int64_t centerHz, int64_t spanHz) {

@@ -25,7 +25,7 @@ void SweepStore::setSweepTitle(const QString &title) {
 }
 
 void SweepStore::saveData(const DatapointList &s11, const DatapointList &s21,
-                        const QString &source) {
+                          const QString &source) {
     // Copied before the lock: when memory runs out the data held stays whole.
     DatapointList copy11 = s11, copy21 = s21;
     const bool sameSource = !source.isEmpty() && source == sweepSource();
@@ -71,7 +71,7 @@ bool SweepStore::appendSweepData(bool first, const DatapointList &s11, const Dat
 }
 
 bool SweepStore::updateSweepData(size_t offset, const DatapointList &s11,
-                               const DatapointList &s21) {
+                                 const DatapointList &s21) {
     {
         std::lock_guard<std::mutex> lock(dataLock);
         if (!sweepOwned_ || offset + s11.size() > data.size() ||

@@ -79,8 +79,7 @@ void SweepWorker::setVNA(std::shared_ptr<VNA> vna) {
 
 void SweepWorker::setContinuousSweep(bool continuous) { continuousSweep_ = continuous; }
 
-bool SweepWorker::setAveraging(bool averaging, const QString &averages,
-                               const QString &truncates) {
+bool SweepWorker::setAveraging(bool averaging, const QString &averages, const QString &truncates) {
     bool ok = false;
     const int a = averages.trimmed().toInt(&ok);
     bool okT = false;
@@ -270,9 +269,9 @@ void SweepWorker::run() {
         }
         try {
             const Segment seg =
-                averaging ? readAveragedSegment(*vna, grid.segmentStart(i), grid.segmentStop(i),
-                                                averages)
-                          : readSegment(*vna, grid.segmentStart(i), grid.segmentStop(i));
+                averaging
+                    ? readAveragedSegment(*vna, grid.segmentStart(i), grid.segmentStop(i), averages)
+                    : readSegment(*vna, grid.segmentStart(i), grid.segmentStop(i));
             // Stopped before the first reading of an averaged segment: nothing to hand over.
             if (seg.frequencies.empty() || seg.s11.empty())
                 continue;
@@ -322,9 +321,8 @@ void SweepWorker::run() {
     }
 
     // Leave the analyser sweeping the range on its own (the standard range when none was given).
-    logger.debug(QStringLiteral("Resetting NanoVNA sweep to full range: %1 to %2")
-                     .arg(start)
-                     .arg(stop));
+    logger.debug(
+        QStringLiteral("Resetting NanoVNA sweep to full range: %1 to %2").arg(start).arg(stop));
     vna->resetSweep(start, stop);
 
     // A first pass ended early (failure or stop) leaves the progress where it got to.
@@ -439,11 +437,12 @@ std::vector<int64_t> SweepWorker::readFreq(VNA &vna) {
                     QStringLiteral("Tried and failed %1 times to read frequencies.").arg(failures));
             if (failures == 20) {
                 logger.critical(
-                    QStringLiteral("Tried and failed to read frequencies from the NanoVNA %1 times.")
+                    QStringLiteral(
+                        "Tried and failed to read frequencies from the NanoVNA %1 times.")
                         .arg(failures));
-                throw NanoVNAValueException(
-                    QStringLiteral("Failed reading frequencies %1 times.").arg(failures)
-                        .toStdString());
+                throw NanoVNAValueException(QStringLiteral("Failed reading frequencies %1 times.")
+                                                .arg(failures)
+                                                .toStdString());
             }
         }
         if (!bad)
@@ -472,8 +471,8 @@ std::vector<Pair> SweepWorker::readData(VNA &vna, const QString &command) {
             if (!parse_value_line(line, &re, &im)) {
                 logger.exception(
                     QStringLiteral("An exception occurred reading %1: %2")
-                        .arg(command, QStringLiteral("could not convert string to float: '%1'")
-                                          .arg(line)),
+                        .arg(command,
+                             QStringLiteral("could not convert string to float: '%1'").arg(line)),
                     QString());
                 logger.debug(QStringLiteral("Re-reading %1").arg(command));
                 bad = true;
@@ -518,7 +517,8 @@ std::vector<Pair> SweepWorker::readData(VNA &vna, const QString &command) {
 
 SweepWorker::Segment SweepWorker::readAveragedSegment(VNA &vna, int64_t start, int64_t stop,
                                                       int count) {
-    logger.info(QStringLiteral("Reading %1 averages from %2 to %3").arg(count).arg(start).arg(stop));
+    logger.info(
+        QStringLiteral("Reading %1 averages from %2 to %3").arg(count).arg(start).arg(stop));
     std::vector<std::vector<Pair>> readings11, readings21;
     Segment result;
     for (int r = 1; r <= count; ++r) {
@@ -536,7 +536,8 @@ SweepWorker::Segment SweepWorker::readAveragedSegment(VNA &vna, int64_t start, i
     }
     logger.debug(QStringLiteral("Post-processing averages"));
     const int truncates = truncates_;
-    logger.debug(QStringLiteral("Truncating %1 values by %2").arg(readings11.size()).arg(truncates));
+    logger.debug(
+        QStringLiteral("Truncating %1 values by %2").arg(readings11.size()).arg(truncates));
     logger.debug(QStringLiteral("Truncating from %1 values to %2")
                      .arg(readings11.size())
                      .arg(int(readings11.size()) - truncates));
@@ -582,9 +583,8 @@ void SweepWorker::saveData(const std::vector<int64_t> &frequencies,
         rawData21.insert(rawData21.end(), raw21.begin(), raw21.end());
         total = data11.size();
     }
-    logger.debug(QStringLiteral("Saving data to application (%1 and %2 points)")
-                     .arg(total)
-                     .arg(total));
+    logger.debug(
+        QStringLiteral("Saving data to application (%1 and %2 points)").arg(total).arg(total));
     if (!store_.appendSweepData(first, corrected.first, corrected.second))
         handOverWhole();
     logger.debug(QStringLiteral("Sending \"updated\" signal"));
@@ -647,9 +647,8 @@ void SweepWorker::updateData(const std::vector<Pair> &values11, const std::vecto
         out21 = std::move(corrected.second);
         total = data11.size();
     }
-    logger.debug(QStringLiteral("Saving data to application (%1 and %2 points)")
-                     .arg(total)
-                     .arg(total));
+    logger.debug(
+        QStringLiteral("Saving data to application (%1 and %2 points)").arg(total).arg(total));
     if (!store_.updateSweepData(size_t(offset) * size_t(points), out11, out21))
         handOverWhole();
     logger.debug(QStringLiteral("Sending \"updated\" signal"));

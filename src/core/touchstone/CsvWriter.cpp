@@ -51,8 +51,8 @@ bool csv_blocks(const DatapointList &s11, const DatapointList &s21,
         const Datapoint &p = s11[i];
         const std::complex<double> z = p.impedance();
         out.append(QByteArray::number(qlonglong(p.freq)));
-        for (const double v : {p.re, p.im, magnitudeDb(p), phaseDegrees(p), csv_vswr(p), z.real(),
-                               z.imag()}) {
+        for (const double v :
+             {p.re, p.im, magnitudeDb(p), phaseDegrees(p), csv_vswr(p), z.real(), z.imag()}) {
             out.append(',');
             appendNumber(out, v);
         }

@@ -27,8 +27,10 @@ bool parseResistance(const QString &token, double *out) {
 
 Options::Options(const QString &unit_, const QString &parameter_, const QString &format_,
                  double resistance_)
-    : unit(unit_.toLower()), parameter(parameter_.toLower()), format(format_.toLower()),
-      resistance(resistance_) {
+    : unit(unit_.toLower())
+    , parameter(parameter_.toLower())
+    , format(format_.toLower())
+    , resistance(resistance_) {
     if (!isUnit(unit))
         throw std::invalid_argument("Illegal frequency unit: " + unit_.toStdString());
     if (!isParameter(parameter))

@@ -23,8 +23,10 @@ Matrix scaled_plus_identity(const Matrix &m, Complex scale, Complex identity) {
 Complex one_port(Kind kind, Complex v, double ohms) {
     const double k = kReference / ohms;
     switch (kind) {
-    case Kind::Z: return (v - k) / (v + k);
-    case Kind::Y: return (1.0 - k * v) / (1.0 + k * v);
+    case Kind::Z:
+        return (v - k) / (v + k);
+    case Kind::Y:
+        return (1.0 - k * v) / (1.0 + k * v);
     case Kind::S: {
         const double r = (kReference - ohms) / (kReference + ohms);
         return (v - r) / (1.0 - r * v);

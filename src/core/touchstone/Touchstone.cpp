@@ -175,7 +175,8 @@ bool fastFields(std::string_view body, int64_t factor, size_t count, int64_t *fr
 
 } // namespace
 
-Touchstone::Touchstone(const QString &filename_) : filename(filename_) {}
+Touchstone::Touchstone(const QString &filename_)
+    : filename(filename_) {}
 
 const DatapointList &Touchstone::s(const QString &name) const {
     static const DatapointList none;
@@ -336,8 +337,8 @@ bool Touchstone::parseOptionLine(Parse &parse, std::string_view line) {
     }
     // Version 2.0 starts with a keyword line before its option line.
     if (line.size() >= 9 && qs(line.substr(0, 9)).toLower() == QLatin1String("[version]")) {
-        parse.failure = QStringLiteral("Touchstone 2.0 files are not read yet: ") +
-                        files::quote(line);
+        parse.failure =
+            QStringLiteral("Touchstone 2.0 files are not read yet: ") + files::quote(line);
         return false;
     }
     parse.stage = Parse::Stage::Data;
@@ -351,8 +352,8 @@ bool Touchstone::parseOptionLine(Parse &parse, std::string_view line) {
     else if (p == QLatin1String("s"))
         parse.kind = renormalise::Kind::S;
     else {
-        parse.failure = QStringLiteral("Only S, Y and Z parameters can be read: ") +
-                        files::quote(line);
+        parse.failure =
+            QStringLiteral("Only S, Y and Z parameters can be read: ") + files::quote(line);
         return false;
     }
     parse.convert = parse.kind != renormalise::Kind::S || opts.resistance != 50;
@@ -427,8 +428,8 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
             parse.multiPortLine = parse.lineNumber;
             parse.multiPortValues = parse.haveExpected ? parse.expected + count + 1 : count;
             parse.multiPortSuspected = parse.haveExpected;
-            parse.damagedLine = QStringLiteral("Inconsistent number of pairs: ") +
-                                files::quote(line);
+            parse.damagedLine =
+                QStringLiteral("Inconsistent number of pairs: ") + files::quote(line);
             return true;
         }
         noteFrequency(freq);

@@ -141,8 +141,8 @@ QByteArray s2p_text(const DatapointList &s11, const DatapointList &s21) {
     return textOf({s11, s21}, std::min(s11.size(), s21.size()), s2pLine, kBytesPerS2PLine);
 }
 
-QByteArray s2p_text(const DatapointList &s11, const DatapointList &s21,
-                    const DatapointList &s12, const DatapointList &s22) {
+QByteArray s2p_text(const DatapointList &s11, const DatapointList &s21, const DatapointList &s12,
+                    const DatapointList &s22) {
     const size_t n = std::min({s11.size(), s21.size(), s12.size(), s22.size()});
     return textOf({s11, s21, &s12, &s22}, n, s2pLine, kBytesPerS2PLine);
 }
@@ -171,9 +171,8 @@ bool writeText(const QString &path, const Lists &lists, size_t n, Line line, QSt
     if (!file.open())
         return fail(file.errorString(), error);
     logger.debug(QStringLiteral("Writing file"));
-    const bool written = makeText(lists, n, line, [&file](const char *data, qint64 size) {
-        return file.write(data, size);
-    });
+    const bool written = makeText(
+        lists, n, line, [&file](const char *data, qint64 size) { return file.write(data, size); });
     if (!written || !file.commit())
         return fail(file.errorString(), error);
     logger.debug(QStringLiteral("File written"));

@@ -17,8 +17,8 @@ QByteArray s1p_text(const DatapointList &s11);
 // `s21` must hold at least as many points as `s11` (see write_s2p).
 QByteArray s2p_text(const DatapointList &s11, const DatapointList &s21);
 // The same with the file's own S12 and S22, each at least as long as `s11`.
-QByteArray s2p_text(const DatapointList &s11, const DatapointList &s21,
-                    const DatapointList &s12, const DatapointList &s22);
+QByteArray s2p_text(const DatapointList &s11, const DatapointList &s21, const DatapointList &s12,
+                    const DatapointList &s22);
 
 // Receives a file's text block by block, in blocks of whole lines; false stops the writing.
 using TextSink = std::function<bool(const char *data, qint64 size)>;

@@ -98,10 +98,9 @@ void UpdateChecker::conclude() {
     }
 
     if (timedOut_) {
-        finish(Outcome::ConnectionError,
-               QStringLiteral("no complete answer from %1 within %2 s")
-                   .arg(reply->url().toDisplayString())
-                   .arg(TimeoutMs / 1000));
+        finish(Outcome::ConnectionError, QStringLiteral("no complete answer from %1 within %2 s")
+                                             .arg(reply->url().toDisplayString())
+                                             .arg(TimeoutMs / 1000));
         return;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -32,16 +32,15 @@ UpdateDocumentStatus parse_update_document(const QByteArray &bytes, UpdateDocume
                                            QString *error) {
     using S = UpdateDocumentStatus;
     if (bytes.size() > kUpdateDocumentMaxBytes)
-        return fail(S::NotJson,
-                    QStringLiteral("larger than %1 bytes").arg(kUpdateDocumentMaxBytes), error);
+        return fail(S::NotJson, QStringLiteral("larger than %1 bytes").arg(kUpdateDocumentMaxBytes),
+                    error);
     QJsonParseError parseError{};
     const QJsonDocument json = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return fail(S::NotJson,
-                    QStringLiteral("%1 at offset %2")
-                        .arg(parseError.errorString())
-                        .arg(parseError.offset),
-                    error);
+        return fail(
+            S::NotJson,
+            QStringLiteral("%1 at offset %2").arg(parseError.errorString()).arg(parseError.offset),
+            error);
     if (!json.isObject())
         return fail(S::BadContent, QStringLiteral("not a JSON object"), error);
     const QJsonObject object = json.object();
@@ -95,6 +94,5 @@ QUrl update_document_url(const QString &server) {
 }
 
 QString last_checked_text(const QDateTime &when) {
-    return QStringLiteral("Last checked: ") +
-           when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return QStringLiteral("Last checked: ") + when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }

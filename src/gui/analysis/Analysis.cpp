@@ -6,7 +6,10 @@
 
 #include <mutex>
 
-Analysis::Analysis(Vantrel *mainWindow) : QObject(nullptr), app(mainWindow), panel(new QWidget) {}
+Analysis::Analysis(Vantrel *mainWindow)
+    : QObject(nullptr)
+    , app(mainWindow)
+    , panel(new QWidget) {}
 
 Analysis::~Analysis() {
     // The window that shows the panel owns it once it is placed there.

@@ -38,7 +38,9 @@ QSize PanelScrollArea::minimumSizeHint() const {
     return {width + f, 4 * fontMetrics().height() + f};
 }
 
-AnalysisWindow::AnalysisWindow(Vantrel *mainWindow) : QWidget(mainWindow, Qt::Window), app(mainWindow) {
+AnalysisWindow::AnalysisWindow(Vantrel *mainWindow)
+    : QWidget(mainWindow, Qt::Window)
+    , app(mainWindow) {
     setWindowTitle(QStringLiteral("Sweep analysis"));
     setWindowIcon(app->icon);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
@@ -124,8 +126,7 @@ void AnalysisWindow::updateSelection() {
 }
 
 bool AnalysisWindow::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == panelScroll->widget() && event->type() == QEvent::LayoutRequest &&
-        !growQueued) {
+    if (watched == panelScroll->widget() && event->type() == QEvent::LayoutRequest && !growQueued) {
         // Once the panel has laid itself out anew.
         growQueued = true;
         QTimer::singleShot(0, this, [this] {

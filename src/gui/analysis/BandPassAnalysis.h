@@ -6,5 +6,6 @@
 class BandPassAnalysis : public FilterAnalysisBase {
     Q_OBJECT
 public:
-    explicit BandPassAnalysis(Vantrel *app) : FilterAnalysisBase(app, FilterKind::BandPass) {}
+    explicit BandPassAnalysis(Vantrel *app)
+        : FilterAnalysisBase(app, FilterKind::BandPass) {}
 };

@@ -6,5 +6,6 @@
 class BandStopAnalysis : public FilterAnalysisBase {
     Q_OBJECT
 public:
-    explicit BandStopAnalysis(Vantrel *app) : FilterAnalysisBase(app, FilterKind::BandStop) {}
+    explicit BandStopAnalysis(Vantrel *app)
+        : FilterAnalysisBase(app, FilterKind::BandStop) {}
 };

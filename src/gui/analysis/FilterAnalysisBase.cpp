@@ -7,7 +7,8 @@
 #include <QLabel>
 
 FilterAnalysisBase::FilterAnalysisBase(Vantrel *mainWindow, FilterKind filterKind)
-    : Analysis(mainWindow), kind(filterKind) {
+    : Analysis(mainWindow)
+    , kind(filterKind) {
     auto *form = new QFormLayout(panel);
     auto *title = new QLabel(filterTitle(kind));
     QFont bold = title->font();

@@ -6,5 +6,6 @@
 class HighPassAnalysis : public FilterAnalysisBase {
     Q_OBJECT
 public:
-    explicit HighPassAnalysis(Vantrel *app) : FilterAnalysisBase(app, FilterKind::HighPass) {}
+    explicit HighPassAnalysis(Vantrel *app)
+        : FilterAnalysisBase(app, FilterKind::HighPass) {}
 };

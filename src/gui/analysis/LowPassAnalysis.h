@@ -6,5 +6,6 @@
 class LowPassAnalysis : public FilterAnalysisBase {
     Q_OBJECT
 public:
-    explicit LowPassAnalysis(Vantrel *app) : FilterAnalysisBase(app, FilterKind::LowPass) {}
+    explicit LowPassAnalysis(Vantrel *app)
+        : FilterAnalysisBase(app, FilterKind::LowPass) {}
 };

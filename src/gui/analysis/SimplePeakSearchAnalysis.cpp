@@ -19,7 +19,8 @@ QFrame *separator() {
 }
 } // namespace
 
-SimplePeakSearchAnalysis::SimplePeakSearchAnalysis(Vantrel *mainWindow) : Analysis(mainWindow) {
+SimplePeakSearchAnalysis::SimplePeakSearchAnalysis(Vantrel *mainWindow)
+    : Analysis(mainWindow) {
     auto *form = new QFormLayout(panel);
     form->addRow(new QLabel(QStringLiteral("<b>Settings</b>")));
 

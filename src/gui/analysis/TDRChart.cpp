@@ -31,11 +31,11 @@ QString metresText(double twoWay, int decimals) {
 
 TDRChart::TDRChart(const QString &chartName, QWidget *parent)
     : Chart(chartName, parent)
-    , askNumber([](QWidget *parentWidget, const QString &title, const QString &label,
-                   double value, double minimum) -> std::optional<double> {
+    , askNumber([](QWidget *parentWidget, const QString &title, const QString &label, double value,
+                   double minimum) -> std::optional<double> {
         bool ok = false;
-        const double v = QInputDialog::getDouble(parentWidget, title, label, value, minimum,
-                                                 1e12, 1, &ok);
+        const double v =
+            QInputDialog::getDouble(parentWidget, title, label, value, minimum, 1e12, 1, &ok);
         if (!ok)
             return std::nullopt;
         return v;
@@ -95,8 +95,10 @@ void TDRChart::buildMenu() {
 }
 
 void TDRChart::updateMenu() {
-    lengthStart->setText(QStringLiteral("Start (%1)").arg(limitText(minDisplayLength, minLengthWhole)));
-    lengthStop->setText(QStringLiteral("Stop (%1)").arg(limitText(maxDisplayLength, maxLengthWhole)));
+    lengthStart->setText(
+        QStringLiteral("Start (%1)").arg(limitText(minDisplayLength, minLengthWhole)));
+    lengthStop->setText(
+        QStringLiteral("Stop (%1)").arg(limitText(maxDisplayLength, maxLengthWhole)));
     impedanceMaximum->setText(
         QStringLiteral("Maximum (%1)").arg(limitText(maxImpedance, maxImpedanceWhole)));
     impedanceMinimum->setText(
@@ -209,8 +211,7 @@ void TDRChart::resetDisplayLimits() {
 }
 
 TDRAxes TDRChart::axes() const {
-    return {fixedSpan, minDisplayLength, maxDisplayLength, fixedValues, minImpedance,
-            maxImpedance};
+    return {fixedSpan, minDisplayLength, maxDisplayLength, fixedValues, minImpedance, maxImpedance};
 }
 
 TDRPlot TDRChart::plot() const {
@@ -290,8 +291,7 @@ void TDRChart::mouseMoveEvent(QMouseEvent *event) {
     if (dx < 0 || dx > chartWidth)
         return;
     if (hasProfile()) {
-        markerLocation =
-            tdr_sample_at(event->x(), indexRange(), int(profile()->td.size()), plot());
+        markerLocation = tdr_sample_at(event->x(), indexRange(), int(profile()->td.size()), plot());
         update();
     }
 }
@@ -318,9 +318,7 @@ void TDRChart::wheelEvent(QWheelEvent *event) {
     zoomTo(c.x1, c.y1, c.x2, c.y2);
 }
 
-QString TDRChart::axisTitle() const {
-    return name + QStringLiteral(" impedance (\u2126)");
-}
+QString TDRChart::axisTitle() const { return name + QStringLiteral(" impedance (\u2126)"); }
 
 Chart *TDRChart::createCopy() const { return new TDRChart(name); }
 
@@ -389,8 +387,9 @@ void TDRChart::paintEvent(QPaintEvent *) {
             qp.setPen(foregroundColor);
             qp.drawLine(leftMargin, y, leftMargin + w, y);
             qp.setPen(textColor);
-            qp.drawText(3, y + 3,
-                        plain_decimal_text(round_decimals(z.top - (z.top - z.bottom) * i * g / h, 1)));
+            qp.drawText(
+                3, y + 3,
+                plain_decimal_text(round_decimals(z.top - (z.top - z.bottom) * i * g / h, 1)));
         }
         qp.drawText(3, plotBottom + 3, plain_decimal_text(round_decimals(z.bottom, 1)));
 

@@ -61,7 +61,9 @@ const Velocity kVelocities[] = {
 };
 } // namespace
 
-TDRWindow::TDRWindow(Vantrel *mainWindow) : QWidget(mainWindow, Qt::Window), app(mainWindow) {
+TDRWindow::TDRWindow(Vantrel *mainWindow)
+    : QWidget(mainWindow, Qt::Window)
+    , app(mainWindow) {
     setWindowTitle(QStringLiteral("TDR"));
     setWindowIcon(app->icon);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);

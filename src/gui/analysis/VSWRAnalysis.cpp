@@ -16,7 +16,8 @@ QFrame *separator() {
 }
 } // namespace
 
-VSWRAnalysis::VSWRAnalysis(Vantrel *mainWindow) : Analysis(mainWindow) {
+VSWRAnalysis::VSWRAnalysis(Vantrel *mainWindow)
+    : Analysis(mainWindow) {
     layout = new QFormLayout(panel);
     layout->addRow(new QLabel(QStringLiteral("<b>Settings</b>")));
     input_vswr_limit = new QDoubleSpinBox;

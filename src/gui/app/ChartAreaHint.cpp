@@ -5,7 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-ChartAreaHint::ChartAreaHint(QWidget *parent) : QWidget(parent) {
+ChartAreaHint::ChartAreaHint(QWidget *parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("chartAreaHint"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -29,7 +29,8 @@ void ChildProcess::setupChildProcess() {
         ::_exit(1);
 }
 
-DemoMode::DemoMode(Vantrel *window) : window_(window) {
+DemoMode::DemoMode(Vantrel *window)
+    : window_(window) {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(&process_, &QProcess::readyReadStandardOutput, this, &DemoMode::readPortPath);
     connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError) {
@@ -57,9 +58,11 @@ bool DemoMode::takeDemoFlag(int &argc, char **argv) {
 QStringList DemoMode::simulatorArguments() {
     // A 2 m band-pass filter seen through an uncalibrated analyser with a little noise, and
     // a measurement time that makes the sweep visibly live.
-    return {QStringLiteral("--dut"), QStringLiteral("bandpass:145M,20M,3"), QStringLiteral("--raw"),
-            QStringLiteral("--noise"), QStringLiteral("0.002"), QStringLiteral("--scan-ms"),
-            QStringLiteral("30"), QStringLiteral("--log"), QStringLiteral("/dev/null")};
+    return {QStringLiteral("--dut"),    QStringLiteral("bandpass:145M,20M,3"),
+            QStringLiteral("--raw"),    QStringLiteral("--noise"),
+            QStringLiteral("0.002"),    QStringLiteral("--scan-ms"),
+            QStringLiteral("30"),       QStringLiteral("--log"),
+            QStringLiteral("/dev/null")};
 }
 
 void DemoMode::start(const QString &simulatorPath) {

@@ -5,16 +5,18 @@
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/Vantrel.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
 const vlog::Logger logger("Vantrel.SweepSaving");
 }
 
-SweepSaving::SweepSaving(Vantrel *app) : QObject(app), app_(app) {
+SweepSaving::SweepSaving(Vantrel *app)
+    : QObject(app)
+    , app_(app) {
     pool_.setMaxThreadCount(1); // one writer: files come out in the order of the passes
     connect(&app->state.worker->signals, &WorkerSignals::passCompleted, this,
             &SweepSaving::passCompleted);
@@ -28,9 +30,10 @@ bool SweepSaving::start(const QString &folder, QString *error) {
     const QString clean = folder.trimmed();
     if (clean.isEmpty() || !QFileInfo(clean).isDir()) {
         if (error)
-            *error = clean.isEmpty()
-                         ? QStringLiteral("Choose a folder to save the sweeps in.")
-                         : QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(clean));
+            *error =
+                clean.isEmpty()
+                    ? QStringLiteral("Choose a folder to save the sweeps in.")
+                    : QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(clean));
         return false;
     }
     folder_ = clean;

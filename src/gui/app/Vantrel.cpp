@@ -145,8 +145,7 @@ Vantrel::Vantrel(QWidget *parent)
     giveChartsMarkersAndBands();
     buildMarkerColumn();
     buildTdrBox(leftColumn);
-    leftColumn->addSpacerItem(
-        new QSpacerItem(1, 1, QSizePolicy::Fixed, QSizePolicy::Expanding));
+    leftColumn->addSpacerItem(new QSpacerItem(1, 1, QSizePolicy::Fixed, QSizePolicy::Expanding));
     buildReferenceBox(leftColumn);
     buildSerialBox(leftColumn);
     buildFileWindow();

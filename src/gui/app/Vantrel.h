@@ -100,8 +100,7 @@ public:
     // Reference sweep; an empty list is replaced by the current sweep's.
     void setReference(const DatapointList &s11 = {}, const DatapointList &s21 = {},
                       const QString &source = {});
-    void saveData(const DatapointList &s11, const DatapointList &s21,
-                  const QString &source = {});
+    void saveData(const DatapointList &s11, const DatapointList &s21, const QString &source = {});
 
     AppState state;
     QSettings settings;

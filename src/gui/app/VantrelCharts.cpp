@@ -51,18 +51,26 @@ void Vantrel::createCharts() {
     s11CapacitanceChart = hidden<CapacitanceChart>(this, QStringLiteral("S11 Serial C"));
     s11InductanceChart = hidden<InductanceChart>(this, QStringLiteral("S11 Serial L"));
     s21GroupDelay = hidden<GroupDelayChart>(this, QStringLiteral("S21 Group Delay"), false);
-    permabilityChart =
-        hidden<PermeabilityChart>(this, QStringLiteral("S11 R/\u03c9 & X/\u03c9"));
+    permabilityChart = hidden<PermeabilityChart>(this, QStringLiteral("S11 R/\u03c9 & X/\u03c9"));
     s11VSWR = hidden<VSWRChart>(this, QStringLiteral("S11 VSWR"));
     s11QualityFactor = hidden<QualityFactorChart>(this, QStringLiteral("S11 Quality Factor"));
     s11RealImaginary = hidden<RealImaginaryChart>(this, QStringLiteral("S11 R+jX"));
     // The two time-domain charts join here with the time-domain window.
     combinedLogMag = hidden<CombinedLogMagChart>(this, QStringLiteral("S11 & S21 LogMag"));
 
-    s11charts = {s11SmithChart,      s11LogMag,        s11Mag,           s11MagZ,
-                 s11Phase,           s11GroupDelay,    s11VSWR,          s11RealImaginary,
-                 s11QualityFactor,   s11SParameterChart, s11CapacitanceChart,
-                 s11InductanceChart, permabilityChart};
+    s11charts = {s11SmithChart,
+                 s11LogMag,
+                 s11Mag,
+                 s11MagZ,
+                 s11Phase,
+                 s11GroupDelay,
+                 s11VSWR,
+                 s11RealImaginary,
+                 s11QualityFactor,
+                 s11SParameterChart,
+                 s11CapacitanceChart,
+                 s11InductanceChart,
+                 permabilityChart};
     s21charts = {s21PolarChart, s21LogMag, s21Mag, s21Phase, s21GroupDelay, s21SParameterChart};
     combinedCharts = {combinedLogMag};
     selectable_charts = s11charts + s21charts + combinedCharts;

@@ -19,8 +19,7 @@
 
 #include <mutex>
 
-void Vantrel::saveData(const DatapointList &s11, const DatapointList &s21,
-                       const QString &source) {
+void Vantrel::saveData(const DatapointList &s11, const DatapointList &s21, const QString &source) {
     state.saveData(s11, s21, source);
 }
 
@@ -176,9 +175,8 @@ void Vantrel::updateTitleFor(size_t points) {
     if (!sweep_partial_label)
         return; // still building the window
     const QString partial = partial_text(qint64(points), planned);
-    sweep_partial_label->setText(partial.isEmpty() ? QString()
-                                                   : QStringLiteral("Sweep ended early: ") +
-                                                         partial);
+    sweep_partial_label->setText(
+        partial.isEmpty() ? QString() : QStringLiteral("Sweep ended early: ") + partial);
     sweep_partial_label->setVisible(!partial.isEmpty());
 }
 

@@ -61,8 +61,7 @@ void Vantrel::sizeTextsForFont(const QFont &font) {
             box->setMaximumWidth(boxWidth);
     if (auto *rescan = findChild<QPushButton *>(QStringLiteral("rescanButton"))) {
         rescan->setFont(font);
-        rescan->setFixedWidth(
-            qMax(60, QFontMetrics(font).horizontalAdvance(rescan->text()) + 18));
+        rescan->setFixedWidth(qMax(60, QFontMetrics(font).horizontalAdvance(rescan->text()) + 18));
     }
 
     // Room for a usual port name; the row moves under its label when the box is too narrow.

@@ -16,11 +16,11 @@ void Vantrel::fitSweepFields() {
         const QFontMetrics fm(field->font());
         QStyleOptionFrame option;
         option.initFrom(field);
-        option.lineWidth = field->hasFrame() ? field->style()->pixelMetric(
-                                                   QStyle::PM_DefaultFrameWidth, &option, field)
-                                             : 0;
-        const QSize text(fm.horizontalAdvance(sample) + 2 * 2 + fm.averageCharWidth(),
-                         fm.height());
+        option.lineWidth =
+            field->hasFrame()
+                ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field)
+                : 0;
+        const QSize text(fm.horizontalAdvance(sample) + 2 * 2 + fm.averageCharWidth(), fm.height());
         const int width =
             field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, field).width();
         field->setMinimumWidth(width);

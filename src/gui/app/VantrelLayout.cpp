@@ -130,12 +130,11 @@ void Vantrel::buildMarkersBox(QVBoxLayout *leftColumn) {
     marker_control_layout = new QFormLayout(box);
 
     // A stored count beyond any use (a broken file) would freeze the start building markers.
-    const int count = settings_values::boundedInt(settings, QStringLiteral("MarkerCount"), 3, 1,
-                                                  maxMarkers);
+    const int count =
+        settings_values::boundedInt(settings, QStringLiteral("MarkerCount"), 3, 1, maxMarkers);
     for (int i = 1; i <= count; ++i) {
-        const QColor fallback = i <= default_marker_colors.size()
-                                    ? default_marker_colors.at(i - 1)
-                                    : QColor(Qt::darkGray);
+        const QColor fallback = i <= default_marker_colors.size() ? default_marker_colors.at(i - 1)
+                                                                  : QColor(Qt::darkGray);
         const QColor color =
             settings_values::color(settings, QStringLiteral("Marker%1Color").arg(i), fallback);
         auto *marker = new Marker(QStringLiteral("Marker %1").arg(i), color);
@@ -279,15 +278,15 @@ void Vantrel::buildWindowButtons(QVBoxLayout *leftColumn) {
     displaySetupWindow = new DisplaySettingsWindow(*this);
     aboutWindow = new AboutWindow(this);
     auto *grid = new QGridLayout;
-    grid->addWidget(button(QStringLiteral("Files ..."), this, [this] { displayFileWindow(); }),
-                    0, 0);
-    grid->addWidget(button(QStringLiteral("Calibration ..."), this,
-                           [this] { displayCalibrationWindow(); }),
-                    0, 1);
-    grid->addWidget(button(QStringLiteral("Display setup ..."), this,
-                           [this] { displaySettingsWindow(); }),
-                    1, 0);
-    grid->addWidget(button(QStringLiteral("About ..."), this, [this] { displayAboutWindow(); }),
-                    1, 1);
+    grid->addWidget(button(QStringLiteral("Files ..."), this, [this] { displayFileWindow(); }), 0,
+                    0);
+    grid->addWidget(
+        button(QStringLiteral("Calibration ..."), this, [this] { displayCalibrationWindow(); }), 0,
+        1);
+    grid->addWidget(
+        button(QStringLiteral("Display setup ..."), this, [this] { displaySettingsWindow(); }), 1,
+        0);
+    grid->addWidget(button(QStringLiteral("About ..."), this, [this] { displayAboutWindow(); }), 1,
+                    1);
     leftColumn->addLayout(grid);
 }

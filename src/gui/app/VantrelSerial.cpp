@@ -109,9 +109,8 @@ void Vantrel::showConnectWait() {
         showStatus(QStringLiteral("Connecting to %1 ...").arg(connectWaitPort_));
         return;
     }
-    const QString heard = state.serial.bytesReceived() == 0
-                              ? QStringLiteral(", no answer yet")
-                              : QString();
+    const QString heard =
+        state.serial.bytesReceived() == 0 ? QStringLiteral(", no answer yet") : QString();
     showStatus(QStringLiteral("Connecting to %1 ... %2 s%3 (\"Disconnect\" cancels).")
                    .arg(connectWaitPort_, QString::number(seconds), heard));
 }
@@ -152,7 +151,7 @@ void Vantrel::connectionFinished(const ConnectionAttempt::Result &result) {
 }
 
 QString Vantrel::unreadableFrequencyListMessage(const QString &port,
-                                               const QStringList &frequencies) {
+                                                const QStringList &frequencies) {
     const QString what =
         frequencies.isEmpty()
             ? QStringLiteral("no frequency list")
@@ -176,8 +175,7 @@ bool Vantrel::applyInitialRange(const QStringList &frequencies) {
     }
     const QString first = frequencies.at(0).trimmed();
     const QString last = frequencies.at(kPointsPerSegment - 1).trimmed();
-    logger.info(
-        QStringLiteral("Read starting frequency %1 and end frequency %2").arg(first, last));
+    logger.info(QStringLiteral("Read starting frequency %1 and end frequency %2").arg(first, last));
     if (!sweepStartInput->text().isEmpty() && !sweepEndInput->text().isEmpty())
         return true;
     const int64_t f0 = first.toLongLong();
@@ -230,8 +228,8 @@ void Vantrel::sweep() {
 
     for (Marker *m : qAsConst(markers))
         m->resetLabels();
-    for (QLabel *l : {s11_min_rl_label, s11_min_swr_label, s21_min_gain_label,
-                      s21_max_gain_label, tdr_result_label})
+    for (QLabel *l : {s11_min_rl_label, s11_min_swr_label, s21_min_gain_label, s21_max_gain_label,
+                      tdr_result_label})
         l->clear();
     if (storeSegmentCount && is_digits(sweepCountInput->text()))
         settings.setValue(QStringLiteral("Segments"), sweepCountInput->text());
@@ -301,7 +299,6 @@ void Vantrel::stopSweep() {
     }
     state.worker->stopped = true;
 }
-
 
 void Vantrel::toggleSweepSettings(bool disabled) {
     for (QLineEdit *f : std::initializer_list<QLineEdit *>{

@@ -48,8 +48,7 @@ void connect_worker_updates(WorkerSignals *signals, QObject *context,
             run();
     });
     QObject::connect(
-        signals, &WorkerSignals::updated, signals, [waiting] { ++*waiting; },
-        Qt::DirectConnection);
+        signals, &WorkerSignals::updated, signals, [waiting] { ++*waiting; }, Qt::DirectConnection);
     QObject::connect(signals, &WorkerSignals::updated, context, [waiting, pace, run] {
         if (--*waiting >= kMaxWaitingRefreshes)
             return;

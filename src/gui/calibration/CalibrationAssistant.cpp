@@ -24,8 +24,7 @@ QString paragraphs(std::initializer_list<QString> parts) {
 
 int CalibrationWindow::askAssistant(const QString &title, const QString &text, int buttons) {
     // A box of its own, not tied to a window, as every prompt of the assistant.
-    QMessageBox box(QMessageBox::Information, title, text,
-                    QMessageBox::StandardButtons(buttons));
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::StandardButtons(buttons));
     box.setWindowIcon(app_.icon);
     box.setTextFormat(Qt::PlainText);
     return runBox(box);
@@ -79,9 +78,9 @@ void CalibrationWindow::automaticCalibration() {
     }
     const int answer = askAssistant(
         QStringLiteral("Calibrate short"),
-        paragraphs({QStringLiteral(
-                        "Please connect the \"short\" standard to port 0 of the NanoVNA."),
-                    kReady}),
+        paragraphs(
+            {QStringLiteral("Please connect the \"short\" standard to port 0 of the NanoVNA."),
+             kReady}),
         QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok) {
         btn_automatic->setEnabled(true);
@@ -103,31 +102,31 @@ void CalibrationWindow::automaticCalibrationStep() {
         nextStep = 1;
         promptAndSweep(
             QStringLiteral("Calibrate open"),
-            paragraphs({QStringLiteral(
-                            "Please connect the \"open\" standard to port 0 of the NanoVNA."),
-                        QStringLiteral("Either use a supplied open, or leave the end of the "
-                                       "cable unconnected if desired."),
-                        kReady}));
+            paragraphs(
+                {QStringLiteral("Please connect the \"open\" standard to port 0 of the NanoVNA."),
+                 QStringLiteral("Either use a supplied open, or leave the end of the "
+                                "cable unconnected if desired."),
+                 kReady}));
         return;
     case 1:
         saveOpen();
         nextStep = 2;
         promptAndSweep(
             QStringLiteral("Calibrate load"),
-            paragraphs({QStringLiteral(
-                            "Please connect the \"load\" standard to port 0 of the NanoVNA."),
-                        kReady}));
+            paragraphs(
+                {QStringLiteral("Please connect the \"load\" standard to port 0 of the NanoVNA."),
+                 kReady}));
         return;
     case 2: {
         saveLoad();
         nextStep = 3;
         const int answer = askAssistant(
             QStringLiteral("1-port calibration complete"),
-            paragraphs({QStringLiteral(
-                            "The required steps for a 1-port calibration are now complete."),
-                        QStringLiteral("If you wish to continue and perform a 2-port "
-                                       "calibration, press \"Yes\".  To apply the 1-port "
-                                       "calibration and stop, press \"Apply\"")}),
+            paragraphs(
+                {QStringLiteral("The required steps for a 1-port calibration are now complete."),
+                 QStringLiteral("If you wish to continue and perform a 2-port "
+                                "calibration, press \"Yes\".  To apply the 1-port "
+                                "calibration and stop, press \"Apply\"")}),
             QMessageBox::Yes | QMessageBox::Apply | QMessageBox::Cancel);
         if (answer == QMessageBox::Apply) {
             calculate();

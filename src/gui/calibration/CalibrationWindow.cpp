@@ -72,7 +72,9 @@ QPushButton *button(const QString &text, QObject *receiver, std::function<void()
 
 } // namespace
 
-CalibrationWindow::CalibrationWindow(Vantrel *app) : QWidget(app, Qt::Window), app_(*app) {
+CalibrationWindow::CalibrationWindow(Vantrel *app)
+    : QWidget(app, Qt::Window)
+    , app_(*app) {
     runBox = [](QMessageBox &box) { return box.exec(); };
     setWindowTitle(QStringLiteral("Calibration"));
     setWindowIcon(app->icon);
@@ -118,16 +120,14 @@ void CalibrationWindow::buildCalibrateBox(QVBoxLayout *column) {
         form->addRow(b, *label);
         return b;
     };
-    btn_cal_short = row(QStringLiteral("Short"), &CalibrationWindow::manualSaveShort,
-                        &cal_short_label);
-    btn_cal_open =
-        row(QStringLiteral("Open"), &CalibrationWindow::manualSaveOpen, &cal_open_label);
-    btn_cal_load =
-        row(QStringLiteral("Load"), &CalibrationWindow::manualSaveLoad, &cal_load_label);
+    btn_cal_short =
+        row(QStringLiteral("Short"), &CalibrationWindow::manualSaveShort, &cal_short_label);
+    btn_cal_open = row(QStringLiteral("Open"), &CalibrationWindow::manualSaveOpen, &cal_open_label);
+    btn_cal_load = row(QStringLiteral("Load"), &CalibrationWindow::manualSaveLoad, &cal_load_label);
     btn_cal_isolation = row(QStringLiteral("Isolation"), &CalibrationWindow::manualSaveIsolation,
                             &cal_isolation_label);
-    btn_cal_through = row(QStringLiteral("Through"), &CalibrationWindow::manualSaveThrough,
-                          &cal_through_label);
+    btn_cal_through =
+        row(QStringLiteral("Through"), &CalibrationWindow::manualSaveThrough, &cal_through_label);
     form->addRow(new QLabel);
 
     input_offset_delay = new QDoubleSpinBox;
@@ -170,10 +170,8 @@ void CalibrationWindow::buildNotesAndFiles(QVBoxLayout *column) {
 
     auto *filesBox = new QGroupBox(QStringLiteral("Files"));
     auto *row = new QHBoxLayout(filesBox);
-    btn_save_file =
-        button(QStringLiteral("Save calibration"), this, [this] { saveCalibration(); });
-    btn_load_file =
-        button(QStringLiteral("Load calibration"), this, [this] { loadCalibration(); });
+    btn_save_file = button(QStringLiteral("Save calibration"), this, [this] { saveCalibration(); });
+    btn_load_file = button(QStringLiteral("Load calibration"), this, [this] { loadCalibration(); });
     row->addWidget(btn_save_file);
     row->addWidget(btn_load_file);
     column->addWidget(filesBox);
@@ -221,10 +219,8 @@ void CalibrationWindow::buildStandardsBox(QVBoxLayout *column) {
     cal_standard_save_selector = new QComboBox;
     saveLayout->addWidget(cal_standard_save_selector);
     auto *buttons = new QHBoxLayout;
-    btn_load_standard =
-        button(QStringLiteral("Load"), this, [this] { loadCalibrationStandard(); });
-    btn_save_standard =
-        button(QStringLiteral("Save"), this, [this] { saveCalibrationStandard(); });
+    btn_load_standard = button(QStringLiteral("Load"), this, [this] { loadCalibrationStandard(); });
+    btn_save_standard = button(QStringLiteral("Save"), this, [this] { saveCalibrationStandard(); });
     btn_delete_standard =
         button(QStringLiteral("Delete"), this, [this] { deleteCalibrationStandard(); });
     buttons->addWidget(btn_load_standard);
@@ -388,8 +384,8 @@ bool CalibrationWindow::calculate() {
     });
     const std::shared_ptr<const Calibration> cal = app_.state.calibration.snapshot();
     if (!ok) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Error applying calibration"),
-                        message, QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Error applying calibration"), message,
+                        QMessageBox::Ok, this);
         runBox(box);
         calibration_status_label->setText(QStringLiteral("Applying calibration failed."));
         app_.showStatus(QStringLiteral("Applying calibration failed."), 8000);
@@ -398,9 +394,9 @@ bool CalibrationWindow::calculate() {
     }
     calibration_status_label->setText(
         QStringLiteral("Application calibration (%1 points)").arg(cal->s11short.size()));
-    calibration_source_label->setText(
-        use_ideal_values->isChecked() ? cal->source
-                                      : cal->source + QStringLiteral(" (Standards: Custom)"));
+    calibration_source_label->setText(use_ideal_values->isChecked()
+                                          ? cal->source
+                                          : cal->source + QStringLiteral(" (Standards: Custom)"));
     reapplyToSweep();
     return true;
 }
@@ -428,8 +424,8 @@ void CalibrationWindow::reapplyToSweep() {
 
 void CalibrationWindow::reset() {
     app_.state.calibration.reset();
-    for (QLabel *label : {cal_short_label, cal_open_label, cal_load_label, cal_isolation_label,
-                          cal_through_label})
+    for (QLabel *label :
+         {cal_short_label, cal_open_label, cal_load_label, cal_isolation_label, cal_through_label})
         label->setText(QLatin1String(uncalibrated));
     calibration_status_label->setText(QStringLiteral("Device calibration"));
     calibration_source_label->setText(QStringLiteral("Device"));

@@ -65,10 +65,9 @@ void CalibrationWindow::installFileDialogs() {
     };
     askStandardName = [this] {
         bool ok = false;
-        const QString name =
-            QInputDialog::getText(this, QStringLiteral("Calibration standard name"),
-                                  QStringLiteral("Enter name to save as"), QLineEdit::Normal,
-                                  QString(), &ok);
+        const QString name = QInputDialog::getText(
+            this, QStringLiteral("Calibration standard name"),
+            QStringLiteral("Enter name to save as"), QLineEdit::Normal, QString(), &ok);
         return ok ? name : QString();
     };
 }
@@ -85,8 +84,8 @@ void CalibrationWindow::loadCalibrationFrom(const QString &path) {
     CalibrationLoadReport report;
     try {
         // A copy is changed and only then published: a failure keeps the calibration in use.
-        report = app_.state.calibration.modify(
-            [&](Calibration &c) { return c.loadCalibration(path); });
+        report =
+            app_.state.calibration.modify([&](Calibration &c) { return c.loadCalibration(path); });
     } catch (const std::bad_alloc &) {
         app_.showError(QStringLiteral("Could not load %1\nNot enough memory to hold its data: "
                                       "the calibration in use is kept.")
@@ -199,8 +198,8 @@ void CalibrationWindow::loadCalibrationStandard() {
     for (const StandardModel &model : standard_models())
         for (const StandardParameter &p : model.parameters)
             standardField(QLatin1String(p.key))
-                ->setText(settings.value(QLatin1String(p.key), QLatin1String(p.defaultText))
-                              .toString());
+                ->setText(
+                    settings.value(QLatin1String(p.key), QLatin1String(p.defaultText)).toString());
     settings.endArray();
 }
 

@@ -29,8 +29,7 @@ const Chart::ListPtr &emptyList() {
 Chart::Chart(const QString &name_, QWidget *parent)
     : QWidget(parent)
     , askSaveFileName([](QWidget *parentWidget) {
-        return QFileDialog::getSaveFileName(parentWidget, QStringLiteral("Save image"),
-                                            QString(),
+        return QFileDialog::getSaveFileName(parentWidget, QStringLiteral("Save image"), QString(),
                                             QStringLiteral("PNG (*.png);;All files (*.*)"));
     })
     , showSaveError([](QWidget *parentWidget, const QString &text, const QString &path) {

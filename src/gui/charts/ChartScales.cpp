@@ -51,8 +51,7 @@ QString shortenFrequency(int64_t f) {
     if (f < 50000)
         return QString::number(f);
     if (f < 5000000)
-        return ChartNumber::whole(std::nearbyint(double(f) / 1000.0)).text() +
-               QLatin1Char('k');
+        return ChartNumber::whole(std::nearbyint(double(f) / 1000.0)).text() + QLatin1Char('k');
     if (f < 50000000)
         return plain_decimal_text(round_decimals(double(f) / 1.0e6, 2)) + QLatin1Char('M');
     return plain_decimal_text(round_decimals(double(f) / 1.0e6, 1)) + QLatin1Char('M');
@@ -84,8 +83,8 @@ int FrequencyAxis::xOf(int64_t f) const {
         return widgetWidth / 2;
     if (logarithmic) {
         const double lo = std::log(double(fstart));
-        return left + roundPixel(width * (std::log(double(f)) - lo) /
-                                 (std::log(double(fstop)) - lo));
+        return left +
+               roundPixel(width * (std::log(double(f)) - lo) / (std::log(double(fstop)) - lo));
     }
     return left + roundPixel(width * double(f - fstart) / double(fstop - fstart));
 }

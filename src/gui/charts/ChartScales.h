@@ -44,8 +44,8 @@ ChartNumber roundedTo(ChartNumber v, int decimals);
 
 // The frequency axis of a frequency chart at one paint.
 struct FrequencyAxis {
-    int left = 30;        // leftMargin
-    int width = 250;      // chartWidth
+    int left = 30;   // leftMargin
+    int width = 250; // chartWidth
     int widgetWidth = 300;
     int64_t fstart = 0;
     int64_t fstop = 0;

@@ -15,7 +15,9 @@ QColor opaque(QColor c) {
 } // namespace
 
 CombinedLogMagChart::CombinedLogMagChart(const QString &name_, QWidget *parent)
-    : LogMagChart(name_, parent), data21_(share({})), reference21_(share({})) {}
+    : LogMagChart(name_, parent)
+    , data21_(share({}))
+    , reference21_(share({})) {}
 
 void CombinedLogMagChart::setCombinedData(const DatapointList &s11, const DatapointList &s21) {
     setCombinedData(share(s11), share(s21));
@@ -26,8 +28,7 @@ void CombinedLogMagChart::setCombinedData(ListPtr s11, ListPtr s21) {
     setData(std::move(s11));
 }
 
-void CombinedLogMagChart::setCombinedReference(const DatapointList &s11,
-                                               const DatapointList &s21) {
+void CombinedLogMagChart::setCombinedReference(const DatapointList &s11, const DatapointList &s21) {
     setCombinedReference(share(s11), share(s21));
 }
 

@@ -19,7 +19,11 @@
 namespace {
 // Checks one of an exclusive pair without running the pair's handlers.
 struct MenuSync {
-    explicit MenuSync(bool &flag) : flag_(flag), was_(flag) { flag_ = true; }
+    explicit MenuSync(bool &flag)
+        : flag_(flag)
+        , was_(flag) {
+        flag_ = true;
+    }
     ~MenuSync() { flag_ = was_; }
     bool &flag_;
     bool was_;
@@ -41,12 +45,12 @@ QAction *checkable(QMenu *menu, const QString &text, QActionGroup *group, bool c
 }
 } // namespace
 
-FrequencyChart::FrequencyChart(const QString &name_, QWidget *parent) : Chart(name_, parent) {
+FrequencyChart::FrequencyChart(const QString &name_, QWidget *parent)
+    : Chart(name_, parent) {
     askText = [](QWidget *p, const QString &title, const QString &label,
                  const QString &text) -> std::optional<QString> {
         bool ok = false;
-        const QString answer =
-            QInputDialog::getText(p, title, label, QLineEdit::Normal, text, &ok);
+        const QString answer = QInputDialog::getText(p, title, label, QLineEdit::Normal, text, &ok);
         if (!ok)
             return std::nullopt;
         return answer;
@@ -54,8 +58,8 @@ FrequencyChart::FrequencyChart(const QString &name_, QWidget *parent) : Chart(na
     askNumber = [](QWidget *p, const QString &title, const QString &label, double value,
                    int decimals) -> std::optional<double> {
         bool ok = false;
-        const double answer = QInputDialog::getDouble(p, title, label, value, -2147483647,
-                                                      2147483647, decimals, &ok);
+        const double answer =
+            QInputDialog::getDouble(p, title, label, value, -2147483647, 2147483647, decimals, &ok);
         if (!ok)
             return std::nullopt;
         return answer;
@@ -159,8 +163,7 @@ void FrequencyChart::setLogarithmicX(bool logarithmic) {
 
 void FrequencyChart::setMinimumFrequency() {
     const auto text = askText(this, QStringLiteral("Start frequency"),
-                              QStringLiteral("Set start frequency"),
-                              QString::number(minFrequency));
+                              QStringLiteral("Set start frequency"), QString::number(minFrequency));
     if (!text)
         return;
     const int64_t f = parseFrequency(*text);
@@ -172,9 +175,8 @@ void FrequencyChart::setMinimumFrequency() {
 }
 
 void FrequencyChart::setMaximumFrequency() {
-    const auto text =
-        askText(this, QStringLiteral("Stop frequency"), QStringLiteral("Set stop frequency"),
-                QString::number(maxFrequency));
+    const auto text = askText(this, QStringLiteral("Stop frequency"),
+                              QStringLiteral("Set stop frequency"), QString::number(maxFrequency));
     if (!text)
         return;
     const int64_t f = parseFrequency(*text);
@@ -223,9 +225,7 @@ PlotArea FrequencyChart::plotArea() const {
     return {leftMargin, topMargin, chartWidth, chartHeight};
 }
 
-int FrequencyChart::getXPosition(const Datapoint &p) const {
-    return frequencyAxis().xOf(p.freq);
-}
+int FrequencyChart::getXPosition(const Datapoint &p) const { return frequencyAxis().xOf(p.freq); }
 
 int64_t FrequencyChart::frequencyAtPosition(int x, bool limit) const {
     return frequencyAxis().frequencyAt(x, limit);
@@ -511,8 +511,7 @@ void FrequencyChart::keyPressEvent(QKeyEvent *event) {
         return;
     }
     const int key = event->key();
-    if (key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Up ||
-        key == Qt::Key_Right) {
+    if (key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right) {
         const bool down = key == Qt::Key_Down || key == Qt::Key_Left;
         QKeyEvent step(event->type(), down ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
         QApplication::sendEvent(m->frequencyInput, &step);

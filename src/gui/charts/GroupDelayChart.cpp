@@ -8,7 +8,8 @@
 #include <cmath>
 
 GroupDelayChart::GroupDelayChart(const QString &name_, bool reflective_, QWidget *parent)
-    : FrequencyChart(name_, parent), reflective(reflective_) {
+    : FrequencyChart(name_, parent)
+    , reflective(reflective_) {
     setUpFrame(40, 20, 250, 250);
     minDisplayValue = ChartNumber::whole(-180);
     maxDisplayValue = ChartNumber::whole(180);

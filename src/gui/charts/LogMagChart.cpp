@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-LogMagChart::LogMagChart(const QString &name_, QWidget *parent) : FrequencyChart(name_, parent) {
+LogMagChart::LogMagChart(const QString &name_, QWidget *parent)
+    : FrequencyChart(name_, parent) {
     setUpFrame(30, 20, 250, 250);
     minDisplayValue = ChartNumber::whole(-80);
     maxDisplayValue = ChartNumber::whole(10);

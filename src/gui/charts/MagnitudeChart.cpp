@@ -70,8 +70,8 @@ void MagnitudeChart::drawValues(QPainter &qp) {
     const int n = chartHeight / 60;
     qp.setPen(foregroundColor);
     for (int i = 0; i < n; ++i)
-        drawHorizontalLine(qp, valueRow(minValue + double(i) / n * span, maxValue, span,
-                                         topMargin, chartHeight));
+        drawHorizontalLine(
+            qp, valueRow(minValue + double(i) / n * span, maxValue, span, topMargin, chartHeight));
     qp.setPen(textColor);
     for (int i = 0; i < n; ++i) {
         const double v = minValue + double(i) / n * span;

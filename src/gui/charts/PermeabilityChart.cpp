@@ -28,9 +28,7 @@ PermeabilityChart::PermeabilityChart(const QString &name_, QWidget *parent)
 
 namespace {
 // Ohms per (radian per second) to the axis unit, µΩ per Hz of ω.
-double perOmega(double ohms, int64_t freqHz) {
-    return ohms * 1e6 / (2.0 * M_PI * double(freqHz));
-}
+double perOmega(double ohms, int64_t freqHz) { return ohms * 1e6 / (2.0 * M_PI * double(freqHz)); }
 } // namespace
 
 double PermeabilityChart::reValue(const Datapoint &p) const {
@@ -54,9 +52,8 @@ int PermeabilityChart::rowOf(double v) const {
         return valueRow(v, max, span, topMargin, chartHeight);
     const double lo = max - span;
     if (max > 0 && lo > 0 && v > 0)
-        return topMargin +
-               roundPixel((std::log(max) - std::log(v)) / (std::log(max) - std::log(lo)) *
-                          chartHeight);
+        return topMargin + roundPixel((std::log(max) - std::log(v)) /
+                                      (std::log(max) - std::log(lo)) * chartHeight);
     return -1;
 }
 

@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-PhaseChart::PhaseChart(const QString &name_, QWidget *parent) : FrequencyChart(name_, parent) {
+PhaseChart::PhaseChart(const QString &name_, QWidget *parent)
+    : FrequencyChart(name_, parent) {
     setUpFrame(40, 20, 250, 250);
     minDisplayValue = ChartNumber::whole(-180);
     maxDisplayValue = ChartNumber::whole(180);

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-PolarChart::PolarChart(const QString &name_, QWidget *parent) : SquareChart(name_, parent) {}
+PolarChart::PolarChart(const QString &name_, QWidget *parent)
+    : SquareChart(name_, parent) {}
 
 QPointF PolarChart::getPosition(const Datapoint &p) const { return planePosition(p.re, p.im); }
 

@@ -60,8 +60,8 @@ void RealImaginaryChart::setFixedValues(bool fixed) {
     update();
 }
 
-void RealImaginaryChart::askLimit(const QString &title, const QString &label,
-                                  ChartNumber &limit, const ChartNumber &other, bool isMinimum) {
+void RealImaginaryChart::askLimit(const QString &title, const QString &label, ChartNumber &limit,
+                                  const ChartNumber &other, bool isMinimum) {
     const auto v = askNumber(this, title, label, limit, 2);
     if (!v)
         return;
@@ -86,14 +86,12 @@ void RealImaginaryChart::setMinimumImagValue() {
 }
 void RealImaginaryChart::setMaximumImagValue() {
     askLimit(QStringLiteral("Maximum imaginary value"),
-             QStringLiteral("Set maximum imaginary value"), maxDisplayImag, minDisplayImag,
-             false);
+             QStringLiteral("Set maximum imaginary value"), maxDisplayImag, minDisplayImag, false);
 }
 
 QVector<double> RealImaginaryChart::valueAtPosition(int y) const {
     const double absy = y - topMargin;
-    return {max_real - absy / chartHeight * span_real,
-            max_imag - absy / chartHeight * span_imag};
+    return {max_real - absy / chartHeight * span_real, max_imag - absy / chartHeight * span_imag};
 }
 
 void RealImaginaryChart::zoomTo(int x1, int y1, int x2, int y2) {

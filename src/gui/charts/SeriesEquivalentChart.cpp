@@ -69,8 +69,8 @@ void SeriesEquivalentChart::drawValues(QPainter &qp) {
     span = maxValue - minValue;
     if (span == 0 || !std::isfinite(span)) {
         span = 1e-15;
-        logger.info(QStringLiteral("Span is zero for %1, setting to a small value.")
-                        .arg(className()));
+        logger.info(
+            QStringLiteral("Span is zero for %1, setting to a small value.").arg(className()));
     }
     const int n = chartHeight / 60;
     for (int i = 0; i < n; ++i) {

@@ -4,7 +4,8 @@
 
 #include <QPainter>
 
-SmithChart::SmithChart(const QString &name_, QWidget *parent) : SquareChart(name_, parent) {}
+SmithChart::SmithChart(const QString &name_, QWidget *parent)
+    : SquareChart(name_, parent) {}
 
 int SmithChart::swrRadius(double swr, int diameter) {
     const double gamma = (swr - 1) / (swr + 1);
@@ -53,7 +54,6 @@ void SmithChart::drawGrid(QPainter &qp) {
             continue;
         const int r = swrRadius(s, W);
         qp.drawEllipse(QPoint(x0, y0), r, r);
-        qp.drawText(QRect(x0 - 50, y0 - 4 + r, 100, 20), Qt::AlignCenter,
-                    plain_decimal_text(s));
+        qp.drawText(QRect(x0 - 50, y0 - 4 + r, 100, 20), Qt::AlignCenter, plain_decimal_text(s));
     }
 }

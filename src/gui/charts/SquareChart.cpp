@@ -10,7 +10,8 @@
 #include <cmath>
 #include <limits>
 
-SquareChart::SquareChart(const QString &name_, QWidget *parent) : Chart(name_, parent) {
+SquareChart::SquareChart(const QString &name_, QWidget *parent)
+    : Chart(name_, parent) {
     // The square sits centred in whatever room the chart gets; a width that followed the
     // height would widen the main window beyond the screen.
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);

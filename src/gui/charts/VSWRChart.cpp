@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
-VSWRChart::VSWRChart(const QString &name_, QWidget *parent) : FrequencyChart(name_, parent) {
+VSWRChart::VSWRChart(const QString &name_, QWidget *parent)
+    : FrequencyChart(name_, parent) {
     setUpFrame(30, 20, 250, 250);
     minDisplayValue = ChartNumber::whole(1);
     maxDisplayValue = ChartNumber::whole(25);
@@ -54,9 +55,7 @@ int VSWRChart::getYPositionFromValue(double v) const {
     return -1;
 }
 
-int VSWRChart::getYPosition(const Datapoint &p) const {
-    return getYPositionFromValue(p.vswr());
-}
+int VSWRChart::getYPosition(const Datapoint &p) const { return getYPositionFromValue(p.vswr()); }
 
 QVector<double> VSWRChart::valueAtPosition(int y) const {
     const double absy = y - topMargin;
@@ -64,8 +63,8 @@ QVector<double> VSWRChart::valueAtPosition(int y) const {
         return {maxVSWR - absy / chartHeight * span};
     const double lo = maxVSWR - span;
     if (maxVSWR > 0 && lo > 0)
-        return {std::exp(std::log(maxVSWR) - absy * (std::log(maxVSWR) - std::log(lo)) /
-                                                 chartHeight)};
+        return {
+            std::exp(std::log(maxVSWR) - absy * (std::log(maxVSWR) - std::log(lo)) / chartHeight)};
     return {-1};
 }
 

@@ -4,7 +4,8 @@
 
 #include <QKeyEvent>
 
-FrequencyInputWidget::FrequencyInputWidget(QWidget *parent) : QLineEdit(parent) {}
+FrequencyInputWidget::FrequencyInputWidget(QWidget *parent)
+    : QLineEdit(parent) {}
 
 FrequencyInputWidget::FrequencyInputWidget(const QString &text, QWidget *parent)
     : QLineEdit(parent) {

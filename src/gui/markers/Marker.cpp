@@ -87,7 +87,8 @@ const QStringList &Marker::defaultFieldSelection() {
 }
 
 Marker::Marker(const QString &name_, const QColor &initialColor, const QString &frequencyText)
-    : name(name_), frequency(parseFrequency(frequencyText)) {
+    : name(name_)
+    , frequency(parseFrequency(frequencyText)) {
     frequencyInput = new MarkerFrequencyInputWidget;
     frequencyInput->setAlignment(Qt::AlignRight);
     connect(frequencyInput, &QLineEdit::textEdited, this, &Marker::setFrequency);
@@ -95,8 +96,7 @@ Marker::Marker(const QString &name_, const QColor &initialColor, const QString &
     btnColorPicker = new QPushButton(QStringLiteral("█"));
     btnColorPicker->setFixedWidth(20);
     connect(btnColorPicker, &QPushButton::clicked, this, [this] {
-        setColor(QColorDialog::getColor(color, nullptr, QString(),
-                                        QColorDialog::ShowAlphaChannel));
+        setColor(QColorDialog::getColor(color, nullptr, QString(), QColorDialog::ShowAlphaChannel));
     });
     isMouseControlledRadioButton = new QRadioButton;
 
@@ -123,9 +123,8 @@ Marker::Marker(const QString &name_, const QColor &initialColor, const QString &
     for (const auto &f : kFieldTable) {
         auto *value = new QLabel(group_box);
         value->hide();
-        fields[QLatin1String(f.key)] =
-            Field{QString::fromUtf8(f.label), value,
-                  QString::fromUtf8(f.widest).split(QLatin1Char('|'))};
+        fields[QLatin1String(f.key)] = Field{QString::fromUtf8(f.label), value,
+                                             QString::fromUtf8(f.widest).split(QLatin1Char('|'))};
     }
     setColor(initialColor);
     buildForm();
@@ -226,8 +225,9 @@ void Marker::setColor(const QColor &newColor) {
     QPalette p = btnColorPicker->palette();
     p.setColor(QPalette::ButtonText, color);
     btnColorPicker->setPalette(p);
-    btnColorPicker->setStyleSheet(QStringLiteral("color: %1").arg(color.name(
-        color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb)));
+    btnColorPicker->setStyleSheet(
+        QStringLiteral("color: %1")
+            .arg(color.name(color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb)));
     renewTitleStyle();
 }
 
@@ -333,8 +333,7 @@ void Marker::updateLabels(const DatapointList &s11, const DatapointList &s21) {
     }
     setField(QStringLiteral("s21phase"), format_phase(t.phase()));
     setField(QStringLiteral("s21gain"), format_gain(t.gain()));
-    setField(QStringLiteral("s21groupdelay"),
-             delay_text(groupDelay(s21, size_t(location)) / 2.0));
+    setField(QStringLiteral("s21groupdelay"), delay_text(groupDelay(s21, size_t(location)) / 2.0));
     setField(QStringLiteral("s21polar"), polar_text(t));
 }
 

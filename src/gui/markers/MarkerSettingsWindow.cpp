@@ -51,16 +51,18 @@ const QList<MarkerSettingsWindow::FieldEntry> &MarkerSettingsWindow::fieldList()
 
 const QStringList &MarkerSettingsWindow::defaultValue() { return Marker::defaultFieldSelection(); }
 
-MarkerSettingsWindow::MarkerSettingsWindow(Vantrel &app) : QWidget(&app, Qt::Window), app_(app) {
+MarkerSettingsWindow::MarkerSettingsWindow(Vantrel &app)
+    : QWidget(&app, Qt::Window)
+    , app_(app) {
     setWindowTitle(QStringLiteral("Marker settings"));
     setWindowIcon(app.icon);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this,
                   &MarkerSettingsWindow::cancelButtonClick);
 
-    const QColor color = app.markers.isEmpty() ? Vantrel::default_marker_colors.first()
-                                               : app.markers.first()->color;
-    exampleMarker = new Marker(QStringLiteral("Example marker"), color,
-                               QStringLiteral("123456000"));
+    const QColor color =
+        app.markers.isEmpty() ? Vantrel::default_marker_colors.first() : app.markers.first()->color;
+    exampleMarker =
+        new Marker(QStringLiteral("Example marker"), color, QStringLiteral("123456000"));
 
     auto *layout = new QVBoxLayout(this);
     auto *settingsBox = new QGroupBox(QStringLiteral("Settings"));

@@ -41,8 +41,8 @@ void openWebLinks(QLabel *label) {
         if (is_web_address(link))
             QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode));
         else
-            logger.warning(QStringLiteral("Not opening a link that is not a web address: %1")
-                               .arg(link));
+            logger.warning(
+                QStringLiteral("Not opening a link that is not a web address: %1").arg(link));
     });
 }
 
@@ -62,9 +62,9 @@ AboutWindow::AboutWindow(Vantrel *app)
     auto *iconLabel = new QLabel;
     const QList<QSize> sizes = app->icon.availableSizes();
     if (!sizes.isEmpty())
-        iconLabel->setPixmap(app->icon.pixmap(sizes.last())
-                                 .scaled(kIconSize, kIconSize, Qt::KeepAspectRatio,
-                                         Qt::SmoothTransformation));
+        iconLabel->setPixmap(
+            app->icon.pixmap(sizes.last())
+                .scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     iconLabel->setMinimumSize(kIconSize, kIconSize);
     iconLabel->setAlignment(Qt::AlignTop);
     top->addWidget(iconLabel);
@@ -192,8 +192,7 @@ void AboutWindow::findUpdates(bool automatic) {
     }
     automatic_ = automatic;
     const QString server =
-        app_->settings.value(kUpdateServer, QString::fromLatin1(about::updateServer))
-            .toString();
+        app_->settings.value(kUpdateServer, QString::fromLatin1(about::updateServer)).toString();
     const QUrl document = update_document_url(server);
     btnCheckForUpdates->setEnabled(false);
     checker.start(document.isValid() ? document : QUrl(server),
@@ -206,23 +205,20 @@ void AboutWindow::updateCheckDone(const UpdateChecker::Result &result) {
     using Outcome = UpdateChecker::Outcome;
     switch (result.outcome) {
     case Outcome::HttpError:
-        logger.exception(
-            QStringLiteral("Checking for updates produced an HTTP exception: %1")
-                .arg(result.details),
-            QString());
+        logger.exception(QStringLiteral("Checking for updates produced an HTTP exception: %1")
+                             .arg(result.details),
+                         QString());
         updateLabel->setText(QStringLiteral("Connection error."));
         return;
     case Outcome::DataError:
-        logger.exception(
-            QStringLiteral("Checking for updates provided an unparseable file: %1")
-                .arg(result.details),
-            QString());
+        logger.exception(QStringLiteral("Checking for updates provided an unparseable file: %1")
+                             .arg(result.details),
+                         QString());
         updateLabel->setText(QStringLiteral("Data error reading versions."));
         return;
     case Outcome::ConnectionError:
         logger.exception(
-            QStringLiteral("Checking for updates produced a URL exception: %1")
-                .arg(result.details),
+            QStringLiteral("Checking for updates produced a URL exception: %1").arg(result.details),
             QString());
         updateLabel->setText(QStringLiteral("Connection error."));
         return;

@@ -33,7 +33,8 @@ public:
 } // namespace
 
 BandsWindow::BandsWindow(BandsModel &model, const QIcon &icon, QWidget *parent)
-    : QWidget(parent, Qt::Window), model_(model) {
+    : QWidget(parent, Qt::Window)
+    , model_(model) {
     setWindowTitle(QStringLiteral("Manage bands"));
     setWindowIcon(icon);
     setMinimumSize(500, 300);
@@ -71,8 +72,9 @@ BandsWindow::BandsWindow(BandsModel &model, const QIcon &icon, QWidget *parent)
     connect(deleteButton, &QPushButton::clicked, this, &BandsWindow::deleteRows);
     connect(resetButton, &QPushButton::clicked, this, &BandsWindow::resetBands);
     // Queued: the box must not open while the view is still closing its editor.
-    connect(&model_, &BandsModel::editRefused, this,
-            [this](const QString &text) { refusalPresenter(text); }, Qt::QueuedConnection);
+    connect(
+        &model_, &BandsModel::editRefused, this,
+        [this](const QString &text) { refusalPresenter(text); }, Qt::QueuedConnection);
 }
 
 void BandsWindow::deleteRows() {

@@ -83,8 +83,7 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     auto *settingsBox = new QGroupBox(QStringLiteral("Settings"));
     auto *settingsForm = new QFormLayout(settingsBox);
     validateInputCheckBox = new QCheckBox(QStringLiteral("Validate received data"));
-    validateInputCheckBox->setChecked(
-        app->settings.value(kSerialInputValidation, true).toBool());
+    validateInputCheckBox->setChecked(app->settings.value(kSerialInputValidation, true).toBool());
     connect(validateInputCheckBox, &QCheckBox::toggled, this,
             &DeviceSettingsWindow::updateValidation);
     settingsForm->addRow(QStringLiteral("Validation"), validateInputCheckBox);
@@ -127,11 +126,9 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     busyRow->hide();
     layout->addWidget(busyRow);
 
-    connect(app->deviceQuery, &DeviceQuery::finished, this,
-            &DeviceSettingsWindow::queryFinished);
-    connect(app->deviceQuery, &DeviceQuery::busyChanged, this, [this](bool) {
-        showBusy(app_->deviceQuery->isWaiting());
-    });
+    connect(app->deviceQuery, &DeviceQuery::finished, this, &DeviceSettingsWindow::queryFinished);
+    connect(app->deviceQuery, &DeviceQuery::busyChanged, this,
+            [this](bool) { showBusy(app_->deviceQuery->isWaiting()); });
 }
 
 void DeviceSettingsWindow::showEvent(QShowEvent *event) {

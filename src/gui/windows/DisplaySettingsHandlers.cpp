@@ -282,9 +282,9 @@ void DisplaySettingsWindow::displayMarkerWindow() {
 
 void DisplaySettingsWindow::addMarker() {
     const int n = app_.markers.size();
-    const QColor color =
-        n < Vantrel::default_marker_colors.size() ? Vantrel::default_marker_colors.at(n)
-                                                  : QColor(128, 128, 128);
+    const QColor color = n < Vantrel::default_marker_colors.size()
+                             ? Vantrel::default_marker_colors.at(n)
+                             : QColor(128, 128, 128);
     auto *marker = new Marker(QStringLiteral("Marker %1").arg(n + 1), color);
     marker->setColoredText(app_.settings.value(key("ColoredMarkerNames"), true).toBool());
     QStringList fields =
@@ -322,8 +322,8 @@ void DisplaySettingsWindow::removeMarker() {
     if (row.fieldItem && row.fieldItem->layout())
         row.fieldItem->layout()->setParent(nullptr);
     for (QWidget *w : std::initializer_list<QWidget *>{
-             marker->frequencyInput, marker->btnColorPicker,
-             marker->isMouseControlledRadioButton, marker->getGroupBox()}) {
+             marker->frequencyInput, marker->btnColorPicker, marker->isMouseControlledRadioButton,
+             marker->getGroupBox()}) {
         w->hide();
         w->setParent(nullptr);
     }

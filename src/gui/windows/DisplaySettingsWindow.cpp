@@ -52,7 +52,8 @@ const QStringList &DisplaySettingsWindow::fontSizes() {
 }
 
 DisplaySettingsWindow::DisplaySettingsWindow(Vantrel &app)
-    : QWidget(&app, Qt::Window), app_(app) {
+    : QWidget(&app, Qt::Window)
+    , app_(app) {
     setWindowTitle(QStringLiteral("Display settings"));
     setWindowIcon(app.icon);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
@@ -63,8 +64,7 @@ DisplaySettingsWindow::DisplaySettingsWindow(Vantrel &app)
         bool ok = false;
         const double v =
             QInputDialog::getDouble(this, QStringLiteral("Add VSWR Marker"),
-                                    QStringLiteral("VSWR value to show:"), 1.5, 1.001, 1e6, 3,
-                                    &ok);
+                                    QStringLiteral("VSWR value to show:"), 1.5, 1.001, 1e6, 3, &ok);
         if (!ok)
             return std::nullopt;
         return v;
@@ -113,8 +113,9 @@ void DisplaySettingsWindow::showColor(QPushButton *button, const QColor &color) 
     QPalette p = button->palette();
     p.setColor(QPalette::ButtonText, color);
     button->setPalette(p);
-    button->setStyleSheet(QStringLiteral("color: %1").arg(
-        color.name(color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb)));
+    button->setStyleSheet(
+        QStringLiteral("color: %1")
+            .arg(color.name(color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb)));
 }
 
 QWidget *DisplaySettingsWindow::buildOptionsBox() {
@@ -144,14 +145,14 @@ QWidget *DisplaySettingsWindow::buildOptionsBox() {
     secondarySweepColor = color(s, key("SecondarySweepColor"), QColor(20, 160, 140, 128));
     referenceColor = color(s, key("ReferenceColor"), QColor(0, 0, 255, 48));
     secondaryReferenceColor = color(s, key("SecondaryReferenceColor"), QColor(0, 0, 255, 48));
-    btnColorPicker = colorButton(sweepColor, [this](const QColor &c) { setSweepColor(c); },
-                                 [this] { return sweepColor; });
-    btnSecondaryColorPicker =
-        colorButton(secondarySweepColor, [this](const QColor &c) { setSecondarySweepColor(c); },
-                    [this] { return secondarySweepColor; });
-    btnReferenceColorPicker =
-        colorButton(referenceColor, [this](const QColor &c) { setReferenceColor(c); },
-                    [this] { return referenceColor; });
+    btnColorPicker = colorButton(
+        sweepColor, [this](const QColor &c) { setSweepColor(c); }, [this] { return sweepColor; });
+    btnSecondaryColorPicker = colorButton(
+        secondarySweepColor, [this](const QColor &c) { setSecondarySweepColor(c); },
+        [this] { return secondarySweepColor; });
+    btnReferenceColorPicker = colorButton(
+        referenceColor, [this](const QColor &c) { setReferenceColor(c); },
+        [this] { return referenceColor; });
     btnSecondaryReferenceColorPicker = colorButton(
         secondaryReferenceColor, [this](const QColor &c) { setSecondaryReferenceColor(c); },
         [this] { return secondaryReferenceColor; });
@@ -202,8 +203,7 @@ QWidget *DisplaySettingsWindow::buildOptionsBox() {
         marker_at_center->setChecked(true);
     form->addRow(QStringLiteral("Data point is:"), tipPair);
     changeMarkerAtTip();
-    connect(marker_at_tip, &QRadioButton::toggled, this,
-            &DisplaySettingsWindow::changeMarkerAtTip);
+    connect(marker_at_tip, &QRadioButton::toggled, this, &DisplaySettingsWindow::changeMarkerAtTip);
 
     connect(show_lines_option, &QCheckBox::stateChanged, this,
             &DisplaySettingsWindow::changeShowLines);
@@ -264,8 +264,7 @@ QWidget *DisplaySettingsWindow::buildMarkersBox() {
     auto *settingsButton = new QPushButton(QStringLiteral("Settings ..."));
     btn_remove_marker->setEnabled(app_.markers.size() > 1);
     connect(btn_add_marker, &QPushButton::clicked, this, &DisplaySettingsWindow::addMarker);
-    connect(btn_remove_marker, &QPushButton::clicked, this,
-            &DisplaySettingsWindow::removeMarker);
+    connect(btn_remove_marker, &QPushButton::clicked, this, &DisplaySettingsWindow::removeMarker);
     connect(settingsButton, &QPushButton::clicked, this,
             &DisplaySettingsWindow::displayMarkerWindow);
     row->addWidget(btn_add_marker);
@@ -288,14 +287,14 @@ QWidget *DisplaySettingsWindow::buildChartColorsBox() {
     auto *form = new QFormLayout(box);
     use_custom_colors = new QCheckBox(QStringLiteral("Use custom chart colors"));
     form->addRow(use_custom_colors);
-    btn_background_picker =
-        colorButton(backgroundColor, [this](const QColor &c) { setColor("background", c); },
-                    [this] { return backgroundColor; });
-    btn_foreground_picker =
-        colorButton(foregroundColor, [this](const QColor &c) { setColor("foreground", c); },
-                    [this] { return foregroundColor; });
-    btn_text_picker = colorButton(textColor, [this](const QColor &c) { setColor("text", c); },
-                                  [this] { return textColor; });
+    btn_background_picker = colorButton(
+        backgroundColor, [this](const QColor &c) { setColor("background", c); },
+        [this] { return backgroundColor; });
+    btn_foreground_picker = colorButton(
+        foregroundColor, [this](const QColor &c) { setColor("foreground", c); },
+        [this] { return foregroundColor; });
+    btn_text_picker = colorButton(
+        textColor, [this](const QColor &c) { setColor("text", c); }, [this] { return textColor; });
     form->addRow(QStringLiteral("Chart background"), btn_background_picker);
     form->addRow(QStringLiteral("Chart foreground"), btn_foreground_picker);
     form->addRow(QStringLiteral("Chart text"), btn_text_picker);
@@ -327,8 +326,9 @@ QWidget *DisplaySettingsWindow::buildBandsBox() {
     show_bands = checkBox(QStringLiteral("Show bands"), app_.bands->enabled);
     connect(show_bands, &QCheckBox::toggled, this, &DisplaySettingsWindow::setShowBands);
     form->addRow(show_bands);
-    btn_bands_picker = colorButton(bandsColor, [this](const QColor &c) { setColor("bands", c); },
-                                   [this] { return bandsColor; });
+    btn_bands_picker = colorButton(
+        bandsColor, [this](const QColor &c) { setColor("bands", c); },
+        [this] { return bandsColor; });
     form->addRow(QStringLiteral("Chart bands"), btn_bands_picker);
     auto *manage = new QPushButton(QStringLiteral("Manage bands"));
     connect(manage, &QPushButton::clicked, this, &DisplaySettingsWindow::displayBandsWindow);
@@ -339,8 +339,8 @@ QWidget *DisplaySettingsWindow::buildBandsBox() {
 QWidget *DisplaySettingsWindow::buildVSWRBox() {
     auto *box = new QGroupBox(QStringLiteral("VSWR Markers"));
     auto *form = new QFormLayout(box);
-    btn_vswr_picker = colorButton(vswrColor, [this](const QColor &c) { setColor("vswr", c); },
-                                  [this] { return vswrColor; });
+    btn_vswr_picker = colorButton(
+        vswrColor, [this](const QColor &c) { setColor("vswr", c); }, [this] { return vswrColor; });
     form->addRow(QStringLiteral("VSWR Markers"), btn_vswr_picker);
     vswr_marker_dropdown = new QComboBox;
     form->addRow(vswr_marker_dropdown);
@@ -384,10 +384,10 @@ void DisplaySettingsWindow::applyStoredColors() {
         c->setReferenceColor(traces[2]);
         c->setSecondaryReferenceColor(traces[3]);
     });
-    for (const auto &pair : {std::make_pair(btn_background_picker, backgroundColor),
-                             std::make_pair(btn_foreground_picker, foregroundColor),
-                             std::make_pair(btn_text_picker, textColor),
-                             std::make_pair(btn_bands_picker, bandsColor),
-                             std::make_pair(btn_vswr_picker, vswrColor)})
+    for (const auto &pair :
+         {std::make_pair(btn_background_picker, backgroundColor),
+          std::make_pair(btn_foreground_picker, foregroundColor),
+          std::make_pair(btn_text_picker, textColor), std::make_pair(btn_bands_picker, bandsColor),
+          std::make_pair(btn_vswr_picker, vswrColor)})
         showColor(pair.first, pair.second);
 }

@@ -3,9 +3,7 @@
 #include <QFontMetrics>
 #include <QStyle>
 
-int text_room(const QWidget *widget) {
-    return QFontMetrics(widget->font()).averageCharWidth();
-}
+int text_room(const QWidget *widget) { return QFontMetrics(widget->font()).averageCharWidth(); }
 
 QSize RoomyButton::sizeHint() const {
     QSize size = QPushButton::sizeHint();
@@ -15,9 +13,7 @@ QSize RoomyButton::sizeHint() const {
     return size;
 }
 
-QSize RoomyLabel::sizeHint() const {
-    return QLabel::sizeHint() + QSize(text_room(this), 0);
-}
+QSize RoomyLabel::sizeHint() const { return QLabel::sizeHint() + QSize(text_room(this), 0); }
 
 QSize RoomyLabel::minimumSizeHint() const {
     return QLabel::minimumSizeHint() + QSize(text_room(this), 0);

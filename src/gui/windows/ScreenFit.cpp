@@ -25,8 +25,6 @@ QSize within(const QWidget *window, QSize wanted) {
     return wanted.boundedTo(room.expandedTo(QSize(1, 1)));
 }
 
-void resize(QWidget *window, QSize wanted) {
-    window->resize(within(window, wanted));
-}
+void resize(QWidget *window, QSize wanted) { window->resize(within(window, wanted)); }
 
 } // namespace screen_fit

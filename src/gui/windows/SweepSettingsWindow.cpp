@@ -31,10 +31,11 @@
 namespace {
 const QString kSaveFolder = QStringLiteral("SaveEverySweepFolder");
 const QString kPointsPerSegment = QStringLiteral("PointsPerSegment");
-}
+} // namespace
 
 SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
-    : QWidget(&app, Qt::Window), app_(app) {
+    : QWidget(&app, Qt::Window)
+    , app_(app) {
     setWindowTitle(QStringLiteral("Sweep settings"));
     setWindowIcon(app.icon);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
@@ -110,8 +111,8 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     band_list->setModel(app.bands);
     bandForm->addRow(QStringLiteral("Select band"), band_list);
     band_pad_group = new QButtonGroup(this);
-    const std::pair<const char *, int> pads[] = {{"None", 0}, {"10%", 10}, {"25%", 25},
-                                                 {"100%", 100}};
+    const std::pair<const char *, int> pads[] = {
+        {"None", 0}, {"10%", 10}, {"25%", 25}, {"100%", 100}};
     for (const auto &pad : pads) {
         auto *b = new QRadioButton(QString::fromLatin1(pad.first));
         band_pad_group->addButton(b, pad.second);

@@ -11,8 +11,8 @@ bool fuzz_throw_on_failure = false;
 
 const std::vector<FuzzTarget> &fuzz_targets() {
     static const std::vector<FuzzTarget> targets = {
-        {"touchstone", fuzz_touchstone}, {"value", fuzz_value},   {"calibration", fuzz_calibration},
-        {"version", fuzz_version},       {"reply", fuzz_reply},   {"update", fuzz_update},
+        {"touchstone", fuzz_touchstone}, {"value", fuzz_value}, {"calibration", fuzz_calibration},
+        {"version", fuzz_version},       {"reply", fuzz_reply}, {"update", fuzz_update},
         {"settings", fuzz_settings},
     };
     return targets;

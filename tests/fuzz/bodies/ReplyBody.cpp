@@ -63,8 +63,7 @@ void checkValueField(const QString &field) {
             const QString lower = field.toLower();
             fuzz_check(!std::isnan(v) || lower.contains(QLatin1String("nan")),
                        "not-a-number from a field without nan");
-            fuzz_check(std::isfinite(v) || std::isnan(v) ||
-                           lower.contains(QLatin1String("inf")) ||
+            fuzz_check(std::isfinite(v) || std::isnan(v) || lower.contains(QLatin1String("inf")) ||
                            lower.contains(QLatin1Char('e')),
                        "infinity from a field without inf or an exponent");
         }

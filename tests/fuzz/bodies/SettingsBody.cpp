@@ -17,9 +17,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <type_traits>
 
 namespace {
 
@@ -88,8 +88,9 @@ int fuzz_settings(const uint8_t *data, size_t size) {
         const QString path = dir + QLatin1String(name);
         const QString aside = settings_file::set_aside_if_unsafe(path);
         if (aside.isEmpty()) {
-            fuzz_check(settings_file::foreign_variant_type(QByteArray(
-                           reinterpret_cast<const char *>(data), int(size))).isEmpty(),
+            fuzz_check(settings_file::foreign_variant_type(
+                           QByteArray(reinterpret_cast<const char *>(data), int(size)))
+                           .isEmpty(),
                        "a file naming a foreign type was left in place");
         } else {
             fuzz_check(!QFile::exists(path) && QFile::exists(aside),
@@ -103,14 +104,14 @@ int fuzz_settings(const uint8_t *data, size_t size) {
     settings.setIniCodec("UTF-8");
 
     // The readers the main window and its settings windows use at start, with their ranges.
-    for (const char *key : {"SweepColor", "SecondarySweepColor", "ReferenceColor",
-                            "SecondaryReferenceColor", "BackgroundColor", "ForegroundColor",
-                            "TextColor", "BandsColor", "VSWRColor"})
+    for (const char *key :
+         {"SweepColor", "SecondarySweepColor", "ReferenceColor", "SecondaryReferenceColor",
+          "BackgroundColor", "ForegroundColor", "TextColor", "BandsColor", "VSWRColor"})
         checkColour(settings_values::color(settings, QLatin1String(key), QColor(Qt::black)));
-    const int width = settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350,
-                                                  200, 20000);
-    const int height = settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950,
-                                                   200, 20000);
+    const int width =
+        settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350, 200, 20000);
+    const int height =
+        settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950, 200, 20000);
     fuzz_check(width >= 200 && width <= 20000 && height >= 200 && height <= 20000,
                "a window size out of range");
     const int markers =

@@ -49,8 +49,8 @@ void checkAddress(const QString &url) {
         fuzz_check(scheme == QLatin1String("http") || scheme == QLatin1String("https"),
                    "a document address of another scheme");
         fuzz_check(!doc.host().isEmpty(), "a document address without a host");
-        fuzz_check(doc.path().endsWith(QLatin1String("vantrel/latest.json")) &&
-                       !doc.hasQuery() && !doc.hasFragment(),
+        fuzz_check(doc.path().endsWith(QLatin1String("vantrel/latest.json")) && !doc.hasQuery() &&
+                       !doc.hasFragment(),
                    "a document address that is not the document");
     }
 }

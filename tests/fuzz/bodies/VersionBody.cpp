@@ -41,9 +41,9 @@ void checkAgainstPattern(const Version &v, const QString &text) {
         return ok ? value : INT_MAX;
     };
     const bool same = m.hasMatch()
-        ? v.major == number(2) && v.minor == number(3) && v.revision == number(4) &&
-              v.note == m.captured(5)
-        : v.major == 0 && v.minor == 0 && v.revision == 0 && v.note.isEmpty();
+                          ? v.major == number(2) && v.minor == number(3) &&
+                                v.revision == number(4) && v.note == m.captured(5)
+                          : v.major == 0 && v.minor == 0 && v.revision == 0 && v.note.isEmpty();
     fuzz_check(same, "a version read otherwise than the pattern reads it: " + text.toStdString());
 }
 
