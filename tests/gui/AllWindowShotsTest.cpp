@@ -3,6 +3,7 @@
 // go into the INI before the window starts. Use xvfb-run with QT_QPA_PLATFORM=xcb.
 #include "GuiTestApp.h"
 #include "SimProcess.h"
+#include "Wait.h"
 
 #include "core/link/ConnectionAttempt.h"
 #include "core/link/DeviceQuery.h"
@@ -39,18 +40,6 @@
 #include <memory>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 void settle() {
     for (int i = 0; i < 20; ++i) {

@@ -49,6 +49,14 @@ protected:
         std::lock_guard<std::mutex> lock(w->state.dataLock);
         return w->state.data;
     }
+    // A window connected to `sim` that shows a clean first sweep of 3 to 4 MHz; returns it.
+    DatapointList connectShowingThreeToFourMHz(const SimProcess &sim) {
+        makeWindow();
+        w->sweepStartInput->setText(QStringLiteral("3M"));
+        w->sweepEndInput->setText(QStringLiteral("4M"));
+        connectToSim(*w, sim);
+        return shown();
+    }
 
     std::unique_ptr<Vantrel> w;
     QStringList errors;
@@ -58,11 +66,7 @@ protected:
 TEST_F(SweepControl, RefusedRangeFailsTheSweepAndKeepsTheShownData) {
     SimProcess sim({"--dut", "load"});
     ASSERT_TRUE(sim.started());
-    makeWindow();
-    w->sweepStartInput->setText(QStringLiteral("3M"));
-    w->sweepEndInput->setText(QStringLiteral("4M"));
-    connectToSim(*w, sim);
-    const DatapointList before = shown();
+    const DatapointList before = connectShowingThreeToFourMHz(sim);
     ASSERT_EQ(before.size(), 101u);
     ASSERT_EQ(before.front().freq, 3000000);
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -107,11 +111,7 @@ TEST_F(SweepControl, RangeCommandAnsweredWithAnErrorFailsTheSweepAndKeepsTheShow
         errors.clear();
         SimProcess sim({"--dut", "load"});
         ASSERT_TRUE(sim.started());
-        makeWindow();
-        w->sweepStartInput->setText(QStringLiteral("3M"));
-        w->sweepEndInput->setText(QStringLiteral("4M"));
-        connectToSim(*w, sim);
-        const DatapointList before = shown();
+        const DatapointList before = connectShowingThreeToFourMHz(sim);
         ASSERT_EQ(before.size(), 101u);
         ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 

@@ -64,6 +64,19 @@ std::unique_ptr<Vantrel> makeWindow() {
     return w;
 }
 
+// Shows a 101-point sweep from `startHz` in 1 MHz steps: S11 a spiral inside the chart, S21 a
+// smaller one turning the other way.
+void showTestSweep(Vantrel &w, int64_t startHz) {
+    DatapointList s11, s21;
+    for (int i = 0; i < 101; ++i) {
+        const double t = i / 100.0;
+        s11.emplace_back(startHz + 1000000 * i, 0.5 * std::cos(6 * t), 0.5 * std::sin(6 * t));
+        s21.emplace_back(startHz + 1000000 * i, 0.7 * std::cos(3 * t), -0.7 * std::sin(3 * t));
+    }
+    w.saveData(s11, s21);
+    w.dataUpdated();
+}
+
 QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
 void expectInside(const QWidget *window, const char *what) {
@@ -140,14 +153,7 @@ TEST_F(WindowFit, FirstShownWindowOnThisScreen) {
     writeVantrelSetting("Chart02", "S11 VSWR");
     writeVantrelSetting("Chart12", "S11 |Z|");
     auto w = makeWindow();
-    DatapointList s11, s21;
-    for (int i = 0; i < 101; ++i) {
-        const double t = i / 100.0;
-        s11.emplace_back(100000000 + 1000000 * i, 0.5 * std::cos(6 * t), 0.5 * std::sin(6 * t));
-        s21.emplace_back(100000000 + 1000000 * i, 0.7 * std::cos(3 * t), -0.7 * std::sin(3 * t));
-    }
-    w->saveData(s11, s21);
-    w->dataUpdated();
+    showTestSweep(*w, 100000000);
     w->show();
     ASSERT_TRUE(waitFor([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
     settle();
@@ -216,14 +222,7 @@ TEST_F(WindowFit, PopOutsOpenAtAUsefulSizeAndChartsKeepTheirLastLabelWhole) {
             font.setPointSize(points);
             QApplication::setFont(font);
         }
-        DatapointList s11, s21;
-        for (int i = 0; i < 101; ++i) {
-            const double t = i / 100.0;
-            s11.emplace_back(50000000 + 1000000 * i, 0.5 * std::cos(6 * t), 0.5 * std::sin(6 * t));
-            s21.emplace_back(50000000 + 1000000 * i, 0.7 * std::cos(3 * t), -0.7 * std::sin(3 * t));
-        }
-        w->saveData(s11, s21);
-        w->dataUpdated();
+        showTestSweep(*w, 50000000);
         w->markers.last()->setFrequency(QStringLiteral("150000000"));
         w->resize(1000, 600);
         w->show();
@@ -332,15 +331,7 @@ TEST_F(WindowFit, SixChartsAndTheControlsFitALaptopAtEightAndFullHdAtTwelvePoint
         writeVantrelSetting("Chart02", "S11 VSWR");
         writeVantrelSetting("Chart12", "S11 |Z|");
         auto w = makeWindow();
-        DatapointList s11, s21;
-        for (int i = 0; i < 101; ++i) {
-            const double t = i / 100.0;
-            s11.emplace_back(100000000 + 1000000 * i, 0.5 * std::cos(6 * t), 0.5 * std::sin(6 * t));
-            s21.emplace_back(100000000 + 1000000 * i, 0.7 * std::cos(3 * t),
-                             -0.7 * std::sin(3 * t));
-        }
-        w->saveData(s11, s21);
-        w->dataUpdated();
+        showTestSweep(*w, 100000000);
         w->resize(c.width, c.height - kDesktopChrome);
         w->show();
         settle();

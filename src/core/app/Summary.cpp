@@ -1,6 +1,7 @@
 #include "core/app/Summary.h"
 
 #include "core/rf/Decimal.h"
+#include "core/rf/Formatting.h"
 #include "core/rf/RFTools.h"
 
 #include <cmath>
@@ -24,11 +25,10 @@ S11Summary s11_summary(const DatapointList &s11) {
     S11Summary out;
     out.minSwr =
         rounded3(best) + QStringLiteral(" @ ") + RFTools::formatFrequency(double(bestPoint->freq));
-    if (best > 1.0)
-        out.minReturnLoss =
-            rounded3(20.0 * std::log10((best - 1.0) / (best + 1.0))) + QStringLiteral(" dB");
-    else
-        out.minReturnLoss = QStringLiteral("-inf dB"); // as the marker readouts write it
+    // A perfect match is -inf dB, spelt as the marker readouts spell it.
+    const double returnLoss = 20.0 * std::log10((best - 1.0) / (best + 1.0));
+    out.minReturnLoss = std::isinf(returnLoss) ? format_gain(returnLoss)
+                                               : rounded3(returnLoss) + QStringLiteral(" dB");
     return out;
 }
 

@@ -7,13 +7,14 @@ namespace wrapped_text {
 namespace {
 
 // Qt's rich text honours neither <nobr> nor "white-space: nowrap" inside a line, and breaks
-// after "/" or "-": a word joiner between every two characters, and no-break spaces, hold the
-// piece together (both are invisible).
+// after "/" or "-". Letters and digits next to each other never offer a break, so a word
+// joiner beside every other character, and no-break spaces, hold the piece together (both are
+// invisible, and plain words stay plain).
 QString unbreakable(const QString &piece) {
     const QChar joiner(0x2060);
     QString html;
     for (int i = 0; i < piece.size(); ++i) {
-        if (i > 0)
+        if (i > 0 && !(piece[i].isLetterOrNumber() && piece[i - 1].isLetterOrNumber()))
             html += joiner;
         // A surrogate pair stays together.
         if (piece[i].isHighSurrogate() && i + 1 < piece.size()) {
