@@ -5,8 +5,11 @@
 #include "gui/windows/WrappedText.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -95,6 +98,46 @@ TEST(WrappedText, LinesBreakBetweenWordsAndNeverInsideAPath) {
         laidOutLines(wrapped_text::rich_text(QStringLiteral("Could not load ") + plainPath), 1);
     EXPECT_EQ(lines, (QStringList{QStringLiteral("Could"), QStringLiteral("not"),
                                   QStringLiteral("load"), plainPath}));
+}
+
+// In a message box a path is never cut: it keeps one piece where the box can grow to hold it,
+// and breaks (at "/" and the like) where even the widest box could not.
+TEST(WrappedText, ABoxHoldsAPathWholeOrBreaksItButNeverCutsIt) {
+    guiTestApp();
+    // Short enough for a box on the test's small screen, with places Qt would break it.
+    const QString shortPath = QStringLiteral("/tmp/a-b/c.s2p");
+    QString longPath = QStringLiteral("/home/someone");
+    while (QFontMetrics(QApplication::font()).horizontalAdvance(longPath) < 2000)
+        longPath += QStringLiteral("/measurements-2027");
+    for (const QString &path : {shortPath, longPath}) {
+        SCOPED_TRACE(path.left(40).toStdString());
+        const QString text = QStringLiteral("Could not save the sweep to %1: No space left on "
+                                            "device.")
+                                 .arg(path);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), QString(), QMessageBox::Ok);
+        wrapped_text::set_text(box, text, {path});
+        box.show();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        // Laid out at the label's width, no line is wider than the label, and every character
+        // is there.
+        QTextDocument document;
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        document.setDefaultTextOption(option);
+        document.setDefaultFont(label->font());
+        document.setDocumentMargin(0);
+        document.setHtml(label->text());
+        document.setTextWidth(label->contentsRect().width());
+        EXPECT_LE(document.idealWidth(), label->contentsRect().width() + 1.0);
+        EXPECT_EQ(seen(document.toPlainText()), text);
+        const QStringList lines = laidOutLines(label->text(), label->contentsRect().width());
+        if (path == shortPath) {
+            EXPECT_TRUE(lines.filter(path).size() == 1) << lines.join('|').toStdString();
+        }
+    }
 }
 
 } // namespace
