@@ -240,6 +240,7 @@ int runSweep(const QStringList &args) {
                                "\"sweeps\", \"missed\"}"));
     addLenientOption(p);
     addStandardOptions(p);
+    addS21CorrectionOption(p);
     addInterpolateOption(p);
     addReconnectOption(p);
     p.setEpilogue(QStringLiteral(
