@@ -330,6 +330,33 @@ TEST(Cli, StandardOptionsAndOffsetDelayConvertByDivision) {
         EXPECT_EQ(out.s11data()[i], Datapoint(freqs[i], c11.first, c11.second)) << i;
         EXPECT_EQ(out.s21data()[i], Datapoint(freqs[i], c21.first, c21.second)) << i;
     }
+
+    // The file keeps its models: apply without the options gives the same file, and options
+    // saying otherwise are refused with both values named.
+    const CliRun bare = cli({"apply", "--calibration", file("cal.cal"), "--offset-delay", "11",
+                             file("dut.s2p"), file("bare.s2p")});
+    ASSERT_EQ(bare.code, 0) << bare.err.toStdString();
+    const Touchstone same = read(file("bare.s2p"));
+    EXPECT_EQ(same.s11data(), out.s11data());
+    EXPECT_EQ(same.s21data(), out.s21data());
+    const struct Refusal {
+        QStringList options;
+        const char *message;
+    } refusals[] = {
+        {{"--short-l0", "5"}, "--short-l0 5 differs from '%1', which was calibrated with "
+                              "short-l0 5.5"},
+        {{"--s21-correction", "response"}, "--s21-correction response differs from '%1', which "
+                                           "was calibrated with the enhanced S21 correction"},
+    };
+    for (const Refusal &r : refusals) {
+        const CliRun run = cli(QStringList{"apply", "--calibration", file("cal.cal"),
+                                           file("dut.s2p"), file("no.s2p")} +
+                               r.options);
+        EXPECT_NE(run.code, 0);
+        EXPECT_TRUE(run.err.contains(QString::fromLatin1(r.message).arg(file("cal.cal"))))
+            << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file("no.s2p")));
+    }
 }
 
 TEST(Cli, ErrorsGiveOneLineAndTheirExitCode) {
