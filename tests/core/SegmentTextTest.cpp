@@ -27,8 +27,9 @@ TEST(SegmentText, FrequencyLines) {
         EXPECT_EQ(take_frequency_lines(c.lines, "frequencies", out, r), c.failure == Failure::None);
         EXPECT_EQ(r.failure, c.failure);
         EXPECT_EQ(r.badEntries, c.badEntries);
-        if (c.failure != Failure::None)
+        if (c.failure != Failure::None) {
             EXPECT_EQ(r.part, "frequencies");
+        }
     }
 }
 
