@@ -13,8 +13,9 @@
 // output and the command table.
 namespace cli {
 
-// Partial: an unattended run wrote some of its sweeps, not all.
-enum ExitCode { Success = 0, Failure = 1, Usage = 2, Partial = 3 };
+// Partial: an unattended run wrote some of its sweeps, not all. LimitFail: a limit check
+// found points outside their limits.
+enum ExitCode { Success = 0, Failure = 1, Usage = 2, Partial = 3, LimitFail = 4 };
 
 // Thrown to end a command with an exit code and (unless empty) one line on stderr.
 struct Exit {
@@ -105,5 +106,6 @@ int runScreenshot(const QStringList &args);
 int runAnalyse(const QStringList &args);
 int runTdr(const QStringList &args);
 int runPlot(const QStringList &args);
+int runCheck(const QStringList &args);
 
 } // namespace cli

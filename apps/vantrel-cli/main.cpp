@@ -50,7 +50,7 @@ void printUsage(FILE *out) {
                  "--json prints one JSON object per line on stdout; on a failure the last one\n"
                  "is {\"error\": \"...\"}, the same text as the line on stderr.\n"
                  "Exit codes: 0 success, 1 device or file failure, 2 usage error, 3 a repeated\n"
-                 "sweep wrote some of its files but not all.\n");
+                 "sweep wrote some of its files but not all, 4 a limit check failed.\n");
 }
 
 // Only "plot" draws widgets; it needs no display, so it runs on the offscreen platform.
