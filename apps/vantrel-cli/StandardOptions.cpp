@@ -75,8 +75,8 @@ void applyS21CorrectionOption(const CommandParser &parser, Calibration &calibrat
     else if (kind == QLatin1String("response"))
         calibration.s21Correction = S21Correction::Response;
     else
-        usageError(QStringLiteral("--s21-correction must be response or enhanced, not '%1'")
-                       .arg(kind));
+        usageError(
+            QStringLiteral("--s21-correction must be response or enhanced, not '%1'").arg(kind));
 }
 
 void checkOptionsAgainstFile(const CommandParser &parser, const Calibration &calibration,

@@ -91,9 +91,9 @@ TEST(CalibrationFile, RoundTripIsBitExact) {
         for (bool Calibration::*flag : {&Calibration::useIdealShort, &Calibration::useIdealOpen,
                                         &Calibration::useIdealLoad, &Calibration::useIdealThrough})
             EXPECT_EQ(back.*flag, cal.*flag);
-        for (double Calibration::*v : {&Calibration::openC0, &Calibration::openC1,
-                                       &Calibration::openC2, &Calibration::openC3,
-                                       &Calibration::openLength, &Calibration::throughLength})
+        for (double Calibration::*v :
+             {&Calibration::openC0, &Calibration::openC1, &Calibration::openC2,
+              &Calibration::openC3, &Calibration::openLength, &Calibration::throughLength})
             EXPECT_EQ(std::memcmp(&(back.*v), &(cal.*v), sizeof(double)), 0);
 
         const QList<QByteArray> lines = read_file(path).split('\n');
@@ -141,7 +141,8 @@ TEST(CalibrationFile, WritesPlainDecimalText) {
 // Settings lines that do not parse are skipped and counted like bad data lines.
 TEST(CalibrationFile, SettingsLines) {
     QTemporaryDir dir;
-    const QByteArray data = QByteArray(header) + "\n1000000 -1.0 0.0 1.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0\n";
+    const QByteArray data =
+        QByteArray(header) + "\n1000000 -1.0 0.0 1.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0\n";
     struct Case {
         const char *name;
         QByteArray before;
@@ -154,15 +155,15 @@ TEST(CalibrationFile, SettingsLines) {
         {"older file", "", S21Correction::Response, false, 0, 0},
         {"enhanced", "# S21Correction enhanced\n", S21Correction::Enhanced, false, 0, 0},
         {"unknown kind", "# S21Correction best\n", S21Correction::Response, false, 1, 0},
-        {"one standard named", "# Standard through ThroughDelay 1e-11\n",
-         S21Correction::Response, true, 0, 0},
+        {"one standard named", "# Standard through ThroughDelay 1e-11\n", S21Correction::Response,
+         true, 0, 0},
         // A damaged model line still marks a file with models (reported as skipped).
         {"wrong key", "# Standard load LoadR 50 LoadX 0 LoadDelay 0\n", S21Correction::Response,
          true, 1, 0},
         {"value not a number", "# Standard through ThroughDelay nan\n", S21Correction::Response,
          true, 1, 0},
-        {"through reflection", "# ThroughReflection 1000000 0.1 -0.2\n",
-         S21Correction::Response, false, 0, 1},
+        {"through reflection", "# ThroughReflection 1000000 0.1 -0.2\n", S21Correction::Response,
+         false, 0, 1},
         {"bad through reflection", "# ThroughReflection 1000000 0.1\n", S21Correction::Response,
          false, 1, 0},
         {"other comment", "# made on bench 3\n", S21Correction::Response, false, 0, 0},

@@ -190,8 +190,8 @@ TEST(Calibration, FailureCases) {
          false},
         {"open within 1e-6 of the load at one point",
          [](Calibration &c) {
-             c.s11load[6] = Datapoint(c.s11load[6].freq, c.s11open[6].re + 6e-7,
-                                      c.s11open[6].im - 6e-7);
+             c.s11load[6] =
+                 Datapoint(c.s11load[6].freq, c.s11open[6].re + 6e-7, c.s11open[6].im - 6e-7);
          },
          false,
          "Two of short, open and load returned the same values at frequency 7000000 Hz: the "

@@ -59,9 +59,10 @@ Complex corrected21(const Calibration &cal, std::pair<Complex, Complex> raw, int
 // off by port 1's source match against port 2's load match.
 TEST(TwoPortCorrection, EnhancedResponseRecoversThroughAndAttenuator) {
     const double a20 = 0.1;
-    const Device devices[] = {{"flush through", 0.0, 1.0, 1.0, 0.0},
-                              {"20 dB attenuator", 0.0, a20, a20, 0.0},
-                              {"mismatched input", Complex(0.3, -0.2), Complex(0.5, 0.1), 0.0, 0.0}};
+    const Device devices[] = {
+        {"flush through", 0.0, 1.0, 1.0, 0.0},
+        {"20 dB attenuator", 0.0, a20, a20, 0.0},
+        {"mismatched input", Complex(0.3, -0.2), Complex(0.5, 0.1), 0.0, 0.0}};
     struct Case {
         const char *name;
         S21Correction kind;
@@ -132,8 +133,10 @@ TEST(TwoPortCorrection, ReversedSweepGivesAllFourParameters) {
             ASSERT_TRUE(cal.calculateCorrections().first);
             DatapointList f11, f21, r11, r21;
             for (int64_t f : kFreqs) {
-                const auto fw = analyser.measureTwoPort(double(f), dut.s11, dut.s21, dut.s12, dut.s22);
-                const auto rv = analyser.measureTwoPort(double(f), dut.s22, dut.s12, dut.s21, dut.s11);
+                const auto fw =
+                    analyser.measureTwoPort(double(f), dut.s11, dut.s21, dut.s12, dut.s22);
+                const auto rv =
+                    analyser.measureTwoPort(double(f), dut.s22, dut.s12, dut.s21, dut.s11);
                 f11.emplace_back(f, fw.first.real(), fw.first.imag());
                 f21.emplace_back(f, fw.second.real(), fw.second.imag());
                 r11.emplace_back(f, rv.first.real(), rv.first.imag());
@@ -151,7 +154,8 @@ TEST(TwoPortCorrection, ReversedSweepGivesAllFourParameters) {
                                       std::abs(full->s12[i].z() - dut.s12),
                                       std::abs(full->s22[i].z() - dut.s22)});
                 }
-                std::printf("reversed, %s: worst error %.3g\n", interpolate ? "interpolated" : "nearest", worst);
+                std::printf("reversed, %s: worst error %.3g\n",
+                            interpolate ? "interpolated" : "nearest", worst);
                 EXPECT_LT(worst, 1e-9);
             }
         }
@@ -164,8 +168,9 @@ TEST(TwoPortCorrection, CombineRefusesWhatDoesNotPair) {
     DatapointList sweep = cal.s11load;
     QString error;
     EXPECT_FALSE(combine_reversed(cal, sweep, sweep, sweep, sweep, false, &error));
-    EXPECT_EQ(error.toStdString(), "Measuring both directions needs an applied calibration with through and "
-                     "isolation.");
+    EXPECT_EQ(error.toStdString(),
+              "Measuring both directions needs an applied calibration with through and "
+              "isolation.");
     ASSERT_TRUE(cal.calculateCorrections().first);
     DatapointList shorter(sweep.begin(), sweep.end() - 1);
     EXPECT_FALSE(combine_reversed(cal, sweep, sweep, shorter, sweep, false, &error));
@@ -200,8 +205,8 @@ TEST(TwoPortCorrection, OddValuesNeverGiveNonFiniteResults) {
                 EXPECT_TRUE(std::isfinite(std::abs(full.s11)) && std::isfinite(std::abs(full.s22)));
             }
             const auto c = cal.correct21(v.real(), v.imag(), kFreqs[2], &w);
-            if (!std::isfinite(v.real()) || !std::isfinite(v.imag()) ||
-                !std::isfinite(w.real()) || !std::isfinite(w.imag())) {
+            if (!std::isfinite(v.real()) || !std::isfinite(v.imag()) || !std::isfinite(w.real()) ||
+                !std::isfinite(w.imag())) {
                 // Unchanged (NaN compares unequal, so compare bit patterns through isnan).
                 EXPECT_TRUE((std::isnan(c.first) && std::isnan(v.real())) || c.first == v.real());
             }

@@ -343,10 +343,12 @@ TEST(Cli, StandardOptionsAndOffsetDelayConvertByDivision) {
         QStringList options;
         const char *message;
     } refusals[] = {
-        {{"--short-l0", "5"}, "--short-l0 5 differs from '%1', which was calibrated with "
-                              "short-l0 5.5"},
-        {{"--s21-correction", "response"}, "--s21-correction response differs from '%1', which "
-                                           "was calibrated with the enhanced S21 correction"},
+        {{"--short-l0", "5"},
+         "--short-l0 5 differs from '%1', which was calibrated with "
+         "short-l0 5.5"},
+        {{"--s21-correction", "response"},
+         "--s21-correction response differs from '%1', which "
+         "was calibrated with the enhanced S21 correction"},
     };
     for (const Refusal &r : refusals) {
         const CliRun run = cli(QStringList{"apply", "--calibration", file("cal.cal"),

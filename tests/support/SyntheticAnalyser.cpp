@@ -13,9 +13,9 @@ SyntheticAnalyser::Terms SyntheticAnalyser::termsAt(double freqHz) const {
     t.e10e01 = 0.92 * std::polar(1.0 - 0.2 * x / (1.0 + x), -turn * 0.6 * x);
     t.e30 = Complex(1e-3, -4e-4) * (1.0 + x);
     t.e10e32 = 0.85 * std::polar(1.0 - 0.1 * x / (1.0 + x), -turn * 1.1 * x);
-    t.e22 = port2MatchesPort1 ? t.e11
-                              : Complex(-0.05, 0.09) * (1.0 + 0.3 * x) +
-                                    0.03 * std::polar(1.0, -turn * 1.3 * x);
+    t.e22 = port2MatchesPort1
+                ? t.e11
+                : Complex(-0.05, 0.09) * (1.0 + 0.3 * x) + 0.03 * std::polar(1.0, -turn * 1.3 * x);
     return t;
 }
 

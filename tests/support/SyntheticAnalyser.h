@@ -36,8 +36,8 @@ struct SyntheticAnalyser {
     // Raw S21 of a flush through (S21 = S12 = 1, matched), without leakage.
     Complex measureThrough(double freqHz) const;
     // Raw S11 and S21 of any two-port [[s11, s12], [s21, s22]] swept forward.
-    std::pair<Complex, Complex> measureTwoPort(double freqHz, Complex s11, Complex s21,
-                                               Complex s12, Complex s22) const;
+    std::pair<Complex, Complex> measureTwoPort(double freqHz, Complex s11, Complex s21, Complex s12,
+                                               Complex s22) const;
 
     // The actual standards: reflection at a frequency (Hz), and the through's one-way delay,
     // which turns everything read through it.

@@ -144,8 +144,7 @@ void append_settings(QByteArray &out, const Calibration &calibration) {
         }
         out += lineEnd;
     }
-    if (calibration.isValid2Port() &&
-        calibration.s11through.size() == calibration.s11short.size())
+    if (calibration.isValid2Port() && calibration.s11through.size() == calibration.s11short.size())
         for (const Datapoint &p : calibration.s11through) {
             out += throughReflectionKey;
             out += QByteArray::number(qlonglong(p.freq));
@@ -335,8 +334,9 @@ CalibrationLoadReport CalibrationFile::load(Calibration &calibration, const QStr
                 headerSeen = line == columnHeader;
                 QString reason;
                 if (!headerSeen && !parse_setting_line(line, calibration, &standardSeen, &reason)) {
-                    const QString message = QStringLiteral("Error parsing calibration data \"%1\": %2")
-                                                .arg(files::quote(line), reason);
+                    const QString message =
+                        QStringLiteral("Error parsing calibration data \"%1\": %2")
+                            .arg(files::quote(line), reason);
                     logger.error(message);
                     skip(reader.lineNumber(), message);
                 }

@@ -18,12 +18,12 @@ enum class S21Correction { Response, Enhanced };
 struct ErrorTerms {
     using Complex = std::complex<double>;
 
-    Complex e00;    // directivity
-    Complex e11;    // port-1 source match
-    Complex deltaE; // e00 * e11 - e10e01
-    Complex e30;    // isolation (leakage)
-    Complex e10e32; // transmission tracking
-    Complex e22;    // port-2 load match (zero when it was not measured)
+    Complex e00;               // directivity
+    Complex e11;               // port-1 source match
+    Complex deltaE;            // e00 * e11 - e10e01
+    Complex e30;               // isolation (leakage)
+    Complex e10e32;            // transmission tracking
+    Complex e22;               // port-2 load match (zero when it was not measured)
     bool reflection = false;   // e00, e11 and deltaE hold terms
     bool transmission = false; // e30, e10e32 and e22 hold terms
 
@@ -42,9 +42,8 @@ bool correct_reflection(const ErrorTerms &terms, std::complex<double> raw11,
 
 // Corrected S21 of a raw reading. The enhanced response also needs the raw S11 read in the
 // same sweep at the same frequency; without it (`raw11` null) the device is taken as matched.
-bool correct_transmission(const ErrorTerms &terms, S21Correction kind,
-                          std::complex<double> raw21, const std::complex<double> *raw11,
-                          std::complex<double> *out);
+bool correct_transmission(const ErrorTerms &terms, S21Correction kind, std::complex<double> raw21,
+                          const std::complex<double> *raw11, std::complex<double> *out);
 
 // All four parameters from a forward sweep (S11, S21 raw) and a sweep with the device turned
 // round (its S22 and S12 read as S11 and S21), both through the same error terms.

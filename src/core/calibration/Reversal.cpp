@@ -30,14 +30,11 @@ bool same_grid(const DatapointList &a, const DatapointList &b, const char *what,
 
 } // namespace
 
-std::optional<FullTwoPort> combine_reversed(const Calibration &calibration,
-                                            const DatapointList &forward11,
-                                            const DatapointList &forward21,
-                                            const DatapointList &reverse11,
-                                            const DatapointList &reverse21, bool interpolate,
-                                            QString *error) {
-    if (!calibration.isCalculated || !calibration.isValid2Port() ||
-        calibration.e10e32.empty()) {
+std::optional<FullTwoPort>
+combine_reversed(const Calibration &calibration, const DatapointList &forward11,
+                 const DatapointList &forward21, const DatapointList &reverse11,
+                 const DatapointList &reverse21, bool interpolate, QString *error) {
+    if (!calibration.isCalculated || !calibration.isValid2Port() || calibration.e10e32.empty()) {
         fail(error, QStringLiteral("Measuring both directions needs an applied calibration "
                                    "with through and isolation."));
         return std::nullopt;

@@ -22,9 +22,7 @@ struct FullTwoPort {
 // do not, or when the calibration is not a computed two-port one. A calibration computed
 // with the response S21 correction is recomputed with the enhanced one, which this needs.
 // A point that cannot be corrected keeps its raw values.
-std::optional<FullTwoPort> combine_reversed(const Calibration &calibration,
-                                            const DatapointList &forward11,
-                                            const DatapointList &forward21,
-                                            const DatapointList &reverse11,
-                                            const DatapointList &reverse21, bool interpolate,
-                                            QString *error);
+std::optional<FullTwoPort>
+combine_reversed(const Calibration &calibration, const DatapointList &forward11,
+                 const DatapointList &forward21, const DatapointList &reverse11,
+                 const DatapointList &reverse21, bool interpolate, QString *error);

@@ -123,10 +123,10 @@ std::pair<DatapointList, DatapointList> SweepWorker::applyCalibration(DatapointL
             Datapoint &p = s21[i];
             const bool paired = i < s11.size() && s11[i].freq == p.freq;
             const Calibration::Complex raw11 = paired ? s11[i].z() : Calibration::Complex();
-            const auto c = interpolate ? correct21_interpolated(*cal, p.re, p.im, p.freq, &beyond,
-                                                                paired ? &raw11 : nullptr)
-                                       : cal->correct21(p.re, p.im, p.freq,
-                                                        paired ? &raw11 : nullptr);
+            const auto c = interpolate
+                               ? correct21_interpolated(*cal, p.re, p.im, p.freq, &beyond,
+                                                        paired ? &raw11 : nullptr)
+                               : cal->correct21(p.re, p.im, p.freq, paired ? &raw11 : nullptr);
             p = Datapoint(p.freq, c.first, c.second);
         }
     if (cal->isValid1Port())
