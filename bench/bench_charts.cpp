@@ -31,7 +31,8 @@ QApplication &app() {
     static char *argv[] = {name, nullptr};
     static QApplication *a = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+            qputenv("QT_QPA_PLATFORM",
+                    qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
         static QTemporaryDir config; // never touch the user's settings
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         return new QApplication(argc, argv);
@@ -120,7 +121,8 @@ bool checkPaints(benchmark::State &state, Window &w) {
         painted += w.counter.paints[c] >= int(state.iterations());
     state.counters["charts"] = double(w.grid.size());
     state.counters["painted"] = painted;
-    state.counters["frames"] = double(w.counter.paints[w.grid.front()]) / double(state.iterations());
+    state.counters["frames"] =
+        double(w.counter.paints[w.grid.front()]) / double(state.iterations());
     if (w.grid.size() != 6 || painted != 6) {
         state.SkipWithError("fewer than six charts painted (is the screen large enough?)");
         return false;
@@ -179,8 +181,10 @@ void BM_SegmentHandOver(benchmark::State &state) {
     const size_t at = size_t(state.range(0)) - 1;
     DatapointList s11 = sweep(segments * kSegment, 0.8);
     DatapointList s21 = sweep(segments * kSegment, 0.4);
-    const DatapointList seg11(s11.begin() + long(at * kSegment), s11.begin() + long((at + 1) * kSegment));
-    const DatapointList seg21(s21.begin() + long(at * kSegment), s21.begin() + long((at + 1) * kSegment));
+    const DatapointList seg11(s11.begin() + long(at * kSegment),
+                              s11.begin() + long((at + 1) * kSegment));
+    const DatapointList seg21(s21.begin() + long(at * kSegment),
+                              s21.begin() + long((at + 1) * kSegment));
     w.vantrel->state.saveSweep(sweep(segments * kSegment, 0.9), sweep(segments * kSegment, 0.5));
     w.vantrel->dataUpdated();
     QApplication::processEvents();

@@ -91,6 +91,7 @@ void Chart::setData(const DatapointList &points) {
 }
 void Chart::setData(ListPtr points) {
     data_ = points ? std::move(points) : emptyList();
+    ++dataVersion_;
     dataChanged();
     update();
 }
@@ -99,11 +100,13 @@ void Chart::setReference(const DatapointList &points) {
 }
 void Chart::setReference(ListPtr points) {
     reference_ = points ? std::move(points) : emptyList();
+    ++dataVersion_;
     dataChanged();
     update();
 }
 void Chart::resetReference() {
     reference_ = emptyList();
+    ++dataVersion_;
     update();
 }
 
@@ -242,6 +245,7 @@ Chart *Chart::copy() const {
 void Chart::copyTo(Chart *c) const {
     c->data_ = data_;
     c->reference_ = reference_;
+    ++c->dataVersion_;
     c->dataChanged();
     c->sweepColor = sweepColor;
     c->secondarySweepColor = secondarySweepColor;

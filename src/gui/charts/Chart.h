@@ -165,12 +165,16 @@ protected:
     // right edge of the widget (long labels at large fonts stay whole).
     void drawTextInside(QPainter &painter, int x, int y, const QString &text) const;
 
+    // Changes whenever the sweep or the reference list is replaced.
+    uint64_t dataVersion() const { return dataVersion_; }
+
     // Position of a marker's point, if it is placed within the sweep.
     const Datapoint *markerPoint(const Marker *marker) const;
 
 private:
     ListPtr data_;
     ListPtr reference_;
+    uint64_t dataVersion_ = 0;
     const QList<Marker *> *markers_ = nullptr;
     std::shared_ptr<std::set<double>> swrMarkers_;
     BandSource bands_;

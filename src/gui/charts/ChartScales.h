@@ -56,6 +56,11 @@ struct FrequencyAxis {
     // Frequency at a pixel column, -1 for an empty span. With `limit`, columns left or right
     // of the plotting area give fstart or fstop.
     int64_t frequencyAt(int x, bool limit = true) const;
+
+    bool operator==(const FrequencyAxis &o) const {
+        return left == o.left && width == o.width && widgetWidth == o.widgetWidth &&
+               fstart == o.fstart && fstop == o.fstop && logarithmic == o.logarithmic;
+    }
 };
 
 // The plotting rectangle: (left, top) with size width x height, bounds included.

@@ -33,6 +33,8 @@ protected:
 private:
     int rowOfAngle(double degrees) const;
     double angleOf(size_t index, const Datapoint &p, bool reference) const;
+    // The angles of a list as a trace.
+    Trace angleTrace(int slot, const DatapointList &points, bool isReference) const;
 
     mutable std::vector<double> unwrappedData_, unwrappedReference_;
     mutable bool unwrappedValid_ = false;
