@@ -92,7 +92,7 @@ void Chart::setData(const DatapointList &points) {
 void Chart::setData(ListPtr points) {
     data_ = points ? std::move(points) : emptyList();
     ++dataVersion_;
-    dataChanged();
+    noteDataChanged();
     update();
 }
 void Chart::setReference(const DatapointList &points) {
@@ -101,13 +101,30 @@ void Chart::setReference(const DatapointList &points) {
 void Chart::setReference(ListPtr points) {
     reference_ = points ? std::move(points) : emptyList();
     ++dataVersion_;
-    dataChanged();
+    noteDataChanged();
     update();
 }
 void Chart::resetReference() {
     reference_ = emptyList();
     ++dataVersion_;
     update();
+}
+
+void Chart::noteDataChanged() {
+    if (deferWhileHidden && isHidden()) {
+        dataChangePending_ = true;
+        return;
+    }
+    dataChangePending_ = false;
+    dataChanged();
+}
+
+void Chart::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (dataChangePending_) {
+        dataChangePending_ = false;
+        dataChanged();
+    }
 }
 
 void Chart::setMarkers(const QList<Marker *> *markerList) { markers_ = markerList; }

@@ -426,8 +426,13 @@ const ColumnReduction &FrequencyChart::reduction(const Trace &trace) const {
         const int x = std::clamp(axis.xOf(f), leftOut, rightOut);
         return int64_t(x) * 2 + (f >= fstart && f <= fstop ? 1 : 0);
     };
-    const auto value = [&](size_t i) { return trace.value(i, pts[i]); };
-    c.reduced.reduce(pts.size(), key, value);
+    if (trace.order) {
+        const auto order = [&](size_t i) { return trace.order(i, pts[i]); };
+        c.reduced.reduce(pts.size(), key, order);
+    } else {
+        const auto value = [&](size_t i) { return trace.value(i, pts[i]); };
+        c.reduced.reduce(pts.size(), key, value);
+    }
     return c.reduced;
 }
 

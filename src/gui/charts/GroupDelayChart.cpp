@@ -106,6 +106,9 @@ void GroupDelayChart::drawValues(QPainter &qp) {
 void GroupDelayChart::copyTo(Chart *target) const {
     FrequencyChart::copyTo(target);
     auto *c = static_cast<GroupDelayChart *>(target);
+    // A hidden source has not derived its delays yet; the copy has, from the same lists.
+    if (dataChangePending())
+        return;
     c->groupDelay = groupDelay;
     c->groupDelayReference = groupDelayReference;
 }

@@ -36,8 +36,13 @@ int LogMagChart::getYPosition(const Datapoint &p) const { return rowOf(logMag(p)
 
 FrequencyChart::Trace LogMagChart::gainTrace(int slot, const DatapointList &points,
                                              bool isReference) const {
-    return {slot, &points, [this](size_t, const Datapoint &p) { return logMag(p); },
-            [this](double v) { return rowOf(v); }, isReference};
+    // The power orders the points as their gain does, inverted or not.
+    return {slot,
+            &points,
+            [this](size_t, const Datapoint &p) { return logMag(p); },
+            [this](double v) { return rowOf(v); },
+            isReference,
+            [](size_t, const Datapoint &p) { return p.re * p.re + p.im * p.im; }};
 }
 
 QVector<double> LogMagChart::valueAtPosition(int y) const {

@@ -20,6 +20,13 @@ void PixelMask::point(QPoint at) {
 void PixelMask::line(QPoint a, QPoint b) {
     if (width_ == 0 || height_ == 0)
         return;
+    const auto inside = [this](int x, int y) {
+        return x >= 0 && y >= 0 && x < width_ && y < height_;
+    };
+    if (inside(a.x(), a.y()) && inside(b.x(), b.y())) {
+        bresenham(a.x(), a.y(), b.x(), b.y());
+        return;
+    }
     // Clip to the grid first (Liang-Barsky): an end far outside must not cost its distance.
     double x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
     const double dx = x1 - x0, dy = y1 - y0;
@@ -42,17 +49,18 @@ void PixelMask::line(QPoint a, QPoint b) {
     if (!clip(-dx, x0) || !clip(dx, width_ - 1 - x0) || !clip(-dy, y0) ||
         !clip(dy, height_ - 1 - y0))
         return;
-    int ax = int(std::lround(x0 + t0 * dx)), ay = int(std::lround(y0 + t0 * dy));
-    const int bx = int(std::lround(x0 + t1 * dx)), by = int(std::lround(y0 + t1 * dy));
-    const auto inside = [this](int x, int y) {
-        return x >= 0 && y >= 0 && x < width_ && y < height_;
-    };
-    // Bresenham between the two pixel centres.
+    bresenham(int(std::lround(x0 + t0 * dx)), int(std::lround(y0 + t0 * dy)),
+              int(std::lround(x0 + t1 * dx)), int(std::lround(y0 + t1 * dy)));
+}
+
+void PixelMask::bresenham(int ax, int ay, int bx, int by) {
+    // Between the two pixel centres; both ends lie on the grid (rounding after clipping may
+    // put one just beside it).
     const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
     const int ex = std::abs(bx - ax), ey = -std::abs(by - ay);
     int err = ex + ey;
     for (;;) {
-        if (inside(ax, ay))
+        if (ax >= 0 && ay >= 0 && ax < width_ && ay < height_)
             mark(ax, ay, kLine);
         if (ax == bx && ay == by)
             break;

@@ -28,6 +28,7 @@ public:
 private:
     static constexpr uint8_t kLine = 1;
     static constexpr uint8_t kPoint = 2;
+    void bresenham(int ax, int ay, int bx, int by);
     void mark(int x, int y, uint8_t what) {
         uint8_t &m = cells_[size_t(y) * size_t(width_) + size_t(x)];
         marked_ += m == 0;

@@ -50,9 +50,10 @@ void SquareChart::reduceToPixels() {
     reducedShape_ = shape;
     sweep_ = {};
     reference_ = {};
-    const auto pixel = [this](const Datapoint &p) {
-        const QPointF at = planePosition(p.re, p.im);
-        return QPoint(truncPixel(at.x()), truncPixel(at.y()));
+    const double halfW = width() / 2.0, halfH = height() / 2.0;
+    const double rx = chartWidth / 2.0, ry = chartHeight / 2.0;
+    const auto pixel = [=](const Datapoint &p) {
+        return QPoint(truncPixel(halfW + p.re * rx), truncPixel(halfH - p.im * ry));
     };
     // A missing point (not a number) is not drawn and breaks the line.
     sweep_.mask.reset(width(), height());

@@ -77,7 +77,12 @@ void VSWRChart::drawValues(QPainter &qp) {
     // Infinite VSWR keeps its value (drawn on the top edge); NaN has no place.
     const auto value = [](size_t, const Datapoint &p) { return p.vswr(); };
     const auto row = [this](double v) { return getYPositionFromValue(v); };
-    const Trace sweep{0, &data(), value, row}, ref{1, &reference(), value, row, true};
+    // |Γ|² orders the points as their VSWR does.
+    const auto order = [](size_t, const Datapoint &p) {
+        return p.finite() ? p.re * p.re + p.im * p.im : NAN;
+    };
+    const Trace sweep{0, &data(), value, row, false, order};
+    const Trace ref{1, &reference(), value, row, true, order};
     if (fixedValues) {
         if (minDisplayValue.value > 1.0)
             minimum = minDisplayValue;
