@@ -35,8 +35,9 @@ int runCombine(const QStringList &args) {
                     QStringLiteral("raw two-port sweep with the device turned round"));
     p.addOption(QStringLiteral("calibration"),
                 QStringLiteral("two-port calibration file (required)"), QStringLiteral("FILE.cal"));
-    p.addOption(QStringLiteral("output"), QStringLiteral("S2P file to write (required; - writes "
-                                                         "standard output)"),
+    p.addOption(QStringLiteral("output"),
+                QStringLiteral("S2P file to write (required; - writes "
+                               "standard output)"),
                 QStringLiteral("FILE.s2p"));
     p.addOption(QStringLiteral("offset-delay"), QStringLiteral("offset delay in ps (default 0)"),
                 QStringLiteral("PS"));
@@ -67,10 +68,11 @@ int runCombine(const QStringList &args) {
                     .arg(calFile));
     TouchstoneData forward = readTouchstone(forwardFile, lenient(p));
     TouchstoneData reverse = readTouchstone(reverseFile, lenient(p));
-    for (const auto &[data, path] : {std::make_pair(&forward, forwardFile),
-                                     std::make_pair(&reverse, reverseFile)})
+    for (const auto &[data, path] :
+         {std::make_pair(&forward, forwardFile), std::make_pair(&reverse, reverseFile)})
         if (data->s21.empty())
-            failure(QStringLiteral("'%1' holds no S21 data (a two-port sweep is needed)").arg(path));
+            failure(
+                QStringLiteral("'%1' holds no S21 data (a two-port sweep is needed)").arg(path));
     for (TouchstoneData *data : {&forward, &reverse}) {
         delay(data->s11, delaySeconds, true);
         delay(data->s21, delaySeconds, false);

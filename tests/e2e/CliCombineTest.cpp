@@ -2,6 +2,7 @@
 // vantrel-cli combine: two raw sweeps of an asymmetric two-port (forward and turned round)
 // through a synthetic error network and a calibration made by vantrel-cli calibrate give back
 // all four S-parameters.
+#include "SimProcess.h"
 #include "SyntheticAnalyser.h"
 
 #include "core/touchstone/Touchstone.h"
@@ -13,6 +14,10 @@
 
 #include <array>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -75,11 +80,11 @@ TEST(CliCombine, ForwardAndReversedSweepsGiveAllFourParameters) {
     ASSERT_TRUE(write_s2p(file("reverse.s2p"), r11, r21));
 
     const CliRun cal = cli({"calibrate", "--short", file("short.s1p"), "--open", file("open.s1p"),
-                         "--load", file("load.s1p"), "--through", file("through.s2p"),
-                         "--isolation", file("isolation.s2p"), "--output", file("bench.cal")});
+                            "--load", file("load.s1p"), "--through", file("through.s2p"),
+                            "--isolation", file("isolation.s2p"), "--output", file("bench.cal")});
     ASSERT_EQ(cal.code, 0) << cal.err.toStdString();
     const CliRun run = cli({"combine", file("forward.s2p"), file("reverse.s2p"), "--calibration",
-                         file("bench.cal"), "--output", file("full.s2p")});
+                            file("bench.cal"), "--output", file("full.s2p")});
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
 
     Touchstone t(file("full.s2p"));
@@ -119,4 +124,84 @@ TEST(CliCombine, ForwardAndReversedSweepsGiveAllFourParameters) {
     }
     EXPECT_FALSE(QFileInfo::exists(file("no.s2p")));
     EXPECT_FALSE(QFileInfo::exists(file("no.s1p")));
+}
+
+namespace {
+
+// vantrel-cli with its standard input on a pseudo-terminal, as a person runs it.
+class TerminalProcess : public QProcess {
+public:
+    explicit TerminalProcess(int terminal)
+        : terminal_(terminal) {}
+
+protected:
+    void setupChildProcess() override { ::dup2(terminal_, STDIN_FILENO); }
+
+private:
+    int terminal_;
+};
+
+} // namespace
+
+// sweep --reverse asks for the turn between its passes and writes four parameters; without
+// a terminal on standard input it refuses before sweeping.
+TEST(CliCombine, SweepReverseAsksBetweenThePasses) {
+    QTemporaryDir dir;
+    const QString cal = dir.filePath("ideal.cal");
+    {
+        // An ideal analyser's standards: the correction changes nothing.
+        Calibration c;
+        for (int64_t f : frequency_grid(1000000, 2990000, 101)) {
+            c.s11short.emplace_back(f, -1.0, 0.0);
+            c.s11open.emplace_back(f, 1.0, 0.0);
+            c.s11load.emplace_back(f, 0.0, 0.0);
+            c.s21through.emplace_back(f, 1.0, 0.0);
+            c.s21isolation.emplace_back(f, 0.0, 0.0);
+            c.s11through.emplace_back(f, 0.0, 0.0);
+        }
+        ASSERT_TRUE(c.calculateCorrections().first);
+        ASSERT_TRUE(c.saveCalibration(cal));
+    }
+    SimProcess sim({"--dut", "atten:20"});
+    ASSERT_TRUE(sim.started());
+    const QStringList args = {"sweep", "--port",    sim.portPath(), "--start",
+                              "1M",    "--stop",    "300M",         "--calibration",
+                              cal,     "--reverse", "--output",     dir.filePath("full.s2p")};
+
+    const CliRun refused = cli(args);
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_TRUE(refused.err.contains("standard input is not a terminal"))
+        << refused.err.toStdString();
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    TerminalProcess p(slave);
+    p.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-cli"), args);
+    ASSERT_TRUE(p.waitForStarted());
+    // The question comes after the first pass; Enter starts the second.
+    QString err;
+    for (int i = 0; i < 300 && !err.contains("press Enter"); ++i) {
+        p.waitForReadyRead(100);
+        err += QString::fromLocal8Bit(p.readAllStandardError());
+    }
+    EXPECT_TRUE(err.contains("Turn the device round")) << err.toStdString();
+    ASSERT_EQ(::write(master, "\n", 1), 1);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    err += QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    ::close(slave);
+    ::close(master);
+
+    Touchstone t(dir.filePath("full.s2p"));
+    t.load();
+    ASSERT_EQ(t.s12data().size(), 101u);
+    for (size_t i = 0; i < 101; i += 20) {
+        EXPECT_NEAR(std::abs(t.s21data()[i].z()), 0.1, 1e-6);
+        EXPECT_NEAR(std::abs(t.s12data()[i].z()), 0.1, 1e-6);
+        EXPECT_LT(std::abs(t.s22data()[i].z()), 1e-6);
+    }
 }
