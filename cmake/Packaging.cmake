@@ -4,7 +4,7 @@ include(GNUInstallDirs)
 
 option(VANTREL_PACKAGING "Building the package or an install: the manual pages are required" OFF)
 
-set(VANTREL_APP_ID org.example.vantrel)
+set(VANTREL_APP_ID org.vantrel.Vantrel)
 set(desktop ${CMAKE_CURRENT_SOURCE_DIR}/resources/desktop)
 
 # The version and the project's web page are the program's own, so the package, the metainfo,
