@@ -72,6 +72,9 @@ int main(int argc, char *argv[]) {
 
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
+    // Desktops match the window to its entry by this name (Wayland's app ID) and by the X11
+    // class "vantrel", which Qt takes from the program's name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vantrel.Vantrel"));
     // Before anything reads the settings: a file Qt would crash on is moved aside.
     settings_file::set_aside_unsafe_user_settings();
     Vantrel window;
