@@ -110,6 +110,7 @@ int runCalibrate(const QStringList &args) {
                               {QStringLiteral("two_port"), cal.isValid2Port()}});
     else
         std::printf("%s\n", result.second.toLocal8Bit().constData());
+    flushStandardOutput();
     return Success;
 }
 
