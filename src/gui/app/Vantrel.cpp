@@ -93,7 +93,7 @@ Vantrel::Vantrel(QWidget *parent)
 
     state.vna = std::make_shared<InvalidVNA>();
     state.worker->interpolateCalibration =
-        settings.value(QStringLiteral("CalibrationInterpolation"), false).toBool();
+        settings.value(QStringLiteral("CalibrationInterpolation"), true).toBool();
     WorkerSignals *ws = &state.worker->signals;
     connect_worker_updates(ws, this, [this] { dataUpdated(); });
     connect(ws, &WorkerSignals::finished, this, &Vantrel::sweepFinished);
