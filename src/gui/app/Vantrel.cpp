@@ -49,7 +49,7 @@ QIcon loadIcon() {
     QIcon installed;
     for (const char *size : {"48x48", "128x128", "256x256"}) {
         const QString path = dir + QStringLiteral("/../share/icons/hicolor/%1/apps/"
-                                                  "org.example.vantrel.png")
+                                                  "org.vantrel.Vantrel.png")
                                        .arg(QLatin1String(size));
         if (QFile::exists(path))
             installed.addFile(path);
