@@ -334,3 +334,36 @@ TEST_F(SweepControl, SweepAskedForWhileTheLastOneEndsStartsAfterIt) {
 }
 
 } // namespace
+
+namespace {
+
+// The last run's "finished" still queued when the next sweep starts: handled, it does not give
+// the running sweep back its Sweep button or its fields.
+TEST_F(SweepControl, SweepStartedWhileTheLastEndIsQueuedKeepsItsControls) {
+    SimProcess sim({"--dut", "load"});
+    ASSERT_TRUE(sim.started());
+    makeWindow();
+    connectToSim(*w, sim);
+    ASSERT_TRUE(sim.control(QStringLiteral("scan-ms 200")));
+    w->sweep();
+    // The run ends on its thread while the GUI thread handles nothing: its end stays queued.
+    QElapsedTimer clock;
+    clock.start();
+    while (w->state.threadpool.activeThreadCount() > 0 && clock.elapsed() < 20000)
+        QThread::msleep(5);
+    ASSERT_EQ(w->state.threadpool.activeThreadCount(), 0);
+    ASSERT_TRUE(sim.control(QStringLiteral("scan-ms 2000")));
+    w->sweep();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_GT(w->state.threadpool.activeThreadCount(), 0);
+    EXPECT_FALSE(w->btnSweep->isEnabled());
+    EXPECT_TRUE(w->btnStopSweep->isEnabled());
+    EXPECT_FALSE(w->sweepStartInput->isEnabled());
+    EXPECT_FALSE(w->sweepCountInput->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
+    EXPECT_TRUE(w->btnSweep->isEnabled());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+} // namespace
