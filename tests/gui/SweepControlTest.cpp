@@ -367,3 +367,40 @@ TEST_F(SweepControl, SweepStartedWhileTheLastEndIsQueuedKeepsItsControls) {
 }
 
 } // namespace
+
+namespace {
+
+// Stop pressed while bad readings are being read again: the re-reads end at once and nothing is
+// reported; a failure that came before the Stop is still shown.
+TEST_F(SweepControl, StopEndsTheRereadsAtOnceAndKeepsAFailureThatCameFirst) {
+    SimProcess sim({"--dut", "load"});
+    ASSERT_TRUE(sim.started());
+    makeWindow();
+    connectToSim(*w, sim);
+    const auto dataReads = [&] { return sim.commandLog().filter("data 0").size(); };
+
+    ASSERT_TRUE(sim.control(QStringLiteral("fault bad-values 1000")));
+    const int before = dataReads();
+    w->sweep();
+    ASSERT_TRUE(waitFor([&] { return dataReads() >= before + 3; }));
+    w->stopSweep();
+    const int atStop = dataReads();
+    ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
+    // The read under way when Stop came may finish; no other follows.
+    EXPECT_LE(dataReads(), atStop + 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    // Twenty bad readings end the sweep; Stop comes after, before the window heard of it.
+    ASSERT_TRUE(sim.control(QStringLiteral("fault bad-values 20")));
+    w->sweep();
+    QElapsedTimer clock;
+    clock.start();
+    while (w->state.worker->errorMessage().isEmpty() && clock.elapsed() < 30000)
+        QThread::msleep(5);
+    w->stopSweep();
+    ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Failed reading data 0 20 times.")) << errors[0].toStdString();
+}
+
+} // namespace
