@@ -241,6 +241,7 @@ int runSweep(const QStringList &args) {
                                "\"sweeps\", \"missed\"}"));
     addLenientOption(p);
     addStandardOptions(p);
+    addS21CorrectionOption(p);
     addInterpolateOption(p);
     addReconnectOption(p);
     p.setEpilogue(QStringLiteral(
