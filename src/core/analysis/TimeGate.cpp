@@ -4,6 +4,8 @@
 #include "core/rf/Decimal.h"
 #include "core/rf/Formatting.h"
 
+#include <QStringList>
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -19,7 +21,13 @@ using cd = std::complex<double>;
 // FFTW's planner is not thread-safe; executing a finished plan is.
 std::mutex gatePlannerLock;
 
+// "4.003 ns", "1.5 us", "2.0 s": three decimals of the largest unit that keeps it readable.
 QString secondsText(double s) {
+    const double a = std::abs(s);
+    if (a >= 1.0)
+        return plain_decimal_text(round_decimals(s, 3)) + QStringLiteral(" s");
+    if (a >= 1e-6)
+        return plain_decimal_text(round_decimals(s * 1e6, 3)) + QStringLiteral(" us");
     return plain_decimal_text(round_decimals(s * 1e9, 3)) + QStringLiteral(" ns");
 }
 
@@ -100,6 +108,58 @@ TimeGate TimeGate::fromCentreSpan(double centreSeconds, double spanSeconds, TDWi
 double td_time_of_distance(double metres, double vf) { return 2.0 * metres / (vf * kSpeedOfLight); }
 
 double td_distance_of_time(double seconds, double vf) { return 0.5 * seconds * vf * kSpeedOfLight; }
+
+namespace {
+// A number with its unit: seconds (time) or metres (distance); nothing for other text.
+struct Quantity {
+    double value;
+    bool time;
+};
+std::optional<Quantity> readQuantity(const QString &text) {
+    static const struct {
+        const char *suffix;
+        double factor;
+        bool time;
+    } units[] = {{"ps", 1e-12, true}, {"ns", 1e-9, true},  {"us", 1e-6, true}, {"ms", 1e-3, true},
+                 {"mm", 1e-3, false}, {"cm", 1e-2, false}, {"s", 1.0, true},   {"m", 1.0, false}};
+    const QString t = text.trimmed().toLower();
+    for (const auto &u : units) {
+        const QLatin1String suffix(u.suffix);
+        if (!t.endsWith(suffix))
+            continue;
+        bool ok = false;
+        const double v = t.chopped(suffix.size()).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            return std::nullopt;
+        return Quantity{v * u.factor, u.time};
+    }
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<TimeGate> time_gate_parse(const QString &text, double vf, TDWindow shape,
+                                        QString *error) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    const auto fail = [error, &text](const QString &why) -> std::optional<TimeGate> {
+        if (error)
+            *error = QStringLiteral("gate \"%1\": %2").arg(text, why);
+        return std::nullopt;
+    };
+    if (parts.size() != 2)
+        return fail(QStringLiteral("give CENTRE,SPAN, as 1.2m,0.4m or 8ns,2ns"));
+    const auto centre = readQuantity(parts[0]), span = readQuantity(parts[1]);
+    if (!centre || !span)
+        return fail(QStringLiteral("each of CENTRE and SPAN needs a unit: m, cm, mm, or s, ms, "
+                                   "us, ns, ps"));
+    if (centre->time != span->time)
+        return fail(QStringLiteral("CENTRE and SPAN must both be distances or both be times"));
+    if (!(vf > 0.0 && vf <= 1.0))
+        return fail(QStringLiteral("the velocity factor must lie above 0 and at most 1"));
+    const auto seconds = [vf](const Quantity &q) {
+        return q.time ? q.value : td_time_of_distance(q.value, vf);
+    };
+    return TimeGate::fromCentreSpan(seconds(*centre), seconds(*span), shape);
+}
 
 QString time_gate_refusal(const TimeGate &gate, const DatapointList &sweep) {
     if (!std::isfinite(gate.startSeconds) || !std::isfinite(gate.stopSeconds))

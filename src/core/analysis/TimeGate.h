@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // A time gate: the stretch of round-trip time (seconds) of a sweep's time-domain response to
 // keep, and the shape that tapers it (1 at its centre, falling to its edges).
 struct TimeGate {
@@ -21,6 +23,12 @@ struct TimeGate {
 // Round-trip seconds of a one-way distance on a line of velocity factor `vf`, and back.
 double td_time_of_distance(double metres, double vf);
 double td_distance_of_time(double seconds, double vf);
+
+// Reads "CENTRE,SPAN": one-way distances on a line of velocity factor `vf` ("1.2m,0.4m";
+// m, cm or mm) or round-trip times ("8ns,2ns"; s, ms, us, ns or ps), both of one kind.
+// Nothing, with the reason in `error`, for anything else.
+std::optional<TimeGate> time_gate_parse(const QString &text, double vf, TDWindow shape,
+                                        QString *error);
 
 // Why the gate cannot be used on this sweep ("" when it can): a width that is not positive, a
 // gate wider than the time range the sweep's step resolves (1 / step), one that lies wholly
