@@ -104,7 +104,8 @@ int runTdr(const QStringList &args) {
     const double velocity =
         p.isSet("velocity-factor") ? p.number(QStringLiteral("velocity-factor")) : 0.66;
     if (!tdr_velocity_valid(velocity))
-        usageError(QStringLiteral("--velocity-factor must lie above 0 and at most 1"));
+        usageError(
+            QStringLiteral("--velocity-factor must lie between %1 and 1").arg(kMinVelocityFactor));
     TDRProfile::Settings how;
     if (p.isSet(QStringLiteral("mode"))) {
         const auto mode = td_mode_from_key(p.value(QStringLiteral("mode")));
@@ -195,6 +196,7 @@ int runTdr(const QStringList &args) {
             std::printf("%s\n", text.toUtf8().constData());
         if (!gateText.isEmpty() && !isStandardStream(out))
             std::printf("%s\n", gateText.toUtf8().constData());
+        flushStandardOutput();
         std::fprintf(stderr, "vantrel-cli: note: %s\n", note.toUtf8().constData());
         if (!profile.lowpassNote.isEmpty())
             std::fprintf(stderr, "vantrel-cli: note: %s\n",

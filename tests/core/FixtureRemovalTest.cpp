@@ -188,8 +188,9 @@ TEST(FixtureRemoval, ZeroInfinityAndJustOverOneThroughTheFormulas) {
     for (double v : {0.0, 1.0000001, double(INFINITY)}) {
         DatapointList s11 = {{5000000, v, 0}}, s21 = {{5000000, v, 0}};
         EXPECT_EQ((FixtureRemoval{f, nullptr}).apply(s11, s21), QString());
-        if (std::isfinite(v))
+        if (std::isfinite(v)) {
             EXPECT_TRUE(s11[0].finite() && s21[0].finite()) << v;
+        }
     }
 }
 
