@@ -345,6 +345,8 @@ void SweepWorker::run() {
                 break;
             try {
                 const Segment seg = readSegment(*vna, grid.segmentStart(i), grid.segmentStop(i));
+                if (seg.s11.empty())
+                    continue; // stopped during the re-reads
                 logger.debug(QStringLiteral("Updating acquired data"));
                 updateData(seg.s11, seg.s21, i, points);
             } catch (const NanoVNAValueException &e) {
@@ -422,7 +424,13 @@ SweepWorker::Segment SweepWorker::readSegment(VNA &vna, int64_t start, int64_t s
                 throw NanoVNASerialException(noReplyMessage(QStringLiteral("data")).toStdString());
             case SegmentReading::Failure::BadData:
             case SegmentReading::Failure::Damaged:
-                countBadReading(reading, failures[reading.part]);
+                // A Stop ends the re-reads at once: the bad readings before it are no failure.
+                if (!stopped)
+                    countBadReading(reading, failures[reading.part]);
+                if (stopped) {
+                    logger.debug(QStringLiteral("Stopping re-reading as signalled"));
+                    return {};
+                }
                 continue;
             case SegmentReading::Failure::Refused:
                 throw SegmentRefused(
@@ -491,7 +499,10 @@ void SweepWorker::countBadReading(const SegmentReading &reading, int &failures) 
         }
         return;
     }
-    QThread::msleep(200);
+    for (int waitedMs = 0; waitedMs < 200 && !stopped; waitedMs += 10)
+        QThread::msleep(10);
+    if (stopped)
+        return;
     ++failures;
     if (failures == 10)
         logger.error(
@@ -524,6 +535,8 @@ SweepWorker::Segment SweepWorker::readAveragedSegment(VNA &vna, int64_t start, i
         }
         logger.debug(QStringLiteral("Reading average no %1 / %2").arg(r).arg(count));
         Segment seg = readSegment(vna, start, stop);
+        if (seg.s11.empty())
+            break; // stopped during the re-reads
         readings11.push_back(std::move(seg.s11));
         readings21.push_back(std::move(seg.s21));
         result.frequencies = std::move(seg.frequencies);
