@@ -59,7 +59,10 @@ public:
     QString lowpassNote;                 // low-pass: how the sweep was taken down to 0 Hz
     QString refusal;                     // the reason of the last NotLowpass
     int peak = -1;                       // index of the largest td (the first on a tie)
-    double length = 0.0;                 // one-way distance of the peak, metres, 3 decimals
+    // One-way distance of the strongest reflection in metres, between samples (the vertex of
+    // the parabola through the peak and its neighbours), and the same to 3 decimals.
+    double preciseLength = 0.0;
+    double length = 0.0;
     // One-way length the sweep's frequency step can tell apart, c * V / (2 * step), metres: a
     // longer cable wraps around and reads short.
     double unambiguousRange = 0.0;
