@@ -323,6 +323,7 @@ TEST(TouchstoneText, ValueFormats) {
         {"\xEF\xBB\xBF# Hz S RI\r7 0.5 0\r", 7, {0.5, 0}, 0},
         {"# Hz S RI\n2.5 1 0\n", 2, {1, 0}, 0}, // ties to even
         {"# Hz S RI\n3.5 1 0\n", 4, {1, 0}, 0},
+        {"# Hz S RI\n7 1e-400 -1E-400\n", 7, {0, 0}, 0}, // below a double's range: zero
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
