@@ -65,8 +65,7 @@ std::optional<double> standard_field_value(const QString &text) {
     if (*begin == '+' && end - begin > 1 && begin[1] != '-' && begin[1] != '+')
         ++begin;
     double value = 0;
-    if (!read_double(std::string_view(begin, size_t(end - begin)), &value) ||
-        !std::isfinite(value))
+    if (!read_double(std::string_view(begin, size_t(end - begin)), &value) || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

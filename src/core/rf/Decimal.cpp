@@ -105,6 +105,13 @@ QString fixed_decimals_text(double value, int decimals) {
     return QString::fromStdString(fixed_decimals(value, decimals));
 }
 
+QString shown_decimals_text(double value, int decimals) {
+    std::string text = fixed_decimals(value, decimals);
+    if (!text.empty() && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
+        text.erase(0, 1);
+    return QString::fromStdString(text);
+}
+
 double round_decimals(double value, int decimals) {
     if (!std::isfinite(value))
         return value;

@@ -19,6 +19,8 @@ QString plain_decimal_text(double value);
 // keeping the sign of values that round to zero ("-0.000").
 std::string fixed_decimals(double value, int decimals);
 QString fixed_decimals_text(double value, int decimals);
+// The same for display: a value that rounds to zero reads "0.000", never "-0.000".
+QString shown_decimals_text(double value, int decimals);
 
 // The double nearest to `value` rounded to `decimals` decimals (ties to even on the exact value).
 double round_decimals(double value, int decimals);
