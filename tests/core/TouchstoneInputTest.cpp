@@ -139,7 +139,19 @@ TEST(TouchstoneInput, FailuresNameTheLineAndQuoteAtMost80Characters) {
          "Inconsistent number of pairs: 2 0 0 0"},
         {"long field", "# Hz S RI R 50\n1 " + longField + " 0\n", 2,
          "Value is not a finite number: 1 " + QString(78, '7') + "..."},
+        // The writers keep one line per frequency: a second reading would be lost.
+        {"frequency repeated with other values", "# Hz S RI R 50\n1 0 0\n2 0.5 0\n2 0.5 1e-9\n", 4,
+         "Frequency repeated with other values: 2 0.5 1e-9"},
+        {"two-port repeat differing in S22 only",
+         "# Hz S RI R 50\n5 1 0 0 0 0 0 0 0\n5 1 0 0 0 0 0 0 -0.5\n", 3,
+         "Frequency repeated with other values: 5 1 0 0 0 0 0 0 -0.5"},
     };
+    {
+        // The same line twice loses nothing and is read.
+        Touchstone same("same.s1p");
+        EXPECT_TRUE(same.loads("# Hz S RI R 50\n1 0 0\n2 0.5 0\n2 0.5 0\n"));
+        EXPECT_EQ(same.s11data().size(), 3u);
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture capture;

@@ -184,7 +184,7 @@ TEST_F(CliAnalyse, TdrErrors) {
     ASSERT_TRUE(write_s1p(one, {{1000000, 0.5, 0.0}}));
     // The program's writer drops repeated frequencies; a file from elsewhere may hold them.
     const QString same = file("same.s1p");
-    ASSERT_TRUE(write_touchstone(same, "# Hz S RI R 50\n1000000 0.5 0\n1000000 0.4 0\n"
+    ASSERT_TRUE(write_touchstone(same, "# Hz S RI R 50\n1000000 0.5 0\n1000000 0.5 0\n"
                                        "2000000 0.1 0\n"));
     struct Case {
         QStringList args;
