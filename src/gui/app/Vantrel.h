@@ -37,6 +37,7 @@ class LogMagChart;
 class MagnitudeChart;
 class MagnitudeZChart;
 class Marker;
+class MarkerTools;
 class PolarChart;
 class SParameterChart;
 class SmithChart;
@@ -110,6 +111,8 @@ public:
     DatapointList referenceS21data;
     QString referenceSource;
     QList<Marker *> markers;
+    // Delta, search and tracking of the markers (each marker's "…" menu).
+    MarkerTools *markerTools = nullptr;
     BandsModel *bands = nullptr;
     double scaleFactor = 1.0;
     const QString baseTitle;
@@ -250,6 +253,8 @@ public Q_SLOTS:
     void dataUpdated();
     void sweepFinished();
     void markerUpdated(Marker *marker);
+    // Gives a new marker its menu and connects it (every marker goes through here).
+    void prepareMarker(Marker *marker);
     void updateCenterSpan();
     void updateStartEnd();
     void updateStepSize();
