@@ -82,15 +82,14 @@ TEST(MarkerSearch, CrossingsBetweenPoints) {
         {"start out of range", {0, -4}, 5, -3, true, -1},
     };
     for (const Case &c : cases)
-        EXPECT_DOUBLE_EQ(
-            search_crossing(at(c.values.size()), c.values, c.from, c.level, c.forward),
-            c.expectedHz)
+        EXPECT_DOUBLE_EQ(search_crossing(at(c.values.size()), c.values, c.from, c.level, c.forward),
+                         c.expectedHz)
             << c.name;
 }
 
 TEST(MarkerSearch, TrackingNames) {
-    for (MarkerTracking t : {MarkerTracking::Off, MarkerTracking::Max, MarkerTracking::Min,
-                             MarkerTracking::Target})
+    for (MarkerTracking t :
+         {MarkerTracking::Off, MarkerTracking::Max, MarkerTracking::Min, MarkerTracking::Target})
         EXPECT_EQ(tracking_from_name(tracking_name(t)), t);
     EXPECT_EQ(tracking_from_name("garbage"), MarkerTracking::Off);
 }

@@ -5,15 +5,25 @@
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 
+#include "core/rf/Formatting.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/LogMagChart.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
+#include "gui/markers/MarkerTableWindow.h"
 #include "gui/markers/MarkerTools.h"
-#include "core/rf/Formatting.h"
 #include "gui/windows/DisplaySettingsWindow.h"
+#include "gui/windows/SweepSettingsWindow.h"
 
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -107,16 +117,27 @@ TEST_F(MarkerTrackingTest, TrackingMarkersFollowEverySweep) {
         QString deltaDb;
     };
     const std::vector<Case> cases = {
-        {"peak at 400 MHz", {-20, -10, -3, 0, -1.5, -3, -10}, {0.5, 0.4, 0.1, 0.3, 0.5, 0.5, 0.5},
-         400, 600, 300, "-3.000 dB"},
-        {"peak moved to 200 MHz", {-5, 1, -1, -2, -4, -10, -20},
-         {0.05, 0.4, 0.1, 0.3, 0.5, 0.5, 0.5}, 200, 400, 100, "-3.000 dB"},
+        {"peak at 400 MHz",
+         {-20, -10, -3, 0, -1.5, -3, -10},
+         {0.5, 0.4, 0.1, 0.3, 0.5, 0.5, 0.5},
+         400,
+         600,
+         300,
+         "-3.000 dB"},
+        {"peak moved to 200 MHz",
+         {-5, 1, -1, -2, -4, -10, -20},
+         {0.05, 0.4, 0.1, 0.3, 0.5, 0.5, 0.5},
+         200,
+         400,
+         100,
+         "-3.000 dB"},
     };
     for (const Case &c : cases) {
         show(sweepOf(c.gains, c.gamma));
         EXPECT_EQ(marker(0)->frequency, c.maxMHz * 1000000) << c.name;
         EXPECT_EQ(marker(2)->frequency, c.minVswrMHz * 1000000) << c.name;
-        EXPECT_EQ(marker(0)->frequencyInput->text(), format_frequency_inputs(double(c.maxMHz) * 1e6))
+        EXPECT_EQ(marker(0)->frequencyInput->text(),
+                  format_frequency_inputs(double(c.maxMHz) * 1e6))
             << c.name;
         // The -3 dB point from the peak, upwards.
         EXPECT_EQ(marker(1)->frequency, c.targetMHz * 1000000) << c.name;
@@ -189,6 +210,106 @@ TEST_F(MarkerTrackingTest, ADeltaToARemovedMarkerGoesBackToAbsolute) {
     show(sweepOf({0, -3, -6}));
     EXPECT_EQ(marker(0)->deltaText("dfreq"), QString());
     EXPECT_EQ(marker(0)->fieldText("actualfreq"), "200.000 MHz");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MarkerTrackingTest, MarkerTableListsEveryMarkerAndCopiesAsText) {
+    show(sweepOf({0, -3, -6}, {0, 1.0 / 3.0, 0}));
+    marker(0)->setFrequency("100000000");
+    marker(1)->setFrequency("200000000");
+    marker(1)->setDeltaReference(marker(0));
+    marker(2)->search.tracking = MarkerTracking::Max;
+    w->dataUpdated();
+    w->displayMarkerTable();
+    MarkerTableWindow &t = *w->markerTableWindow;
+    ASSERT_EQ(t.table->rowCount(), 3);
+    const QStringList lines = t.text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith("Marker\tTracking\tFrequency\tImpedance\t"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("\t\u0394 to\t\u0394 Frequency\t")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("Marker 1\tOff\t100.000 MHz\t50 +j0 \u2126\t"))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains("\tMarker 1\t+100 MHz\t+50 \u2126\t")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("Marker 3\tMax\t")) << lines[3].toStdString();
+    t.copyToClipboard();
+    EXPECT_EQ(QApplication::clipboard()->text(), t.text());
+    // A marker moved while the table is open shows at once.
+    marker(0)->setFrequency("300000000");
+    EXPECT_EQ(t.table->item(0, 2)->text(), "300.000 MHz");
+    t.hide();
+}
+
+} // namespace
+
+namespace {
+
+// Pictures for a person to look at (VANTREL_SHOTS_DIR, VANTREL_SHOTS_FONT, VANTREL_SHOTS_DARK
+// as for AllWindowShots): delta rows in the marker boxes, the marker menu, the marker table and
+// the sweep settings.
+TEST(MarkerShots, Pictures) {
+    const QString dir = qEnvironmentVariable("VANTREL_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VANTREL_SHOTS_DIR not set";
+    QDir().mkpath(dir);
+    clearVantrelSettings();
+    writeVantrelSetting("CheckForUpdates", "No");
+    writeVantrelSetting("FontSize", qEnvironmentVariable("VANTREL_SHOTS_FONT", "10"));
+    writeVantrelSetting("DarkMode", qEnvironmentVariableIsSet("VANTREL_SHOTS_DARK"));
+    Vantrel w;
+    w.endProcess = [] {};
+    std::vector<double> gains, gamma;
+    for (int i = 0; i < 101; ++i) {
+        const double x = (i - 50) / 12.0;
+        gains.push_back(-30.0 + 30.0 / (1 + x * x * x * x));
+        gamma.push_back(0.1 + 0.8 * std::abs(x) / (1 + std::abs(x)));
+    }
+    Sweep s = sweepOf(gains, gamma);
+    w.saveData(s.s11, s.s21, QStringLiteral("shots"));
+    w.markers[0]->search.chart = "S21 Gain";
+    w.markers[0]->search.tracking = MarkerTracking::Max;
+    w.markers[1]->search.chart = "S21 Gain";
+    w.markers[1]->search.tracking = MarkerTracking::Target;
+    w.markers[1]->setDeltaReference(w.markers[0]);
+    w.markers[2]->setFrequency("7000000000");
+    w.markers[2]->setDeltaReference(w.markers[0]);
+    w.dataUpdated();
+    w.move(0, 0);
+    w.show();
+    const auto shot = [&](QWidget *widget, const QString &name) {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+        EXPECT_TRUE(widget->grab().save(QDir(dir).filePath(name + ".png")));
+    };
+    shot(&w, "markers-main");
+    w.displayMarkerTable();
+    shot(w.markerTableWindow, "marker-table");
+    w.markerTableWindow->hide();
+    w.displaySweepSettingsWindow();
+    shot(w.sweepSettingsWindow, "sweep-settings");
+    w.sweepSettingsWindow->hide();
+    QMenu *menu = w.markers[1]->btnMenu->findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr);
+    QTimer::singleShot(300, menu, [&] {
+        shot(menu, "marker-menu");
+        for (QAction *a : menu->actions())
+            if (a->menu() && a->text() == "Delta to") {
+                menu->setActiveAction(a);
+                a->menu()->popup(menu->geometry().topRight());
+                shot(a->menu(), "marker-menu-delta");
+            }
+        menu->close();
+    });
+    w.markers[1]->btnMenu->click();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 } // namespace

@@ -33,8 +33,8 @@ int search_extreme(const DatapointList &points, const std::vector<double> &value
             continue;
         if (!whole && (points[i].freq < fromHz || points[i].freq > toHz))
             continue;
-        if (best < 0 || (highest ? values[i] > values[size_t(best)]
-                                 : values[i] < values[size_t(best)]))
+        if (best < 0 ||
+            (highest ? values[i] > values[size_t(best)] : values[i] < values[size_t(best)]))
             best = int(i);
     }
     return best;

@@ -37,6 +37,7 @@ class LogMagChart;
 class MagnitudeChart;
 class MagnitudeZChart;
 class Marker;
+class MarkerTableWindow;
 class MarkerTools;
 class PolarChart;
 class SParameterChart;
@@ -113,6 +114,7 @@ public:
     QList<Marker *> markers;
     // Delta, search and tracking of the markers (each marker's "…" menu).
     MarkerTools *markerTools = nullptr;
+    MarkerTableWindow *markerTableWindow = nullptr;
     BandsModel *bands = nullptr;
     double scaleFactor = 1.0;
     const QString baseTitle;
@@ -249,6 +251,7 @@ public Q_SLOTS:
     void displayTDRWindow();
     void displayAnalysisWindow();
     void displayAboutWindow();
+    void displayMarkerTable();
 
     void dataUpdated();
     void sweepFinished();

@@ -10,6 +10,7 @@
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
+#include "gui/markers/MarkerTableWindow.h"
 #include "gui/markers/MarkerTools.h"
 
 #include <QFrame>
@@ -74,6 +75,8 @@ void Vantrel::markerUpdated(Marker *marker) {
     }
     repaintCharts();
     updateMarkerHint(marker, true);
+    if (markerTableWindow->isVisible())
+        markerTableWindow->refresh();
 }
 
 void Vantrel::sweepFinished() {

@@ -10,6 +10,7 @@
 #include "gui/calibration/CalibrationWindow.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
+#include "gui/markers/MarkerTableWindow.h"
 #include "gui/markers/MarkerTools.h"
 #include "gui/windows/AboutWindow.h"
 #include "gui/windows/DeviceSettingsWindow.h"
@@ -208,8 +209,21 @@ void Vantrel::buildMarkerColumn() {
     marker_column->addStretch(1);
 
     analysis_window = new AnalysisWindow(this);
-    marker_column->addWidget(
+    markerTableWindow = new MarkerTableWindow(markers, icon, this);
+    connect(this, &Vantrel::dataAvailable, markerTableWindow, [this] {
+        if (markerTableWindow->isVisible())
+            markerTableWindow->refresh();
+    });
+    connect(markerTools, &MarkerTools::settingsChanged, markerTableWindow, [this] {
+        if (markerTableWindow->isVisible())
+            markerTableWindow->refresh();
+    });
+    auto *tools = new QHBoxLayout;
+    tools->addWidget(
         button(QStringLiteral("Analysis ..."), this, [this] { displayAnalysisWindow(); }));
+    tools->addWidget(
+        button(QStringLiteral("Marker table ..."), this, [this] { displayMarkerTable(); }));
+    marker_column->addLayout(tools);
 }
 
 void Vantrel::buildTdrBox(QVBoxLayout *leftColumn) {

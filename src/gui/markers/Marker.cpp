@@ -66,8 +66,8 @@ QString delay_text(double seconds) {
 }
 
 const std::pair<const char *, const char *> kDeltaTable[] = {
-    {"dfreq", "\u0394 Frequency:"}, {"dr", "\u0394 R:"},
-    {"ds11db", "\u0394 S11 dB:"},   {"dx", "\u0394 X:"},
+    {"dfreq", "\u0394 Frequency:"},     {"dr", "\u0394 R:"},
+    {"ds11db", "\u0394 S11 dB:"},       {"dx", "\u0394 X:"},
     {"ds11phase", "\u0394 S11 Phase:"}, {"ds21db", "\u0394 S21 dB:"},
     {"ds21phase", "\u0394 S21 Phase:"},
 };
@@ -152,7 +152,6 @@ Marker::Marker(const QString &name_, const QColor &initialColor, const QString &
     btnMenu = new QToolButton;
     btnMenu->setText(QStringLiteral("\u2026"));
     btnMenu->setToolTip(QStringLiteral("Delta, search and tracking"));
-    btnMenu->setPopupMode(QToolButton::InstantPopup);
     layout->addWidget(btnMenu);
 
     group_box = new QGroupBox(name);
@@ -210,9 +209,8 @@ Marker::~Marker() {
     // Widgets placed in a window belong to it; the ones never placed are ours.
     if (!layout->parent())
         delete layout;
-    for (QWidget *w : std::initializer_list<QWidget *>{frequencyInput, btnColorPicker,
-                                                       isMouseControlledRadioButton, btnMenu,
-                                                       group_box})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             frequencyInput, btnColorPicker, isMouseControlledRadioButton, btnMenu, group_box})
         if (!w->parent())
             delete w;
 }
@@ -386,6 +384,11 @@ QString Marker::fieldText(const QString &key) const {
     return it == fields.end() ? QString() : it->second.value->text();
 }
 
+QString Marker::fieldCaption(const QString &key) const {
+    const auto it = fields.find(key);
+    return it == fields.end() ? QString() : it->second.label;
+}
+
 void Marker::updateLabels(const DatapointList &s11, const DatapointList &s21) {
     if (location < 0 || size_t(location) >= s11.size())
         return;
@@ -464,7 +467,7 @@ QString Marker::deltaCaption(const QString &key) {
 QString Marker::deltaText(const QString &key) const {
     const auto it = deltaValues.find(key);
     return it == deltaValues.end() || !deltaBox->isVisibleTo(group_box) ? QString()
-                                                                          : it->second->text();
+                                                                        : it->second->text();
 }
 
 void Marker::setDeltaReference(Marker *reference) {

@@ -56,6 +56,8 @@ public:
     void updateLabels(const DatapointList &s11, const DatapointList &s21);
     // The readout text of one key (for tests and later readers).
     QString fieldText(const QString &key) const;
+    // The caption of a readout ("Frequency:"), or empty for an unknown key.
+    QString fieldCaption(const QString &key) const;
 
     // Readouts relative to another marker: the differences to its point show as Δ rows under
     // the readouts. Null (or a marker since destroyed) reads absolute.

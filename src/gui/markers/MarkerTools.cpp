@@ -73,10 +73,14 @@ MarkerTools::MarkerTools(const QList<Marker *> &markers,
     , sweep_(std::move(sweep)) {}
 
 void MarkerTools::attach(Marker *marker) {
+    // Opened by hand rather than as the button's own menu, which would squeeze an arrow into
+    // the narrow button.
     auto *menu = new QMenu(marker->btnMenu);
-    marker->btnMenu->setMenu(menu);
     // Built as it opens: the other markers and the settings may have changed since.
     connect(menu, &QMenu::aboutToShow, this, [this, marker, menu] { fillMenu(marker, menu); });
+    connect(marker->btnMenu, &QToolButton::clicked, menu, [marker, menu] {
+        menu->popup(marker->btnMenu->mapToGlobal(QPoint(0, marker->btnMenu->height())));
+    });
 }
 
 void MarkerTools::fillMenu(Marker *marker, QMenu *menu) {
@@ -154,8 +158,8 @@ void MarkerTools::fillMenu(Marker *marker, QMenu *menu) {
     menu->addSeparator();
     QMenu *tracking = menu->addMenu(QStringLiteral("Track"));
     auto *trackGroup = new QActionGroup(menu);
-    for (MarkerTracking t : {MarkerTracking::Off, MarkerTracking::Max, MarkerTracking::Min,
-                             MarkerTracking::Target}) {
+    for (MarkerTracking t :
+         {MarkerTracking::Off, MarkerTracking::Max, MarkerTracking::Min, MarkerTracking::Target}) {
         QAction *a = tracking->addAction(tracking_name(t));
         a->setCheckable(true);
         a->setChecked(marker->search.tracking == t);
@@ -176,8 +180,8 @@ void MarkerTools::fillMenu(Marker *marker, QMenu *menu) {
 }
 
 std::optional<int64_t> MarkerTools::searchTarget(const Marker *marker, Search what,
-                                                 const DatapointList &s11,
-                                                 const DatapointList &s21, bool tracking) const {
+                                                 const DatapointList &s11, const DatapointList &s21,
+                                                 bool tracking) const {
     const MarkerSearchSettings &s = marker->search;
     const ChartQuantity *q = find_chart_quantity(s.chart);
     if (!q)

@@ -29,7 +29,7 @@ public:
                 std::function<std::pair<DatapointList, DatapointList>()> sweep,
                 QObject *parent = nullptr);
 
-    // Gives the marker its menu.
+    // Gives the marker its menu (a child of its "…" button, which opens it).
     void attach(Marker *marker);
     // Moves every tracking marker for this sweep (without emitting updated: the caller locates
     // and fills every marker afterwards). Markers must be located on `s11` already.
@@ -42,8 +42,7 @@ public:
                                         const DatapointList &s21, bool tracking = false) const;
 
     // The search range dialog; tests replace it. Returns (from, to) in Hz or nullopt on cancel.
-    std::function<std::optional<std::pair<int64_t, int64_t>>(QWidget *, int64_t, int64_t)>
-        askRange;
+    std::function<std::optional<std::pair<int64_t, int64_t>>(QWidget *, int64_t, int64_t)> askRange;
     // The target level dialog; tests replace it.
     std::function<std::optional<double>(QWidget *, double)> askLevel;
 

@@ -100,9 +100,9 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     logSweepCheckBox = new QCheckBox(QStringLiteral("Logarithmic sweep"));
     logSweepCheckBox->setChecked(app.settings.value(kLogSweep, false).toBool());
     app.state.worker->logSpacing = logSweepCheckBox->isChecked();
+    logSweepCheckBox->setToolTip(QStringLiteral("Points evenly in log frequency; wide ranges "
+                                                "take more segments."));
     modeForm->addRow(logSweepCheckBox);
-    modeForm->addRow(new QLabel(QStringLiteral("Points evenly in log frequency; wide ranges "
-                                               "take more segments.")));
     connect(logSweepCheckBox, &QCheckBox::toggled, this, [this](bool on) {
         app_.state.worker->logSpacing = on;
         app_.settings.setValue(kLogSweep, on);
