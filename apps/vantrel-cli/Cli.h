@@ -72,8 +72,20 @@ private:
 };
 
 // One JSON object on one line of stdout, flushed at once (a script may read it while the
-// command runs on).
+// command runs on); ends the command as flushStandardOutput does when it cannot be written.
 void printJson(const QJsonObject &object);
+// The same without ending anything, for the report of a failure: whether it was written.
+bool writeJsonLine(const QJsonObject &object);
+// Flushes stdout. A write or flush that failed ends the command with exit 1 and one line
+// ("cannot write to standard output: ..."); a reader that left the pipe ends it quietly with
+// the status SIGPIPE gives.
+void flushStandardOutput();
+// At the end of a command: `code`, or 1 with the line above when stdout lost anything the
+// command wrote (a command that failed already has its own line).
+int finishStandardOutput(int code);
+// Standard streams closed when the program started are held by /dev/null opened the wrong
+// way round, so no file the command opens lands on them and every write to them fails.
+void holdClosedStandardStreams();
 // A number for JSON: null when it is not finite.
 QJsonValue jsonNumber(double value);
 
