@@ -121,11 +121,10 @@ QByteArray BoardShell::infoText() const {
                "255204]" +
                kEol + "Architecture: ARMv6-M" + kEol + "Core Variant: Cortex-M0" + kEol +
                "Port Info:    Preemption through NMI" + kEol + "Platform:     " + p.platform +
-               kEol + "Board:        " + p.board + kEol +
-               "Build time:   Sep 29 2019 - 09:40:20" + kEol;
+               kEol + "Board:        " + p.board + kEol + "Build time:   Sep 29 2019 - 09:40:20" +
+               kEol;
     if (p.line == BoardProfile::Line::Original)
-        return "NanoVNA - Very tiny handheld Vector Network Analyzer" + kEol +
-               "2016-2019 Copyright @edy555" + kEol +
+        return p.board + kEol + "2016-2019 Copyright @edy555" + kEol +
                "Licensed under GPL. See: https://github.com/ttrftech/NanoVNA" + kEol +
                "Version: " + p.version + kEol + "Build Time: Jan  1 2020 - 00:00:00" + kEol +
                "Kernel: 4.0.0" + kEol + "Compiler: GCC 8.3.1 20190703 (release)" + kEol +
@@ -134,9 +133,9 @@ QByteArray BoardShell::infoText() const {
     QByteArray version = "Version: " + p.version;
     if (p.pointsInVersion) {
         const bool f303 = p.width == 480;
-        version += " [p:" + QByteArray::number(p.maxPoints) + ", IF:12k, ADC:" +
-                   (f303 ? "384k" : "192k") + ", Lcd:" + QByteArray::number(p.width) + 'x' +
-                   QByteArray::number(p.height) + ']';
+        version +=
+            " [p:" + QByteArray::number(p.maxPoints) + ", IF:12k, ADC:" + (f303 ? "384k" : "192k") +
+            ", Lcd:" + QByteArray::number(p.width) + 'x' + QByteArray::number(p.height) + ']';
     }
     return "Board: " + p.board + kEol + "2019-2024 Copyright @DiSlord (based on @edy555 source)" +
            kEol + "Licensed under GPL." + kEol + "  https://github.com/DiSlord/NanoVNA-D" + kEol +
@@ -282,9 +281,9 @@ QByteArray BoardShell::scan(const QList<QByteArray> &args, int *delayMs, bool bi
         if (hit && !dataLine.isEmpty() && (mask & 0x02)) {
             line += dataLine + ' ';
         } else if (mask & 0x02) {
-            line += hit && badValues ? QByteArray("9.6 0.1 ")
-                                     : number(v11[size_t(i)].real()) + ' ' +
-                                           number(v11[size_t(i)].imag()) + ' ';
+            line += hit && badValues
+                        ? QByteArray("9.6 0.1 ")
+                        : number(v11[size_t(i)].real()) + ' ' + number(v11[size_t(i)].imag()) + ' ';
         }
         if (mask & 0x04)
             line += number(v21[size_t(i)].real()) + ' ' + number(v21[size_t(i)].imag()) + ' ';
@@ -335,8 +334,8 @@ QByteArray BoardShell::frequencies() {
 
 QByteArray BoardShell::data(const QList<QByteArray> &args) {
     const uint32_t array = args.size() > 1 ? firmwareUnsigned(args[1]) : 0;
-    if (array > 6 || (args.size() > 1 && (args[1].isEmpty() || args[1][0] < '0' ||
-                                          args[1][0] > '9')))
+    if (array > 6 ||
+        (args.size() > 1 && (args[1].isEmpty() || args[1][0] < '0' || args[1][0] > '9')))
         return profile_.community() ? "usage: data [array]" + kEol : "usage: data [0-6]" + kEol;
     if (s11_.size() != size_t(points_))
         measure();
