@@ -203,7 +203,11 @@ void Vantrel::loadSetupFile() {
     const QStringList notes = loadSetupFrom(path);
     if (!notes.isEmpty()) {
         errorPaths = QStringList{path};
-        warningPresenter(QStringLiteral("Set-up not fully loaded"), notes.join(QLatin1Char('\n')));
+        // A file that could not be read names itself; notes of a partial load get its name.
+        const QString text = notes.first().startsWith(QLatin1String("Could not load"))
+                                 ? notes.join(QLatin1Char('\n'))
+                                 : path + QStringLiteral(":\n") + notes.join(QLatin1Char('\n'));
+        warningPresenter(QStringLiteral("Set-up not fully loaded"), text);
         errorPaths.clear();
     }
 }
