@@ -132,6 +132,7 @@ const std::vector<Command> &commands() {
         {"analyse", "filter, peak or VSWR analysis of a Touchstone file", runAnalyse},
         {"tdr", "cable length from a Touchstone file's S11 by time-domain reflectometry", runTdr},
         {"plot", "draw one of the program's charts from a Touchstone file", runPlot},
+        {"serve", "remote control: serve SCPI over TCP for scripts until ended", runServe},
     };
     return table;
 }

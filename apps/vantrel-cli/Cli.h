@@ -93,5 +93,6 @@ int runScreenshot(const QStringList &args);
 int runAnalyse(const QStringList &args);
 int runTdr(const QStringList &args);
 int runPlot(const QStringList &args);
+int runServe(const QStringList &args);
 
 } // namespace cli
