@@ -15,7 +15,14 @@ public:
         if (readBufferBytes > 0)
             socket.setReadBufferSize(readBufferBytes);
         socket.connectToHost(QHostAddress::LocalHost, port);
-        waitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+        // Connected, or turned away at once.
+        waitFor(
+            [&] {
+                const auto state = socket.state();
+                return state == QAbstractSocket::ConnectedState ||
+                       state == QAbstractSocket::UnconnectedState;
+            },
+            5000);
     }
     bool connected() const { return socket.state() == QAbstractSocket::ConnectedState; }
     void send(const QByteArray &bytes) {
