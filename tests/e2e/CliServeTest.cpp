@@ -34,7 +34,8 @@ quint16 servedPort(QProcess &serve) {
         return 0;
     const QString line = QString::fromLocal8Bit(serve.readLine());
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("^Serving SCPI on 127\\.0\\.0\\.1 port (\\d+)")).match(line);
+        QRegularExpression(QStringLiteral("^Serving SCPI on 127\\.0\\.0\\.1 port (\\d+)"))
+            .match(line);
     return m.hasMatch() ? quint16(m.captured(1).toUInt()) : 0;
 }
 

@@ -97,7 +97,7 @@ void AppStateInstrument::reset() {
     abortSweep();
     setContinuous(false);
     setAverages(1);
-    range_ = {SweepWorker::StandardStartHz, SweepWorker::StandardStopHz};
-    segments_ = 1;
+    setRange({SweepWorker::StandardStartHz, SweepWorker::StandardStopHz});
+    setSegments(1);
     setPointsPerSegment(VNA::DefaultSegmentPoints);
 }

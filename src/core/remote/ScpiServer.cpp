@@ -59,7 +59,7 @@ void ScpiServer::close() {
     const bool was = server_ != nullptr;
     for (ScpiSession *s : sessions_) {
         s->disconnect(this);
-        s->drop(QStringLiteral("the server stops"));
+        s->drop(QStringLiteral("the server stops"), false);
         s->deleteLater();
     }
     const bool hadClients = !sessions_.isEmpty();

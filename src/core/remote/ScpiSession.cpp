@@ -36,10 +36,14 @@ ScpiSession::ScpiSession(QTcpSocket *socket, ScpiCommandSet &commands, const Scp
 
 ScpiSession::~ScpiSession() = default;
 
-void ScpiSession::drop(const QString &why) {
+void ScpiSession::drop(const QString &why, bool warn) {
     if (closing_)
         return;
-    logger.warning(QStringLiteral("Closing SCPI client %1: %2").arg(peer_, why));
+    const QString line = QStringLiteral("Closing SCPI client %1: %2").arg(peer_, why);
+    if (warn)
+        logger.warning(line);
+    else
+        logger.info(line);
     closing_ = true;
     input_.clear();
     lineCommands_.clear();

@@ -34,8 +34,9 @@ public:
     bool isHeld() const { return held_; }
     // Runs what can run now (after a sweep ended, or output drained).
     void resume();
-    // Closes the client, logging why; `closed` follows.
-    void drop(const QString &why);
+    // Closes the client, logging why (a warning unless it is the server's own end); `closed`
+    // follows.
+    void drop(const QString &why, bool warn = true);
     // Closes the client if its waiting output has not moved for stalledOutputMs.
     void checkStalled();
 

@@ -7,6 +7,7 @@
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/Vantrel.h"
 #include "gui/windows/Roomy.h"
+#include "gui/windows/RemoteControlBox.h"
 #include "gui/windows/ScreenshotWindow.h"
 
 #include <QCheckBox>
@@ -99,6 +100,8 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
             &DeviceSettingsWindow::updatePromptWait);
     settingsForm->addRow(QStringLiteral("Wait for a scan"), promptWaitInput);
     layout->addWidget(settingsBox);
+    remoteControlBox = new RemoteControlBox(*app->remoteControl);
+    layout->addWidget(remoteControlBox);
 
     auto *buttons = new QHBoxLayout;
     btnRefresh = new QPushButton(QStringLiteral("Refresh"));
