@@ -40,6 +40,7 @@ int runInfo(const QStringList &args) {
                     vna->version.toString().toLocal8Bit().constData(),
                     vna->getFeatures().join(QStringLiteral(", ")).toLocal8Bit().constData(),
                     calibration.toLocal8Bit().constData());
+        flushStandardOutput();
     }
     return Success;
 }

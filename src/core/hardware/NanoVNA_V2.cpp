@@ -1,5 +1,6 @@
 #include "core/hardware/NanoVNA_V2.h"
 
+#include "core/hardware/SegmentText.h"
 #include "core/hardware/SerialLink.h"
 #include "core/hardware/SerialPort.h"
 #include "core/hardware/V2Protocol.h"
@@ -130,6 +131,9 @@ void NanoVNA_V2::readIdentity() {
         logger.warning(
             QStringLiteral("Unknown protocol version %1; reading it as version 1").arg(protocol));
     version = Version::getVersion(firmwareMajor_, firmwareMinor_, 0);
+    capabilities_.board = name;
+    capabilities_.firmwareVersion = version.toString();
+    capabilities_.pointsPerScan = MaxSegmentPoints;
     features = QStringList{QStringLiteral("Binary register protocol %1").arg(protocol),
                            QStringLiteral("Hardware revision %1").arg(hardwareRevision),
                            QStringLiteral("Up to %1 points per segment").arg(MaxSegmentPoints),
@@ -220,7 +224,7 @@ QStringList NanoVNA_V2::readValues(const QString &command) {
     return {};
 }
 
-bool NanoVNA_V2::measureOnce(int64_t startHz, int64_t stepHz, int points, Segment &out,
+bool NanoVNA_V2::measureOnce(int64_t startHz, int64_t stepHz, int points, SegmentReading &out,
                              QString *error) {
     try {
         std::lock_guard<std::mutex> lock(link->serialLock);
@@ -258,31 +262,30 @@ bool NanoVNA_V2::measureOnce(int64_t startHz, int64_t stepHz, int points, Segmen
         *error = QStringLiteral("the measured points' frequency indices do not make one sweep");
         return false;
     }
-    out.frequencies.clear();
-    out.s11.clear();
-    out.s21.clear();
+    out = SegmentReading();
+    out.frequenciesHz.reserve(records.size());
+    out.s11.reserve(records.size());
+    out.s21.reserve(records.size());
     for (const v2::Record &r : records) {
         if (r.fwd0 == std::complex<double>()) {
             *error = QStringLiteral("a measured point without forward signal");
             return false;
         }
-        out.frequencies << QString::number(qlonglong(startHz + r.index * stepHz));
-        out.s11 << valueLine(r.rev0 / r.fwd0);
-        out.s21 << valueLine(r.rev1 / r.fwd0);
+        out.frequenciesHz.push_back(startHz + r.index * stepHz);
+        out.s11.push_back(r.rev0 / r.fwd0);
+        out.s21.push_back(r.rev1 / r.fwd0);
     }
-    out.state = Measured::Ok;
     return true;
 }
 
-void NanoVNA_V2::setSweep(int64_t startHz, int64_t stopHz) {
-    const int points = segmentPoints();
+SegmentReading NanoVNA_V2::measure(int64_t startHz, int64_t stopHz, int points) {
     const int64_t stepHz = (stopHz - startHz) / (points - 1);
-    Segment measured;
-    measured.state = Measured::Failed;
+    SegmentReading measured;
     QString error;
+    bool ok = false;
     if (!link || !serial || !serial->isOpen()) {
         error = QStringLiteral("the port is not open");
-    } else if (!measureOnce(startHz, stepHz, points, measured, &error)) {
+    } else if (!(ok = measureOnce(startHz, stepHz, points, measured, &error))) {
         logger.warning(QStringLiteral("Damaged segment %1 to %2 (%3); reading it again")
                            .arg(startHz)
                            .arg(stopHz)
@@ -296,16 +299,42 @@ void NanoVNA_V2::setSweep(int64_t startHz, int64_t stopHz) {
             error = QString::fromStdString(e.what());
         }
         if (error.isEmpty())
-            measureOnce(startHz, stepHz, points, measured, &error);
+            ok = measureOnce(startHz, stepHz, points, measured, &error);
     }
-    if (measured.state != Measured::Ok) {
-        measured = Segment();
-        measured.state = Measured::Failed;
-        logger.exception(QStringLiteral("Exception while reading the segment %1 to %2: %3")
-                             .arg(startHz)
-                             .arg(stopHz)
-                             .arg(error),
-                         portContext(QStringLiteral("reading measured points"), serial));
+    if (ok)
+        return measured;
+    logger.exception(QStringLiteral("Exception while reading the segment %1 to %2: %3")
+                         .arg(startHz)
+                         .arg(stopHz)
+                         .arg(error),
+                     portContext(QStringLiteral("reading measured points"), serial));
+    return SegmentReading::failed(SegmentReading::Failure::NoReply, QStringLiteral("frequencies"),
+                                  error);
+}
+
+SegmentReading NanoVNA_V2::readSegment(int64_t startHz, int64_t stopHz, int points) {
+    SegmentReading reading = measure(startHz, stopHz, points);
+    {
+        std::lock_guard<std::mutex> lock(segmentLock_);
+        segment_ = Segment();
+    }
+    if (reading.ok() && validateInput) {
+        SegmentReading bad;
+        if (!check_value_range(reading.s11, QStringLiteral("data 0"), bad) ||
+            !check_value_range(reading.s21, QStringLiteral("data 1"), bad))
+            return bad;
+    }
+    return reading;
+}
+
+void NanoVNA_V2::setSweep(int64_t startHz, int64_t stopHz) {
+    const SegmentReading reading = measure(startHz, stopHz, segmentPoints());
+    Segment measured;
+    measured.state = reading.ok() ? Measured::Ok : Measured::Failed;
+    for (size_t i = 0; reading.ok() && i < reading.frequenciesHz.size(); ++i) {
+        measured.frequencies << QString::number(qlonglong(reading.frequenciesHz[i]));
+        measured.s11 << valueLine(reading.s11[i]);
+        measured.s21 << valueLine(reading.s21[i]);
     }
     std::lock_guard<std::mutex> lock(segmentLock_);
     segment_ = std::move(measured);

@@ -42,6 +42,8 @@ public:
     void writeSerial(const QString &command) override;
     void flushSerialBuffers() override;
     void setSweep(int64_t startHz, int64_t stopHz) override;
+    // One segment measured at once from its records.
+    SegmentReading readSegment(int64_t startHz, int64_t stopHz, int points) override;
     void resetSweep(int64_t startHz, int64_t stopHz) override;
 
     // The bounded wait beyond the expected measuring time, in seconds (tests lower it).
@@ -56,7 +58,11 @@ private:
     };
 
     // One try at the segment; false with `error` set when it is damaged or incomplete.
-    bool measureOnce(int64_t startHz, int64_t stepHz, int points, Segment &out, QString *error);
+    bool measureOnce(int64_t startHz, int64_t stepHz, int points, SegmentReading &out,
+                     QString *error);
+    // The segment, read a second time when the first answer was damaged; NoReply when that
+    // fails too.
+    SegmentReading measure(int64_t startHz, int64_t stopHz, int points);
     // Writes `command` and reads `answerBytes`, under serialLock; empty with `error` set on a
     // failure or a short answer.
     QByteArray transact(const QByteArray &command, int answerBytes, double seconds, QString *error);
