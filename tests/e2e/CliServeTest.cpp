@@ -2,6 +2,7 @@
 // vantrel-cli serve as a script uses it: connected to the simulator through a real
 // pseudo-terminal, driven over a real TCP socket, ended by SIGTERM or SIGINT with the analyser
 // sweeping on its own again.
+#include "CoreTestApp.h"
 #include "QtPrinters.h"
 #include "ScpiClient.h"
 #include "SimProcess.h"
@@ -18,14 +19,6 @@
 namespace {
 
 const QString kCli = QStringLiteral(VANTREL_BIN_DIR "/vantrel-cli");
-
-QCoreApplication &coreApp() {
-    static int argc = 1;
-    static char name[] = "vantrel-test";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *app = new QCoreApplication(argc, argv);
-    return *app;
-}
 
 // The TCP port the server printed on its first line; 0 when it printed none.
 quint16 servedPort(QProcess &serve) {
@@ -44,7 +37,7 @@ quint16 servedPort(QProcess &serve) {
 // A sweep driven remotely, then SIGTERM or SIGINT during continuous sweeps: a clean end (exit
 // 0) and the analyser told to sweep on its own ("resume") last.
 TEST(CliServe, ServesUntilSignalledAndResumes) {
-    coreApp();
+    coreTestApp();
     for (const int signalNumber : {SIGTERM, SIGINT}) {
         SimProcess sim({"--dut", "bandpass:100M,20M,4", "--scan-ms", "20"});
         ASSERT_TRUE(sim.started());
@@ -73,7 +66,7 @@ TEST(CliServe, ServesUntilSignalledAndResumes) {
 
 // The listening address must be an IP address; a taken port is a failure with its reason.
 TEST(CliServe, RefusesWhatItCannotServe) {
-    coreApp();
+    coreTestApp();
     QProcess name;
     name.start(kCli, {"serve", "--port", "/dev/null", "--listen", "example.com"});
     ASSERT_TRUE(name.waitForFinished(15000));

@@ -2,6 +2,7 @@
 // The SCPI server against the simulator over a real pseudo-terminal, driven by clients on a
 // real TCP socket on 127.0.0.1: every command, the error queue, sweeps started remotely,
 // concurrent clients and hostile ones.
+#include "CoreTestApp.h"
 #include "QtPrinters.h"
 #include "ScpiClient.h"
 #include "SimProcess.h"
@@ -26,20 +27,12 @@
 
 namespace {
 
-QCoreApplication &coreApp() {
-    static int argc = 1;
-    static char name[] = "vantrel-test";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *app = new QCoreApplication(argc, argv);
-    return *app;
-}
-
 // A served simulator: the state connected to it, the instrument and the server on a free port.
 struct Served {
     explicit Served(const QStringList &simArgs = {"--dut", "bandpass:100M,20M,4"},
                     const ScpiLimits &limits = {})
         : sim(simArgs) {
-        coreApp();
+        coreTestApp();
         if (!sim.started() || !open_serial_port(state, sim.portPath()))
             return;
         connect_driver(state, true);
