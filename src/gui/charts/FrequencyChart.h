@@ -85,6 +85,8 @@ public:
     bool fixedSpan = false;
     bool fixedValues = false;
     bool logarithmicX = false;
+    // Off: traces draw every point (for comparing pictures with the reduced drawing).
+    bool reduceTraces = true;
     int leftMargin = 30;
     int rightMargin = 20;
     int topMargin = 30;
@@ -129,6 +131,12 @@ protected:
     void drawMarkers(QPainter &painter, const DatapointList &points, const RowFunction &row,
                      bool plotableOnly = true);
     void drawMarkers(QPainter &painter);
+    // The least distance in pixels between two value labels at the current font.
+    int valueTickSpacing() const;
+    // Grid lines and labels (followed by `unit`) of value ticks; labels that would touch the
+    // end labels at the top and bottom are left out.
+    void drawValueTicks(QPainter &painter, const ValueTicks &ticks,
+                        const std::function<int(double)> &row, const QString &unit = {});
     // The value grid line from the left tick mark to the right edge at row y.
     void drawHorizontalLine(QPainter &painter, int y, int extraRight = 0);
     // The top line of the value axis and the labels of its two ends (the top label's baseline
