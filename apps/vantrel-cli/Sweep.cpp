@@ -241,6 +241,7 @@ int runSweep(const QStringList &args) {
                                "\"sweeps\", \"missed\"}"));
     addLenientOption(p);
     addStandardOptions(p);
+    addS21CorrectionOption(p);
     addInterpolateOption(p);
     addReconnectOption(p);
     p.setEpilogue(QStringLiteral(
@@ -353,10 +354,11 @@ int runSweep(const QStringList &args) {
             if (json)
                 printJson(QJsonObject{{QStringLiteral("sweep"), run + 1},
                                       {QStringLiteral("missed"), message}});
-            if (reconnect >= 0 && result.fatal &&
-                !waitForPort(state, p.value(QStringLiteral("port")), reconnect, validate)) {
-                stopError = QStringLiteral("the port did not come back within %1 s").arg(reconnect);
-                break;
+            if (reconnect >= 0 && result.fatal) {
+                stopError =
+                    waitForPort(state, p.value(QStringLiteral("port")), reconnect, validate);
+                if (!stopError.isEmpty())
+                    break;
             }
             continue;
         }

@@ -115,43 +115,34 @@ std::pair<DatapointList, DatapointList> SweepWorker::applyCalibration(DatapointL
     const std::shared_ptr<const Calibration> cal = calibration_.snapshot();
     if (!cal || !cal->isCalculated)
         return {std::move(s11), std::move(s21)};
-    if (interpolateCalibration) {
-        applyInterpolated(*cal, s11, s21);
-        return {std::move(s11), std::move(s21)};
-    }
+    bool beyond = false;
+    const bool interpolate = interpolateCalibration;
+    // S21 first: the enhanced correction reads the raw S11 of the same point.
+    if (cal->isValid2Port())
+        for (size_t i = 0; i < s21.size(); ++i) {
+            Datapoint &p = s21[i];
+            const bool paired = i < s11.size() && s11[i].freq == p.freq;
+            const Calibration::Complex raw11 = paired ? s11[i].z() : Calibration::Complex();
+            const auto c = interpolate
+                               ? correct21_interpolated(*cal, p.re, p.im, p.freq, &beyond,
+                                                        paired ? &raw11 : nullptr)
+                               : cal->correct21(p.re, p.im, p.freq, paired ? &raw11 : nullptr);
+            p = Datapoint(p.freq, c.first, c.second);
+        }
     if (cal->isValid1Port())
         for (Datapoint &p : s11) {
-            const auto c = cal->correct11(p.re, p.im, p.freq);
+            const auto c = interpolate ? correct11_interpolated(*cal, p.re, p.im, p.freq, &beyond)
+                                       : cal->correct11(p.re, p.im, p.freq);
             p = Datapoint(p.freq, c.first, c.second);
         }
-    if (cal->isValid2Port())
-        for (Datapoint &p : s21) {
-            const auto c = cal->correct21(p.re, p.im, p.freq);
-            p = Datapoint(p.freq, c.first, c.second);
-        }
-    return {std::move(s11), std::move(s21)};
-}
-
-void SweepWorker::applyInterpolated(const Calibration &cal, DatapointList &s11,
-                                    DatapointList &s21) const {
-    bool beyond = false;
-    if (cal.isValid1Port())
-        for (Datapoint &p : s11) {
-            const auto c = correct11_interpolated(cal, p.re, p.im, p.freq, &beyond);
-            p = Datapoint(p.freq, c.first, c.second);
-        }
-    if (cal.isValid2Port())
-        for (Datapoint &p : s21) {
-            const auto c = correct21_interpolated(cal, p.re, p.im, p.freq, &beyond);
-            p = Datapoint(p.freq, c.first, c.second);
-        }
-    if (beyond && !extendedBeyond_.exchange(true)) {
-        const std::vector<int64_t> &f = cal.termFrequencies11();
+    if (interpolate && beyond && !extendedBeyond_.exchange(true)) {
+        const std::vector<int64_t> &f = cal->termFrequencies11();
         logger.warning(QStringLiteral("Sweep extends beyond the calibrated range (%1 Hz to %2 Hz): "
                                       "corrected there with the end calibration points")
                            .arg(f.front())
                            .arg(f.back()));
     }
+    return {std::move(s11), std::move(s21)};
 }
 
 void SweepWorker::run() {
@@ -301,6 +292,8 @@ void SweepWorker::run() {
                 break;
             try {
                 const Segment seg = readSegment(*vna, grid.segmentStart(i), grid.segmentStop(i));
+                if (seg.s11.empty())
+                    continue; // stopped during the re-reads
                 logger.debug(QStringLiteral("Updating acquired data"));
                 updateData(seg.s11, seg.s21, i, points);
             } catch (const NanoVNAValueException &e) {
@@ -378,7 +371,13 @@ SweepWorker::Segment SweepWorker::readSegment(VNA &vna, int64_t start, int64_t s
                 throw NanoVNASerialException(noReplyMessage(QStringLiteral("data")).toStdString());
             case SegmentReading::Failure::BadData:
             case SegmentReading::Failure::Damaged:
-                countBadReading(reading, failures[reading.part]);
+                // A Stop ends the re-reads at once: the bad readings before it are no failure.
+                if (!stopped)
+                    countBadReading(reading, failures[reading.part]);
+                if (stopped) {
+                    logger.debug(QStringLiteral("Stopping re-reading as signalled"));
+                    return {};
+                }
                 continue;
             case SegmentReading::Failure::Refused:
                 throw SegmentRefused(
@@ -447,7 +446,10 @@ void SweepWorker::countBadReading(const SegmentReading &reading, int &failures) 
         }
         return;
     }
-    QThread::msleep(200);
+    for (int waitedMs = 0; waitedMs < 200 && !stopped; waitedMs += 10)
+        QThread::msleep(10);
+    if (stopped)
+        return;
     ++failures;
     if (failures == 10)
         logger.error(
@@ -480,6 +482,8 @@ SweepWorker::Segment SweepWorker::readAveragedSegment(VNA &vna, int64_t start, i
         }
         logger.debug(QStringLiteral("Reading average no %1 / %2").arg(r).arg(count));
         Segment seg = readSegment(vna, start, stop);
+        if (seg.s11.empty())
+            break; // stopped during the re-reads
         readings11.push_back(std::move(seg.s11));
         readings21.push_back(std::move(seg.s21));
         result.frequencies = std::move(seg.frequencies);

@@ -117,7 +117,6 @@ private:
     // The worker's whole lists to the application, when it holds something else by now.
     void handOverWhole();
     void passDone();
-    void applyInterpolated(const Calibration &cal, DatapointList &s11, DatapointList &s21) const;
     void fail(const QString &message, bool fatal);
     void setError(const QString &message);
 
