@@ -71,7 +71,7 @@ TEST(ChartAxes, LabelsKeepApartAtSevenAndTwelvePoints) {
                 const auto ticks = frequencyTicks(f->frequencyAxis(), [&](const QString &t) {
                     return metrics.horizontalAdvance(t);
                 });
-                ASSERT_GE(ticks.size(), 2u);
+                ASSERT_GE(ticks.size(), 2u) << f->leftMargin << " " << f->chartWidth;
                 for (size_t i = 1; i < ticks.size(); ++i) {
                     const int end =
                         ticks[i - 1].pos - 20 + metrics.horizontalAdvance(ticks[i - 1].text);

@@ -89,6 +89,7 @@ TEST(ChartRender, PolarPlacesMarkersAtRealPositions) {
 TEST(ChartRender, ReturnLossRowsFollowTheDbGrid) {
     guiTestApp();
     LogMagChart chart(QStringLiteral("S11 Return Loss"));
+    chart.setFont(QFont(chart.font().family(), 6)); // the frame's own margins hold
     chart.setSweepColor(kTrace);
     chart.setPointSize(3);
     DatapointList points;
@@ -243,6 +244,7 @@ TEST(ChartRender, ZeroGainOnTheBottomEdgeAndNaNAsAGap) {
 TEST(ChartRender, VswrOfUnityOnTheTopEdge) {
     guiTestApp();
     VSWRChart chart(QStringLiteral("S11 VSWR"));
+    chart.setFont(QFont(chart.font().family(), 6)); // the frame's own margins hold
     chart.setSweepColor(kTrace);
     chart.setPointSize(3);
     DatapointList points;

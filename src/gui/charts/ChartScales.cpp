@@ -106,7 +106,7 @@ ValueTicks valueTicks(double lo, double hi, int height, int minSpacing, bool ang
     const int most = std::max(1, height / std::max(1, minSpacing));
     const double least = span / most;
     t.step = angles ? angleStep(least) : niceStep(least);
-    t.decimals = std::clamp(int(std::ceil(-std::log10(t.step) - 1e-9)), 0, 12);
+    t.decimals = stepDecimals(t.step);
     const double first = std::ceil(lo / t.step - 1e-9);
     for (double k = first;; ++k) {
         // A multiple of the step, rounded to its decimals so a label reads what the row shows.
@@ -118,6 +118,31 @@ ValueTicks valueTicks(double lo, double hi, int height, int minSpacing, bool ang
             t.values.push_back(v == 0 ? 0.0 : v);
     }
     return t;
+}
+
+ValueRange alignToDivisions(double lo, double hi, int divisions) {
+    if (divisions < 1 || !std::isfinite(hi - lo) || hi < lo)
+        return {lo, hi};
+    if (hi == lo) {
+        // One value: the divisions of its small range, the value near the middle.
+        const ValueRange r = degenerateRange(lo);
+        const double step = niceStep((r.max - r.min) / divisions);
+        const double start = std::round((lo - divisions * step / 2) / step) * step;
+        return {start, start + divisions * step};
+    }
+    for (double step = niceStep((hi - lo) / divisions); std::isfinite(step);
+         step = niceStep(step * 1.5)) {
+        const double start = std::floor(lo / step + 1e-9) * step;
+        if (start + divisions * step >= hi - step * 1e-9)
+            return {start, start + divisions * step};
+    }
+    return {lo, hi};
+}
+
+int stepDecimals(double step) {
+    if (!(step > 0) || !std::isfinite(step))
+        return 0;
+    return std::clamp(int(std::ceil(-std::log10(step) - 1e-9)), 0, 12);
 }
 
 ValueRange degenerateRange(double v) {
@@ -208,7 +233,8 @@ std::vector<AxisTick> frequencyTicks(const FrequencyAxis &axis,
     // labels go without.
     const int gap = std::max(8, 2 * widthOf(QStringLiteral("0")));
     const double span = double(axis.fstop - axis.fstart);
-    const int widest = std::max(widthOf(ticks.front().text), widthOf(stopText));
+    // The first try assumes short labels ("500M"); a step too small for its labels is raised.
+    const int widest = widthOf(QStringLiteral("000M"));
     const auto start = [](int x) { return x - 20; };
     std::vector<AxisTick> inner;
     for (double step = niceStep(span * (widest + gap) / axis.width);; step = niceStep(step * 1.5)) {
@@ -348,6 +374,12 @@ ChartNumber vswrTop(double largestVswr, ChartNumber maxDisplayValue) {
 }
 
 RealImagRange realImagRange(double minReal, double maxReal, double minImag, double maxImag) {
+    // No finite value on an axis (an ideal open's impedance) starts from nothing, not from the
+    // inverted starting extremes.
+    if (!(minReal <= maxReal))
+        minReal = maxReal = 0;
+    if (!(minImag <= maxImag))
+        minImag = maxImag = 0;
     double rMax = std::max(8.0, std::ceil(maxReal));
     double rMin = std::max(0.0, std::floor(minReal));
     double xMax = std::ceil(maxImag);

@@ -74,6 +74,12 @@ struct ValueRange {
     double max = 0;
 };
 ValueRange degenerateRange(double value);
+// lo..hi widened to `divisions` equal divisions of a 1-2-5 step, from a multiple of the step
+// (so zero, when inside, lies on a division); one value gets divisions around it. Unchanged
+// when it cannot be (not finite, inverted).
+ValueRange alignToDivisions(double lo, double hi, int divisions);
+// Decimals that tell multiples of a 1-2-5 step apart.
+int stepDecimals(double step);
 // The label of a value-axis tick: "0", 1.25, 12.5, "150". An integer stays an integer ("3").
 QString tickValueText(double v);
 QString tickValueText(ChartNumber v);

@@ -125,6 +125,7 @@ void FrequencyChart::setUpFrame(int left, int right, int chartW, int chartH, QSi
     leftMargin = left;
     rightMargin = right;
     frameRightMargin_ = right;
+    frameLeftMargin_ = left;
     chartWidth = chartW;
     chartHeight = chartH;
     setMinimumSize(minimum);
@@ -311,8 +312,10 @@ int FrequencyChart::valueTickSpacing() const {
 }
 
 void FrequencyChart::drawValueTicks(QPainter &qp, const ValueTicks &ticks,
-                                    const std::function<int(double)> &row, const QString &unit) {
-    const int h = fontMetrics().height();
+                                    const std::function<int(double)> &row, const QString &unit,
+                                    const std::function<QString(double)> &label) {
+    // A line and a half from the end labels, so no two labels touch.
+    const int h = fontMetrics().height() * 3 / 2;
     const int top = topMargin, bottom = topMargin + chartHeight;
     for (double v : ticks.values) {
         const int y = row(v);
@@ -321,8 +324,24 @@ void FrequencyChart::drawValueTicks(QPainter &qp, const ValueTicks &ticks,
         if (y - top < h || bottom - y < h)
             continue;
         qp.setPen(textColor);
-        qp.drawText(3, y + 3, ticks.text(v) + unit);
+        drawValueLabel(qp, y + 3, label ? label(v) : ticks.text(v) + unit);
     }
+}
+
+void FrequencyChart::drawValueLabel(QPainter &qp, int y, const QString &text) {
+    valueLabelWidth_ = std::max(valueLabelWidth_, fontMetrics().horizontalAdvance(text));
+    qp.drawText(3, y, text);
+}
+
+void FrequencyChart::drawNameBetween(QPainter &qp, const QString &text, int x, int leftEnd,
+                                     int rightStart) {
+    const QFontMetrics metrics = fontMetrics();
+    const int gap = metrics.horizontalAdvance(QLatin1Char(' '));
+    const int from = std::max(x, leftEnd + gap);
+    const int room = rightStart - gap - from;
+    if (room <= 0)
+        return;
+    qp.drawText(from, 15, metrics.elidedText(text, Qt::ElideRight, room));
 }
 
 void FrequencyChart::drawHorizontalLine(QPainter &qp, int y, int extraRight) {
@@ -334,8 +353,8 @@ void FrequencyChart::drawValueEnds(QPainter &qp, const QString &maxText, int max
     qp.setPen(foregroundColor);
     drawHorizontalLine(qp, topMargin);
     qp.setPen(textColor);
-    qp.drawText(3, maxTextY, maxText);
-    qp.drawText(3, topMargin + chartHeight, minText);
+    drawValueLabel(qp, maxTextY, maxText);
+    drawValueLabel(qp, topMargin + chartHeight, minText);
 }
 
 void FrequencyChart::drawFrequencyTicks(QPainter &qp) {
@@ -609,8 +628,23 @@ void FrequencyChart::paintEvent(QPaintEvent *) {
     if (updateFrequencyRange())
         fitRightMargin();
     QPainter qp(this);
+    valueLabelWidth_ = 0;
     drawChart(qp);
     drawValues(qp);
+    // Value labels start 3 pixels in and keep 3 pixels from the axis: a label wider than the
+    // frame allows widens the margin, and the chart is drawn once more at once (the labels
+    // follow the height only, so that settles it).
+    const int left = std::max(frameLeftMargin_, valueLabelWidth_ + 6);
+    if (left != leftMargin) {
+        leftMargin = left;
+        chartWidth = width() - rightMargin - leftMargin;
+        if (updateFrequencyRange())
+            fitRightMargin();
+        qp.fillRect(rect(), backgroundColor);
+        valueLabelWidth_ = 0;
+        drawChart(qp);
+        drawValues(qp);
+    }
     const auto outside = [this](const DatapointList &l) {
         return l.front().freq > fstop || l.back().freq < fstart;
     };

@@ -103,7 +103,7 @@ void VSWRChart::drawValues(QPainter &qp) {
         // The bottom line with its value, then 1-2-5 steps between the ends.
         const int bottom = getYPositionFromValue(minimum);
         qp.setPen(textColor);
-        qp.drawText(3, bottom + 3, label(minimum));
+        drawValueLabel(qp, bottom + 3, label(minimum));
         qp.setPen(foregroundColor);
         drawHorizontalLine(qp, bottom);
         drawValueTicks(qp, valueTicks(minimum, maxVSWR, chartHeight, valueTickSpacing()),
@@ -111,19 +111,19 @@ void VSWRChart::drawValues(QPainter &qp) {
         qp.setPen(foregroundColor);
         drawHorizontalLine(qp, topMargin);
         qp.setPen(textColor);
-        qp.drawText(3, 35, maxVSWR.value == 0 ? QString() : tickValueText(maxVSWR));
+        drawValueLabel(qp, 35, maxVSWR.value == 0 ? QString() : tickValueText(maxVSWR));
     } else {
         for (int i = 0; i < n; ++i) {
             const int y = topMargin + truncPixel(double(i) / n * chartHeight);
             qp.setPen(textColor);
-            qp.drawText(3, y + 3, label(valueAtPosition(y)[0]));
+            drawValueLabel(qp, y + 3, label(valueAtPosition(y)[0]));
             qp.setPen(foregroundColor);
             drawHorizontalLine(qp, y);
         }
         qp.setPen(foregroundColor);
         drawHorizontalLine(qp, topMargin + chartHeight);
         qp.setPen(textColor);
-        qp.drawText(3, topMargin + chartHeight, label(minimum));
+        drawValueLabel(qp, topMargin + chartHeight, label(minimum));
     }
     drawFrequencyTicks(qp);
     qp.setPen(swrColor);
