@@ -237,6 +237,10 @@ int runSweep(const QStringList &args) {
                 QStringLiteral("points per segment: 101 (default), up to 1024 on V2-class "
                                "analysers"),
                 QStringLiteral("N"));
+    p.addOption(QStringLiteral("log"),
+                QStringLiteral("space the points evenly in log frequency (each segment linear, "
+                               "every point within 1 % of a true log grid; more segments than "
+                               "--segments are swept where the range needs them)"));
     p.addOption(QStringLiteral("average"),
                 QStringLiteral("readings per segment to average, at most 1000 (default: one "
                                "reading, no averaging)"),
@@ -348,6 +352,7 @@ int runSweep(const QStringList &args) {
                     .arg(vna->minSegmentPoints())
                     .arg(points));
     state.worker->pointsPerSegment = points;
+    state.worker->logSpacing = p.isSet(QStringLiteral("log"));
     const bool progress = isatty(STDERR_FILENO);
     Interruption interruption;
     QObject::connect(&interruption.signals, &TerminationSignals::received, [&](int signalNumber) {
