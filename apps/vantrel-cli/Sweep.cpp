@@ -129,6 +129,8 @@ QString timestamped(const QString &path) {
         if (open_serial_port(state, port) && state.vna)
             state.vna->resetSweep(startHz, stopHz);
     }
+    if (state.vna)
+        state.vna->leave();
     close_serial_port(state);
     std::fprintf(stderr, "vantrel-cli: interrupted; no file written\n");
     std::fflush(stderr);

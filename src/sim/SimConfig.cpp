@@ -7,6 +7,11 @@ bool is_sim_model(const QString &model) {
            model == QLatin1String("nanovna-f") || model == QLatin1String("unknown");
 }
 
+bool is_v2_model(const QString &model) {
+    return model == QLatin1String("v2") || model == QLatin1String("v2plus4") ||
+           model == QLatin1String("v2-bootloader");
+}
+
 bool split_fault(const QString &fault, FaultText *out, QString *error) {
     const int colon = fault.indexOf(QLatin1Char(':'));
     out->name = (colon < 0 ? fault : fault.left(colon)).trimmed();
@@ -78,7 +83,7 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
         }
         bool ok = true;
         if (name == QLatin1String("--model")) {
-            if (!is_sim_model(value) && value != QLatin1String("v2"))
+            if (!is_sim_model(value) && !is_v2_model(value))
                 return fail(QStringLiteral("unknown model: %1").arg(value));
             config.model = value;
         } else if (name == QLatin1String("--firmware")) {
@@ -126,8 +131,9 @@ QString SimConfig::helpText() {
         "\n"
         "Options:\n"
         "  --model M         nanovna (default), nanovna-h, nanovna-f, unknown (names no model),\n"
-        "                    or v2: a V2-class analyser speaking the binary register protocol\n"
-        "                    (no text shell; see \"The v2 model\" below)\n"
+        "                    or a V2-class analyser speaking the binary register protocol (no\n"
+        "                    text shell; see \"The v2 models\" below): v2 (a V2_2 board),\n"
+        "                    v2plus4 (a V2 Plus4), v2-bootloader (a board in bootloader mode)\n"
         "  --v2-no-checksum  v2: records carry no checksum (zeros), as older firmware sends\n"
         "  --firmware TEXT   version text (default 0.2.3-2); before 0.2.0 \"scan\" is unknown\n"
         "  --no-capture      leave \"capture\" out of help and answer it as unknown\n"
@@ -189,14 +195,29 @@ QString SimConfig::helpText() {
         "  data-line TEXT | freq-line TEXT   the middle line of the next data or frequency\n"
         "                                    reply reads TEXT\n"
         "\n"
-        "The v2 model answers the binary register protocol (indication, registers, the FIFO of\n"
-        "32-byte records) with the same devices under test, --raw, --noise and --seed. It\n"
-        "measures continuously at --scan-ms per 101 points and sends each record of a FIFO\n"
-        "read when it is measured. Its faults (N counts FIFO reads unless said otherwise):\n"
+        "The v2 models answer the binary register protocol as the boards' firmware does\n"
+        "(indication, registers as one byte array, the FIFO of 32-byte records, the screen at\n"
+        "0xee, the unique ID at 0xd0..0xdb) with the same devices under test, --raw, --noise\n"
+        "and --seed. They measure continuously at --scan-ms per 101 points (the first pass\n"
+        "after a write of 0x00, 0x10 or 0x20 takes 1.8 times as long on v2, which has\n"
+        "electronic calibration) and queue at most 127 records, dropping the newest when the\n"
+        "host does not read. v2: revision 2, 1024 points, a 320 x 240 screen; v2plus4:\n"
+        "revision 4, 65536 points, 480 x 320; v2-bootloader: firmware major 0xff, FIFO reads\n"
+        "unanswered. Faults (N counts FIFO reads unless said otherwise):\n"
         "  drop-after:N    after N more answered commands the terminal closes\n"
         "  bad-checksum:N  one record of each of the next N FIFO reads has a wrong checksum\n"
+        "  bad-index:N     one record of each of the next N FIFO reads has index 65535\n"
+        "  repeat-index:N  one record of each of the next N FIFO reads repeats the index before\n"
+        "  short-fifo:N    the next N FIFO reads stop in the middle of their last record\n"
+        "  extra-fifo:N    the next N FIFO reads send 5 bytes more than asked\n"
+        "  lag:MS          the next FIFO read begins MS ms late, as if the host had not read\n"
+        "                  (the queue fills and drops the newest points)\n"
         "  stall           FIFO reads are never answered (stall:N: the next N only)\n"
         "  flood           bytes of noise before the next answer, endlessly (flood:N: N bytes;\n"
         "                  flood:0 ends a flood)\n"
-        "The command log shows its commands in words (\"write8 00 1000000\", \"fifo 30 101\").\n");
+        "  bad-identity    the identity registers 0xf0..0xf4 read nonsense\n"
+        "  screen-size:WxH the screen's header claims W x H\n"
+        "  short-screen:N  the next N screens stop a third short\n"
+        "The command log shows its commands in words (\"write8 00 1000000\", \"fifo 30 0\",\n"
+        "\"usb mode off\").\n");
 }
