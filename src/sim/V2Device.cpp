@@ -98,8 +98,8 @@ V2Device::Board V2Device::boardFor(const QString &model) {
 }
 
 QByteArray V2Device::deviceId(int revision) {
-    const char id[12] = {'\x36', '\x14', '\x06', '\x20', '\x57', '\x4e', '\x39', '\x30',
-                         '\x11', '\x00', '\x3f', char(0xa0 + revision)};
+    const char id[12] = {'\x36', '\x14', '\x06', '\x20', '\x57', '\x4e',
+                         '\x39', '\x30', '\x11', '\x00', '\x3f', char(0xa0 + revision)};
     return QByteArray(id, 12);
 }
 
@@ -280,8 +280,7 @@ void V2Device::advance(double ms) {
     }
 }
 
-void V2Device::write(uint8_t address, const QByteArray &value, int64_t nowMs,
-                     QByteArray *logLine) {
+void V2Device::write(uint8_t address, const QByteArray &value, int64_t nowMs, QByteArray *logLine) {
     advance(double(nowMs));
     for (int i = 0; i < value.size(); ++i)
         registers_[uint8_t(address + i)] = uint8_t(value[i]);
@@ -328,8 +327,7 @@ QByteArray V2Device::record(int64_t sequence) {
     return v2::makeRecord(fwd0, rev0, rev1, index, checksums_);
 }
 
-void V2Device::answerFifo(uint8_t address, int count, int64_t nowMs,
-                          std::vector<Answer> &answers) {
+void V2Device::answerFifo(uint8_t address, int count, int64_t nowMs, std::vector<Answer> &answers) {
     if (address != v2::ValuesFifo || board_.bootloader)
         return;
     if (stallAlways_ || stall_ > 0) {
@@ -337,9 +335,8 @@ void V2Device::answerFifo(uint8_t address, int count, int64_t nowMs,
             --stall_;
         return; // the records never come
     }
-    const int total = count == 0 ? int(reg(v2::SweepPoints, 2) == 0 ? 65536
-                                                                     : reg(v2::SweepPoints, 2))
-                                 : count;
+    const int total =
+        count == 0 ? int(reg(v2::SweepPoints, 2) == 0 ? 65536 : reg(v2::SweepPoints, 2)) : count;
     // A host that was busy for `lag` ms lets the queue fill up first.
     const int64_t startMs = nowMs + std::exchange(lagMs_, 0);
     advance(double(startMs));

@@ -26,12 +26,12 @@ public:
     };
     // What tells the boards apart.
     struct Board {
-        int revision = 2;            // register 0xf2
-        int maxPoints = 1024;        // the sweep's cap (USB_POINTS_MAX)
-        bool electronicCal = true;   // a slow first pass after the sweep registers change
+        int revision = 2;          // register 0xf2
+        int maxPoints = 1024;      // the sweep's cap (USB_POINTS_MAX)
+        bool electronicCal = true; // a slow first pass after the sweep registers change
         int screenWidth = 320;
         int screenHeight = 240;
-        bool bootloader = false;     // firmware major 0xff, FIFO reads unanswered
+        bool bootloader = false; // firmware major 0xff, FIFO reads unanswered
     };
     static constexpr int kQueueRecords = 127;
     // The first pass after a write of 0x00, 0x10 or 0x20 takes this much longer a point.

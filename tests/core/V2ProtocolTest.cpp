@@ -86,12 +86,9 @@ TEST(V2Protocol, IndexFaults) {
         F fault; // of the last index
     };
     const Case cases[] = {
-        {"in order", {0, 1, 2, 3, 4}, F::None},
-        {"wrapped", {3, 4, 0, 1, 2}, F::None},
-        {"repeated", {0, 1, 1}, F::Repeated},
-        {"out of range", {0, 1, 5}, F::OutOfRange},
-        {"negative", {-1}, F::OutOfRange},
-        {"the queue dropped points", {0, 1, 2, 4}, F::Gap},
+        {"in order", {0, 1, 2, 3, 4}, F::None}, {"wrapped", {3, 4, 0, 1, 2}, F::None},
+        {"repeated", {0, 1, 1}, F::Repeated},   {"out of range", {0, 1, 5}, F::OutOfRange},
+        {"negative", {-1}, F::OutOfRange},      {"the queue dropped points", {0, 1, 2, 4}, F::Gap},
         {"backwards", {2, 1}, F::Gap},
     };
     for (const Case &c : cases) {

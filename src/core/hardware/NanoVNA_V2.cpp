@@ -183,9 +183,9 @@ void NanoVNA_V2::readIdentity() {
     const QByteArray id =
         transact(v2::readRegister(v2::DeviceVariant, 8), 8, answerMarginSeconds_, &error);
     if (!error.isEmpty()) {
-        logger.exception(QStringLiteral("Exception while reading the identity registers: %1")
-                             .arg(error),
-                         portContext(QStringLiteral("reading registers"), serial));
+        logger.exception(
+            QStringLiteral("Exception while reading the identity registers: %1").arg(error),
+            portContext(QStringLiteral("reading registers"), serial));
         return;
     }
     variant = uint8_t(id[0]);
@@ -340,8 +340,10 @@ bool NanoVNA_V2::lastFailureDamaged() const {
     return segment_.state == Segment::State::Failed && segment_.damaged;
 }
 
-void NanoVNA_V2::setDeviceAveraging(int count) { deviceAveraging_ = std::clamp(count, 0, 255); }
-void NanoVNA_V2::setOutputPower(int level) { outputPower_ = std::clamp(level, 0, 255); }
+void NanoVNA_V2::setDeviceAveraging(int count) {
+    deviceAveraging_ = std::clamp(count, 0, MaxDeviceAveraging);
+}
+void NanoVNA_V2::setOutputPower(int level) { outputPower_ = std::clamp(level, -1, MaxOutputPower); }
 
 double NanoVNA_V2::quietSeconds() const {
     return answerMarginSeconds_ + WorstSecondsPerPoint * std::max(1, deviceAveraging_.load());
@@ -355,7 +357,7 @@ QByteArray NanoVNA_V2::sweepWrites(int64_t startHz, int64_t stepHz, int points) 
     const int averaging = deviceAveraging_, power = outputPower_;
     if (averaging > 0 && averaging != written_.averaging)
         out += v2::writeRegister(v2::Averaging, uint64_t(averaging), 1);
-    if (power > 0 && power != written_.power)
+    if (power >= 0 && power != written_.power)
         out += v2::writeRegister(v2::TxPower, uint64_t(power), 1);
     // Each write of these restarts the sweep with a slow first pass: only what changed.
     if (written_.points != uint64_t(points))
@@ -387,7 +389,7 @@ bool NanoVNA_V2::measureOnce(int64_t startHz, int64_t stepHz, int points, Segmen
         written_.startHz = uint64_t(startHz);
         if (deviceAveraging_ > 0)
             written_.averaging = deviceAveraging_;
-        if (outputPower_ > 0)
+        if (outputPower_ >= 0)
             written_.power = outputPower_;
 
         out.frequencies.resize(size_t(points));
@@ -476,7 +478,7 @@ void NanoVNA_V2::setSweep(int64_t startHz, int64_t stopHz) {
         measured.state = Segment::State::Failed;
         measured.failure = QStringLiteral("the port is not open");
     } else if (!measureOnce(startHz, stepHz, points, measured)) {
-        logger.warning(QStringLiteral("Damaged segment %1 to %2 (%3); reading it again")
+        logger.warning(QStringLiteral("Segment %1 to %2 not read (%3); reading it again")
                            .arg(startHz)
                            .arg(stopHz)
                            .arg(measured.failure));
@@ -492,7 +494,7 @@ void NanoVNA_V2::setSweep(int64_t startHz, int64_t stopHz) {
         if (drainError.isEmpty())
             measureOnce(startHz, stepHz, points, measured);
         else
-            measured.failure = drainError;
+            measured = Segment{Segment::State::Failed, {}, {}, {}, false, drainError};
         if (measured.state != Segment::State::Ok && measured.damaged && damagedBefore) {
             const int colon = measured.failure.indexOf(QLatin1String(", at "));
             measured.failure =
@@ -529,7 +531,8 @@ void NanoVNA_V2::leave() {
     if (!link || !serial)
         return;
     std::lock_guard<std::mutex> lock(link->serialLock);
-    if (!serial->isOpen() || identity != Identity::Measuring)
+    // A line that is gone takes no last word.
+    if (!serial->isOpen() || identity != Identity::Measuring || serial->hungUp())
         return;
     const bool interrupted = serial->resume();
     try {
@@ -560,7 +563,7 @@ QImage NanoVNA_V2::captureScreen(bool *damaged) {
         try {
             serial->takeBuffered();
             serial->write(v2::writeRegister(v2::ScreenCapture, 0, 1));
-            const QByteArray header = readFollowing(*serial, 5, answerMarginSeconds_);
+            const QByteArray header = serial->read(5, answerMarginSeconds_);
             const int bits = header.size() >= 5 ? uint8_t(header[4]) : 0;
             if (header.size() >= 5) {
                 width = u16At(header, 0);

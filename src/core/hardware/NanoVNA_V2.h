@@ -30,7 +30,7 @@ public:
     // What identification found about the board.
     struct Board {
         int revision = -1;
-        QString name;            // "V2_2 (S-A-A-2)", "V2 Plus4", ...
+        QString name; // "V2_2 (S-A-A-2)", "V2 Plus4", ...
         int maxPoints = MaxSegmentPoints;
         int64_t minHz = 50000;
         int64_t maxHz = 3000000000;
@@ -80,8 +80,10 @@ public:
     // Writes 0x26 = 2: the board leaves USB mode for its own screen and sweep.
     void leave() override;
 
-    // The device's own averaging (register 0x40) and output power (0x42), written before the
-    // next segment; 0 keeps what the device has.
+    // The device's own averaging (register 0x40, 1 to 255) and output power (0x42, 0 to 3),
+    // written before the next segment; averaging 0 and power -1 keep what the device has.
+    static constexpr int MaxDeviceAveraging = 255;
+    static constexpr int MaxOutputPower = 3;
     void setDeviceAveraging(int count);
     void setOutputPower(int level);
     int deviceAveraging() const { return deviceAveraging_; }
@@ -108,7 +110,7 @@ private:
     // The sweep registers as last written, so a segment writes only what changes.
     struct Written {
         std::optional<uint64_t> startHz, stepHz, points, repeats;
-        int averaging = 0, power = 0;
+        int averaging = 0, power = -1;
     };
 
     // One try at the segment: the writes it needs, the FIFO cleared, the whole sweep read.
@@ -124,8 +126,8 @@ private:
     double quietSeconds() const;
 
     double answerMarginSeconds_ = AnswerMarginSeconds;
-    std::atomic<int> deviceAveraging_{0}, outputPower_{0};
-    Written written_;             // under serialLock
+    std::atomic<int> deviceAveraging_{0}, outputPower_{-1};
+    Written written_;                // under serialLock
     mutable std::mutex segmentLock_; // the last segment, asked for from either thread
     Segment segment_;
 };

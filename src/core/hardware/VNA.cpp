@@ -181,8 +181,8 @@ std::shared_ptr<VNA> VNA::getVNA(SerialLink &link) {
                           .arg(v2->variant)
                           .arg(v2->protocol);
         if (refusal.isEmpty()) {
-            logger.info(QStringLiteral("Type: NanoVNA V2 (binary protocol), board %1")
-                            .arg(v2->board.name));
+            logger.info(
+                QStringLiteral("Type: NanoVNA V2 (binary protocol), board %1").arg(v2->board.name));
             return v2;
         }
         logger.warning(refusal);

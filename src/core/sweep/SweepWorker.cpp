@@ -233,7 +233,8 @@ void SweepWorker::run() {
         }
     }
     // Steps that round to 0 Hz would sweep one frequency over and over.
-    const int points = pointsPerSegment;
+    // 0: the most the analyser sweeps.
+    const int points = pointsPerSegment > 0 ? int(pointsPerSegment) : vna->maxSegmentPoints();
     const QString narrow = sweep_limits::step_below_one_hz(start, stop, n, points);
     if (!narrow.isEmpty()) {
         refuse(narrow + QLatin1Char('.'));
