@@ -243,6 +243,12 @@ QString NanoVNA_V2::readFirmware() {
         .arg(protocol);
 }
 
+QString NanoVNA_V2::getCalibration() {
+    return serial->isOpen()
+               ? QStringLiteral("Not reported (the board corrects its readings itself)")
+               : QStringLiteral("Not connected.");
+}
+
 QString NanoVNA_V2::readFromCommand(const QString &command) {
     logger.debug(QStringLiteral("No text command \"%1\" on the binary protocol").arg(command));
     return {};
@@ -286,10 +292,11 @@ QStringList NanoVNA_V2::registerFrequencies() {
     const int raw = int(v2::fromLittleEndian(points));
     // A count of 0 is the u16 form of 65536.
     const int count = std::min(raw == 0 ? Plus4SegmentPoints : raw, board.maxPoints);
+    // The device's range as the text shell gives its own: 101 points from first to last.
+    const int64_t spanHz = int64_t(count - 1) * stepHz;
     QStringList out;
-    out.reserve(count);
-    for (int i = 0; i < count; ++i)
-        out << QString::number(qlonglong(startHz + i * stepHz));
+    for (int i = 0; i < DefaultSegmentPoints; ++i)
+        out << QString::number(qlonglong(startHz + spanHz * i / (DefaultSegmentPoints - 1)));
     return out;
 }
 

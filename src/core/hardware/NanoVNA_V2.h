@@ -65,6 +65,8 @@ public:
     // The identity the registers give, as lines of text for the log and the device window.
     QString readFirmware() override;
     QString readFromCommand(const QString &command) override;
+    // The board applies its own electronic correction and reports no calibration state.
+    QString getCalibration() override;
     QStringList readFrequencies() override;
     QStringList readValues11() override;
     QStringList readValues21() override;
@@ -121,7 +123,7 @@ private:
     // failure or a short answer.
     QByteArray transact(const QByteArray &command, int answerBytes, double seconds, QString *error);
     void readIdentity();
-    // The frequencies the device sweeps now, from its registers.
+    // 101 frequencies across the range the device sweeps now, from its registers.
     QStringList registerFrequencies();
     double quietSeconds() const;
 
