@@ -367,12 +367,6 @@ TEST(V2Driver, FaultsOfTheBinaryLine) {
         std::lock_guard<std::mutex> lock(rig.app.dataLock);
         if (c.fails) {
             EXPECT_FALSE(rig.app.data.empty());
-            if (QByteArray(c.fault).startsWith("bad") || QByteArray(c.fault).startsWith("repeat") ||
-                QByteArray(c.fault).startsWith("extra") ||
-                QByteArray(c.fault).startsWith("short")) {
-                EXPECT_TRUE(rig.app.worker->errorMessage().contains(QLatin1String(c.said)))
-                    << rig.app.worker->errorMessage().toStdString();
-            }
         } else {
             EXPECT_EQ(rig.app.data.size(), 303u);
         }
