@@ -1,11 +1,16 @@
-// Chart painting at 10,100 points with lines on: the main window's display refresh plus the frame
-// that shows it, and each chart's own paint at its size in the default window.
+// Chart painting in the main window with six charts in its grid, lines on, markers placed: a
+// repaint without a data change, a data update with its repaint, a segment's hand-over at the
+// end of a 10,000-segment sweep, and each chart's own paint at two sizes. Every figure counts
+// the paints it caused and fails unless all six charts painted, so a window too small for its
+// grid (the offscreen platform's 800 x 600 screen) cannot report a cheap figure.
+//
+// Run on a real X server (scripts/bench runs it under xvfb-run with a 1920 x 1080 screen).
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
-#include "gui/charts/LogMagChart.h"
 #include "gui/markers/Marker.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -13,16 +18,21 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace {
+
+constexpr int kSegment = 101;
 
 QApplication &app() {
     static int argc = 1;
     static char name[] = "bench_charts";
     static char *argv[] = {name, nullptr};
     static QApplication *a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM",
+                    qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
         static QTemporaryDir config; // never touch the user's settings
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         return new QApplication(argc, argv);
@@ -30,21 +40,43 @@ QApplication &app() {
     return *a;
 }
 
-// A resonator-like sweep: a circle in the plane, gain with a dip.
+// A resonator-like sweep: a circle in the plane (gain with a dip, phase turning), with a
+// little ripple so that dense columns have height.
 DatapointList sweep(size_t n, double scale) {
     DatapointList list;
     list.reserve(n);
+    const double turn = 20.0 / double(n);
     for (size_t i = 0; i < n; ++i) {
-        const double phase = double(i) * 0.002;
-        list.emplace_back(int64_t(1000000 + 10000 * i), scale * std::cos(phase) * 0.7 + 0.2,
-                          scale * std::sin(phase) * 0.7);
+        const double phase = double(i) * turn;
+        const double r = scale * (0.7 + 0.02 * std::sin(double(i) * 0.9));
+        list.emplace_back(int64_t(1000000 + 800000000.0 * double(i) / double(n)),
+                          r * std::cos(phase) + 0.2, r * std::sin(phase));
     }
     return list;
 }
 
-// One main window with six charts (the default four and two more), lines on, markers placed.
-Vantrel &window() {
-    static std::unique_ptr<Vantrel> w = [] {
+// Counts the paint events each watched chart receives.
+class PaintCounter : public QObject {
+public:
+    std::map<QObject *, int> paints;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
+struct Window {
+    std::unique_ptr<Vantrel> vantrel;
+    std::vector<Chart *> grid; // the six charts of the grid
+    PaintCounter counter;
+    size_t points = 0;
+};
+
+// One main window with six charts (the default four, VSWR and S21 phase), lines on, markers
+// placed, shown at its first size.
+Window &window() {
+    static std::unique_ptr<Window> w = [] {
         app();
         {
             QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
@@ -52,49 +84,135 @@ Vantrel &window() {
             s.setValue(QStringLiteral("Chart02"), QStringLiteral("S11 VSWR"));
             s.setValue(QStringLiteral("Chart12"), QStringLiteral("S21 Phase"));
         }
-        auto v = std::make_unique<Vantrel>();
-        for (Chart *c : v->subscribing_charts)
+        auto made = std::make_unique<Window>();
+        made->vantrel = std::make_unique<Vantrel>();
+        Vantrel &v = *made->vantrel;
+        for (Chart *c : v.subscribing_charts)
             c->setDrawLines(true);
-        v->saveData(sweep(10100, 0.9), sweep(10100, 0.5), QStringLiteral("bench"));
-        for (int i = 0; i < v->markers.size(); ++i)
-            v->markers[i]->setFrequency(QString::number(20000000 + 30000000 * i));
-        v->show();
-        v->dataUpdated();
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 3; ++column)
+                if (Chart *c = v.chartAt(row, column)) {
+                    made->grid.push_back(c);
+                    c->installEventFilter(&made->counter);
+                }
+        v.show();
         QApplication::processEvents();
-        return v;
+        return made;
     }();
     return *w;
 }
 
-void BM_DataUpdatedAndRepaint(benchmark::State &state) {
-    Vantrel &w = window();
-    int shown = 0;
-    for (int row = 0; row < 2; ++row)
-        for (int column = 0; column < 3; ++column)
-            shown += w.chartAt(row, column) != nullptr;
-    state.counters["charts"] = shown;
+void showSweep(Window &w, size_t n) {
+    if (w.points == n)
+        return;
+    Vantrel &v = *w.vantrel;
+    v.saveData(sweep(n, 0.9), sweep(n, 0.5), QStringLiteral("bench"));
+    for (int i = 0; i < v.markers.size(); ++i)
+        v.markers[i]->setFrequency(QString::number(20000000 + 30000000 * i));
+    v.dataUpdated();
+    QApplication::processEvents();
+    w.points = n;
+}
+
+// Fails the benchmark unless each of the six charts painted at least once per iteration.
+bool checkPaints(benchmark::State &state, Window &w) {
+    int painted = 0;
+    for (Chart *c : w.grid)
+        painted += w.counter.paints[c] >= int(state.iterations());
+    state.counters["charts"] = double(w.grid.size());
+    state.counters["painted"] = painted;
+    state.counters["frames"] =
+        double(w.counter.paints[w.grid.front()]) / double(state.iterations());
+    if (w.grid.size() != 6 || painted != 6) {
+        state.SkipWithError("fewer than six charts painted (is the screen large enough?)");
+        return false;
+    }
+    return true;
+}
+
+void resetPaints(Window &w) { w.counter.paints.clear(); }
+
+// Six charts repainted without a data change (a hover, a resize's repaint).
+void BM_RepaintSixCharts(benchmark::State &state) {
+    Window &w = window();
+    showSweep(w, size_t(state.range(0)));
+    resetPaints(w);
     for (auto _ : state) {
-        w.dataUpdated();
-        // One frame: the window paints what changed (the charts, the readouts) and flushes once.
+        for (Chart *c : w.grid)
+            c->update();
         QApplication::processEvents();
     }
-    state.SetItemsProcessed(state.iterations() * 10100);
+    if (checkPaints(state, w))
+        state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_DataUpdatedAndRepaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintSixCharts)
+    ->Arg(10100)
+    ->Arg(101000)
+    ->Arg(1010000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// Each chart painted at the size of a grid cell of the default window.
-void BM_PaintChart(benchmark::State &state) {
-    Vantrel &w = window();
-    if (state.range(0) >= w.selectable_charts.size()) {
-        state.SkipWithError("no chart of that index");
-        return;
+// The display refresh after new data and the frame that shows it.
+void BM_DataUpdatedAndRepaint(benchmark::State &state) {
+    Window &w = window();
+    showSweep(w, size_t(state.range(0)));
+    resetPaints(w);
+    for (auto _ : state) {
+        w.vantrel->dataUpdated();
+        QApplication::processEvents();
     }
-    Chart *chart = w.selectable_charts.at(int(state.range(0)));
-    const QSize cell = w.s11LogMag->size();
-    if (!chart->isVisible()) {
-        chart->setParent(nullptr);
+    if (checkPaints(state, w))
+        state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DataUpdatedAndRepaint)
+    ->Arg(10100)
+    ->Arg(101000)
+    ->Arg(1010000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A continuous sweep's hand-over of one segment at segment `range(0)` of a 10,000-segment
+// sweep (101 points each), then the refresh and the frame that shows it. Flat in the segment's
+// place when a hand-over costs its segment.
+void BM_SegmentHandOver(benchmark::State &state) {
+    Window &w = window();
+    const size_t segments = 10000;
+    showSweep(w, segments * kSegment);
+    const size_t at = size_t(state.range(0)) - 1;
+    DatapointList s11 = sweep(segments * kSegment, 0.8);
+    DatapointList s21 = sweep(segments * kSegment, 0.4);
+    const DatapointList seg11(s11.begin() + long(at * kSegment),
+                              s11.begin() + long((at + 1) * kSegment));
+    const DatapointList seg21(s21.begin() + long(at * kSegment),
+                              s21.begin() + long((at + 1) * kSegment));
+    w.vantrel->state.saveSweep(sweep(segments * kSegment, 0.9), sweep(segments * kSegment, 0.5));
+    w.vantrel->dataUpdated();
+    QApplication::processEvents();
+    w.points = 0; // the shown sweep is the worker's now
+    resetPaints(w);
+    for (auto _ : state) {
+        if (!w.vantrel->state.updateSweepData(at * kSegment, seg11, seg21)) {
+            state.SkipWithError("the hand-over was refused");
+            return;
+        }
+        w.vantrel->dataUpdated();
+        QApplication::processEvents();
+    }
+    checkPaints(state, w);
+}
+BENCHMARK(BM_SegmentHandOver)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One chart's paint at 1,010,000 points, at a small and a large size.
+void BM_PaintOneChart(benchmark::State &state) {
+    Window &w = window();
+    showSweep(w, 1010000);
+    Chart *source = w.grid.at(size_t(state.range(0)));
+    static std::map<std::pair<Chart *, int>, std::unique_ptr<Chart>> copies;
+    std::unique_ptr<Chart> &chart = copies[{source, int(state.range(1))}];
+    if (!chart) {
+        chart.reset(source->copy());
         chart->isPopout = true;
-        chart->resize(cell);
+        chart->resize(int(state.range(1)), int(state.range(1)) * 3 / 4);
         chart->show();
         QApplication::processEvents();
     }
@@ -103,6 +221,9 @@ void BM_PaintChart(benchmark::State &state) {
     for (auto _ : state)
         chart->repaint();
 }
-BENCHMARK(BM_PaintChart)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintOneChart)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {300, 1200}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

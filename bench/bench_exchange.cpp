@@ -51,7 +51,7 @@ void BM_ReadValuesRoundTrip(benchmark::State &state) {
         state.SkipWithError("vantrel-sim did not start");
         return;
     }
-    VNA vna(s.app, s.app.serial);
+    VNA vna(s.app);
     for (auto _ : state) {
         const QStringList values = vna.readValues(QStringLiteral("data 0"));
         if (values.size() != 101)

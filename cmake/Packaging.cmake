@@ -4,7 +4,7 @@ include(GNUInstallDirs)
 
 option(VANTREL_PACKAGING "Building the package or an install: the manual pages are required" OFF)
 
-set(VANTREL_APP_ID org.example.vantrel)
+set(VANTREL_APP_ID org.vantrel.Vantrel)
 set(desktop ${CMAKE_CURRENT_SOURCE_DIR}/resources/desktop)
 
 # The version and the project's web page are the program's own, so the package, the metainfo,
@@ -22,6 +22,9 @@ endif()
 
 # The metainfo's newest release carries a date, so it is written by hand; a new version without
 # its release entry stops the configuration rather than shipping a stale one.
+set(VANTREL_BUGTRACKER "${VANTREL_HOMEPAGE}bugs/")
+# The picture scripts/package makes of the demo window, published on the project's page.
+set(VANTREL_SCREENSHOT_URL "${VANTREL_HOMEPAGE}screenshots/main-window.png")
 set(metainfo_in ${desktop}/${VANTREL_APP_ID}.metainfo.xml.in)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${metainfo_in})
 file(READ ${metainfo_in} metainfo_text)
@@ -76,29 +79,35 @@ if(HELP2MAN AND GZIP)
   set(pages)
   # The programs run here to print their help; in a sanitizer build Qt's own leaks at exit must
   # not fail the build.
-  set(run_program ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0)
+  set(run_program ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+    LC_ALL=C.UTF-8)
   foreach(entry ${descriptions})
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 program)
     list(GET parts 1 description)
     set(page ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1)
     set(include ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.h2m)
-    # vantrel-cli's page also carries each command's own help.
+    # Examples, files and see-also come from resources/man; vantrel-cli's page also carries
+    # each command's own help.
+    set(sections ${CMAKE_CURRENT_SOURCE_DIR}/resources/man/${program}.h2m)
     if(program STREQUAL "vantrel-cli")
       set(write_include ${run_program} ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:${program}>
-        -DOUTPUT=${include} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CommandsManSection.cmake)
+        -DOUTPUT=${include} -DEXTRA=${sections}
+        -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CommandsManSection.cmake)
       set(include_option --include=${include})
     else()
       set(write_include ${CMAKE_COMMAND} -E true)
-      set(include_option)
+      set(include_option --include=${sections})
     endif()
+    # help2man runs the program in its --locale (C by default), where Qt writes "?" for every
+    # letter outside ASCII ("R/ω").
     add_custom_command(OUTPUT ${page}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
       COMMAND ${write_include}
       COMMAND ${run_program}
-        ${HELP2MAN} --no-info --section=1 --name=${description} ${include_option}
-        --output=${page} $<TARGET_FILE:${program}>
-      DEPENDS ${program} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CommandsManSection.cmake
+        ${HELP2MAN} --no-info --locale=C.UTF-8 --section=1 --name=${description}
+        ${include_option} --output=${page} $<TARGET_FILE:${program}>
+      DEPENDS ${program} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CommandsManSection.cmake ${sections}
       COMMENT "Manual page ${program}.1"
       VERBATIM)
     add_custom_command(OUTPUT ${page}.gz
@@ -114,18 +123,52 @@ else()
   message(WARNING "help2man or gzip not found: the manual pages are neither built nor installed")
 endif()
 
+# The Debian documents: the copyright file, the upstream and the Debian changelog, compressed as
+# Debian does (gzip -9n: no name or time stamp, so the bytes repeat).
+set(docdir ${CMAKE_INSTALL_DATADIR}/doc/vantrel)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/resources/debian/copyright DESTINATION ${docdir})
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/resources/debian/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME vantrel)
+if(GZIP)
+  set(changelogs)
+  foreach(pair "NEWS.md|changelog" "resources/debian/changelog|changelog.Debian")
+    string(REPLACE "|" ";" parts "${pair}")
+    list(GET parts 0 source)
+    list(GET parts 1 name)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/doc/${name}.gz)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/doc
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+        ${CMAKE_CURRENT_BINARY_DIR}/doc/${name}
+      COMMAND ${GZIP} -9nf ${CMAKE_CURRENT_BINARY_DIR}/doc/${name}
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+      COMMENT "Compressing ${name}"
+      VERBATIM)
+    list(APPEND changelogs ${out})
+  endforeach()
+  add_custom_target(changelogs ALL DEPENDS ${changelogs})
+  install(FILES ${changelogs} DESTINATION ${docdir})
+endif()
+
+# Bash completion, where bash-completion looks for a command's script on first use.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/resources/completion/vantrel-cli
+  ${CMAKE_CURRENT_SOURCE_DIR}/resources/completion/vantrel-sim
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vantrel)
 set(CPACK_PACKAGE_VERSION ${VANTREL_PACKAGE_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Vantrel developers")
-set(CPACK_PACKAGE_CONTACT "The Vantrel developers <vantrel@example.org>")
+set(CPACK_PACKAGE_CONTACT "The Vantrel developers <developers@vantrel.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "program for NanoVNA-family USB vector network analysers")
+# Lines of at most 80 columns, as Debian's control files want them.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Vantrel drives the small USB vector network analysers of the NanoVNA family (text shell and
-V2 binary protocol), sweeps, calibrates and shows the measurements in charts with markers and
-analyses, and loads and saves Touchstone and calibration files. vantrel-cli runs the same
-measurements from scripts; vantrel-sim simulates an analyser.")
+  "Vantrel drives the small USB vector network analysers of the NanoVNA family
+(text shell and V2 binary protocol), sweeps, calibrates and shows the
+measurements in charts with markers and analyses, and loads and saves
+Touchstone and calibration files. vantrel-cli runs the same measurements from
+scripts; vantrel-sim simulates an analyser.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
@@ -133,4 +176,13 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VANTREL_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${desktop}/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Stripped programs; scripts/package keeps their debug information in separate files beside the
+# package (CPack's own dbgsym package lists its files by the build machine's paths).
+set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+# The picture of the demo window for the metainfo's screenshot; scripts/package runs it.
+if(VANTREL_PACKAGING AND TARGET vantrel-sim)
+  add_executable(demo-screenshot tools/demo-screenshot/main.cpp)
+  target_link_libraries(demo-screenshot PRIVATE vantrel_gui)
+endif()

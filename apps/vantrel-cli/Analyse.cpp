@@ -254,6 +254,7 @@ int runAnalyse(const QStringList &args) {
         std::printf("%s\n", line.toLocal8Bit().constData());
     for (const auto &[index, freq] : out.markers)
         std::printf("Marker %d: %lld Hz\n", index + 1, static_cast<long long>(freq));
+    flushStandardOutput();
     return Success;
 }
 

@@ -24,6 +24,7 @@ int runApply(const QStringList &args) {
     p.addOption(QStringLiteral("json"), QStringLiteral("print what was written as JSON"));
     addLenientOption(p);
     addStandardOptions(p);
+    addS21CorrectionOption(p);
     addInterpolateOption(p);
     p.parse(args, 2);
     const QString in = p.positionals().at(1), out = p.positionals().at(2);

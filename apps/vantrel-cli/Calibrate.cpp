@@ -60,6 +60,7 @@ int runCalibrate(const QStringList &args) {
     p.addOption(QStringLiteral("json"), QStringLiteral("print the result as JSON"));
     addLenientOption(p);
     addStandardOptions(p);
+    addS21CorrectionOption(p);
     p.parse(args);
 
     const QString shortFile = p.required(QStringLiteral("short"));
@@ -75,6 +76,7 @@ int runCalibrate(const QStringList &args) {
 
     Calibration cal;
     applyStandardOptions(p, cal);
+    applyS21CorrectionOption(p, cal);
     cal.s11short = readTouchstone(shortFile, tolerant).s11;
     cal.s11open = readTouchstone(openFile, tolerant).s11;
     cal.s11load = readTouchstone(loadFile, tolerant).s11;
@@ -89,7 +91,13 @@ int runCalibrate(const QStringList &args) {
                     QStringLiteral("'%1' holds no S21 data (a two-port file is needed)").arg(path));
             return s21;
         };
-        cal.s21through = s21Of(p.value(QStringLiteral("through")));
+        // The through's S11 is port 2's load match seen through it.
+        const TouchstoneData through = readTouchstone(p.value(QStringLiteral("through")), tolerant);
+        if (through.s21.empty())
+            failure(QStringLiteral("'%1' holds no S21 data (a two-port file is needed)")
+                        .arg(p.value(QStringLiteral("through"))));
+        cal.s21through = through.s21;
+        cal.s11through = through.s11;
         cal.s21isolation = s21Of(p.value(QStringLiteral("isolation")));
         checkSameGrid(cal.s11short, cal.s21through, "through");
         checkSameGrid(cal.s11short, cal.s21isolation, "isolation");
@@ -110,6 +118,7 @@ int runCalibrate(const QStringList &args) {
                               {QStringLiteral("two_port"), cal.isValid2Port()}});
     else
         std::printf("%s\n", result.second.toLocal8Bit().constData());
+    flushStandardOutput();
     return Success;
 }
 

@@ -5,8 +5,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace cli {
 
@@ -62,7 +68,12 @@ void CommandParser::parse(const QStringList &args, int positionals) {
                          QStringLiteral("Usage: vantrel-cli ") + command_ + QLatin1Char(' '));
         if (!epilogue_.isEmpty())
             help += QLatin1Char('\n') + epilogue_ + QLatin1Char('\n');
-        std::fputs(help.toLocal8Bit().constData(), stdout);
+        if (jsonWanted())
+            printJson(
+                QJsonObject{{QStringLiteral("command"), command_}, {QStringLiteral("help"), help}});
+        else
+            std::fputs(help.toLocal8Bit().constData(), stdout);
+        flushStandardOutput();
         throw Exit{Success, QString()};
     }
     // The command name itself is the first positional argument.
@@ -110,10 +121,63 @@ int CommandParser::wholeNumber(const QString &name, int minimum) const {
     return v;
 }
 
-void printJson(const QJsonObject &object) {
+namespace {
+int outputError = 0; // errno of the first failed write or flush of stdout
+
+bool flushed() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    if (outputError == 0)
+        outputError = errno != 0 ? errno : EIO;
+    return false;
+}
+
+[[noreturn]] void standardOutputFailed() {
+    // Where SIGPIPE is ignored, a reader that left still ends the command as the signal would.
+    if (outputError == EPIPE)
+        throw Exit{128 + SIGPIPE, QString()};
+    failure(QStringLiteral("cannot write to standard output: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(outputError))));
+}
+} // namespace
+
+bool writeJsonLine(const QJsonObject &object) {
     std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    return flushed();
+}
+
+void printJson(const QJsonObject &object) {
+    if (!writeJsonLine(object))
+        standardOutputFailed();
+}
+
+void flushStandardOutput() {
+    if (!flushed())
+        standardOutputFailed();
+}
+
+int finishStandardOutput(int code) {
+    if (flushed() || code != Success)
+        return code;
+    try {
+        standardOutputFailed();
+    } catch (const Exit &e) {
+        if (!e.message.isEmpty())
+            std::fprintf(stderr, "vantrel-cli: %s\n", e.message.toLocal8Bit().constData());
+        return e.code;
+    }
+}
+
+void holdClosedStandardStreams() {
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // open() takes the lowest free descriptor, which is this one.
+        const int held = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (held != fd && held >= 0)
+            close(held);
+    }
 }
 
 QJsonValue jsonNumber(double value) {
@@ -132,6 +196,7 @@ const std::vector<Command> &commands() {
         {"analyse", "filter, peak or VSWR analysis of a Touchstone file", runAnalyse},
         {"tdr", "cable length from a Touchstone file's S11 by time-domain reflectometry", runTdr},
         {"plot", "draw one of the program's charts from a Touchstone file", runPlot},
+        {"check", "check a Touchstone file against limit lines (PASS or FAIL)", runCheck},
     };
     return table;
 }

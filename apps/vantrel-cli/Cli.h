@@ -13,8 +13,9 @@
 // output and the command table.
 namespace cli {
 
-// Partial: an unattended run wrote some of its sweeps, not all.
-enum ExitCode { Success = 0, Failure = 1, Usage = 2, Partial = 3 };
+// Partial: an unattended run wrote some of its sweeps, not all. LimitFail: a limit check
+// found points outside their limits.
+enum ExitCode { Success = 0, Failure = 1, Usage = 2, Partial = 3, LimitFail = 4 };
 
 // Thrown to end a command with an exit code and (unless empty) one line on stderr.
 struct Exit {
@@ -71,8 +72,20 @@ private:
 };
 
 // One JSON object on one line of stdout, flushed at once (a script may read it while the
-// command runs on).
+// command runs on); ends the command as flushStandardOutput does when it cannot be written.
 void printJson(const QJsonObject &object);
+// The same without ending anything, for the report of a failure: whether it was written.
+bool writeJsonLine(const QJsonObject &object);
+// Flushes stdout. A write or flush that failed ends the command with exit 1 and one line
+// ("cannot write to standard output: ..."); a reader that left the pipe ends it quietly with
+// the status SIGPIPE gives.
+void flushStandardOutput();
+// At the end of a command: `code`, or 1 with the line above when stdout lost anything the
+// command wrote (a command that failed already has its own line).
+int finishStandardOutput(int code);
+// Standard streams closed when the program started are held by /dev/null opened the wrong
+// way round, so no file the command opens lands on them and every write to them fails.
+void holdClosedStandardStreams();
 // A number for JSON: null when it is not finite.
 QJsonValue jsonNumber(double value);
 
@@ -93,5 +106,6 @@ int runScreenshot(const QStringList &args);
 int runAnalyse(const QStringList &args);
 int runTdr(const QStringList &args);
 int runPlot(const QStringList &args);
+int runCheck(const QStringList &args);
 
 } // namespace cli

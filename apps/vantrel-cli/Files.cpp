@@ -164,7 +164,12 @@ std::shared_ptr<const Calibration> loadCalibrationFile(const CommandParser &p,
     }
     if (!cal->isValid1Port())
         failure(QStringLiteral("'%1' holds no usable calibration data").arg(path));
-    applyStandardOptions(p, *cal);
+    if (cal->modelsFromFile) {
+        checkOptionsAgainstFile(p, *cal, path);
+    } else {
+        applyStandardOptions(p, *cal);
+        applyS21CorrectionOption(p, *cal);
+    }
     const auto result = cal->calculateCorrections();
     if (!result.first)
         failure(QStringLiteral("calibration failed: %1").arg(result.second));

@@ -54,6 +54,7 @@ int runInfo(const QStringList &args) {
         std::printf("Features: %s\nCalibration: %s\n",
                     vna->getFeatures().join(QStringLiteral(", ")).toLocal8Bit().constData(),
                     calibration.toLocal8Bit().constData());
+        flushStandardOutput();
     }
     return Success;
 }

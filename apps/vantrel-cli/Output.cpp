@@ -19,12 +19,8 @@ namespace {
 const QString kFormat = QStringLiteral("format");
 
 void writeStandardOutput(const QByteArray &bytes) {
-    const bool ok =
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
-        std::fflush(stdout) == 0;
-    if (!ok)
-        failure(QStringLiteral("cannot write to standard output: %1")
-                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    flushStandardOutput();
 }
 
 } // namespace
@@ -128,9 +124,9 @@ int writeLists(const QString &path, DataFormat format, const DatapointList &s11,
                              : allFour                   ? s2p_blocks(s11, s21, *s12, *s22, sink)
                              : format == DataFormat::S2P ? s2p_blocks(s11, s21, sink)
                                                          : csv_blocks(s11, s21, sink);
-        if (!written || std::fflush(stdout) != 0)
-            failure(QStringLiteral("cannot write to standard output: %1")
-                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        flushStandardOutput();
+        if (!written)
+            failure(QStringLiteral("cannot write to standard output"));
         return int(touchstone_point_count(s11));
     }
     // The file writers write block by block: a large sweep is never held twice.

@@ -22,6 +22,7 @@ int runPorts(const QStringList &args) {
     } else {
         for (const QString &port : ports)
             std::printf("%s\n", port.toLocal8Bit().constData());
+        flushStandardOutput();
     }
     return Success;
 }

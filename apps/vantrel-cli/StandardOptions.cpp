@@ -1,6 +1,9 @@
 #include "StandardOptions.h"
 
 #include "core/calibration/Calibration.h"
+#include "core/rf/Decimal.h"
+
+#include <cmath>
 
 namespace cli {
 namespace {
@@ -45,7 +48,69 @@ const std::vector<Standard> &standards() {
     return table;
 }
 
+const char *const s21Option = "s21-correction";
+
+const char *kind_name(S21Correction kind) {
+    return kind == S21Correction::Enhanced ? "enhanced" : "response";
+}
+
 } // namespace
+
+void addS21CorrectionOption(CommandParser &parser) {
+    parser.addOption(QLatin1String(s21Option),
+                     QStringLiteral("how S21 is corrected: enhanced (port 1's source match and "
+                                    "port 2's load match taken out; the default of new "
+                                    "calibrations) or response (response and isolation only; "
+                                    "calibration files without the choice use it)"),
+                     QStringLiteral("KIND"));
+}
+
+void applyS21CorrectionOption(const CommandParser &parser, Calibration &calibration) {
+    const QString name = QLatin1String(s21Option);
+    if (!parser.isSet(name))
+        return;
+    const QString kind = parser.value(name);
+    if (kind == QLatin1String("enhanced"))
+        calibration.s21Correction = S21Correction::Enhanced;
+    else if (kind == QLatin1String("response"))
+        calibration.s21Correction = S21Correction::Response;
+    else
+        usageError(
+            QStringLiteral("--s21-correction must be response or enhanced, not '%1'").arg(kind));
+}
+
+void checkOptionsAgainstFile(const CommandParser &parser, const Calibration &calibration,
+                             const QString &path) {
+    const QString kindName = QLatin1String(s21Option);
+    if (parser.isSet(kindName)) {
+        Calibration asked = calibration;
+        applyS21CorrectionOption(parser, asked);
+        if (asked.s21Correction != calibration.s21Correction)
+            usageError(QStringLiteral("--s21-correction %1 differs from '%2', which was "
+                                      "calibrated with the %3 S21 correction")
+                           .arg(parser.value(kindName), path,
+                                QLatin1String(kind_name(calibration.s21Correction))));
+    }
+    for (const Standard &s : standards())
+        for (const Field &f : s.fields) {
+            const QString name = QLatin1String(f.option);
+            if (!parser.isSet(name))
+                continue;
+            const StandardParameter &unit = *standard_parameter(f.target);
+            const double typed = parser.number(name);
+            if (calibration.*(s.useIdeal))
+                usageError(QStringLiteral("--%1 %2 differs from '%3', which was calibrated with "
+                                          "an ideal %4")
+                               .arg(name, parser.value(name), path, QLatin1String(s.name)));
+            const double held = calibration.*(f.target) * unit.unitsPerSI;
+            const double si = standard_value_si(unit, typed);
+            if (std::abs(si - calibration.*(f.target)) >
+                1e-12 * std::max(std::abs(si), std::abs(calibration.*(f.target))))
+                usageError(QStringLiteral("--%1 %2 differs from '%3', which was calibrated with "
+                                          "%1 %4")
+                               .arg(name, parser.value(name), path, plain_decimal_text(held)));
+        }
+}
 
 void addStandardOptions(CommandParser &parser) {
     for (const Standard &s : standards())

@@ -11,4 +11,13 @@ class Calibration;
 namespace cli {
 void addStandardOptions(CommandParser &parser);
 void applyStandardOptions(const CommandParser &parser, Calibration &calibration);
+// --s21-correction response|enhanced: addS21CorrectionOption adds it (the choice defaults to
+// enhanced for new calibrations); applyS21CorrectionOption sets the calibration's choice
+// when the option is given.
+void addS21CorrectionOption(CommandParser &parser);
+void applyS21CorrectionOption(const CommandParser &parser, Calibration &calibration);
+// A calibration file that records its standards' models and S21 correction is applied with
+// them: options saying otherwise are refused, naming the option and the file's value.
+void checkOptionsAgainstFile(const CommandParser &parser, const Calibration &calibration,
+                             const QString &path);
 } // namespace cli

@@ -162,9 +162,10 @@ int endOfRun(const std::vector<bool> &written, const QString &stopError, bool un
         QJsonArray numbers;
         for (int n : missed)
             numbers.append(n);
-        printJson(QJsonObject{{QStringLiteral("written"), count},
-                              {QStringLiteral("sweeps"), total},
-                              {QStringLiteral("missed"), numbers}});
+        // Unwritten, it is told at the end; the run's own report comes first.
+        writeJsonLine(QJsonObject{{QStringLiteral("written"), count},
+                                  {QStringLiteral("sweeps"), total},
+                                  {QStringLiteral("missed"), numbers}});
     }
     const QString summary = sweepSummary(count, total, missed);
     if (missed.isEmpty()) {
@@ -252,6 +253,7 @@ int runSweep(const QStringList &args) {
                                "\"sweeps\", \"missed\"}"));
     addLenientOption(p);
     addStandardOptions(p);
+    addS21CorrectionOption(p);
     addInterpolateOption(p);
     addReconnectOption(p);
     p.setEpilogue(QStringLiteral(
@@ -387,10 +389,11 @@ int runSweep(const QStringList &args) {
             if (json)
                 printJson(QJsonObject{{QStringLiteral("sweep"), run + 1},
                                       {QStringLiteral("missed"), message}});
-            if (reconnect >= 0 && result.fatal &&
-                !waitForPort(state, p.value(QStringLiteral("port")), reconnect, validate)) {
-                stopError = QStringLiteral("the port did not come back within %1 s").arg(reconnect);
-                break;
+            if (reconnect >= 0 && result.fatal) {
+                stopError =
+                    waitForPort(state, p.value(QStringLiteral("port")), reconnect, validate);
+                if (!stopError.isEmpty())
+                    break;
             }
             continue;
         }
@@ -412,13 +415,18 @@ int runSweep(const QStringList &args) {
             break;
         }
         written[size_t(run)] = true;
-        if (json)
-            printJson(QJsonObject{{QStringLiteral("sweep"), run + 1},
-                                  {QStringLiteral("file"), path},
-                                  {QStringLiteral("points"), pointsWritten}});
-        else if (!isStandardStream(path))
-            std::printf("%s (%d points)\n", path.toLocal8Bit().constData(), pointsWritten);
-        std::fflush(stdout);
+        try {
+            if (json)
+                printJson(QJsonObject{{QStringLiteral("sweep"), run + 1},
+                                      {QStringLiteral("file"), path},
+                                      {QStringLiteral("points"), pointsWritten}});
+            else if (!isStandardStream(path))
+                std::printf("%s (%d points)\n", path.toLocal8Bit().constData(), pointsWritten);
+            flushStandardOutput();
+        } catch (const Exit &e) {
+            stopError = e.message; // nobody hears of the next sweeps either
+            break;
+        }
     }
     if (!warnedOutside)
         warnIfBeyondCalibration(*state.worker);

@@ -1,6 +1,9 @@
 #include "SweepOptions.h"
 
 #include "core/app/AppState.h"
+#include "core/hardware/Capabilities.h"
+#include "core/hardware/VNA.h"
+#include "core/link/Connection.h"
 #include "core/link/Reconnect.h"
 #include "core/sweep/SweepWorker.h"
 
@@ -44,19 +47,26 @@ double reconnectSeconds(const CommandParser &parser) {
     return seconds;
 }
 
-bool waitForPort(AppState &state, const QString &port, double seconds, bool validateInput) {
+QString waitForPort(AppState &state, const QString &port, double seconds, bool validateInput) {
     const QDeadlineTimer deadline(qint64(seconds * 1000.0));
     std::fprintf(stderr, "vantrel-cli: lost the analyser; waiting up to %g s for %s\n", seconds,
                  port.toLocal8Bit().constData());
+    const Capabilities swept = state.vna ? state.vna->capabilities() : Capabilities();
     for (;;) {
         if (!find_lost_analyser(port, QString()).isEmpty() &&
             reopen_analyser(state, port, validateInput)) {
+            // A file of another analyser's sweep would pass for this one's.
+            const QString other = other_analyser(swept, state.vna->capabilities());
+            if (!other.isEmpty()) {
+                close_serial_port(state);
+                return QStringLiteral("the analyser on %1 %2; stopped").arg(port, other);
+            }
             std::fprintf(stderr, "vantrel-cli: reconnected to %s\n",
                          port.toLocal8Bit().constData());
-            return true;
+            return {};
         }
         if (deadline.hasExpired())
-            return false;
+            return QStringLiteral("the port did not come back within %1 s").arg(seconds);
         QThread::msleep(
             static_cast<unsigned long>(std::min<qint64>(1000, deadline.remainingTime())));
     }

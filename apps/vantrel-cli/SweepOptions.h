@@ -21,8 +21,9 @@ void addReconnectOption(CommandParser &parser);
 // Seconds to wait, or a negative number when the option is not given.
 double reconnectSeconds(const CommandParser &parser);
 // Waits up to `seconds` for the port to come back at `port`, trying once a second, and
-// connects to the analyser there. False when it did not come back in time.
-bool waitForPort(AppState &state, const QString &port, double seconds, bool validateInput);
+// connects to the analyser there. Empty when the analyser swept before is back; otherwise why
+// the run cannot go on (the port did not come back in time, another analyser is there).
+QString waitForPort(AppState &state, const QString &port, double seconds, bool validateInput);
 // "3 of 5 sweeps written; missed: 2, 4"
 QString sweepSummary(int written, int total, const QList<int> &missed);
 

@@ -29,7 +29,8 @@ int runTdr(const QStringList &args) {
     const double velocity =
         p.isSet("velocity-factor") ? p.number(QStringLiteral("velocity-factor")) : 0.66;
     if (!tdr_velocity_valid(velocity))
-        usageError(QStringLiteral("--velocity-factor must lie above 0 and at most 1"));
+        usageError(
+            QStringLiteral("--velocity-factor must lie between %1 and 1").arg(kMinVelocityFactor));
     const TouchstoneData data = readTouchstone(p.positionals().at(1), lenient(p));
 
     TDRProfile profile;
@@ -51,6 +52,7 @@ int runTdr(const QStringList &args) {
     if (!p.isSet(QStringLiteral("json"))) {
         // The length alone on standard output, for scripts; the note for the reader.
         std::printf("%s\n", text.toUtf8().constData());
+        flushStandardOutput();
         std::fprintf(stderr, "vantrel-cli: note: %s\n", note.toUtf8().constData());
         return Success;
     }

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QJsonObject>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -49,10 +50,8 @@ void printUsage(FILE *out) {
                  "--json prints one JSON object per line on stdout; on a failure the last one\n"
                  "is {\"error\": \"...\"}, the same text as the line on stderr.\n"
                  "Exit codes: 0 success, 1 device or file failure, 2 usage error, 3 a repeated\n"
-                 "sweep wrote some of its files but not all.\n");
+                 "sweep wrote some of its files but not all, 4 a limit check failed.\n");
 }
-
-} // namespace
 
 // Only "plot" draws widgets; it needs no display, so it runs on the offscreen platform.
 bool drawsCharts(int argc, char *argv[]) {
@@ -64,7 +63,63 @@ bool drawsCharts(int argc, char *argv[]) {
     return false;
 }
 
+// Runs the command line's command; its exit code.
+int runCommand(QStringList args) {
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "vantrel-cli: no command given (see vantrel-cli --help)\n");
+        return cli::Usage;
+    }
+    if (args.first() == QLatin1String("help") && args.size() > 1) {
+        // "help COMMAND" is "COMMAND --help".
+        args = QStringList{args.at(1), QStringLiteral("--help")};
+    }
+    const QString name = args.first();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
+        name == QLatin1String("help")) {
+        printUsage(stdout);
+        return cli::Success;
+    }
+    if (name == QLatin1String("--version")) {
+        std::printf("vantrel-cli %s\n", about::version);
+        return cli::Success;
+    }
+    cli::setJsonWanted(cli::asksForJson(args));
+    for (const cli::Command &c : cli::commands()) {
+        if (name != QLatin1String(c.name))
+            continue;
+        try {
+            return c.run(args);
+        } catch (const cli::Exit &e) {
+            if (!e.message.isEmpty())
+                std::fprintf(stderr, "vantrel-cli: %s\n", e.message.toLocal8Bit().constData());
+            // A reader that left the pipe hears nothing more.
+            if (e.code != cli::Success && e.code != 128 + SIGPIPE && cli::jsonWanted())
+                cli::writeJsonLine(QJsonObject{{QStringLiteral("error"), e.message}});
+            return e.code;
+        } catch (const std::bad_alloc &) {
+            // Files are written whole or not at all, so nothing half-written is left behind.
+            // Fixed texts: building a JSON object could fail the same way.
+            std::fputs("vantrel-cli: out of memory: the command was stopped\n", stderr);
+            if (cli::jsonWanted()) {
+                std::fputs("{\"error\":\"out of memory: the command was stopped\"}\n", stdout);
+                std::fflush(stdout);
+            }
+            return cli::Failure;
+        }
+    }
+    const QString unknown =
+        QStringLiteral("unknown command '%1' (see vantrel-cli --help)").arg(name);
+    std::fprintf(stderr, "vantrel-cli: %s\n", unknown.toLocal8Bit().constData());
+    if (cli::jsonWanted())
+        cli::writeJsonLine(QJsonObject{{QStringLiteral("error"), unknown}});
+    return cli::Usage;
+}
+
+} // namespace
+
 int main(int argc, char *argv[]) {
+    // Before anything opens a file: a closed stdout must not become the output file's descriptor.
+    cli::holdClosedStandardStreams();
     std::unique_ptr<QCoreApplication> application;
     if (drawsCharts(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -94,52 +149,5 @@ int main(int argc, char *argv[]) {
         cli::lastError = r.message.section(QLatin1Char('\n'), 0, 0);
         ++cli::errorCount;
     });
-
-    if (args.isEmpty()) {
-        std::fprintf(stderr, "vantrel-cli: no command given (see vantrel-cli --help)\n");
-        return cli::Usage;
-    }
-    if (args.first() == QLatin1String("help") && args.size() > 1) {
-        // "help COMMAND" is "COMMAND --help".
-        args = QStringList{args.at(1), QStringLiteral("--help")};
-    }
-    const QString name = args.first();
-    if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
-        name == QLatin1String("help")) {
-        printUsage(stdout);
-        return cli::Success;
-    }
-    if (name == QLatin1String("--version")) {
-        std::printf("vantrel-cli %s\n", about::version);
-        return cli::Success;
-    }
-    cli::setJsonWanted(cli::asksForJson(args));
-    for (const cli::Command &c : cli::commands()) {
-        if (name != QLatin1String(c.name))
-            continue;
-        try {
-            return c.run(args);
-        } catch (const cli::Exit &e) {
-            if (!e.message.isEmpty())
-                std::fprintf(stderr, "vantrel-cli: %s\n", e.message.toLocal8Bit().constData());
-            if (e.code != cli::Success && cli::jsonWanted())
-                cli::printJson(QJsonObject{{QStringLiteral("error"), e.message}});
-            return e.code;
-        } catch (const std::bad_alloc &) {
-            // Files are written whole or not at all, so nothing half-written is left behind.
-            // Fixed texts: building a JSON object could fail the same way.
-            std::fputs("vantrel-cli: out of memory: the command was stopped\n", stderr);
-            if (cli::jsonWanted()) {
-                std::fputs("{\"error\":\"out of memory: the command was stopped\"}\n", stdout);
-                std::fflush(stdout);
-            }
-            return cli::Failure;
-        }
-    }
-    const QString unknown =
-        QStringLiteral("unknown command '%1' (see vantrel-cli --help)").arg(name);
-    std::fprintf(stderr, "vantrel-cli: %s\n", unknown.toLocal8Bit().constData());
-    if (cli::jsonWanted())
-        cli::printJson(QJsonObject{{QStringLiteral("error"), unknown}});
-    return cli::Usage;
+    return cli::finishStandardOutput(runCommand(args));
 }

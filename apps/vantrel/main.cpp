@@ -13,11 +13,12 @@
 
 namespace {
 const char *const helpText =
-    "Usage: vantrel [options] [FILE.s1p|FILE.s2p]\n"
+    "Usage: vantrel [options] [SWEEP.s1p|SWEEP.s2p [REFERENCE.s1p|REFERENCE.s2p]]\n"
     "\n"
     "A desktop program for the NanoVNA family of vector network analysers: it sweeps,\n"
-    "calibrates and shows the measurements in charts, with markers and analyses. A\n"
-    "Touchstone file named on the command line is loaded as the sweep.\n"
+    "calibrates and shows the measurements in charts, with markers and analyses. The\n"
+    "first Touchstone file named on the command line is loaded as the sweep, the second\n"
+    "as the reference; further files are named on the status line, not loaded.\n"
     "\n"
     "Options:\n"
     "  -d          log at DEBUG on the console\n"
@@ -71,6 +72,9 @@ int main(int argc, char *argv[]) {
 
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
+    // Desktops match the window to its entry by this name (Wayland's app ID) and by the X11
+    // class "vantrel", which Qt takes from the program's name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vantrel.Vantrel"));
     // Before anything reads the settings: a file Qt would crash on is moved aside.
     settings_file::set_aside_unsafe_user_settings();
     Vantrel window;

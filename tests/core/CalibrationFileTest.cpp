@@ -65,6 +65,13 @@ TEST(CalibrationFile, RoundTripIsBitExact) {
         SCOPED_TRACE(twoPort ? "two-port" : "one-port");
         Calibration cal = random_calibration(200, twoPort, twoPort ? 7 : 8);
         cal.notes = QStringList{"Cable 3 m – 50 Ω, µ-metal shield", "", "second  note"};
+        if (twoPort) {
+            cal.s11through = random_calibration(200, false, 9).s11short;
+            cal.s21Correction = S21Correction::Response;
+            cal.useIdealOpen = cal.useIdealThrough = false;
+            cal.openC0 = 5e-324, cal.openC1 = -2.5e-307, cal.openC2 = 1e16;
+            cal.openC3 = -0.0, cal.openLength = 0.1, cal.throughLength = 12.5e-12;
+        }
         const QString path = dir.filePath("round.cal");
         QString error;
         ASSERT_TRUE(cal.saveCalibration(path, &error)) << error.toStdString();
@@ -78,13 +85,24 @@ TEST(CalibrationFile, RoundTripIsBitExact) {
         expect_bit_exact(back.s11load, cal.s11load);
         expect_bit_exact(back.s21through, cal.s21through);
         expect_bit_exact(back.s21isolation, cal.s21isolation);
+        expect_bit_exact(back.s11through, cal.s11through);
+        EXPECT_TRUE(back.modelsFromFile);
+        EXPECT_EQ(back.s21Correction, cal.s21Correction);
+        for (bool Calibration::*flag : {&Calibration::useIdealShort, &Calibration::useIdealOpen,
+                                        &Calibration::useIdealLoad, &Calibration::useIdealThrough})
+            EXPECT_EQ(back.*flag, cal.*flag);
+        for (double Calibration::*v :
+             {&Calibration::openC0, &Calibration::openC1, &Calibration::openC2,
+              &Calibration::openC3, &Calibration::openLength, &Calibration::throughLength})
+            EXPECT_EQ(std::memcmp(&(back.*v), &(cal.*v), sizeof(double)), 0);
 
         const QList<QByteArray> lines = read_file(path).split('\n');
         EXPECT_EQ(lines[0], "# Calibration data for Vantrel");
         EXPECT_EQ(lines[1], "! Cable 3 m – 50 Ω, µ-metal shield");
         EXPECT_EQ(lines[2], "! ");
-        EXPECT_EQ(lines[4], header);
-        EXPECT_EQ(lines[5].count(' '), twoPort ? 10 : 6);
+        const int at = lines.indexOf(header);
+        EXPECT_EQ(at, twoPort ? 4 + 5 + 200 : 4 + 5);
+        EXPECT_EQ(lines[at + 1].count(' '), twoPort ? 10 : 6);
     }
 }
 
@@ -98,8 +116,79 @@ TEST(CalibrationFile, WritesPlainDecimalText) {
     cal.s21isolation = {{1000000, 1e16, 123.0}};
     ASSERT_TRUE(cal.saveCalibration(dir.filePath("a.cal")));
     EXPECT_EQ(read_file(dir.filePath("a.cal")),
-              QByteArray("# Calibration data for Vantrel\n") + header +
-                  "\n1000000 0.5 -0.25 1.0 0.0 -0.0 0.0001 1e-05 -2.5e-07 1e+16 123.0\n");
+              QByteArray("# Calibration data for Vantrel\n"
+                         "# S21Correction enhanced\n"
+                         "# Standard short ideal\n"
+                         "# Standard open ideal\n"
+                         "# Standard load ideal\n"
+                         "# Standard through ideal\n") +
+                  header + "\n1000000 0.5 -0.25 1.0 0.0 -0.0 0.0001 1e-05 -2.5e-07 1e+16 123.0\n");
+    // Modelled standards carry their parameters in SI units, the through its reflection.
+    cal.useIdealShort = cal.useIdealLoad = false;
+    cal.shortL0 = 2e-11, cal.shortL1 = 0.0, cal.shortL2 = 1e-33, cal.shortL3 = 0.0;
+    cal.shortLength = 1.5e-11;
+    cal.loadR = 49.5, cal.loadL = 3e-12, cal.loadLength = 0.0;
+    cal.s11through = {{1000000, 0.0125, -0.5}};
+    ASSERT_TRUE(cal.saveCalibration(dir.filePath("b.cal")));
+    const QList<QByteArray> lines = read_file(dir.filePath("b.cal")).split('\n');
+    EXPECT_EQ(lines[2], "# Standard short ShortL0 2e-11 ShortL1 0.0 ShortL2 1e-33 ShortL3 0.0 "
+                        "ShortDelay 1.5e-11");
+    EXPECT_EQ(lines[4], "# Standard load LoadR 49.5 LoadL 3e-12 LoadDelay 0.0");
+    EXPECT_EQ(lines[6], "# ThroughReflection 1000000 0.0125 -0.5");
+}
+
+// Files of older versions hold no settings lines: response S21 correction, models unknown.
+// Settings lines that do not parse are skipped and counted like bad data lines.
+TEST(CalibrationFile, SettingsLines) {
+    QTemporaryDir dir;
+    const QByteArray data =
+        QByteArray(header) + "\n1000000 -1.0 0.0 1.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0\n";
+    struct Case {
+        const char *name;
+        QByteArray before;
+        S21Correction kind;
+        bool models;
+        int skipped;
+        size_t throughReflections;
+    };
+    const Case cases[] = {
+        {"older file", "", S21Correction::Response, false, 0, 0},
+        {"enhanced", "# S21Correction enhanced\n", S21Correction::Enhanced, false, 0, 0},
+        {"unknown kind", "# S21Correction best\n", S21Correction::Response, false, 1, 0},
+        {"one standard named", "# Standard through ThroughDelay 1e-11\n", S21Correction::Response,
+         true, 0, 0},
+        // A damaged model line still marks a file with models (reported as skipped).
+        {"wrong key", "# Standard load LoadR 50 LoadX 0 LoadDelay 0\n", S21Correction::Response,
+         true, 1, 0},
+        {"value not a number", "# Standard through ThroughDelay nan\n", S21Correction::Response,
+         true, 1, 0},
+        {"through reflection", "# ThroughReflection 1000000 0.1 -0.2\n", S21Correction::Response,
+         false, 0, 1},
+        {"bad through reflection", "# ThroughReflection 1000000 0.1\n", S21Correction::Response,
+         false, 1, 0},
+        {"other comment", "# made on bench 3\n", S21Correction::Response, false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("s.cal");
+        write_file(path, "# Calibration data for Vantrel\n" + c.before + data);
+        Calibration cal;
+        cal.useIdealShort = false; // a file with models says the short was ideal
+        LogCapture log;
+        const CalibrationLoadReport report = cal.loadCalibration(path);
+        EXPECT_EQ(cal.s21Correction, c.kind);
+        EXPECT_EQ(cal.modelsFromFile, c.models);
+        EXPECT_EQ(report.skippedLines, c.skipped);
+        EXPECT_EQ(cal.s11through.size(), c.throughReflections);
+        EXPECT_TRUE(cal.isValid2Port());
+        if (c.models) {
+            EXPECT_TRUE(cal.useIdealShort);
+        }
+        if (c.models && c.skipped == 0) {
+            EXPECT_FALSE(cal.useIdealThrough);
+            EXPECT_EQ(cal.throughLength, 1e-11);
+        }
+    }
 }
 
 TEST(CalibrationFile, Reading) {

@@ -179,10 +179,29 @@ TEST(Calibration, FailureCases) {
              for (size_t i = 3; i < c.s11open.size(); i += 4)
                  c.s11open[i] = c.s11short[i];
          },
-         false, "Two of short, open and load returned the same values at frequency 4000000 Hz.",
+         false,
+         "Two of short, open and load returned the same values at frequency 4000000 Hz: the "
+         "short and the open differ by less than 1e-6.",
          false},
-        {"short equals load, ideal load", [](Calibration &c) { c.s11load = c.s11short; }, true,
-         "Calibration successful.", true},
+        // Every corrected S11 would read 1.0 although the ideal load keeps D away from zero.
+        {"short equals load, ideal load", [](Calibration &c) { c.s11load = c.s11short; }, false,
+         "Two of short, open and load returned the same values at frequency 1000000 Hz: the "
+         "short and the load differ by less than 1e-6.",
+         false},
+        {"open within 1e-6 of the load at one point",
+         [](Calibration &c) {
+             c.s11load[6] =
+                 Datapoint(c.s11load[6].freq, c.s11open[6].re + 6e-7, c.s11open[6].im - 6e-7);
+         },
+         false,
+         "Two of short, open and load returned the same values at frequency 7000000 Hz: the "
+         "open and the load differ by less than 1e-6.",
+         false},
+        {"open 2e-6 from the load is told apart",
+         [](Calibration &c) {
+             c.s11load[6] = Datapoint(c.s11load[6].freq, c.s11open[6].re + 2e-6, c.s11open[6].im);
+         },
+         true, "Calibration successful.", true},
         {"load of -50 ohm",
          [](Calibration &c) {
              c.useIdealLoad = false;

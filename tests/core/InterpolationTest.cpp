@@ -34,7 +34,7 @@ struct Measured {
         EXPECT_TRUE(cal->calculateCorrections().first);
         for (int64_t f : frequency_grid(1000000, 100000, 1001)) {
             const Complex m11 = analyser.measure11(double(f), dutGamma(double(f)));
-            const Complex m21 = analyser.measure21(double(f), dutS21(double(f)));
+            const Complex m21 = analyser.measure21(double(f), dutS21(double(f)), dutGamma(double(f)));
             raw11.emplace_back(f, m11.real(), m11.imag());
             raw21.emplace_back(f, m21.real(), m21.imag());
         }
@@ -86,7 +86,9 @@ TEST(Interpolation, OffIsBitIdenticalToTheNearestPointRule) {
     ASSERT_EQ(out.first.size(), s.raw11.size());
     for (size_t i = 0; i < s.raw11.size(); ++i) {
         const auto c11 = s.cal->correct11(s.raw11[i].re, s.raw11[i].im, s.raw11[i].freq);
-        const auto c21 = s.cal->correct21(s.raw21[i].re, s.raw21[i].im, s.raw21[i].freq);
+        const std::complex<double> raw11 = s.raw11[i].z();
+        const auto c21 =
+            s.cal->correct21(s.raw21[i].re, s.raw21[i].im, s.raw21[i].freq, &raw11);
         EXPECT_EQ(std::memcmp(&out.first[i].re, &c11.first, sizeof(double)), 0);
         EXPECT_EQ(std::memcmp(&out.first[i].im, &c11.second, sizeof(double)), 0);
         EXPECT_EQ(std::memcmp(&out.second[i].re, &c21.first, sizeof(double)), 0);

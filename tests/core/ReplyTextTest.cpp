@@ -1,5 +1,5 @@
 #include "core/hardware/ReplyText.h"
-#include "core/sweep/ReplyFields.h"
+#include "core/hardware/ReplyFields.h"
 
 #include <gtest/gtest.h>
 

@@ -50,6 +50,9 @@ TEST(SweepFields, StartStopNeverLeavesTheRange) {
     const Case cases[] = {
         {"usual", 15500000, 29000000, true, 1000000, 30000000},
         {"negative start", 1000000, 4000000, false, 0, 0},
+        {"start of -0.5 rounds to 0", 1, 3, true, 0, 2},
+        {"start of -1.5 rounds to -2", 1, 5, false, 0, 0},
+        {"start of -0.5, stop 4.5 rounds to 4", 2, 5, true, 0, 4},
         {"stop beyond int64", 9000000000000000000, 9000000000000000000, false, 0, 0},
         {"stop at 2^63", kMax, 2, false, 0, 0},
         {"centre not a frequency", -1, 100, false, 0, 0},

@@ -218,8 +218,10 @@ TEST(TDRProfile, UnambiguousRange) {
 }
 
 TEST(TDRProfile, VelocityFactorRange) {
-    for (double v : {-1.0, 0.0, 2.0, 1e300, 1.0000001, double(NAN), double(INFINITY)})
+    // 1e-300 reads every length as 0.0 m.
+    for (double v :
+         {-1.0, 0.0, 1e-300, 1e-9, 0.0099, 2.0, 1e300, 1.0000001, double(NAN), double(INFINITY)})
         EXPECT_FALSE(tdr_velocity_valid(v)) << v;
-    for (double v : {1e-9, 0.66, 1.0})
+    for (double v : {0.01, 0.66, 1.0})
         EXPECT_TRUE(tdr_velocity_valid(v)) << v;
 }

@@ -59,7 +59,7 @@ TEST(CliInterpolate, ApplyComesCloseToTheTruth) {
     DatapointList raw11, raw21;
     for (int64_t f : frequency_grid(1000000, 100000, 1001)) {
         const Complex m11 = analyser.measure11(double(f), dutGamma(double(f)));
-        const Complex m21 = analyser.measure21(double(f), dutS21(double(f)));
+        const Complex m21 = analyser.measure21(double(f), dutS21(double(f)), dutGamma(double(f)));
         raw11.emplace_back(f, m11.real(), m11.imag());
         raw21.emplace_back(f, m21.real(), m21.imag());
     }

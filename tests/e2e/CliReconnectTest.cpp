@@ -91,6 +91,53 @@ void backAtTheSameLink(const QStringList &model) {
     }
 }
 
+// Another analyser at the link when it comes back (another board, or the same board with
+// other firmware): the run stops there and names both, and writes nothing of the other one.
+TEST(CliReconnect, AnotherAnalyserAtTheSameLinkStopsTheRun) {
+    struct Case {
+        const char *name;
+        QStringList before, after;
+        const char *told; // both analysers as the line names them
+    };
+    const Case cases[] = {
+        {"another board",
+         {"--model", "nanovna-h"},
+         {"--model", "nanovna-f", "--dut", "short"},
+         "is now a NanoVNA-F (firmware 0.2.3-2), not the NanoVNA-H "
+         "(firmware 0.2.3-2) swept before"},
+        {"other firmware",
+         {"--model", "nanovna-h"},
+         {"--model", "nanovna-h", "--firmware", "0.4.5-7"},
+         "is now a NanoVNA-H (firmware 0.4.5-7), not the NanoVNA-H "
+         "(firmware 0.2.3-2) swept before"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("analyser"));
+        std::optional<SimProcess> sim;
+        sim.emplace(QStringList{"--link", link, "--dut", "bandpass:10M,4M,3"} + c.before);
+        ASSERT_TRUE(sim->started());
+
+        CliProcess run;
+        run.start({"sweep", "--port", link, "--start", "1MHz", "--stop", "30MHz", "--repeat", "5",
+                   "--interval", "1", "--reconnect", "30", "--output", dir.filePath("run.s1p")});
+        ASSERT_TRUE(waitFor([&] { return sweepFiles(dir.path()).size() >= 2; }, 60000));
+        sim.reset();
+        QThread::msleep(1500);
+        sim.emplace(QStringList{"--link", link} + c.after);
+        ASSERT_TRUE(sim->started());
+        run.finish(90000);
+
+        const int written = sweepFiles(dir.path()).size();
+        EXPECT_GE(written, 2);
+        EXPECT_LE(written, 3);
+        EXPECT_EQ(run.code, 3) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.told))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QLatin1String("reconnected"))) << run.err.toStdString();
+    }
+}
+
 TEST(CliReconnect, SimulatorThatNeverComesBackEndsWithExit3) {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("analyser"));

@@ -385,3 +385,73 @@ TEST_F(CliScripting, MessagesPeopleRead) {
     EXPECT_TRUE(missing.err.contains("No such file or directory")) << describe(missing);
     EXPECT_TRUE(missing.err.contains(file("ttyNONE").toLocal8Bit())) << describe(missing);
 }
+
+// Output that cannot be written is never lost in silence: a full or closed standard output ends
+// the command with exit 1 and one line on stderr; a reader that leaves the pipe ends it quietly
+// with the pipe's status.
+TEST_F(CliScripting, OutputThatCannotBeWrittenIsAFailure) {
+    SimProcess sim({"--dut", "bandpass:100M,20M,4"});
+    ASSERT_TRUE(sim.started());
+    const QString bp = file("bp.s2p");
+    ASSERT_EQ(
+        cli({"sweep", "--port", sim.portPath(), "--start", "50M", "--stop", "150M", "--output", bp})
+            .exitCode,
+        0);
+    const QString commands[] = {
+        QStringLiteral("sweep --port '%1' --start 50M --stop 150M --output - --format s2p")
+            .arg(sim.portPath()),
+        QStringLiteral("info --port '%1'").arg(sim.portPath()),
+        QStringLiteral("info --port '%1' --json").arg(sim.portPath()),
+        QStringLiteral("tdr '%1'").arg(bp),
+        QStringLiteral("tdr '%1' --json").arg(bp),
+        QStringLiteral("analyse bandpass '%1' --marker 100MHz").arg(bp),
+        QStringLiteral("analyse bandpass '%1' --marker 100MHz --json").arg(bp),
+        QStringLiteral("convert '%1' - --format csv").arg(bp),
+        QStringLiteral("ports --json"),
+        QStringLiteral("--help"),
+        QStringLiteral("--version"),
+        QStringLiteral("sweep --help"),
+        QStringLiteral("help tdr"),
+    };
+    for (const QString &command : commands) {
+        for (const char *redirect : {"> /dev/full", ">&-"}) {
+            SCOPED_TRACE((command + ' ' + redirect).toStdString());
+            const ChildResult r = shell(QStringLiteral("vantrel-cli %1 %2").arg(command, redirect));
+            EXPECT_EQ(r.exitCode, 1) << describe(r);
+            EXPECT_EQ(r.errLines().filter("standard output").size(), 1) << describe(r);
+        }
+    }
+    // The reader leaves after the first bytes of an output far longer than the pipe holds.
+    QFile big(file("big.s1p"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("# Hz S RI R 50\n");
+    for (int i = 1; i <= 100000; ++i)
+        big.write(QByteArray::number(i * 1000) + " 0.25 -0.125\n");
+    big.close();
+    const ChildResult left =
+        shell(QStringLiteral("vantrel-cli convert '%1' - --format csv | head -c 10 > /dev/null")
+                  .arg(big.fileName()));
+    EXPECT_EQ(left.exitCode, 128 + 13) << describe(left);
+    EXPECT_TRUE(left.err.isEmpty()) << describe(left);
+}
+
+// --help beside --json is one JSON object; a velocity factor so
+// small that every length reads 0 m is refused as the other factors out of range are.
+TEST_F(CliScripting, HelpAsJsonAndTinyVelocityFactors) {
+    for (const char *command : {"sweep", "tdr", "analyse", "ports", "convert"}) {
+        SCOPED_TRACE(command);
+        const ChildResult r = cli({command, "--help", "--json"});
+        ASSERT_EQ(r.exitCode, 0) << describe(r);
+        const QList<QJsonObject> objects = jsonLines(r.out);
+        ASSERT_EQ(objects.size(), 1) << describe(r);
+        EXPECT_EQ(objects[0]["command"].toString(), QLatin1String(command));
+        EXPECT_TRUE(objects[0]["help"].toString().startsWith("Usage: vantrel-cli")) << describe(r);
+    }
+    for (const char *factor : {"1e-300", "0", "-0.5", "1.0000001", "nan", "inf"}) {
+        SCOPED_TRACE(factor);
+        const ChildResult r = cli({"tdr", data("hfss_twoport.s2p"), "--velocity-factor", factor});
+        EXPECT_EQ(r.exitCode, 2) << describe(r);
+        EXPECT_EQ(r.errLines().filter("--velocity-factor").size(), 1) << describe(r);
+    }
+    EXPECT_EQ(cli({"tdr", data("hfss_twoport.s2p"), "--velocity-factor", "1"}).exitCode, 0);
+}

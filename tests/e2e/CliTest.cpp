@@ -254,7 +254,7 @@ TEST(Cli, CalibrateThenApplyReturnsTheTruth) {
         ASSERT_TRUE(write_s1p(file("short.s1p"), measured.s11short));
         ASSERT_TRUE(write_s1p(file("open.s1p"), measured.s11open));
         ASSERT_TRUE(write_s1p(file("load.s1p"), measured.s11load));
-        ASSERT_TRUE(write_s2p(file("through.s2p"), measured.s11load, measured.s21through));
+        ASSERT_TRUE(write_s2p(file("through.s2p"), measured.s11through, measured.s21through));
         ASSERT_TRUE(write_s2p(file("isolation.s2p"), measured.s11load, measured.s21isolation));
 
         // A device of known reflection and transmission, as this analyser reads it.
@@ -265,7 +265,7 @@ TEST(Cli, CalibrateThenApplyReturnsTheTruth) {
             gamma.push_back(std::polar(0.3 + 0.002 * double(i), 0.01 * double(i)));
             s21.push_back(std::polar(0.7, -0.02 * double(i)));
             const auto m11 = analyser.measure11(f, gamma.back());
-            const auto m21 = analyser.measure21(f, s21.back());
+            const auto m21 = analyser.measure21(f, s21.back(), gamma.back());
             raw11.emplace_back(freqs[i], m11.real(), m11.imag());
             raw21.emplace_back(freqs[i], m21.real(), m21.imag());
         }
@@ -318,7 +318,7 @@ TEST(Cli, StandardOptionsAndOffsetDelayConvertByDivision) {
     ASSERT_TRUE(write_s1p(file("short.s1p"), measured.s11short));
     ASSERT_TRUE(write_s1p(file("open.s1p"), measured.s11open));
     ASSERT_TRUE(write_s1p(file("load.s1p"), measured.s11load));
-    ASSERT_TRUE(write_s2p(file("through.s2p"), measured.s11load, measured.s21through));
+    ASSERT_TRUE(write_s2p(file("through.s2p"), measured.s11through, measured.s21through));
     ASSERT_TRUE(write_s2p(file("isolation.s2p"), measured.s11load, measured.s21isolation));
     DatapointList raw11, raw21;
     for (size_t i = 0; i < freqs.size(); ++i) {
@@ -366,9 +366,39 @@ TEST(Cli, StandardOptionsAndOffsetDelayConvertByDivision) {
         const Datapoint d11 = Calibration::correctDelay11(raw11[i], delay);
         const Datapoint d21 = Calibration::correctDelay21(raw21[i], delay);
         const auto c11 = cal.correct11(d11.re, d11.im, d11.freq);
-        const auto c21 = cal.correct21(d21.re, d21.im, d21.freq);
+        const std::complex<double> delayed11 = d11.z();
+        const auto c21 = cal.correct21(d21.re, d21.im, d21.freq, &delayed11);
         EXPECT_EQ(out.s11data()[i], Datapoint(freqs[i], c11.first, c11.second)) << i;
         EXPECT_EQ(out.s21data()[i], Datapoint(freqs[i], c21.first, c21.second)) << i;
+    }
+
+    // The file keeps its models: apply without the options gives the same file, and options
+    // saying otherwise are refused with both values named.
+    const CliRun bare = cli({"apply", "--calibration", file("cal.cal"), "--offset-delay", "11",
+                             file("dut.s2p"), file("bare.s2p")});
+    ASSERT_EQ(bare.code, 0) << bare.err.toStdString();
+    const Touchstone same = read(file("bare.s2p"));
+    EXPECT_EQ(same.s11data(), out.s11data());
+    EXPECT_EQ(same.s21data(), out.s21data());
+    const struct Refusal {
+        QStringList options;
+        const char *message;
+    } refusals[] = {
+        {{"--short-l0", "5"},
+         "--short-l0 5 differs from '%1', which was calibrated with "
+         "short-l0 5.5"},
+        {{"--s21-correction", "response"},
+         "--s21-correction response differs from '%1', which "
+         "was calibrated with the enhanced S21 correction"},
+    };
+    for (const Refusal &r : refusals) {
+        const CliRun run = cli(QStringList{"apply", "--calibration", file("cal.cal"),
+                                           file("dut.s2p"), file("no.s2p")} +
+                               r.options);
+        EXPECT_NE(run.code, 0);
+        EXPECT_TRUE(run.err.contains(QString::fromLatin1(r.message).arg(file("cal.cal"))))
+            << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file("no.s2p")));
     }
 }
 

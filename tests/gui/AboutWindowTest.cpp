@@ -328,4 +328,27 @@ TEST_F(About, FirstStartAnsweredYesChecksAtOnce) {
     EXPECT_EQ(server.requests().size(), 1);
 }
 
+TEST_F(About, DistributionBuildsNeitherAskNorCheckAtStart) {
+    server.route(kDocumentPath, LocalHttpServer::answer(200, doc("9.9.9-1", "https://v.org")));
+    makeWindow();
+    for (const char *stored : {"", "Yes"}) {
+        SCOPED_TRACE(stored);
+        clearVantrelSettings();
+        writeVantrelSetting(QStringLiteral("UpdateServer"), server.baseUrl());
+        if (*stored)
+            writeVantrelSetting(QStringLiteral("CheckForUpdates"), QString::fromLatin1(stored));
+        const int before = server.requests().size();
+        AboutWindow about(window.get(), false);
+        EXPECT_FALSE(about.checker.isRunning());
+        EXPECT_EQ(waitForQuestion(3000), nullptr);
+        EXPECT_TRUE(visibleBoxes().isEmpty());
+        EXPECT_EQ(server.requests().size(), before);
+        EXPECT_TRUE(about.updateCheckBox->isHidden());
+        // The button still asks the server when pressed.
+        checkNow(&about);
+        EXPECT_EQ(server.requests().size(), before + 1);
+        closeBoxes();
+    }
+}
+
 } // namespace

@@ -279,10 +279,11 @@ TEST_F(Reconnect, SettingsAreStoredAndRead) {
     app->autoReconnect->checkBox->setChecked(false);
     EXPECT_EQ(storedSetting(QStringLiteral("AutoReconnect")).toBool(), false);
 
-    EXPECT_FALSE(app->state.worker->interpolateCalibration.load());
-    writeVantrelSetting(QStringLiteral("CalibrationInterpolation"), true);
-    makeWindow(false);
+    // Interpolation between calibration points is on until turned off.
     EXPECT_TRUE(app->state.worker->interpolateCalibration.load());
+    writeVantrelSetting(QStringLiteral("CalibrationInterpolation"), false);
+    makeWindow(false);
+    EXPECT_FALSE(app->state.worker->interpolateCalibration.load());
 }
 
 } // namespace

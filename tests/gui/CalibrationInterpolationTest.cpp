@@ -32,7 +32,11 @@ TEST(CalibrationInterpolation, CheckBoxReachesWorkerSettingsAndSweep) {
     ASSERT_NE(window, nullptr);
     ASSERT_NE(window->interpolate_check, nullptr);
     EXPECT_EQ(window->interpolate_check->text(), "Interpolate between calibration points");
-    EXPECT_FALSE(window->interpolate_check->isChecked());
+    // On by default, and stored when turned off.
+    EXPECT_TRUE(window->interpolate_check->isChecked());
+    EXPECT_TRUE(app.state.worker->interpolateCalibration.load());
+    window->interpolate_check->setChecked(false);
+    EXPECT_EQ(storedSetting(QStringLiteral("CalibrationInterpolation")).toBool(), false);
 
     // A calibration at 1 MHz steps and a raw sweep between its points.
     SyntheticAnalyser analyser;

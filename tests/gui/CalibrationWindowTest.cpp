@@ -44,23 +44,26 @@ DatapointList reads11(const std::vector<int64_t> &freqs, Complex gamma) {
     return out;
 }
 
-DatapointList reads21(const std::vector<int64_t> &freqs, Complex s21) {
+// S21 of a device with input reflection s11 and a matched output.
+DatapointList reads21(const std::vector<int64_t> &freqs, Complex s21, Complex s11 = 0.0) {
     const SyntheticAnalyser analyser;
     DatapointList out;
     for (int64_t f : freqs) {
-        const Complex m = analyser.measure21(double(f), s21);
+        const Complex m = analyser.measure21(double(f), s21, s11);
         out.emplace_back(f, m.real(), m.imag());
     }
     return out;
 }
 
-// What the analyser reads for a flush through (its port-2 match seen through it) and leakage.
-DatapointList throughReads(const std::vector<int64_t> &freqs) {
+// What the analyser reads for a flush through: port 2's match seen through it as S11, and
+// S21 with leakage.
+std::pair<DatapointList, DatapointList> throughReads(const std::vector<int64_t> &freqs) {
     const SyntheticAnalyser analyser;
-    DatapointList out;
+    std::pair<DatapointList, DatapointList> out;
     for (int64_t f : freqs) {
-        const Complex m = analyser.termsAt(double(f)).e30 + analyser.measureThrough(double(f));
-        out.emplace_back(f, m.real(), m.imag());
+        const auto m = analyser.measureTwoPort(double(f), 0.0, 1.0, 1.0, 0.0);
+        out.first.emplace_back(f, m.first.real(), m.first.imag());
+        out.second.emplace_back(f, m.second.real(), m.second.imag());
     }
     return out;
 }
@@ -92,7 +95,8 @@ protected:
         if (!twoPort)
             return;
         h.cal->saveIsolation();
-        delivered(h, reads11(grid, 0.0), throughReads(grid));
+        const auto through = throughReads(grid);
+        delivered(h, through.first, through.second);
         h.cal->saveThrough();
     }
 
@@ -332,7 +336,7 @@ TEST_F(CalibrationWindowTest, ApplyCorrectsTheSweepShown) {
     // The current sweep: a 25 ohm load and a 10 dB attenuator.
     const Complex gamma(-1.0 / 3.0, 0.0);
     const double s21 = std::pow(10.0, -10.0 / 20.0);
-    delivered(h, reads11(kGrid, gamma), reads21(kGrid, s21));
+    delivered(h, reads11(kGrid, gamma), reads21(kGrid, s21, gamma));
     h.window->setSweepTitle(QString());
     const QString source = h.window->state.sweepSource();
 
@@ -426,7 +430,8 @@ TEST_F(CalibrationWindowTest, FailedApplyShowsWhy) {
     EXPECT_EQ(h.window->statusBar->currentMessage(), "Applying calibration failed.");
     ASSERT_EQ(h.boxes.size(), 1);
     EXPECT_EQ(h.boxes[0].text, "Two of short, open and load returned the same values at "
-                               "frequency 1000000 Hz.");
+                               "frequency 1000000 Hz: the short and the open differ by less "
+                               "than 1e-6.");
     EXPECT_EQ(h.boxes[0].icon, QMessageBox::Warning);
     EXPECT_EQ(h.cal->calibration_status_label->text(), "Applying calibration failed.");
     EXPECT_EQ(h.cal->calibration_source_label->text(), "Manual");
@@ -564,7 +569,10 @@ TEST_F(CalibrationWindowTest, SaveBeforeApplyIsRefusedAndSaveWritesTheNotes) {
     EXPECT_EQ(lines[0], "# Calibration data for Vantrel");
     EXPECT_EQ(lines[1], "! Cable A, 1 m");
     EXPECT_EQ(lines[2], "! T\u00f6rn's bench");
-    EXPECT_EQ(lines[3], "# Hz ShortR ShortI OpenR OpenI LoadR LoadI ThroughR ThroughI "
+    // How S21 was corrected and the standards' models come before the column header.
+    EXPECT_EQ(lines[3], "# S21Correction enhanced");
+    EXPECT_EQ(lines[4], "# Standard short ideal");
+    EXPECT_EQ(lines[8], "# Hz ShortR ShortI OpenR OpenI LoadR LoadI ThroughR ThroughI "
                         "IsolationR IsolationI");
     EXPECT_EQ(h.window->settings.value("CalibrationFile").toString(), path);
 
@@ -686,7 +694,12 @@ TEST_F(CalibrationWindowTest, FileWithRejectedLinesIsWarnedAbout) {
     ASSERT_TRUE(whole.saveCalibration(good));
     QFile in(good);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = in.readAll().split('\n'); // 2 header lines, 5 data lines
+    // As an older version wrote it: 2 header lines, 5 data lines.
+    QList<QByteArray> lines;
+    for (const QByteArray &line : in.readAll().split('\n'))
+        if (!line.startsWith("# S21Correction") && !line.startsWith("# Standard") &&
+            !line.startsWith("# ThroughReflection"))
+            lines << line;
     const auto fileOf = [&](const QString &name, const QList<QByteArray> &content) {
         QFile f(dir.filePath(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));

@@ -1,5 +1,5 @@
-// A Touchstone file dropped on the main window, or named on the program's command line, is
-// loaded as the sweep; anything else dropped is refused at the door and changes nothing.
+// Touchstone files dropped on the main window, or named on the program's command line, are
+// loaded as the sweep and the reference; anything else dropped is refused and changes nothing.
 #include "GuiTestApp.h"
 
 #include "core/touchstone/TouchstoneWriter.h"
@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -108,4 +109,46 @@ TEST(FileArguments, TouchstoneNamedOnTheCommandLineIsShownAsTheSweep) {
     empty.loadFileArguments({"vantrel", "-D", logFile});
     EXPECT_EQ(empty.windowTitle(), "Vantrel 0.2.2-1");
     EXPECT_EQ(empty.s11LogMag->data().size(), 0u);
+}
+
+TEST(FileArguments, TheSecondFileIsTheReferenceAndMoreAreNamed) {
+    clearVantrelSettings();
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < 4; ++i) {
+        files << dir.filePath(QStringLiteral("f%1.s2p").arg(i));
+        ASSERT_TRUE(write_s2p(files.back(), sweepOf(11 + i, 0.1), sweepOf(11 + i, 0.2)));
+    }
+    struct Case {
+        const char *how;
+        int count;
+    };
+    for (const Case &c : {Case{"arguments", 2}, Case{"arguments", 4}, Case{"drop", 3}}) {
+        SCOPED_TRACE(std::string(c.how) + " " + std::to_string(c.count));
+        Vantrel w;
+        w.endProcess = [] {};
+        QStringList errors;
+        w.errorPresenter = [&errors](const QString &text) { errors << text; };
+        const QStringList given = files.mid(0, c.count);
+        if (std::string(c.how) == "drop") {
+            QList<QUrl> urls;
+            for (const QString &f : given)
+                urls << QUrl::fromLocalFile(f);
+            EXPECT_TRUE(drop(w, urls));
+        } else {
+            w.loadFileArguments(QStringList{"vantrel"} + given);
+        }
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_EQ(shownPoints(w), 11u);
+        EXPECT_EQ(w.referenceS11data.size(), 12u);
+        EXPECT_EQ(w.referenceSource, given.at(1));
+        const QString status = w.statusBar->currentMessage();
+        if (c.count > 2) {
+            for (const QString &f : given.mid(2))
+                EXPECT_TRUE(status.contains(f)) << status.toStdString();
+            EXPECT_TRUE(status.contains(QStringLiteral("not loaded"))) << status.toStdString();
+        } else {
+            EXPECT_FALSE(status.contains(QStringLiteral("not loaded"))) << status.toStdString();
+        }
+    }
 }

@@ -334,3 +334,73 @@ TEST_F(SweepControl, SweepAskedForWhileTheLastOneEndsStartsAfterIt) {
 }
 
 } // namespace
+
+namespace {
+
+// The last run's "finished" still queued when the next sweep starts: handled, it does not give
+// the running sweep back its Sweep button or its fields.
+TEST_F(SweepControl, SweepStartedWhileTheLastEndIsQueuedKeepsItsControls) {
+    SimProcess sim({"--dut", "load"});
+    ASSERT_TRUE(sim.started());
+    makeWindow();
+    connectToSim(*w, sim);
+    ASSERT_TRUE(sim.control(QStringLiteral("scan-ms 200")));
+    w->sweep();
+    // The run ends on its thread while the GUI thread handles nothing: its end stays queued.
+    QElapsedTimer clock;
+    clock.start();
+    while (w->state.threadpool.activeThreadCount() > 0 && clock.elapsed() < 20000)
+        QThread::msleep(5);
+    ASSERT_EQ(w->state.threadpool.activeThreadCount(), 0);
+    ASSERT_TRUE(sim.control(QStringLiteral("scan-ms 2000")));
+    w->sweep();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_GT(w->state.threadpool.activeThreadCount(), 0);
+    EXPECT_FALSE(w->btnSweep->isEnabled());
+    EXPECT_TRUE(w->btnStopSweep->isEnabled());
+    EXPECT_FALSE(w->sweepStartInput->isEnabled());
+    EXPECT_FALSE(w->sweepCountInput->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
+    EXPECT_TRUE(w->btnSweep->isEnabled());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Stop pressed while bad readings are being read again: the re-reads end at once and nothing is
+// reported; a failure that came before the Stop is still shown.
+TEST_F(SweepControl, StopEndsTheRereadsAtOnceAndKeepsAFailureThatCameFirst) {
+    SimProcess sim({"--dut", "load"});
+    ASSERT_TRUE(sim.started());
+    makeWindow();
+    connectToSim(*w, sim);
+    const auto dataReads = [&] { return sim.commandLog().filter("data 0").size(); };
+
+    ASSERT_TRUE(sim.control(QStringLiteral("fault bad-values 1000")));
+    const int before = dataReads();
+    w->sweep();
+    ASSERT_TRUE(waitFor([&] { return dataReads() >= before + 3; }));
+    w->stopSweep();
+    const int atStop = dataReads();
+    ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
+    // The read under way when Stop came may finish; no other follows.
+    EXPECT_LE(dataReads(), atStop + 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    // Twenty bad readings end the sweep; Stop comes after, before the window heard of it.
+    ASSERT_TRUE(sim.control(QStringLiteral("fault bad-values 20")));
+    w->sweep();
+    QElapsedTimer clock;
+    clock.start();
+    while (w->state.worker->errorMessage().isEmpty() && clock.elapsed() < 30000)
+        QThread::msleep(5);
+    w->stopSweep();
+    ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Failed reading data 0 20 times.")) << errors[0].toStdString();
+}
+
+} // namespace

@@ -147,7 +147,8 @@ QString tdr_range_note(double unambiguousRangeMetres) {
 }
 
 bool tdr_velocity_valid(double velocityFactor) {
-    return velocityFactor > 0.0 && velocityFactor <= 1.0;
+    // Far below any real line's factor a length reads as 0 m, which is no measurement.
+    return velocityFactor >= kMinVelocityFactor && velocityFactor <= 1.0;
 }
 
 QString tdr_uneven_text() {

@@ -63,5 +63,8 @@ QString tdr_range_note(double unambiguousRangeMetres);
 // "Cannot compute cable length: the sweep's frequencies are not evenly spaced"
 QString tdr_uneven_text();
 
-// Whether a velocity factor can be used: 0 < V <= 1.
+// The slowest line the length estimate takes, as a fraction of c (slow-wave lines reach a few
+// hundredths).
+constexpr double kMinVelocityFactor = 0.01;
+// Whether a velocity factor can be used: kMinVelocityFactor <= V <= 1.
 bool tdr_velocity_valid(double velocityFactor);

@@ -9,4 +9,11 @@ inline constexpr const char *version = "0.2.2-1";
 inline constexpr const char *projectPage = "https://vantrel.org/";
 // Default of the setting UpdateServer: the update document is "vantrel/latest.json" under it.
 inline constexpr const char *updateServer = "https://vantrel.org/";
+// Distribution builds (-DVANTREL_UPDATE_CHECKS=OFF) leave updates to the distribution: no
+// question at the first start and no check at start; the about window's button stays.
+#ifdef VANTREL_NO_AUTOMATIC_UPDATE_CHECKS
+inline constexpr bool automaticUpdateChecks = false;
+#else
+inline constexpr bool automaticUpdateChecks = true;
+#endif
 } // namespace about

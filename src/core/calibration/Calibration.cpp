@@ -2,12 +2,16 @@
 //     m = (e00 - deltaE * G) / (1 - e11 * G),   deltaE = e00 * e11 - e10e01,
 // i.e. e00 + G * m * e11 - G * deltaE = m. With short, open and load this gives three linear
 // equations in e00, e11 and deltaE, solved here in closed form; D is the negated determinant.
-// Transmission uses a response-and-isolation model, S21 = (m - e30) / e10e32, whose match
-// factor assumes the port-2 match equals e11.
+// Transmission (see ErrorTerms.h): with the through connected, port 1 reads port 2's load
+// match e22 through it, so its corrected reflection gives e22 and the tracking
+//     e10e32 = (S21m - e30) (1 - e11 S11thru) / S21thru.
+// The older response-and-isolation form, e10e32 = (S21m - e30) (1 - e11^2), assumes the
+// port-2 match equals e11 and ignores the device's own match; it stays selectable.
 
 #include "core/calibration/Calibration.h"
 
 #include "core/calibration/CalibrationFile.h"
+#include "core/calibration/Interpolation.h"
 #include "core/calibration/NearestPoint.h"
 #include "core/log/Logging.h"
 
@@ -36,6 +40,11 @@ const char *const sameMeasurementLog =
     "Division error - did you use the same measurement for two of short, open and load?";
 const char *const sameValuesMessage =
     "Two of short, open and load returned the same values at frequency %1 Hz.";
+const char *const samePairMessage =
+    "Two of short, open and load returned the same values at frequency %1 Hz: the %2 and the "
+    "%3 differ by less than 1e-6.";
+// Standards read closer than this cannot be told apart: the solution divides by noise.
+constexpr double distinctReadings = 1e-6;
 const char *const nonFiniteLog =
     "Error terms are not finite at frequency %1 Hz - check the models of the standards.";
 const char *const nonFiniteMessage =
@@ -117,6 +126,7 @@ void Calibration::clearTerms() {
     deltaE.clear();
     e30.clear();
     e10e32.clear();
+    e22.clear();
     termFreqs11_.clear();
     termFreqs21_.clear();
     ascending11_ = ascending21_ = true;
@@ -139,7 +149,9 @@ std::pair<bool, QString> Calibration::calculateCorrections() {
     if (twoPort) {
         e30.reserve(n);
         e10e32.reserve(n);
+        e22.reserve(n);
     }
+    const bool throughReflection = twoPort && s11through.size() == n;
 
     for (size_t i = 0; i < n; ++i) {
         QString unusable = unusable_measurement("short", s11short[i]);
@@ -151,6 +163,8 @@ std::pair<bool, QString> Calibration::calculateCorrections() {
             unusable = unusable_measurement("through", s21through[i]);
         if (unusable.isEmpty() && twoPort)
             unusable = unusable_measurement("isolation", s21isolation[i]);
+        if (unusable.isEmpty() && throughReflection)
+            unusable = unusable_measurement("through reflection", s11through[i]);
         if (!unusable.isEmpty()) {
             clearTerms();
             isCalculated = false;
@@ -165,6 +179,21 @@ std::pair<bool, QString> Calibration::calculateCorrections() {
         const Complex m2 = s11open[i].z();
         const Complex m3 = s11load[i].z();
 
+        const char *same[2] = {nullptr, nullptr};
+        if (std::abs(m1 - m2) < distinctReadings)
+            same[0] = "short", same[1] = "open";
+        else if (std::abs(m1 - m3) < distinctReadings)
+            same[0] = "short", same[1] = "load";
+        else if (std::abs(m2 - m3) < distinctReadings)
+            same[0] = "open", same[1] = "load";
+        if (same[0]) {
+            clearTerms();
+            isCalculated = false;
+            logger.error(QString::fromLatin1(sameMeasurementLog));
+            return {false, QString::fromLatin1(samePairMessage)
+                               .arg(s11open[i].freq)
+                               .arg(QLatin1String(same[0]), QLatin1String(same[1]))};
+        }
         const Complex d =
             gs * (go - gl) * m1 + go * gl * m2 - go * gl * m3 - (go * m2 - gl * m3) * gs;
         if (d == Complex(0.0, 0.0)) {
@@ -179,15 +208,30 @@ std::pair<bool, QString> Calibration::calculateCorrections() {
         const Complex te11 = ((go - gl) * m1 - gs * (m2 - m3) + gl * m2 - go * m3) / d;
         const Complex tDeltaE =
             -((gs * (m2 - m3) - go * m2 + gl * m3) * m1 + (go - gl) * m3 * m2) / d;
-        Complex tE30, tE10e32;
+        Complex tE30, tE10e32, tE22;
         if (twoPort) {
             tE30 = s21isolation[i].z();
-            const Complex t = throughValue(s21through[i].z(), f);
-            tE10e32 = (t - tE30) * (1.0 - te11 * te11);
+            if (s21Correction == S21Correction::Response) {
+                const Complex t = throughValue(s21through[i].z(), f);
+                tE10e32 = (t - tE30) * (1.0 - te11 * te11);
+                tE22 = te11;
+            } else {
+                // The through's own reflection, corrected: port 2's match seen through it.
+                Complex reflected(0.0, 0.0);
+                if (throughReflection) {
+                    const Complex m = s11through[i].z();
+                    const Complex den = m * te11 - tDeltaE;
+                    if (den != Complex(0.0, 0.0))
+                        reflected = (m - te00) / den;
+                }
+                const Complex unturn = throughValue(Complex(1.0, 0.0), f); // 1 / S21thru
+                tE10e32 = (s21through[i].z() - tE30) * unturn * (1.0 - te11 * reflected);
+                tE22 = reflected * unturn * unturn;
+            }
         }
         // A standard model with a pole (a load of -50 ohm) or an overflowing polynomial.
         if (!is_finite(te00) || !is_finite(te11) || !is_finite(tDeltaE) || !is_finite(tE30) ||
-            !is_finite(tE10e32)) {
+            !is_finite(tE10e32) || !is_finite(tE22)) {
             clearTerms();
             isCalculated = false;
             logger.error(QString::fromLatin1(nonFiniteLog).arg(s11short[i].freq));
@@ -199,6 +243,7 @@ std::pair<bool, QString> Calibration::calculateCorrections() {
         if (twoPort) {
             e30.push_back(tE30);
             e10e32.push_back(tE10e32);
+            e22.push_back(tE22);
         }
     }
 
@@ -212,32 +257,38 @@ std::pair<bool, QString> Calibration::calculateCorrections() {
     return {true, QStringLiteral("Calibration successful.")};
 }
 
-std::pair<double, double> Calibration::correct11(double re, double im, int64_t freqHz) const {
+ErrorTerms Calibration::termsAt(int64_t freqHz, bool interpolate, bool *beyond) const {
+    if (interpolate)
+        return interpolated_terms(*this, freqHz, beyond);
+    ErrorTerms t;
     const size_t n = termFreqs11_.size();
-    if (n == 0 || e00.size() != n || e11.size() != n || deltaE.size() != n)
-        return {re, im};
-    const size_t i = nearest_point(termFreqs11_, ascending11_, freqHz);
-    const Complex m(re, im);
-    const Complex denominator = m * e11[i] - deltaE[i];
-    if (denominator == Complex(0.0, 0.0))
-        return {re, im};
-    const Complex s11 = (m - e00[i]) / denominator;
-    if (!is_finite(s11))
-        return {re, im};
-    return {s11.real(), s11.imag()};
+    if (n != 0 && e00.size() == n && e11.size() == n && deltaE.size() == n) {
+        const size_t i = nearest_point(termFreqs11_, ascending11_, freqHz);
+        t.e00 = e00[i], t.e11 = e11[i], t.deltaE = deltaE[i];
+        t.reflection = true;
+    }
+    const size_t m = termFreqs21_.size();
+    if (m != 0 && e30.size() == m && e10e32.size() == m && e22.size() == m) {
+        const size_t i = nearest_point(termFreqs21_, ascending21_, freqHz);
+        t.e30 = e30[i], t.e10e32 = e10e32[i], t.e22 = e22[i];
+        t.transmission = true;
+    }
+    return t;
 }
 
-std::pair<double, double> Calibration::correct21(double re, double im, int64_t freqHz) const {
-    const size_t n = termFreqs21_.size();
-    if (n == 0 || e30.size() != n || e10e32.size() != n)
+std::pair<double, double> Calibration::correct11(double re, double im, int64_t freqHz) const {
+    Complex out;
+    if (!correct_reflection(termsAt(freqHz), Complex(re, im), &out))
         return {re, im};
-    const size_t i = nearest_point(termFreqs21_, ascending21_, freqHz);
-    if (e10e32[i] == Complex(0.0, 0.0))
+    return {out.real(), out.imag()};
+}
+
+std::pair<double, double> Calibration::correct21(double re, double im, int64_t freqHz,
+                                                 const Complex *raw11) const {
+    Complex out;
+    if (!correct_transmission(termsAt(freqHz), s21Correction, Complex(re, im), raw11, &out))
         return {re, im};
-    const Complex s21 = (Complex(re, im) - e30[i]) / e10e32[i];
-    if (!is_finite(s21))
-        return {re, im};
-    return {s21.real(), s21.imag()};
+    return {out.real(), out.imag()};
 }
 
 Datapoint Calibration::correctDelay11(const Datapoint &point, double delaySeconds) {

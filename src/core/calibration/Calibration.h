@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/calibration/CalibrationLoadReport.h"
+#include "core/calibration/ErrorTerms.h"
 #include "core/rf/Datapoint.h"
 
 #include <QString>
@@ -28,6 +29,8 @@ public:
     DatapointList s11load;
     DatapointList s21through;
     DatapointList s21isolation;
+    // S11 read while the through was connected (optional): port 2's load match seen through it.
+    DatapointList s11through;
 
     // Error terms, one entry per point of s11short as it was when they were computed.
     ComplexList e00;    // directivity
@@ -35,6 +38,10 @@ public:
     ComplexList deltaE; // e00 * e11 - e10e01
     ComplexList e30;    // isolation (leakage); two-port only
     ComplexList e10e32; // transmission tracking; two-port only
+    ComplexList e22;    // port-2 load match; two-port only (zero without s11through)
+
+    // How S21 is corrected. Files written before the choice existed read as Response.
+    S21Correction s21Correction = S21Correction::Enhanced;
 
     static constexpr Complex shortIdeal{-1.0, 0.0};
     static constexpr Complex openIdeal{1.0, 0.0};
@@ -66,6 +73,9 @@ public:
 
     bool isCalculated = false;
     QString source = QStringLiteral("Manual");
+    // The standards' models and the S21 correction were read from the calibration file, so
+    // they are the ones the data was calibrated with (older files do not hold them).
+    bool modelsFromFile = false;
 
     bool isValid1Port() const;
     bool isValid2Port() const;
@@ -76,8 +86,16 @@ public:
     // Corrected S11 / S21 (real, imaginary) of a raw value at freqHz, using the terms of the
     // nearest calibration point. A value that cannot be corrected (no terms, or a zero
     // denominator) is returned unchanged, so no NaN or infinity ever reaches the display.
+    // The enhanced S21 correction takes the raw S11 read with it (`raw11`); without one the
+    // device counts as matched.
     std::pair<double, double> correct11(double re, double im, int64_t freqHz) const;
-    std::pair<double, double> correct21(double re, double im, int64_t freqHz) const;
+    std::pair<double, double> correct21(double re, double im, int64_t freqHz,
+                                        const Complex *raw11 = nullptr) const;
+
+    // The error terms for freqHz: those of the nearest calibration point, or interpolated
+    // linearly between the two around it (see Interpolation.h; `beyond` is then set outside
+    // the calibrated range).
+    ErrorTerms termsAt(int64_t freqHz, bool interpolate = false, bool *beyond = nullptr) const;
 
     // The value turned by a delay in seconds: twice for a reflection, once for a transmission.
     static Datapoint correctDelay11(const Datapoint &point, double delaySeconds);

@@ -1,6 +1,7 @@
 #include "core/calibration/CalibrationFile.h"
 
 #include "core/calibration/Calibration.h"
+#include "core/calibration/StandardUnits.h"
 #include "core/files/AtomicFile.h"
 #include "core/files/BoundedLines.h"
 #include "core/files/InputFile.h"
@@ -117,6 +118,101 @@ bool parse_data_line(const QString &line, Datapoint points[5], int *count, QStri
     return true;
 }
 
+// Lines before the column header that older readers pass over: how S21 is corrected, the
+// model of each standard in SI units ("ideal" or its parameters by their settings keys), and
+// the through's reflection point by point.
+const char *const kindKey = "# S21Correction ";
+const char *const standardKey = "# Standard ";
+const char *const throughReflectionKey = "# ThroughReflection ";
+
+void append_settings(QByteArray &out, const Calibration &calibration) {
+    out += kindKey;
+    out += calibration.s21Correction == S21Correction::Enhanced ? "enhanced" : "response";
+    out += lineEnd;
+    for (const StandardModel &model : standard_models()) {
+        out += standardKey;
+        out += model.name;
+        if (calibration.*(model.useIdeal)) {
+            out += " ideal";
+        } else {
+            for (const StandardParameter &p : model.parameters) {
+                out += ' ';
+                out += p.key;
+                out += ' ';
+                out += plain_decimal(calibration.*(p.target)).c_str();
+            }
+        }
+        out += lineEnd;
+    }
+    if (calibration.isValid2Port() && calibration.s11through.size() == calibration.s11short.size())
+        for (const Datapoint &p : calibration.s11through) {
+            out += throughReflectionKey;
+            out += QByteArray::number(qlonglong(p.freq));
+            append_value(out, p);
+            out += lineEnd;
+        }
+}
+
+// Reads one of the lines above into `calibration`; false with a reason when it is one of
+// them but does not parse. Other "#" lines are left alone (true, `*known` false).
+bool parse_setting_line(const QString &line, Calibration &calibration, bool *standardSeen,
+                        QString *reason) {
+    const QStringList fields = line.split(QLatin1Char(' '));
+    if (line.startsWith(QLatin1String(kindKey))) {
+        if (fields.size() == 3 && fields[2] == QLatin1String("enhanced"))
+            calibration.s21Correction = S21Correction::Enhanced;
+        else if (fields.size() == 3 && fields[2] == QLatin1String("response"))
+            calibration.s21Correction = S21Correction::Response;
+        else
+            return *reason = QStringLiteral("unknown S21 correction"), false;
+        return true;
+    }
+    if (line.startsWith(QLatin1String(throughReflectionKey))) {
+        if (fields.size() != 5)
+            return *reason = QStringLiteral("expected a frequency and a value"), false;
+        const auto freq = parse_frequency(fields[2], reason);
+        const auto re = freq ? parse_value(fields[3], reason) : std::nullopt;
+        const auto im = re ? parse_value(fields[4], reason) : std::nullopt;
+        if (!im)
+            return false;
+        calibration.s11through.emplace_back(*freq, *re, *im);
+        return true;
+    }
+    if (!line.startsWith(QLatin1String(standardKey)))
+        return true;
+    for (const StandardModel &model : standard_models()) {
+        if (fields.size() < 3 || fields[2] != QLatin1String(model.name))
+            continue;
+        if (!*standardSeen) // a file with models: those it does not name were ideal
+            for (const StandardModel &m : standard_models())
+                calibration.*(m.useIdeal) = true;
+        *standardSeen = true;
+        if (fields.size() == 4 && fields[3] == QLatin1String("ideal")) {
+            calibration.*(model.useIdeal) = true;
+            return true;
+        }
+        if (fields.size() != 3 + 2 * int(model.parameters.size()))
+            return *reason = QStringLiteral("expected the %1's %2 parameters")
+                                 .arg(QLatin1String(model.name))
+                                 .arg(model.parameters.size()),
+                   false;
+        Calibration modelled = calibration;
+        for (size_t k = 0; k < model.parameters.size(); ++k) {
+            const StandardParameter &p = model.parameters[k];
+            if (fields[3 + 2 * int(k)] != QLatin1String(p.key))
+                return *reason = QStringLiteral("expected %1").arg(QLatin1String(p.key)), false;
+            const auto value = parse_value(fields[4 + 2 * int(k)], reason);
+            if (!value)
+                return false;
+            modelled.*(p.target) = *value;
+        }
+        modelled.*(model.useIdeal) = false;
+        calibration = std::move(modelled);
+        return true;
+    }
+    return *reason = QStringLiteral("unknown standard"), false;
+}
+
 } // namespace
 
 const QString CalibrationFile::columnHeader = QStringLiteral(
@@ -147,6 +243,7 @@ bool CalibrationFile::save(const Calibration &calibration, const QString &fileNa
             out += lineEnd;
         }
     }
+    append_settings(out, calibration);
     out += columnHeader.toLatin1();
     out += lineEnd;
     for (size_t i = 0; i < calibration.s11short.size(); ++i) {
@@ -182,6 +279,11 @@ CalibrationLoadReport CalibrationFile::load(Calibration &calibration, const QStr
                               &calibration.s21through, &calibration.s21isolation};
     for (DatapointList *set : sets)
         set->clear();
+    calibration.s11through.clear();
+    // A file without the settings lines was written before they existed.
+    calibration.s21Correction = S21Correction::Response;
+    calibration.modelsFromFile = false;
+    bool standardSeen = false;
 
     auto readFailure = [&](const QString &reason) {
         report.failure = reason;
@@ -230,6 +332,14 @@ CalibrationLoadReport CalibrationFile::load(Calibration &calibration, const QStr
         if (!headerSeen) {
             if (line.startsWith(QLatin1Char('#'))) {
                 headerSeen = line == columnHeader;
+                QString reason;
+                if (!headerSeen && !parse_setting_line(line, calibration, &standardSeen, &reason)) {
+                    const QString message =
+                        QStringLiteral("Error parsing calibration data \"%1\": %2")
+                            .arg(files::quote(line), reason);
+                    logger.error(message);
+                    skip(reader.lineNumber(), message);
+                }
             } else {
                 const QString message =
                     QStringLiteral("Warning: Read line without having read header: %1")
@@ -254,6 +364,7 @@ CalibrationLoadReport CalibrationFile::load(Calibration &calibration, const QStr
         for (int k = 0; k < count; ++k)
             sets[k]->push_back(points[k]);
     }
+    calibration.modelsFromFile = standardSeen;
     if (notes.leftOut() > 0)
         logger.info(notes.leftOutText(QStringLiteral("note")));
     report.readToEnd = report.failure.isEmpty();

@@ -7,8 +7,6 @@ namespace {
 
 using Complex = Calibration::Complex;
 
-bool isFinite(Complex c) { return std::isfinite(c.real()) && std::isfinite(c.imag()); }
-
 // Where freqHz lies among ascending frequencies: the terms at `lo` and `hi` are mixed with
 // weight `t` on `hi`; lo == hi at and beyond the ends.
 struct Bracket {
@@ -47,43 +45,50 @@ Complex mix(const Calibration::ComplexList &terms, const Bracket &b) {
 
 } // namespace
 
+ErrorTerms interpolated_terms(const Calibration &cal, int64_t freqHz, bool *beyond) {
+    ErrorTerms t;
+    const std::vector<int64_t> &f11 = cal.termFrequencies11();
+    const size_t n = f11.size();
+    const bool has11 =
+        n != 0 && cal.e00.size() == n && cal.e11.size() == n && cal.deltaE.size() == n;
+    const std::vector<int64_t> &f21 = cal.termFrequencies21();
+    const size_t m = f21.size();
+    const bool has21 =
+        m != 0 && cal.e30.size() == m && cal.e10e32.size() == m && cal.e22.size() == m;
+    // Terms whose frequencies do not ascend have no "between": the nearest point answers.
+    if ((has11 && !cal.termsAscending11()) || (has21 && !cal.termsAscending21()))
+        return cal.termsAt(freqHz, false);
+    if (has11) {
+        const Bracket b = bracket(f11, freqHz);
+        if (beyond && b.beyond)
+            *beyond = true;
+        t.e00 = mix(cal.e00, b), t.e11 = mix(cal.e11, b), t.deltaE = mix(cal.deltaE, b);
+        t.reflection = true;
+    }
+    if (has21) {
+        const Bracket b = bracket(f21, freqHz);
+        if (beyond && b.beyond)
+            *beyond = true;
+        t.e30 = mix(cal.e30, b), t.e10e32 = mix(cal.e10e32, b), t.e22 = mix(cal.e22, b);
+        t.transmission = true;
+    }
+    return t;
+}
+
 std::pair<double, double> correct11_interpolated(const Calibration &cal, double re, double im,
                                                  int64_t freqHz, bool *beyond) {
-    const std::vector<int64_t> &freqs = cal.termFrequencies11();
-    const size_t n = freqs.size();
-    if (n == 0 || cal.e00.size() != n || cal.e11.size() != n || cal.deltaE.size() != n)
+    Complex out;
+    if (!correct_reflection(interpolated_terms(cal, freqHz, beyond), Complex(re, im), &out))
         return {re, im};
-    if (!cal.termsAscending11())
-        return cal.correct11(re, im, freqHz);
-    const Bracket b = bracket(freqs, freqHz);
-    if (beyond && b.beyond)
-        *beyond = true;
-    const Complex m(re, im);
-    const Complex denominator = m * mix(cal.e11, b) - mix(cal.deltaE, b);
-    if (denominator == Complex(0.0, 0.0))
-        return {re, im};
-    const Complex s11 = (m - mix(cal.e00, b)) / denominator;
-    if (!isFinite(s11))
-        return {re, im};
-    return {s11.real(), s11.imag()};
+    return {out.real(), out.imag()};
 }
 
 std::pair<double, double> correct21_interpolated(const Calibration &cal, double re, double im,
-                                                 int64_t freqHz, bool *beyond) {
-    const std::vector<int64_t> &freqs = cal.termFrequencies21();
-    const size_t n = freqs.size();
-    if (n == 0 || cal.e30.size() != n || cal.e10e32.size() != n)
+                                                 int64_t freqHz, bool *beyond,
+                                                 const Complex *raw11) {
+    Complex out;
+    if (!correct_transmission(interpolated_terms(cal, freqHz, beyond), cal.s21Correction,
+                              Complex(re, im), raw11, &out))
         return {re, im};
-    if (!cal.termsAscending21())
-        return cal.correct21(re, im, freqHz);
-    const Bracket b = bracket(freqs, freqHz);
-    if (beyond && b.beyond)
-        *beyond = true;
-    const Complex tracking = mix(cal.e10e32, b);
-    if (tracking == Complex(0.0, 0.0))
-        return {re, im};
-    const Complex s21 = (Complex(re, im) - mix(cal.e30, b)) / tracking;
-    if (!isFinite(s21))
-        return {re, im};
-    return {s21.real(), s21.imag()};
+    return {out.real(), out.imag()};
 }

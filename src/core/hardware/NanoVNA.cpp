@@ -51,6 +51,10 @@ NanoVNA::NanoVNA(SerialLink &link)
         useScan = false;
     }
     features += readFeatures();
+    capabilities_.board = name;
+    capabilities_.firmwareVersion = version.version_string;
+    capabilities_.screen = QSize(ScreenWidth, ScreenHeight);
+    capabilities_.capture = features.contains(QStringLiteral("Screenshots"));
 }
 
 QString NanoVNA::secondLineOf(const QString &command, const QString &failureMessage, bool *ok) {

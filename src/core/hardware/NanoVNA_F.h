@@ -8,5 +8,6 @@ public:
     NanoVNA_F(SerialLink &link)
         : NanoVNA(link) {
         name = QStringLiteral("NanoVNA-F");
+        capabilities_.board = name;
     }
 };

@@ -8,5 +8,6 @@ public:
     NanoVNA_H(SerialLink &link)
         : NanoVNA(link) {
         name = QStringLiteral("NanoVNA-H");
+        capabilities_.board = name;
     }
 };

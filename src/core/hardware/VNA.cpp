@@ -7,6 +7,7 @@
 #include "core/hardware/NanoVNA_V2.h"
 #include "core/hardware/PromptCounter.h"
 #include "core/hardware/ReplyText.h"
+#include "core/hardware/SegmentText.h"
 #include "core/hardware/SerialLink.h"
 #include "core/hardware/SerialPort.h"
 #include "core/log/Logging.h"
@@ -337,4 +338,24 @@ QString VNA::takeRangeReplies() {
 
 void VNA::setSweep(int64_t startHz, int64_t stopHz) {
     writeSerial(QStringLiteral("sweep %1 %2 101").arg(startHz).arg(stopHz));
+}
+
+SegmentReading VNA::readSegment(int64_t startHz, int64_t stopHz, int) {
+    // What earlier commands said is not this segment's business.
+    takeRangeReplies();
+    setSweep(startHz, stopHz);
+    SegmentReading reading;
+    if (!take_frequency_lines(readFrequencies(), QStringLiteral("frequencies"),
+                              reading.frequenciesHz, reading))
+        return reading;
+    // A refused range answers when its prompt is waited for, that is, by now.
+    const QString refused = reply_error_line(takeRangeReplies());
+    if (!refused.isEmpty())
+        return SegmentReading::failed(SegmentReading::Failure::Refused, QStringLiteral("scan"),
+                                      refused);
+    const bool validate = validateInput;
+    if (!take_value_lines(readValues11(), QStringLiteral("data 0"), validate, reading.s11, reading))
+        return reading;
+    take_value_lines(readValues21(), QStringLiteral("data 1"), validate, reading.s21, reading);
+    return reading;
 }

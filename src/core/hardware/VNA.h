@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/hardware/Capabilities.h"
+#include "core/hardware/SegmentReading.h"
 #include "core/hardware/Version.h"
 
 #include <QImage>
@@ -75,6 +77,12 @@ public:
     // waits for it (a range command's prompt comes when the analyser has measured).
     virtual void writeSerial(const QString &command);
     virtual void setSweep(int64_t startHz, int64_t stopHz);
+    // Measures one segment of `points` points from startHz to stopHz and reads it back. The
+    // base sets the range and reads "frequencies", "data 0" and "data 1"; drivers of firmware
+    // that answers a segment in one reply override it.
+    virtual SegmentReading readSegment(int64_t startHz, int64_t stopHz, int points);
+    // What the analyser is and offers, as found when it was identified.
+    const Capabilities &capabilities() const { return capabilities_; }
     // What the analyser replied to the range commands whose prompts were waited for since the
     // last call (a refused range answers "usage: ..."), then forgets it. Takes serialLock.
     QString takeRangeReplies();
@@ -97,6 +105,9 @@ public:
 
 protected:
     VNA() = default;
+
+    // Filled while the driver is built, read-only afterwards.
+    Capabilities capabilities_;
 
     // How the reading exchange recognises the prompt that ends a reply.
     enum class PromptEnd { Exact, Contains };

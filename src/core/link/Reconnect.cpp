@@ -1,6 +1,7 @@
 #include "core/link/Reconnect.h"
 
 #include "core/app/AppState.h"
+#include "core/hardware/Capabilities.h"
 #include "core/hardware/VNA.h"
 #include "core/link/Connection.h"
 #include "core/log/Logging.h"
@@ -46,4 +47,23 @@ QString find_lost_analyser(const QString &portName, const QString &serialNumber)
         if (info.serialNumber() == serialNumber)
             return info.systemLocation();
     return {};
+}
+
+QString analyser_identity(const Capabilities &analyser) {
+    QString text = QStringLiteral("%1 (firmware %2")
+                       .arg(analyser.board.isEmpty() ? QStringLiteral("analyser") : analyser.board,
+                            analyser.firmwareVersion.trimmed());
+    if (!analyser.serialNumber.isEmpty())
+        text += QStringLiteral(", serial %1").arg(analyser.serialNumber);
+    return text + QLatin1Char(')');
+}
+
+QString other_analyser(const Capabilities &before, const Capabilities &now) {
+    const bool serialsDiffer = !before.serialNumber.isEmpty() && !now.serialNumber.isEmpty() &&
+                               before.serialNumber != now.serialNumber;
+    if (before.board == now.board &&
+        before.firmwareVersion.trimmed() == now.firmwareVersion.trimmed() && !serialsDiffer)
+        return {};
+    return QStringLiteral("is now a %1, not the %2 swept before")
+        .arg(analyser_identity(now), analyser_identity(before));
 }

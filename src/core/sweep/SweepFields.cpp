@@ -25,9 +25,10 @@ std::optional<StartStop> start_stop_from(int64_t centerHz, int64_t spanHz) {
     const double start = double(centerHz) - double(spanHz) / 2.0;
     const double stop = double(centerHz) + double(spanHz) / 2.0;
     // 2^63 as a double: a stop at or beyond it has no int64 value (converting would be
-    // undefined), so, like a negative start, it leaves the fields as they are.
+    // undefined), so it leaves the fields as they are. A start of -0.5 rounds to 0, so the
+    // sign is tested after rounding.
     constexpr double kInt64Limit = 9223372036854775808.0;
-    if (start < 0 || stop >= kInt64Limit)
+    if (stop >= kInt64Limit)
         return std::nullopt;
     const int64_t startHz = round_half_even(start);
     const int64_t stopHz = round_half_even(stop);

@@ -2,17 +2,18 @@
 
 #include "core/calibration/CalibrationStore.h"
 #include "core/calibration/Interpolation.h"
-#include "core/hardware/ReplyText.h"
+#include "core/hardware/ReplyFields.h"
+#include "core/hardware/SegmentReading.h"
 #include "core/hardware/SerialLink.h"
 #include "core/hardware/VNA.h"
 #include "core/log/Logging.h"
 #include "core/rf/RFTools.h"
-#include "core/sweep/ReplyFields.h"
 #include "core/sweep/SegmentCheck.h"
 #include "core/sweep/SweepGrid.h"
 #include "core/sweep/SweepLimits.h"
 #include "core/sweep/SweepStore.h"
 
+#include <QHash>
 #include <QThread>
 
 #include <algorithm>
@@ -41,12 +42,6 @@ struct NanoVNASerialException : std::runtime_error {
 struct SegmentRefused : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-void refuseOnErrorLine(const QStringList &lines) {
-    const QString error = reply_error_line(lines.join(QStringLiteral("\r\n")));
-    if (!error.isEmpty())
-        throw SegmentRefused(QStringLiteral("it answered \"%1\"").arg(error).toStdString());
-}
 
 // Nothing may escape run(): the thread pool would end the program.
 QString outOfMemoryMessage() {
@@ -120,43 +115,34 @@ std::pair<DatapointList, DatapointList> SweepWorker::applyCalibration(DatapointL
     const std::shared_ptr<const Calibration> cal = calibration_.snapshot();
     if (!cal || !cal->isCalculated)
         return {std::move(s11), std::move(s21)};
-    if (interpolateCalibration) {
-        applyInterpolated(*cal, s11, s21);
-        return {std::move(s11), std::move(s21)};
-    }
+    bool beyond = false;
+    const bool interpolate = interpolateCalibration;
+    // S21 first: the enhanced correction reads the raw S11 of the same point.
+    if (cal->isValid2Port())
+        for (size_t i = 0; i < s21.size(); ++i) {
+            Datapoint &p = s21[i];
+            const bool paired = i < s11.size() && s11[i].freq == p.freq;
+            const Calibration::Complex raw11 = paired ? s11[i].z() : Calibration::Complex();
+            const auto c = interpolate
+                               ? correct21_interpolated(*cal, p.re, p.im, p.freq, &beyond,
+                                                        paired ? &raw11 : nullptr)
+                               : cal->correct21(p.re, p.im, p.freq, paired ? &raw11 : nullptr);
+            p = Datapoint(p.freq, c.first, c.second);
+        }
     if (cal->isValid1Port())
         for (Datapoint &p : s11) {
-            const auto c = cal->correct11(p.re, p.im, p.freq);
+            const auto c = interpolate ? correct11_interpolated(*cal, p.re, p.im, p.freq, &beyond)
+                                       : cal->correct11(p.re, p.im, p.freq);
             p = Datapoint(p.freq, c.first, c.second);
         }
-    if (cal->isValid2Port())
-        for (Datapoint &p : s21) {
-            const auto c = cal->correct21(p.re, p.im, p.freq);
-            p = Datapoint(p.freq, c.first, c.second);
-        }
-    return {std::move(s11), std::move(s21)};
-}
-
-void SweepWorker::applyInterpolated(const Calibration &cal, DatapointList &s11,
-                                    DatapointList &s21) const {
-    bool beyond = false;
-    if (cal.isValid1Port())
-        for (Datapoint &p : s11) {
-            const auto c = correct11_interpolated(cal, p.re, p.im, p.freq, &beyond);
-            p = Datapoint(p.freq, c.first, c.second);
-        }
-    if (cal.isValid2Port())
-        for (Datapoint &p : s21) {
-            const auto c = correct21_interpolated(cal, p.re, p.im, p.freq, &beyond);
-            p = Datapoint(p.freq, c.first, c.second);
-        }
-    if (beyond && !extendedBeyond_.exchange(true)) {
-        const std::vector<int64_t> &f = cal.termFrequencies11();
+    if (interpolate && beyond && !extendedBeyond_.exchange(true)) {
+        const std::vector<int64_t> &f = cal->termFrequencies11();
         logger.warning(QStringLiteral("Sweep extends beyond the calibrated range (%1 Hz to %2 Hz): "
                                       "corrected there with the end calibration points")
                            .arg(f.front())
                            .arg(f.back()));
     }
+    return {std::move(s11), std::move(s21)};
 }
 
 void SweepWorker::run() {
@@ -307,6 +293,8 @@ void SweepWorker::run() {
                 break;
             try {
                 const Segment seg = readSegment(*vna, grid.segmentStart(i), grid.segmentStop(i));
+                if (seg.s11.empty())
+                    continue; // stopped during the re-reads
                 logger.debug(QStringLiteral("Updating acquired data"));
                 updateData(seg.s11, seg.s21, i, points);
             } catch (const NanoVNAValueException &e) {
@@ -366,28 +354,59 @@ void SweepWorker::fail(const QString &message, bool fatal) {
 }
 
 SweepWorker::Segment SweepWorker::readSegment(VNA &vna, int64_t start, int64_t stop) {
-    for (int attempt = 1;; ++attempt) {
+    // Unreadable replies, counted for each reply across the re-reads of this segment.
+    QHash<QString, int> failures;
+    for (int attempt = 1;;) {
         logger.debug(QStringLiteral("Setting sweep range to %1 to %2").arg(start).arg(stop));
-        vna.takeRangeReplies(); // what earlier commands said is not this segment's business
-        vna.setSweep(start, stop);
+        logger.debug(QStringLiteral("Reading frequencies"));
+        const SegmentReading reading = vna.readSegment(start, stop, vna.segmentPoints());
         try {
-            Segment seg;
-            seg.frequencies = readFreq(vna);
-            refuseOnErrorLine({vna.takeRangeReplies()});
+            switch (reading.failure) {
+            case SegmentReading::Failure::NoReply:
+                if (reading.part == QLatin1String("frequencies")) {
+                    logger.warning(QStringLiteral("Read no frequencies"));
+                    throw NanoVNASerialException(
+                        noReplyMessage(QStringLiteral("frequencies")).toStdString());
+                }
+                logger.warning(QStringLiteral("Read no values"));
+                throw NanoVNASerialException(noReplyMessage(QStringLiteral("data")).toStdString());
+            case SegmentReading::Failure::BadData:
+            case SegmentReading::Failure::Damaged:
+                // A Stop ends the re-reads at once: the bad readings before it are no failure.
+                if (!stopped)
+                    countBadReading(reading, failures[reading.part]);
+                if (stopped) {
+                    logger.debug(QStringLiteral("Stopping re-reading as signalled"));
+                    return {};
+                }
+                continue;
+            case SegmentReading::Failure::Refused:
+                throw SegmentRefused(
+                    QStringLiteral("it answered \"%1\"").arg(reading.reason).toStdString());
+            case SegmentReading::Failure::None:
+                break;
+            }
             const QString mismatch =
-                segment_mismatch(seg.frequencies, start, stop, vna.segmentPoints());
+                segment_mismatch(reading.frequenciesHz, start, stop, vna.segmentPoints());
             if (!mismatch.isEmpty())
                 throw SegmentRefused(mismatch.toStdString());
-            seg.s11 = readData(vna, QStringLiteral("data 0"));
-            seg.s21 = readData(vna, QStringLiteral("data 1"));
-            if (seg.s11.size() != seg.frequencies.size() ||
-                seg.s21.size() != seg.frequencies.size())
+            if (reading.s11.size() != reading.frequenciesHz.size() ||
+                reading.s21.size() != reading.frequenciesHz.size())
                 throw SegmentRefused(QStringLiteral("it returned %1 frequencies, %2 S11 and %3 "
                                                     "S21 values")
-                                         .arg(seg.frequencies.size())
-                                         .arg(seg.s11.size())
-                                         .arg(seg.s21.size())
+                                         .arg(reading.frequenciesHz.size())
+                                         .arg(reading.s11.size())
+                                         .arg(reading.s21.size())
                                          .toStdString());
+            logger.debug(QStringLiteral("Read %1 values").arg(reading.s11.size()));
+            Segment seg;
+            seg.frequencies = reading.frequenciesHz;
+            seg.s11.reserve(reading.s11.size());
+            seg.s21.reserve(reading.s21.size());
+            for (const std::complex<double> &v : reading.s11)
+                seg.s11.emplace_back(v.real(), v.imag());
+            for (const std::complex<double> &v : reading.s21)
+                seg.s21.emplace_back(v.real(), v.imag());
             return seg;
         } catch (const SegmentRefused &e) {
             const QString why = QString::fromStdString(e.what());
@@ -405,114 +424,49 @@ SweepWorker::Segment SweepWorker::readSegment(VNA &vna, int64_t start, int64_t s
                         .arg(stop)
                         .arg(why)
                         .toStdString());
+            ++attempt;
         }
     }
 }
 
-std::vector<int64_t> SweepWorker::readFreq(VNA &vna) {
-    logger.debug(QStringLiteral("Reading frequencies"));
-    int failures = 0;
-    for (;;) {
-        const QStringList entries = vna.readFrequencies();
-        if (entries.isEmpty()) {
-            logger.warning(QStringLiteral("Read no frequencies"));
-            throw NanoVNASerialException(
-                noReplyMessage(QStringLiteral("frequencies")).toStdString());
-        }
-        refuseOnErrorLine(entries);
-        std::vector<int64_t> out;
-        out.reserve(size_t(entries.size()));
-        bool bad = false;
-        for (const QString &entry : entries) {
-            int64_t hz = 0;
-            if (parse_frequency_entry(entry, &hz)) {
-                out.push_back(hz);
-                continue;
-            }
-            logger.warning(QStringLiteral("Got a non-digit frequency: %1").arg(entry));
-            logger.debug(QStringLiteral("Re-reading frequencies"));
-            bad = true;
-            ++failures;
-            if (failures == 10)
-                logger.error(
-                    QStringLiteral("Tried and failed %1 times to read frequencies.").arg(failures));
-            if (failures == 20) {
-                logger.critical(
-                    QStringLiteral(
-                        "Tried and failed to read frequencies from the NanoVNA %1 times.")
-                        .arg(failures));
-                throw NanoVNAValueException(QStringLiteral("Failed reading frequencies %1 times.")
-                                                .arg(failures)
-                                                .toStdString());
-            }
-        }
-        if (!bad)
-            return out;
-    }
-}
-
-std::vector<Pair> SweepWorker::readData(VNA &vna, const QString &command) {
-    logger.debug(QStringLiteral("Reading %1").arg(command));
-    int failures = 0;
-    for (;;) {
-        const QStringList lines = vna.readValues(command);
-        if (lines.isEmpty()) {
-            logger.warning(QStringLiteral("Read no values"));
-            throw NanoVNASerialException(noReplyMessage(QStringLiteral("data")).toStdString());
-        }
-        logger.debug(QStringLiteral("Read %1 values").arg(lines.size()));
-        refuseOnErrorLine(lines);
-        const bool validate = vna.validateInput;
-        std::vector<Pair> out;
-        out.reserve(size_t(lines.size()));
-        bool bad = false;
-        for (const QString &line : lines) {
-            const int blank = line.indexOf(QLatin1Char(' '));
-            double re = 0, im = 0;
-            if (!parse_value_line(line, &re, &im)) {
-                logger.exception(
-                    QStringLiteral("An exception occurred reading %1: %2")
-                        .arg(command,
-                             QStringLiteral("could not convert string to float: '%1'").arg(line)),
-                    QString());
-                logger.debug(QStringLiteral("Re-reading %1").arg(command));
-                bad = true;
-                continue;
-            }
-            if (validate && (re < -9.5 || re > 9.5)) {
-                logger.warning(QStringLiteral("Got a non-float data value: %1 (%2)")
-                                   .arg(line, line.left(blank)));
-                logger.debug(QStringLiteral("Re-reading %1").arg(command));
-                bad = true;
-            } else if (validate && (im < -9.5 || im > 9.5)) {
-                logger.warning(QStringLiteral("Got a non-float data value: %1 (%2)")
-                                   .arg(line, line.mid(blank + 1)));
-                logger.debug(QStringLiteral("Re-reading %1").arg(command));
-                bad = true;
-            } else {
-                out.emplace_back(re, im);
-            }
-        }
-        if (!bad)
-            return out;
-        QThread::msleep(200);
-        ++failures;
-        if (failures == 10)
-            logger.error(
-                QStringLiteral("Tried and failed to read %1 %2 times.").arg(command).arg(failures));
-        if (failures == 20) {
-            logger.critical(QStringLiteral("Tried and failed to read %1 %2 times. Giving up.")
-                                .arg(command)
-                                .arg(failures));
+void SweepWorker::countBadReading(const SegmentReading &reading, int &failures) {
+    const QString &part = reading.part;
+    logger.debug(QStringLiteral("Re-reading %1").arg(part));
+    if (part == QLatin1String("frequencies")) {
+        // Counted by entry: twenty bad entries in one reply end the read at once.
+        const int before = failures;
+        failures += std::max(1, reading.badEntries);
+        if (before < 10 && failures >= 10)
+            logger.error(QStringLiteral("Tried and failed %1 times to read frequencies.").arg(10));
+        if (failures >= 20) {
+            logger.critical(
+                QStringLiteral("Tried and failed to read frequencies from the NanoVNA %1 times.")
+                    .arg(20));
             throw NanoVNAValueException(
-                QStringLiteral("Failed reading %1 %2 times.\n"
-                               "Data outside expected valid ranges, or in an unexpected format."
-                               "\n\nYou can disable data validation on the device settings "
-                               "screen.")
-                    .arg(command)
-                    .arg(failures)
-                    .toStdString());
+                QStringLiteral("Failed reading frequencies %1 times.").arg(20).toStdString());
         }
+        return;
+    }
+    for (int waitedMs = 0; waitedMs < 200 && !stopped; waitedMs += 10)
+        QThread::msleep(10);
+    if (stopped)
+        return;
+    ++failures;
+    if (failures == 10)
+        logger.error(
+            QStringLiteral("Tried and failed to read %1 %2 times.").arg(part).arg(failures));
+    if (failures >= 20) {
+        logger.critical(QStringLiteral("Tried and failed to read %1 %2 times. Giving up.")
+                            .arg(part)
+                            .arg(failures));
+        throw NanoVNAValueException(
+            QStringLiteral("Failed reading %1 %2 times.\n"
+                           "Data outside expected valid ranges, or in an unexpected format."
+                           "\n\nYou can disable data validation on the device settings "
+                           "screen.")
+                .arg(part)
+                .arg(failures)
+                .toStdString());
     }
 }
 
@@ -529,6 +483,8 @@ SweepWorker::Segment SweepWorker::readAveragedSegment(VNA &vna, int64_t start, i
         }
         logger.debug(QStringLiteral("Reading average no %1 / %2").arg(r).arg(count));
         Segment seg = readSegment(vna, start, stop);
+        if (seg.s11.empty())
+            break; // stopped during the re-reads
         readings11.push_back(std::move(seg.s11));
         readings21.push_back(std::move(seg.s21));
         result.frequencies = std::move(seg.frequencies);

@@ -19,6 +19,7 @@ class Calibration;
 class CalibrationStore;
 class SweepStore;
 class VNA;
+struct SegmentReading;
 struct SerialLink;
 
 // Sweeps a range in segments (101 points unless set otherwise) on a thread-pool thread,
@@ -105,8 +106,8 @@ private:
     };
     Segment readSegment(VNA &vna, int64_t start, int64_t stop);
     Segment readAveragedSegment(VNA &vna, int64_t start, int64_t stop, int count);
-    std::vector<int64_t> readFreq(VNA &vna);
-    std::vector<Pair> readData(VNA &vna, const QString &command);
+    // Counts an unreadable reply of one segment read; throws when there were too many.
+    void countBadReading(const SegmentReading &reading, int &failures);
     // Corrects one segment, appends it to the worker's lists (`first`: in place of them) and
     // hands it over.
     void saveData(const std::vector<int64_t> &frequencies, const std::vector<Pair> &values11,
@@ -116,7 +117,6 @@ private:
     // The worker's whole lists to the application, when it holds something else by now.
     void handOverWhole();
     void passDone();
-    void applyInterpolated(const Calibration &cal, DatapointList &s11, DatapointList &s21) const;
     void fail(const QString &message, bool fatal);
     void setError(const QString &message);
 

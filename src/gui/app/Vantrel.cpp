@@ -49,7 +49,7 @@ QIcon loadIcon() {
     QIcon installed;
     for (const char *size : {"48x48", "128x128", "256x256"}) {
         const QString path = dir + QStringLiteral("/../share/icons/hicolor/%1/apps/"
-                                                  "org.example.vantrel.png")
+                                                  "org.vantrel.Vantrel.png")
                                        .arg(QLatin1String(size));
         if (QFile::exists(path))
             installed.addFile(path);
@@ -93,7 +93,7 @@ Vantrel::Vantrel(QWidget *parent)
 
     state.vna = std::make_shared<InvalidVNA>();
     state.worker->interpolateCalibration =
-        settings.value(QStringLiteral("CalibrationInterpolation"), false).toBool();
+        settings.value(QStringLiteral("CalibrationInterpolation"), true).toBool();
     WorkerSignals *ws = &state.worker->signals;
     connect_worker_updates(ws, this, [this] { dataUpdated(); });
     connect(ws, &WorkerSignals::finished, this, &Vantrel::sweepFinished);

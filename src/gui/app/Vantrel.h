@@ -95,6 +95,9 @@ public:
     // The first file among the program's arguments (the desktop's "Open with" or the shell),
     // loaded as "Load as sweep" would.
     void loadFileArguments(const QStringList &arguments);
+    // The first file as the sweep, the second as the reference; more are named on the status
+    // line and in the log.
+    void loadFiles(const QStringList &paths);
     void loadReferenceFrom(const QString &path);
 
     // Reference sweep; an empty list is replaced by the current sweep's.

@@ -31,6 +31,7 @@ template <typename T, typename... Args> T *hidden(QWidget *owner, Args &&...args
     // Owned by the window; hidden until the grid places it.
     chart->setParent(owner);
     chart->hide();
+    chart->deferWhileHidden = true;
     return chart;
 }
 } // namespace

@@ -36,31 +36,32 @@ QString askSaveFileName(QWidget *parent, const QString &suffix) {
 } // namespace
 
 namespace {
-// The first local Touchstone file among the dropped items, or empty.
-QString droppedTouchstone(const QMimeData *mime) {
+// The local Touchstone files among the dropped items, in their order.
+QStringList droppedTouchstones(const QMimeData *mime) {
+    QStringList paths;
     if (!mime || !mime->hasUrls())
-        return {};
+        return paths;
     for (const QUrl &url : mime->urls()) {
         const QString path = url.toLocalFile();
         if (path.endsWith(QLatin1String(".s1p"), Qt::CaseInsensitive) ||
             path.endsWith(QLatin1String(".s2p"), Qt::CaseInsensitive))
-            return path;
+            paths << path;
     }
-    return {};
+    return paths;
 }
 } // namespace
 
 void Vantrel::dragEnterEvent(QDragEnterEvent *event) {
-    if (!droppedTouchstone(event->mimeData()).isEmpty())
+    if (!droppedTouchstones(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void Vantrel::dropEvent(QDropEvent *event) {
-    const QString path = droppedTouchstone(event->mimeData());
-    if (path.isEmpty())
+    const QStringList paths = droppedTouchstones(event->mimeData());
+    if (paths.isEmpty())
         return;
     event->acceptProposedAction();
-    loadSweepFrom(path);
+    loadFiles(paths);
 }
 
 void Vantrel::loadSweepFile() {
@@ -83,9 +84,27 @@ void Vantrel::loadSweepFrom(const QString &path) {
 }
 
 void Vantrel::loadFileArguments(const QStringList &arguments) {
-    const QStringList files = fileArguments(arguments);
-    if (!files.isEmpty())
-        loadSweepFrom(files.first());
+    loadFiles(fileArguments(arguments));
+}
+
+void Vantrel::loadFiles(const QStringList &paths) {
+    if (paths.isEmpty())
+        return;
+    loadSweepFrom(paths.first());
+    if (paths.size() > 1)
+        loadReferenceFrom(paths.at(1));
+    if (paths.size() <= 2)
+        return;
+    // The window shows one sweep and one reference; the rest are named, not lost in silence.
+    const QStringList rest = paths.mid(2);
+    const QString text =
+        QStringLiteral("Loaded %1 as the sweep and %2 as the reference; %3 not loaded: %4")
+            .arg(QDir::toNativeSeparators(paths.at(0)), QDir::toNativeSeparators(paths.at(1)),
+                 rest.size() == 1 ? QStringLiteral("1 more file")
+                                  : QStringLiteral("%1 more files").arg(rest.size()),
+                 QDir::toNativeSeparators(rest.join(QStringLiteral(", "))));
+    logger.warning(text);
+    showStatus(text);
 }
 
 void Vantrel::loadReferenceFile() {

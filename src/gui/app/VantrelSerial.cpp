@@ -213,6 +213,10 @@ void Vantrel::stopSerial() {
 }
 
 void Vantrel::sweep() {
+    // The last run may have ended with its "finished" still queued: handled now, it cannot give
+    // this sweep's controls back while it runs.
+    if (state.threadpool.activeThreadCount() == 0)
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (connection->isBusy()) {
         showStatus(QStringLiteral("Still connecting: the sweep starts once connected."), 5000);
         return;

@@ -149,6 +149,10 @@ void CalibrationWindow::buildCalibrateBox(QVBoxLayout *column) {
         reapplyToSweep();
     });
     form->addRow(interpolate_check);
+    // Unchecked: the enhanced response, which also takes out port 1's source match against the
+    // device and port 2's load match. Takes effect at the next Apply.
+    s21_response_check = new QCheckBox(QStringLiteral("S21 correction: response and isolation"));
+    form->addRow(s21_response_check);
 
     btn_automatic =
         button(QStringLiteral("Calibration assistant"), this, [this] { automaticCalibration(); });
@@ -273,8 +277,20 @@ void CalibrationWindow::saveLoad() { capture(&Calibration::s11load, false, cal_l
 void CalibrationWindow::saveIsolation() {
     capture(&Calibration::s21isolation, true, cal_isolation_label);
 }
+// The through's sweep also keeps its S11: port 2's load match, seen through the through.
 void CalibrationWindow::saveThrough() {
-    capture(&Calibration::s21through, true, cal_through_label);
+    DatapointList s11, s21;
+    {
+        std::lock_guard<std::mutex> lock(app_.state.dataLock);
+        s11 = app_.state.data;
+        s21 = app_.state.data21;
+    }
+    const size_t n = s21.size();
+    app_.state.calibration.modify([&](Calibration &c) {
+        c.s21through = std::move(s21);
+        c.s11through = std::move(s11);
+    });
+    cal_through_label->setText(QStringLiteral("Data set (%1 points)").arg(n));
 }
 
 void CalibrationWindow::manualSaveShort() {
@@ -324,6 +340,8 @@ bool CalibrationWindow::checkExpertUser() {
 // Apply
 
 void CalibrationWindow::configureStandards(Calibration &calibration) const {
+    calibration.s21Correction =
+        s21_response_check->isChecked() ? S21Correction::Response : S21Correction::Enhanced;
     const auto &models = standard_models();
     if (use_ideal_values->isChecked()) {
         for (const StandardModel &model : models)

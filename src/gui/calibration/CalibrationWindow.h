@@ -79,6 +79,8 @@ public:
     QCheckBox *use_ideal_values = nullptr;
     // "Interpolate between calibration points" (setting CalibrationInterpolation).
     QCheckBox *interpolate_check = nullptr;
+    // "S21 correction: response and isolation"; unchecked gives the enhanced response.
+    QCheckBox *s21_response_check = nullptr;
     QGroupBox *cal_short_box = nullptr;
     QGroupBox *cal_open_box = nullptr;
     QGroupBox *cal_load_box = nullptr;
@@ -125,8 +127,11 @@ private:
 
     // Copies the main window's S11 (or S21) list into one data set and labels it.
     void capture(DatapointList Calibration::*set, bool s21, QLabel *label);
-    // Sets the standards' models from the fields (or all ideal).
+    // Sets the standards' models and the S21 correction from the fields (or all ideal).
     void configureStandards(Calibration &calibration) const;
+    // Shows the models and S21 correction a calibration file was made with, so that Apply
+    // uses them.
+    void showFileModels(const Calibration &calibration);
     // Warns when the calibration would be silently wrong; false when the user declines.
     bool confirmFit();
     // Corrects the worker's raw lists again and delivers them as a sweep would.

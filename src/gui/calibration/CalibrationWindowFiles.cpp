@@ -2,10 +2,12 @@
 #include "core/calibration/Calibration.h"
 #include "core/calibration/StandardUnits.h"
 #include "core/log/Logging.h"
+#include "core/rf/Decimal.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
 #include "gui/windows/WrappedText.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -113,11 +115,36 @@ void CalibrationWindow::loadCalibrationFrom(const QString &path) {
         cal_through_label->setText(loaded(cal->s21through));
         cal_isolation_label->setText(loaded(cal->s21isolation));
     }
+    if (cal->modelsFromFile)
+        showFileModels(*cal);
     calculate();
     notes_textedit->clear();
     for (const QString &note : cal->notes)
         notes_textedit->appendPlainText(note);
     app_.settings.setValue(QStringLiteral("CalibrationFile"), path);
+}
+
+void CalibrationWindow::showFileModels(const Calibration &calibration) {
+    s21_response_check->setChecked(calibration.s21Correction == S21Correction::Response);
+    const auto &models = standard_models();
+    bool allIdeal = true;
+    for (const StandardModel &model : models)
+        allIdeal = allIdeal && calibration.*(model.useIdeal);
+    use_ideal_values->setChecked(allIdeal);
+    if (allIdeal)
+        return;
+    for (size_t s = 0; s < models.size(); ++s) {
+        const bool ideal = calibration.*(models[s].useIdeal);
+        for (size_t k = 0; k < models[s].parameters.size(); ++k) {
+            const StandardParameter &p = models[s].parameters[k];
+            // An ideal standard beside modelled ones: zeros model it exactly (-1, +1 with
+            // no capacitance, 0 for a 50 ohm load needs R = 50).
+            double typed = ideal ? 0.0 : calibration.*(p.target) * p.unitsPerSI;
+            if (ideal && p.target == &Calibration::loadR)
+                typed = 50.0;
+            standardFields_[s][k]->setText(plain_decimal_text(typed));
+        }
+    }
 }
 
 void CalibrationWindow::saveCalibration() {

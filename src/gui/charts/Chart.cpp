@@ -91,7 +91,8 @@ void Chart::setData(const DatapointList &points) {
 }
 void Chart::setData(ListPtr points) {
     data_ = points ? std::move(points) : emptyList();
-    dataChanged();
+    ++dataVersion_;
+    noteDataChanged();
     update();
 }
 void Chart::setReference(const DatapointList &points) {
@@ -99,12 +100,31 @@ void Chart::setReference(const DatapointList &points) {
 }
 void Chart::setReference(ListPtr points) {
     reference_ = points ? std::move(points) : emptyList();
-    dataChanged();
+    ++dataVersion_;
+    noteDataChanged();
     update();
 }
 void Chart::resetReference() {
     reference_ = emptyList();
+    ++dataVersion_;
     update();
+}
+
+void Chart::noteDataChanged() {
+    if (deferWhileHidden && isHidden()) {
+        dataChangePending_ = true;
+        return;
+    }
+    dataChangePending_ = false;
+    dataChanged();
+}
+
+void Chart::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (dataChangePending_) {
+        dataChangePending_ = false;
+        dataChanged();
+    }
 }
 
 void Chart::setMarkers(const QList<Marker *> *markerList) { markers_ = markerList; }
@@ -242,6 +262,7 @@ Chart *Chart::copy() const {
 void Chart::copyTo(Chart *c) const {
     c->data_ = data_;
     c->reference_ = reference_;
+    ++c->dataVersion_;
     c->dataChanged();
     c->sweepColor = sweepColor;
     c->secondarySweepColor = secondarySweepColor;

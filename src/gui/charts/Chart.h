@@ -144,6 +144,10 @@ public:
     int moveStartY = -1;
     bool isPopout = false;
 
+    // A chart of the main window that is not shown derives nothing from new data (group
+    // delays, unwrapped phases) until it is shown.
+    bool deferWhileHidden = false;
+
     QAction *saveImageAction = nullptr;
     QAction *popoutAction = nullptr;
 
@@ -153,6 +157,7 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
     // A new, empty chart of the concrete class with the same name.
     virtual Chart *createCopy() const = 0;
@@ -165,12 +170,21 @@ protected:
     // right edge of the widget (long labels at large fonts stay whole).
     void drawTextInside(QPainter &painter, int x, int y, const QString &text) const;
 
+    // Runs dataChanged now, or when the chart is next shown (deferWhileHidden).
+    void noteDataChanged();
+    // A data change waits for the chart to be shown.
+    bool dataChangePending() const { return dataChangePending_; }
+    // Changes whenever the sweep or the reference list is replaced.
+    uint64_t dataVersion() const { return dataVersion_; }
+
     // Position of a marker's point, if it is placed within the sweep.
     const Datapoint *markerPoint(const Marker *marker) const;
 
 private:
     ListPtr data_;
     ListPtr reference_;
+    uint64_t dataVersion_ = 0;
+    bool dataChangePending_ = false;
     const QList<Marker *> *markers_ = nullptr;
     std::shared_ptr<std::set<double>> swrMarkers_;
     BandSource bands_;

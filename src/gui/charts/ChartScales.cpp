@@ -7,8 +7,6 @@
 #include <limits>
 
 namespace {
-// Far outside any screen, yet small enough that sums of pixels stay within int.
-constexpr double kPixelLimit = 1.0e8;
 // More grid lines than this cannot be told apart on any screen; a typed absurd span must not
 // make a paint loop for minutes.
 constexpr double kMaxGridLines = 1000;
@@ -31,18 +29,6 @@ QString ChartNumber::text() const {
     if (t == QLatin1String("-0"))
         t = QStringLiteral("0");
     return t;
-}
-
-int roundPixel(double v) {
-    if (std::isnan(v))
-        return int(-kPixelLimit);
-    return int(std::nearbyint(std::clamp(v, -kPixelLimit, kPixelLimit)));
-}
-
-int truncPixel(double v) {
-    if (std::isnan(v))
-        return int(-kPixelLimit);
-    return int(std::trunc(std::clamp(v, -kPixelLimit, kPixelLimit)));
 }
 
 double roundTo(double v, int decimals) { return round_decimals(v, decimals); }
@@ -76,17 +62,6 @@ QString tickValueText(ChartNumber v) {
 
 ChartNumber roundedTo(ChartNumber v, int decimals) {
     return v.integer ? v : ChartNumber::real(round_decimals(v.value, decimals));
-}
-
-int FrequencyAxis::xOf(int64_t f) const {
-    if (fstop - fstart <= 0)
-        return widgetWidth / 2;
-    if (logarithmic) {
-        const double lo = std::log(double(fstart));
-        return left +
-               roundPixel(width * (std::log(double(f)) - lo) / (std::log(double(fstop)) - lo));
-    }
-    return left + roundPixel(width * double(f - fstart) / double(fstop - fstart));
 }
 
 int64_t FrequencyAxis::frequencyAt(int x, bool limit) const {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -26,11 +28,21 @@ struct ChartNumber {
     operator double() const { return value; }
 };
 
+// Far outside any screen, yet small enough that sums of pixels stay within int.
+constexpr double kPixelLimit = 1.0e8;
 // Nearest integer, ties to even; saturates far outside the screen and maps NaN there too, so a
 // wild value can never wrap around onto the plotting area.
-int roundPixel(double v);
+inline int roundPixel(double v) {
+    if (std::isnan(v))
+        return int(-kPixelLimit);
+    return int(std::nearbyint(std::clamp(v, -kPixelLimit, kPixelLimit)));
+}
 // Truncation toward zero with the same saturation.
-int truncPixel(double v);
+inline int truncPixel(double v) {
+    if (std::isnan(v))
+        return int(-kPixelLimit);
+    return int(std::trunc(std::clamp(v, -kPixelLimit, kPixelLimit)));
+}
 // Rounds to `decimals` decimals on the exact value of the double (a real).
 double roundTo(double v, int decimals);
 
@@ -52,10 +64,24 @@ struct FrequencyAxis {
     bool logarithmic = false;
 
     // Pixel column of a frequency; the middle of the widget for an empty span.
-    int xOf(int64_t freqHz) const;
+    int xOf(int64_t f) const {
+        if (fstop - fstart <= 0)
+            return widgetWidth / 2;
+        if (logarithmic) {
+            const double lo = std::log(double(fstart));
+            return left +
+                   roundPixel(width * (std::log(double(f)) - lo) / (std::log(double(fstop)) - lo));
+        }
+        return left + roundPixel(width * double(f - fstart) / double(fstop - fstart));
+    }
     // Frequency at a pixel column, -1 for an empty span. With `limit`, columns left or right
     // of the plotting area give fstart or fstop.
     int64_t frequencyAt(int x, bool limit = true) const;
+
+    bool operator==(const FrequencyAxis &o) const {
+        return left == o.left && width == o.width && widgetWidth == o.widgetWidth &&
+               fstart == o.fstart && fstop == o.fstop && logarithmic == o.logarithmic;
+    }
 };
 
 // The plotting rectangle: (left, top) with size width x height, bounds included.

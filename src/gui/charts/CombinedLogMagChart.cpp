@@ -57,22 +57,13 @@ void CombinedLogMagChart::drawValues(QPainter &qp) {
     if (!updateFrequencyRange())
         return;
     drawBandsIfEnabled(qp);
+    const Trace s11 = gainTrace(0, data(), false), s21 = gainTrace(1, data21(), false);
+    const Trace r11 = gainTrace(2, reference(), true), r21 = gainTrace(3, reference21(), true);
     double minimum = 100, maximum = 0;
-    const auto widen = [&](const Datapoint &p) {
-        const double v = logMag(p);
-        if (!std::isfinite(v))
-            return;
-        minimum = std::min(minimum, v);
-        maximum = std::max(maximum, v);
-    };
-    if (!fixedValues) {
-        for (const DatapointList *l : {&data(), &data21()})
-            for (const Datapoint &p : *l)
-                widen(p);
-        for (const DatapointList *l : {&reference(), &reference21()})
-            for (const Datapoint &p : *l)
-                if (p.freq >= fstart && p.freq <= fstop)
-                    widen(p);
+    double lo = 0, hi = 0;
+    if (!fixedValues && finiteExtremes({s11, s21, r11, r21}, &lo, &hi)) {
+        minimum = std::min(minimum, lo);
+        maximum = std::max(maximum, hi);
     }
     setRange(minimum, maximum);
     drawDbAxis(qp);
@@ -91,13 +82,12 @@ void CombinedLogMagChart::drawValues(QPainter &qp) {
         qp.drawLine(right - 20, 14, right - 15, 14);
     }
 
-    const RowFunction row = [this](size_t, const Datapoint &p) { return getYPosition(p); };
-    drawData(qp, data(), sweepColor, row);
-    drawData(qp, data21(), secondarySweepColor, row);
-    drawData(qp, reference(), referenceColor, row);
-    drawData(qp, reference21(), secondaryReferenceColor, row);
-    drawMarkers(qp, data(), row);
-    drawMarkers(qp, data21(), row);
+    drawTrace(qp, s11, sweepColor);
+    drawTrace(qp, s21, secondarySweepColor);
+    drawTrace(qp, r11, referenceColor);
+    drawTrace(qp, r21, secondaryReferenceColor);
+    drawMarkers(qp, s11);
+    drawMarkers(qp, s21);
 }
 
 void CombinedLogMagChart::copyTo(Chart *target) const {

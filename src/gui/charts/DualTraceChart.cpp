@@ -48,21 +48,40 @@ void DualTraceChart::drawChart(QPainter &qp) {
 
 bool DualTraceChart::valueExtremes(double *minRe, double *maxRe, double *minIm,
                                    double *maxIm) const {
-    bool any = false;
-    forEachRangePoint([&](const Datapoint &p) {
-        const double re = reValue(p), im = imValue(p);
-        if (std::isfinite(re)) {
-            *minRe = std::min(*minRe, re);
-            *maxRe = std::max(*maxRe, re);
-            any = true;
-        }
-        if (std::isfinite(im)) {
-            *minIm = std::min(*minIm, im);
-            *maxIm = std::max(*maxIm, im);
-            any = true;
-        }
-    });
-    return any;
+    double lo = 0, hi = 0;
+    const bool anyRe = finiteExtremes({trace(0), trace(2)}, &lo, &hi);
+    if (anyRe) {
+        *minRe = std::min(*minRe, lo);
+        *maxRe = std::max(*maxRe, hi);
+    }
+    const bool anyIm = finiteExtremes({trace(1), trace(3)}, &lo, &hi);
+    if (anyIm) {
+        *minIm = std::min(*minIm, lo);
+        *maxIm = std::max(*maxIm, hi);
+    }
+    return anyRe || anyIm;
+}
+
+FrequencyChart::Trace DualTraceChart::trace(int which) const {
+    const bool isReference = which >= 2, isIm = which % 2 == 1;
+    Trace t;
+    t.slot = which;
+    t.points = isReference ? &reference() : &data();
+    t.reference = isReference;
+    if (isIm) {
+        t.value = [this](size_t, const Datapoint &p) {
+            const double v = imValue(p);
+            return std::isfinite(v) ? v : NAN;
+        };
+        t.row = [this](double v) { return imRow(v); };
+    } else {
+        t.value = [this](size_t, const Datapoint &p) {
+            const double v = reValue(p);
+            return std::isfinite(v) ? v : NAN;
+        };
+        t.row = [this](double v) { return reRow(v); };
+    }
+    return t;
 }
 
 void DualTraceChart::drawTraces(QPainter &qp) {
@@ -80,12 +99,11 @@ void DualTraceChart::drawTraces(QPainter &qp) {
         qp.setPen(QPen(opaque(secondaryReferenceColor), 2));
         qp.drawLine(right, 14, right + 5, 14);
     }
-    const RowFunction re = [this](size_t, const Datapoint &p) { return getReYPosition(p); };
-    const RowFunction im = [this](size_t, const Datapoint &p) { return getImYPosition(p); };
-    drawData(qp, data(), sweepColor, re);
-    drawData(qp, data(), secondarySweepColor, im);
-    drawData(qp, reference(), referenceColor, re);
-    drawData(qp, reference(), secondaryReferenceColor, im);
-    drawMarkers(qp, data(), re, false);
-    drawMarkers(qp, data(), im, false);
+    const Trace sweepRe = trace(0), sweepIm = trace(1);
+    drawTrace(qp, sweepRe, sweepColor);
+    drawTrace(qp, sweepIm, secondarySweepColor);
+    drawTrace(qp, trace(2), referenceColor);
+    drawTrace(qp, trace(3), secondaryReferenceColor);
+    drawMarkers(qp, sweepRe, false);
+    drawMarkers(qp, sweepIm, false);
 }

@@ -28,6 +28,8 @@ protected:
     // The extremes of both values over the sweep and the in-span reference, skipping values
     // that are not finite; false when there is none.
     bool valueExtremes(double *minRe, double *maxRe, double *minIm, double *maxIm) const;
+    // The four traces: sweep R, sweep X, reference R, reference X.
+    Trace trace(int which) const;
     // Frequency ticks, legend, traces and markers (after the chart's own grid).
     void drawTraces(QPainter &painter);
 };

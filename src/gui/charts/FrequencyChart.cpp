@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Checks one of an exclusive pair without running the pair's handlers.
@@ -404,6 +405,135 @@ void FrequencyChart::drawData(QPainter &qp, const DatapointList &pts, const QCol
     flush();
     qp.setPen(QPen(color, pointSize));
     qp.drawPoints(points_.constData(), points_.size());
+}
+
+const ColumnReduction &FrequencyChart::reduction(const Trace &trace) const {
+    CachedReduction &c = reductions_[trace.slot];
+    const FrequencyAxis axis = frequencyAxis();
+    if (c.dataVersion == dataVersion() && c.traceVersion == traceVersion_ &&
+        c.points == trace.points && c.axis == axis)
+        return c.reduced;
+    c.dataVersion = dataVersion();
+    c.traceVersion = traceVersion_;
+    c.points = trace.points;
+    c.axis = axis;
+    const DatapointList &pts = *trace.points;
+    // Columns beyond the plotting area's sides draw nothing of their own: each side is one
+    // column, whose last (or first) point still aims the clipped line at the edge.
+    const int leftOut = leftMargin - 1, rightOut = leftMargin + chartWidth + 1;
+    const auto key = [&](size_t i) {
+        const int64_t f = pts[i].freq;
+        const int x = std::clamp(axis.xOf(f), leftOut, rightOut);
+        return int64_t(x) * 2 + (f >= fstart && f <= fstop ? 1 : 0);
+    };
+    if (trace.order) {
+        const auto order = [&](size_t i) { return trace.order(i, pts[i]); };
+        c.reduced.reduce(pts.size(), key, order);
+    } else {
+        const auto value = [&](size_t i) { return trace.value(i, pts[i]); };
+        c.reduced.reduce(pts.size(), key, value);
+    }
+    return c.reduced;
+}
+
+bool FrequencyChart::finiteExtremes(std::initializer_list<Trace> traces, double *lo,
+                                    double *hi) const {
+    bool any = false;
+    for (const Trace &t : traces)
+        forEachRangeValue(t, [&](double v) {
+            if (!std::isfinite(v))
+                return;
+            *lo = any ? std::min(*lo, v) : v;
+            *hi = any ? std::max(*hi, v) : v;
+            any = true;
+        });
+    return any;
+}
+
+FrequencyChart::RowFunction FrequencyChart::rowOf(const Trace &trace) {
+    return [&trace](size_t i, const Datapoint &p) {
+        const double v = trace.value(i, p);
+        return std::isnan(v) ? kNoRow : trace.row(v);
+    };
+}
+
+void FrequencyChart::drawTrace(QPainter &qp, const Trace &trace, const QColor &color) {
+    const DatapointList &pts = *trace.points;
+    if (pts.empty())
+        return;
+    const ColumnReduction &r = reduction(trace);
+    const FrequencyAxis axis = frequencyAxis();
+    const PlotArea area = plotArea();
+    const int top = area.top, bottom = area.top + area.height;
+    const auto rowAt = [&](uint32_t i) {
+        const double v = trace.value(i, pts[i]);
+        return std::isnan(v) ? kNoRow : trace.row(v);
+    };
+    qp.setPen(QPen(color, lineThickness));
+    points_.clear();
+    run_.clear();
+    const auto flush = [&] {
+        if (run_.size() >= 2)
+            qp.drawPolyline(run_.constData(), run_.size());
+        run_.clear();
+    };
+    bool havePrevious = false, previousPlotable = false;
+    int px = 0, py = 0;
+    for (uint32_t i : r.kept) {
+        const int x = axis.xOf(pts[i].freq);
+        const int y = rowAt(i);
+        if (y == kNoRow) {
+            flush();
+            havePrevious = false;
+            continue;
+        }
+        const bool plotable = area.contains(x, y);
+        if (plotable)
+            points_.append(QPoint(x, y));
+        if (drawLines) {
+            if (havePrevious && plotable && previousPlotable) {
+                run_.append(QPointF(x, y));
+            } else if (plotable) {
+                flush();
+                if (havePrevious)
+                    run_.append(clipToEdge(area, QPointF(x, y), QPointF(px, py)));
+                run_.append(QPointF(x, y));
+            } else if (havePrevious && previousPlotable) {
+                run_.append(clipToEdge(area, QPointF(px, py), QPointF(x, y)));
+                flush();
+            } else if (havePrevious && x == px && x >= area.left && x <= area.left + area.width &&
+                       ((py < top && y > bottom) || (py > bottom && y < top))) {
+                // Both ends beyond opposite edges of one column: the points left out between
+                // them crossed the whole area.
+                flush();
+                qp.drawLine(x, top, x, bottom);
+            }
+        }
+        havePrevious = true;
+        previousPlotable = plotable;
+        px = x;
+        py = y;
+    }
+    flush();
+    qp.setPen(QPen(color, pointSize));
+    qp.drawPoints(points_.constData(), points_.size());
+    if (drawLines)
+        return;
+    // Without lines a dense run is a solid stroke from its lowest to its highest row, as all
+    // of its points would draw it.
+    for (const ColumnReduction::DenseRun &d : r.dense) {
+        const int x = axis.xOf(pts[d.lowest].freq);
+        const int y1 = rowAt(d.lowest), y2 = rowAt(d.highest);
+        if (y1 == kNoRow || y2 == kNoRow || x < area.left || x > area.left + area.width)
+            continue;
+        const int a = std::max(top, std::min(y1, y2)), b = std::min(bottom, std::max(y1, y2));
+        if (a < b && uint32_t(b - a + 1) <= d.count)
+            qp.drawLine(x, a, x, b);
+    }
+}
+
+void FrequencyChart::drawMarkers(QPainter &qp, const Trace &trace, bool plotableOnly) {
+    drawMarkers(qp, *trace.points, rowOf(trace), plotableOnly);
 }
 
 void FrequencyChart::drawMarkers(QPainter &qp) { drawMarkers(qp, data(), defaultRow()); }

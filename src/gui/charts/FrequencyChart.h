@@ -1,11 +1,13 @@
 #pragma once
 
 #include "gui/charts/Chart.h"
+#include "gui/charts/ColumnReduction.h"
 
 #include <QVector>
 
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 
 class QActionGroup;
@@ -24,6 +26,22 @@ public:
     // that is not finite); such points are not drawn and no line reaches them.
     using RowFunction = std::function<int(size_t index, const Datapoint &point)>;
     static constexpr int kNoRow = std::numeric_limits<int>::min();
+
+    // One trace of a chart: the list it draws, the value each point plots (NaN where it has
+    // none) and the row of a value (kNoRow where it has none; rows fall as values grow or grow
+    // as they grow, never both). A chart draws and ranges its traces from their reduction to
+    // the pixel columns, made once per data change and axis; `slot` names that reduction, so
+    // each trace of a chart needs its own.
+    struct Trace {
+        int slot = 0;
+        const DatapointList *points = nullptr;
+        std::function<double(size_t index, const Datapoint &point)> value;
+        std::function<int(double value)> row;
+        bool reference = false; // only points within fstart..fstop count for ranges
+        // Optional: a cheaper number in the same (or the reverse) order as `value`, NaN where
+        // it is; the reduction compares these.
+        std::function<double(size_t index, const Datapoint &point)> order = {};
+    };
 
     explicit FrequencyChart(const QString &name, QWidget *parent = nullptr);
 
@@ -130,6 +148,33 @@ protected:
     // Row of a point by the chart's getYPosition.
     RowFunction defaultRow() const;
 
+    // The trace's points reduced to what the plotting area's columns show, for the current
+    // frequency axis (made on first use after a data change, a new axis or tracesChanged).
+    const ColumnReduction &reduction(const Trace &trace) const;
+    // Calls f(value) for each value a trace's reduction keeps that counts for an automatic
+    // range (finite or not; reference points only within the displayed span).
+    template <typename F> void forEachRangeValue(const Trace &trace, F &&f) const {
+        const DatapointList &pts = *trace.points;
+        for (uint32_t i : reduction(trace).kept) {
+            const Datapoint &p = pts[i];
+            if (trace.reference && (p.freq < fstart || p.freq > fstop))
+                continue;
+            f(trace.value(i, p));
+        }
+    }
+    // The lowest and highest finite value of the traces, for automatic ranges; false when
+    // there is none.
+    bool finiteExtremes(std::initializer_list<Trace> traces, double *lo, double *hi) const;
+    // Draws a trace from its reduction: points and (with drawLines) lines, clipped at the frame
+    // exactly as drawData draws every point.
+    void drawTrace(QPainter &painter, const Trace &trace, const QColor &color);
+    // Markers placed on a trace's points.
+    void drawMarkers(QPainter &painter, const Trace &trace, bool plotableOnly = true);
+    // The row function of a trace, point by point.
+    static RowFunction rowOf(const Trace &trace);
+    // A trace's values changed without a new list (a new way of computing them).
+    void tracesChanged() { ++traceVersion_; }
+
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -145,4 +190,13 @@ private:
     // Reused between paints: mapped points of one trace and the pieces of lines.
     QVector<QPoint> points_;
     QVector<QPointF> run_;
+    struct CachedReduction {
+        uint64_t dataVersion = ~uint64_t(0);
+        uint64_t traceVersion = ~uint64_t(0);
+        const DatapointList *points = nullptr;
+        FrequencyAxis axis;
+        ColumnReduction reduced;
+    };
+    mutable std::map<int, CachedReduction> reductions_;
+    uint64_t traceVersion_ = 0;
 };

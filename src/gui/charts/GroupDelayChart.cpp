@@ -20,6 +20,7 @@ void GroupDelayChart::calculateGroupDelay() {
         groupDelay = groupDelays(data(), reflective);
     if (!reference().empty())
         groupDelayReference = groupDelays(reference(), reflective);
+    tracesChanged();
     update();
 }
 
@@ -57,20 +58,23 @@ void GroupDelayChart::drawChart(QPainter &qp) {
 }
 
 void GroupDelayChart::drawValues(QPainter &qp) {
-    if (data().empty() && reference().empty())
+    if (!updateFrequencyRange())
         return;
+    const auto from = [](const std::vector<double> &delays) {
+        return [&delays](size_t i, const Datapoint &) {
+            return i < delays.size() && std::isfinite(delays[i]) ? delays[i] : NAN;
+        };
+    };
+    const auto row = [this](double v) { return getYPositionFromDelay(v); };
+    // The range takes every delay of its list, in span or not.
+    const Trace sweep{0, &data(), from(groupDelay), row};
+    const Trace ref{1, &reference(), from(groupDelayReference), row};
     if (fixedValues) {
         minDelay = minDisplayValue;
         maxDelay = maxDisplayValue;
     } else {
-        const std::vector<double> &d = !data().empty() ? groupDelay : groupDelayReference;
-        double lo = INFINITY, hi = -INFINITY;
-        for (double v : d)
-            if (std::isfinite(v)) {
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
-        if (!std::isfinite(lo))
+        double lo = 0, hi = 0;
+        if (!finiteExtremes({!data().empty() ? sweep : ref}, &lo, &hi))
             lo = hi = 0;
         minDelay = ChartNumber::whole(std::floor(lo));
         maxDelay = ChartNumber::whole(std::ceil(hi));
@@ -94,19 +98,17 @@ void GroupDelayChart::drawValues(QPainter &qp) {
     updateFrequencyRange();
     drawBandsIfEnabled(qp);
     drawFrequencyTicks(qp);
-    const auto rowFrom = [this](const std::vector<double> &delays) {
-        return [this, &delays](size_t i, const Datapoint &) {
-            return i < delays.size() ? getYPositionFromDelay(delays[i]) : kNoRow;
-        };
-    };
-    drawData(qp, data(), sweepColor, rowFrom(groupDelay));
-    drawData(qp, reference(), referenceColor, rowFrom(groupDelayReference));
-    drawMarkers(qp, data(), rowFrom(groupDelay));
+    drawTrace(qp, sweep, sweepColor);
+    drawTrace(qp, ref, referenceColor);
+    drawMarkers(qp, sweep);
 }
 
 void GroupDelayChart::copyTo(Chart *target) const {
     FrequencyChart::copyTo(target);
     auto *c = static_cast<GroupDelayChart *>(target);
+    // A hidden source has not derived its delays yet; the copy has, from the same lists.
+    if (dataChangePending())
+        return;
     c->groupDelay = groupDelay;
     c->groupDelayReference = groupDelayReference;
 }

@@ -34,6 +34,17 @@ int LogMagChart::rowOf(double db) const {
 
 int LogMagChart::getYPosition(const Datapoint &p) const { return rowOf(logMag(p)); }
 
+FrequencyChart::Trace LogMagChart::gainTrace(int slot, const DatapointList &points,
+                                             bool isReference) const {
+    // The power orders the points as their gain does, inverted or not.
+    return {slot,
+            &points,
+            [this](size_t, const Datapoint &p) { return logMag(p); },
+            [this](double v) { return rowOf(v); },
+            isReference,
+            [](size_t, const Datapoint &p) { return p.re * p.re + p.im * p.im; }};
+}
+
 QVector<double> LogMagChart::valueAtPosition(int y) const {
     return {maxValue - double(y - topMargin) / chartHeight * span};
 }
@@ -80,21 +91,20 @@ void LogMagChart::drawValues(QPainter &qp) {
     if (!updateFrequencyRange())
         return;
     drawBandsIfEnabled(qp);
+    const Trace sweep = gainTrace(0, data(), false), ref = gainTrace(1, reference(), true);
     double minimum = 100, maximum = -100;
-    if (!fixedValues)
-        forEachRangePoint([&](const Datapoint &p) {
-            const double v = logMag(p);
-            if (!std::isfinite(v))
-                return;
-            minimum = std::min(minimum, v);
-            maximum = std::max(maximum, v);
-        });
+    if (!fixedValues) {
+        double lo = 0, hi = 0;
+        if (finiteExtremes({sweep, ref}, &lo, &hi)) {
+            minimum = std::min(minimum, lo);
+            maximum = std::max(maximum, hi);
+        }
+    }
     setRange(minimum, maximum);
     drawDbAxis(qp);
-    const RowFunction row = [this](size_t, const Datapoint &p) { return getYPosition(p); };
-    drawData(qp, data(), sweepColor, row);
-    drawData(qp, reference(), referenceColor, row);
-    drawMarkers(qp, data(), row);
+    drawTrace(qp, sweep, sweepColor);
+    drawTrace(qp, ref, referenceColor);
+    drawMarkers(qp, sweep);
 }
 
 void LogMagChart::copyTo(Chart *target) const {

@@ -27,6 +27,8 @@ protected:
 
     // Row of a dB value in the range of the last paint.
     int rowOf(double db) const;
+    // The gain of a list as a trace.
+    Trace gainTrace(int slot, const DatapointList &points, bool isReference) const;
     // Sets minValue, maxValue and span from the mode, or from the automatic extremes.
     void setRange(double minimum, double maximum);
     // The dB grid, the top line with the end labels, the frequency ticks and the SWR lines.

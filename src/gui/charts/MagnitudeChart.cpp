@@ -47,18 +47,24 @@ void MagnitudeChart::drawValues(QPainter &qp) {
     if (!updateFrequencyRange())
         return;
     drawBandsIfEnabled(qp);
+    const auto value = [this](size_t, const Datapoint &p) {
+        const double v = magnitude(p);
+        return std::isfinite(v) ? v : NAN;
+    };
+    const auto row = [this](double v) {
+        return valueRow(v, maxValue, span, topMargin, chartHeight);
+    };
+    const Trace sweep{0, &data(), value, row}, ref{1, &reference(), value, row, true};
     if (fixedValues) {
         minValue = minDisplayValue;
         maxValue = maxDisplayValue;
     } else {
         double minimum = 100, maximum = 0;
-        forEachRangePoint([&](const Datapoint &p) {
-            const double v = magnitude(p);
-            if (!std::isfinite(v))
-                return;
-            minimum = std::min(minimum, v);
-            maximum = std::max(maximum, v);
-        });
+        double lo = 0, hi = 0;
+        if (finiteExtremes({sweep, ref}, &lo, &hi)) {
+            minimum = std::min(minimum, lo);
+            maximum = std::max(maximum, hi);
+        }
         const SnappedRange r = automaticRange(minimum, maximum);
         minValue = r.min;
         maxValue = r.max;
@@ -91,10 +97,9 @@ void MagnitudeChart::drawValues(QPainter &qp) {
             qp.drawText(leftMargin + 3, y - 1, QStringLiteral("VSWR: ") + plain_decimal_text(s));
         }
     }
-    const RowFunction row = [this](size_t, const Datapoint &p) { return getYPosition(p); };
-    drawData(qp, data(), sweepColor, row);
-    drawData(qp, reference(), referenceColor, row);
-    drawMarkers(qp, data(), row);
+    drawTrace(qp, sweep, sweepColor);
+    drawTrace(qp, ref, referenceColor);
+    drawMarkers(qp, sweep);
 }
 
 void MagnitudeChart::copyTo(Chart *target) const {

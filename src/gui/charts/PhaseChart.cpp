@@ -23,10 +23,38 @@ PhaseChart::PhaseChart(const QString &name_, QWidget *parent)
 void PhaseChart::setUnwrap(bool on) {
     unwrap = on;
     unwrapAction->setChecked(on);
+    tracesChanged();
     update();
 }
 
 void PhaseChart::dataChanged() { unwrappedValid_ = false; }
+
+double PhaseChart::pseudoAngle(const Datapoint &p) {
+    // Rises with atan2(im, re) over (-π, π] at the cost of one division: 0 on the positive
+    // real axis, ±1 on the imaginary one, ±2 on the negative real axis (the sign of a zero
+    // imaginary part decides, as it does for atan2).
+    if (!p.finite())
+        return NAN;
+    const double sum = std::abs(p.re) + std::abs(p.im);
+    if (sum == 0)
+        return 0;
+    return std::copysign(1.0 - p.re / sum, p.im);
+}
+
+FrequencyChart::Trace PhaseChart::angleTrace(int slot, const DatapointList &points,
+                                             bool isReference) const {
+    return {slot,
+            &points,
+            [this, isReference](size_t i, const Datapoint &p) {
+                const double a = angleOf(i, p, isReference);
+                return std::isfinite(a) ? a : NAN;
+            },
+            [this](double a) { return rowOfAngle(a); },
+            isReference,
+            [this, isReference](size_t i, const Datapoint &p) {
+                return unwrap ? angleOf(i, p, isReference) : pseudoAngle(p);
+            }};
+}
 
 const std::vector<double> &PhaseChart::unwrappedData() const {
     if (!unwrappedValid_) {
@@ -78,18 +106,16 @@ QVector<double> PhaseChart::valueAtPosition(int y) const {
 void PhaseChart::drawValues(QPainter &qp) {
     if (data().empty() && reference().empty())
         return;
-    const auto extremes = [](const std::vector<double> &u) {
-        double lo = INFINITY, hi = -INFINITY;
-        for (double v : u)
-            if (std::isfinite(v)) {
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
-        return std::make_pair(lo, hi);
-    };
     std::pair<double, double> range{NAN, NAN};
-    if (!fixedValues && unwrap)
-        range = extremes(!data().empty() ? unwrappedData() : unwrappedReference());
+    if (!fixedValues && unwrap) {
+        // The whole unwrapped list counts, in span or not.
+        updateFrequencyRange();
+        Trace t = !data().empty() ? angleTrace(0, data(), false) : angleTrace(1, reference(), true);
+        t.reference = false;
+        double lo = 0, hi = 0;
+        if (finiteExtremes({t}, &lo, &hi))
+            range = {lo, hi};
+    }
     if (fixedValues) {
         minAngle = minDisplayValue;
         maxAngle = maxDisplayValue;
@@ -120,12 +146,10 @@ void PhaseChart::drawValues(QPainter &qp) {
     updateFrequencyRange();
     drawBandsIfEnabled(qp);
     drawFrequencyTicks(qp);
-    drawData(qp, data(), sweepColor,
-             [this](size_t i, const Datapoint &p) { return rowOfAngle(angleOf(i, p, false)); });
-    drawData(qp, reference(), referenceColor,
-             [this](size_t i, const Datapoint &p) { return rowOfAngle(angleOf(i, p, true)); });
-    drawMarkers(qp, data(),
-                [this](size_t i, const Datapoint &p) { return rowOfAngle(angleOf(i, p, false)); });
+    const Trace sweep = angleTrace(0, data(), false), ref = angleTrace(1, reference(), true);
+    drawTrace(qp, sweep, sweepColor);
+    drawTrace(qp, ref, referenceColor);
+    drawMarkers(qp, sweep);
 }
 
 void PhaseChart::copyTo(Chart *target) const {

@@ -33,6 +33,10 @@ protected:
 private:
     int rowOfAngle(double degrees) const;
     double angleOf(size_t index, const Datapoint &p, bool reference) const;
+    // A number that orders points as their angle does, without the arc tangent.
+    static double pseudoAngle(const Datapoint &p);
+    // The angles of a list as a trace.
+    Trace angleTrace(int slot, const DatapointList &points, bool isReference) const;
 
     mutable std::vector<double> unwrappedData_, unwrappedReference_;
     mutable bool unwrappedValid_ = false;

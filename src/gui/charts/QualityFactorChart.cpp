@@ -18,6 +18,19 @@ int QualityFactorChart::getYPosition(const Datapoint &p) const {
     return valueRow(q, maxQ, span, topMargin, chartHeight);
 }
 
+FrequencyChart::Trace QualityFactorChart::qTrace(int slot, const DatapointList &points,
+                                                 bool isReference) const {
+    return {slot, &points,
+            [](size_t, const Datapoint &p) {
+                const double q = p.qFactor();
+                return std::isfinite(q) ? q : NAN;
+            },
+            [this](double q) {
+                return span == 0 ? kNoRow : valueRow(q, maxQ, span, topMargin, chartHeight);
+            },
+            isReference};
+}
+
 QVector<double> QualityFactorChart::valueAtPosition(int y) const {
     return {maxQ - double(y - topMargin) / chartHeight * span};
 }
@@ -28,12 +41,9 @@ void QualityFactorChart::drawChart(QPainter &qp) {
         minQ = minDisplayValue;
         maxQ = maxDisplayValue;
     } else {
-        double largest = 0;
-        for (const Datapoint &p : data()) {
-            const double q = p.qFactor();
-            if (std::isfinite(q))
-                largest = std::max(largest, q);
-        }
+        double largest = 0, lo = 0, hi = 0;
+        if (finiteExtremes({qTrace(0, data(), false)}, &lo, &hi))
+            largest = std::max(largest, hi);
         minQ = ChartNumber::whole(0);
         maxQ = qualityTop(largest);
     }
@@ -60,7 +70,8 @@ void QualityFactorChart::drawValues(QPainter &qp) {
     updateFrequencyRange();
     drawBandsIfEnabled(qp);
     drawFrequencyTicks(qp);
-    drawData(qp, sweepColor);
-    drawData(qp, reference(), referenceColor, defaultRow());
-    drawMarkers(qp);
+    const Trace sweep = qTrace(0, data(), false), ref = qTrace(1, reference(), true);
+    drawTrace(qp, sweep, sweepColor);
+    drawTrace(qp, ref, referenceColor);
+    drawMarkers(qp, sweep);
 }

@@ -20,4 +20,5 @@ protected:
     void drawChart(QPainter &painter) override;
     void drawValues(QPainter &painter) override;
     Chart *createCopy() const override { return new QualityFactorChart(name); }
+    Trace qTrace(int slot, const DatapointList &points, bool isReference) const;
 };

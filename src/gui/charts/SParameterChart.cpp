@@ -74,14 +74,19 @@ void SParameterChart::drawValues(QPainter &qp) {
     drawValueEnds(qp, maxValue.text(), topMargin + 4, minValue.text());
     drawFrequencyTicks(qp);
 
-    const RowFunction real = [this](size_t, const Datapoint &p) { return getYPosition(p); };
-    const RowFunction imag = [this](size_t, const Datapoint &p) { return imagRow(p); };
-    drawData(qp, data(), sweepColor, real);
-    drawData(qp, reference(), referenceColor, real);
-    drawData(qp, data(), secondarySweepColor, imag);
-    drawData(qp, reference(), secondaryReferenceColor, imag);
-    drawMarkers(qp, data(), real);
-    drawMarkers(qp, data(), imag);
+    const auto row = [this](double v) {
+        return std::isfinite(v) ? valueRow(v, maxValue, span, topMargin, chartHeight) : kNoRow;
+    };
+    const auto re = [](size_t, const Datapoint &p) { return std::isfinite(p.re) ? p.re : NAN; };
+    const auto im = [](size_t, const Datapoint &p) { return std::isfinite(p.im) ? p.im : NAN; };
+    const Trace sweepRe{0, &data(), re, row}, refRe{1, &reference(), re, row, true};
+    const Trace sweepIm{2, &data(), im, row}, refIm{3, &reference(), im, row, true};
+    drawTrace(qp, sweepRe, sweepColor);
+    drawTrace(qp, refRe, referenceColor);
+    drawTrace(qp, sweepIm, secondarySweepColor);
+    drawTrace(qp, refIm, secondaryReferenceColor);
+    drawMarkers(qp, sweepRe);
+    drawMarkers(qp, sweepIm);
 }
 
 void SParameterChart::copyTo(Chart *target) const {

@@ -51,18 +51,23 @@ void SeriesEquivalentChart::drawValues(QPainter &qp) {
     if (!updateFrequencyRange())
         return;
     drawBandsIfEnabled(qp);
+    const auto pointValue = [this](size_t, const Datapoint &p) {
+        const double v = value(p);
+        return std::isfinite(v) ? v : NAN;
+    };
+    const auto row = [this](double v) {
+        return valueRow(v, maxValue, span, topMargin, chartHeight);
+    };
+    const Trace sweep{0, &data(), pointValue, row}, ref{1, &reference(), pointValue, row, true};
     if (fixedValues) {
         maxValue = maxDisplayValue * 1e-12;
         minValue = minDisplayValue * 1e-12;
     } else {
-        double minimum = 1, maximum = -1;
-        forEachRangePoint([&](const Datapoint &p) {
-            const double v = value(p);
-            if (!std::isfinite(v))
-                return;
-            minimum = std::min(minimum, v);
-            maximum = std::max(maximum, v);
-        });
+        double minimum = 1, maximum = -1, lo = 0, hi = 0;
+        if (finiteExtremes({sweep, ref}, &lo, &hi)) {
+            minimum = std::min(minimum, lo);
+            maximum = std::max(maximum, hi);
+        }
         minValue = minimum;
         maxValue = maximum;
     }
@@ -85,9 +90,9 @@ void SeriesEquivalentChart::drawValues(QPainter &qp) {
     }
     drawValueEnds(qp, valueText(maxValue), topMargin + 4, valueText(minValue));
     drawFrequencyTicks(qp);
-    drawData(qp, sweepColor);
-    drawData(qp, reference(), referenceColor, defaultRow());
-    drawMarkers(qp);
+    drawTrace(qp, sweep, sweepColor);
+    drawTrace(qp, ref, referenceColor);
+    drawMarkers(qp, sweep);
 }
 
 void SeriesEquivalentChart::copyTo(Chart *target) const {

@@ -42,62 +42,71 @@ void SquareChart::paintEvent(QPaintEvent *) {
     drawValues(qp);
 }
 
-void SquareChart::drawValues(QPainter &qp) {
-    if (data().empty() && reference().empty())
+void SquareChart::reduceToPixels() {
+    const std::array<int, 5> shape{width(), height(), chartWidth, chartHeight, int(drawLines)};
+    if (reducedVersion_ == dataVersion() && reducedShape_ == shape)
         return;
-    const auto pixel = [this](const Datapoint &p) {
-        const QPointF at = planePosition(p.re, p.im);
-        return QPoint(truncPixel(at.x()), truncPixel(at.y()));
-    };
-    const QPen pointPen(sweepColor, pointSize);
-    points_.clear();
-    run_.clear();
-    const auto flush = [&] {
-        if (run_.size() >= 2)
-            qp.drawPolyline(run_.constData(), run_.size());
-        run_.clear();
+    reducedVersion_ = dataVersion();
+    reducedShape_ = shape;
+    sweep_ = {};
+    reference_ = {};
+    const double halfW = width() / 2.0, halfH = height() / 2.0;
+    const double rx = chartWidth / 2.0, ry = chartHeight / 2.0;
+    const auto pixel = [=](const Datapoint &p) {
+        return QPoint(truncPixel(halfW + p.re * rx), truncPixel(halfH - p.im * ry));
     };
     // A missing point (not a number) is not drawn and breaks the line.
-    qp.setPen(QPen(sweepColor, lineThickness));
+    sweep_.mask.reset(width(), height());
+    bool havePrevious = false;
+    QPoint previous;
     for (const Datapoint &p : data()) {
         if (!p.finite()) {
-            flush();
+            havePrevious = false;
             continue;
         }
         const QPoint at = pixel(p);
-        points_.append(at);
-        if (drawLines)
-            run_.append(at);
+        sweep_.mask.point(at);
+        if (drawLines && havePrevious && at != previous)
+            sweep_.mask.line(previous, at);
+        havePrevious = true;
+        previous = at;
     }
-    flush();
-    qp.setPen(pointPen);
-    qp.drawPoints(points_.constData(), points_.size());
 
-    const DatapointList &range = data().empty() ? reference() : data();
-    const int64_t fmin = range.front().freq, fmax = range.back().freq;
+    reference_.mask.reset(width(), height());
     const DatapointList &ref = reference();
-    points_.clear();
-    run_.clear();
-    qp.setPen(QPen(referenceColor, lineThickness));
+    if (ref.empty())
+        return;
+    const DatapointList &range = data().empty() ? ref : data();
+    const int64_t fmin = range.front().freq, fmax = range.back().freq;
     // A reference line reaches back to the previous point even when that one was skipped for
     // its frequency (not when it is missing).
     for (size_t i = 0; i < ref.size(); ++i) {
-        if (ref[i].freq < fmin || ref[i].freq > fmax || !ref[i].finite()) {
-            flush();
+        if (ref[i].freq < fmin || ref[i].freq > fmax || !ref[i].finite())
             continue;
-        }
         const QPoint at = pixel(ref[i]);
-        points_.append(at);
-        if (drawLines) {
-            if (run_.isEmpty() && i > 0 && ref[i - 1].finite())
-                run_.append(pixel(ref[i - 1]));
-            run_.append(at);
-        }
+        reference_.mask.point(at);
+        if (drawLines && i > 0 && ref[i - 1].finite())
+            reference_.mask.line(pixel(ref[i - 1]), at);
     }
-    flush();
-    qp.setPen(QPen(referenceColor, pointSize));
-    qp.drawPoints(points_.constData(), points_.size());
+}
 
+void SquareChart::drawPixels(QPainter &qp, PixelTrace &t, const QColor &color) {
+    if (t.mask.empty())
+        return;
+    const std::array<int, 3> pens{int(color.rgba()), lineThickness, pointSize};
+    if (t.image.isNull() || t.pens != pens) {
+        t.image = t.mask.image(color, lineThickness, pointSize);
+        t.pens = pens;
+    }
+    qp.drawImage(0, 0, t.image);
+}
+
+void SquareChart::drawValues(QPainter &qp) {
+    if (data().empty() && reference().empty())
+        return;
+    reduceToPixels();
+    drawPixels(qp, sweep_, sweepColor);
+    drawPixels(qp, reference_, referenceColor);
     const QList<Marker *> &list = markers();
     for (int k = 0; k < list.size(); ++k) {
         if (const Datapoint *p = markerPoint(list[k]))

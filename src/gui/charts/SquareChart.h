@@ -1,8 +1,11 @@
 #pragma once
 
 #include "gui/charts/Chart.h"
+#include "gui/charts/PixelMask.h"
 
 #include <QVector>
+
+#include <array>
 
 // The base of the charts that plot the complex value itself in a square: the unit circle of
 // diameter chartWidth (= chartHeight) pixels centred in the widget. It draws the sweep and the
@@ -31,6 +34,18 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    QVector<QPoint> points_;
-    QVector<QPoint> run_;
+    // A trace reduced to the pixels it covers, and its picture in the current pens.
+    struct PixelTrace {
+        PixelMask mask;
+        QImage image;
+        std::array<int, 3> pens{};
+    };
+    // Maps the sweep and the reference to pixels once per data change and size.
+    void reduceToPixels();
+    void drawPixels(QPainter &painter, PixelTrace &trace, const QColor &color);
+
+    PixelTrace sweep_;
+    PixelTrace reference_;
+    uint64_t reducedVersion_ = ~uint64_t(0);
+    std::array<int, 5> reducedShape_{};
 };

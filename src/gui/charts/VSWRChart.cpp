@@ -74,17 +74,23 @@ void VSWRChart::drawValues(QPainter &qp) {
     drawBandsIfEnabled(qp);
     // A number that knows whether it is whole, so the bottom label of 1 reads "1".
     ChartNumber minimum = ChartNumber::whole(1);
+    // Infinite VSWR keeps its value (drawn on the top edge); NaN has no place.
+    const auto value = [](size_t, const Datapoint &p) { return p.vswr(); };
+    const auto row = [this](double v) { return getYPositionFromValue(v); };
+    // |Γ|² orders the points as their VSWR does.
+    const auto order = [](size_t, const Datapoint &p) {
+        return p.finite() ? p.re * p.re + p.im * p.im : NAN;
+    };
+    const Trace sweep{0, &data(), value, row, false, order};
+    const Trace ref{1, &reference(), value, row, true, order};
     if (fixedValues) {
         if (minDisplayValue.value > 1.0)
             minimum = minDisplayValue;
         maxVSWR = maxDisplayValue;
     } else {
-        double largest = 3;
-        for (const Datapoint &p : data()) {
-            const double v = p.vswr();
-            if (std::isfinite(v))
-                largest = std::max(largest, v);
-        }
+        double largest = 3, lo = 0, hi = 0;
+        if (finiteExtremes({sweep}, &lo, &hi))
+            largest = std::max(largest, hi);
         maxVSWR = vswrTop(largest, maxDisplayValue);
     }
     span = maxVSWR - minimum;
@@ -126,10 +132,9 @@ void VSWRChart::drawValues(QPainter &qp) {
         qp.drawLine(leftMargin, y, leftMargin + chartWidth, y);
         qp.drawText(leftMargin + 3, y - 1, plain_decimal_text(s));
     }
-    const RowFunction row = [this](size_t, const Datapoint &p) { return getYPosition(p); };
-    drawData(qp, data(), sweepColor, row);
-    drawData(qp, reference(), referenceColor, row);
-    drawMarkers(qp, data(), row);
+    drawTrace(qp, sweep, sweepColor);
+    drawTrace(qp, ref, referenceColor);
+    drawMarkers(qp, sweep);
     const QString note = emptyNote(data());
     if (!note.isEmpty()) {
         qp.setPen(textColor);

@@ -48,7 +48,7 @@ void openWebLinks(QLabel *label) {
 
 } // namespace
 
-AboutWindow::AboutWindow(Vantrel *app)
+AboutWindow::AboutWindow(Vantrel *app, bool automaticChecks)
     : QWidget(app, Qt::Window)
     , app_(app) {
     setWindowTitle(QStringLiteral("About Vantrel"));
@@ -115,6 +115,10 @@ AboutWindow::AboutWindow(Vantrel *app)
     connect(&checker, &UpdateChecker::finished, this, &AboutWindow::updateCheckDone);
 
     const QString choice = app->settings.value(kCheckForUpdates, QStringLiteral("Ask")).toString();
+    if (!automaticChecks) {
+        updateCheckBox->hide();
+        return;
+    }
     if (choice == QLatin1String("Yes")) {
         updateCheckBox->setChecked(true);
         findUpdates(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app/About.h"
 #include "core/update/UpdateChecker.h"
 
 #include <QWidget>
@@ -15,7 +16,9 @@ class Vantrel;
 class AboutWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit AboutWindow(Vantrel *app);
+    // `automaticChecks` false: no question at the first start, no check at start, no
+    // "Check for updates on startup" box (a distribution build's default).
+    explicit AboutWindow(Vantrel *app, bool automaticChecks = about::automaticUpdateChecks);
 
     QLabel *versionLabel = nullptr;
     QLabel *firmwareLabel = nullptr;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -84,6 +85,19 @@ QString html_of(const QString &text, const QStringList &whole, const Fits &fits)
     return QStringLiteral("<qt>%1</qt>").arg(lines.join(QStringLiteral("<br>")));
 }
 
+// What the box needs beside its text's label: the icon, the spacing and the margins.
+int width_beside_label(QMessageBox &box, QLabel &label) {
+    constexpr int probe = 4000;
+    QLayout *layout = box.layout();
+    if (!layout)
+        return 140;
+    label.setWordWrap(false);
+    label.setMinimumWidth(probe);
+    const int beside = layout->totalMinimumSize().width() - probe;
+    label.setMinimumWidth(0);
+    return std::max(0, beside);
+}
+
 } // namespace
 
 QString rich_text(const QString &text, const QStringList &whole) {
@@ -97,21 +111,33 @@ void set_text(QMessageBox &box, const QString &text, const QStringList &whole) {
         box.setText(rich_text(text, whole));
         return;
     }
-    // A message box grows no wider than the screen less 480 px, and at most 1000 px, icon and
-    // margins included: a piece wider than its text can be there breaks rather than being cut.
-    const QFontMetrics metrics(label->font());
+    // Qt's own limits for a message box, icon and margins included: past the soft one it
+    // wraps its text, and it never grows past the hard one, where a piece is cut.
     const QScreen *screen = box.screen() ? box.screen() : QApplication::primaryScreen();
-    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
-    const int room = std::max(200, std::min(screenWidth - 480, 1000) - 140);
+    const int screenWidth = screen ? screen->geometry().width() : 1024;
+    const int hardLimit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    const int softLimit = std::min(screenWidth / 2, 500);
+    const int beside = width_beside_label(box, *label);
+    const QFontMetrics metrics(label->font());
+    const int slack = metrics.averageCharWidth();
+    const int room = std::max(8 * slack, hardLimit - beside - 1);
     int widest = 0;
     const Fits fits = [&](const QString &piece) {
         const int width = metrics.horizontalAdvance(piece);
         // A piece that breaks takes the whole room, so it breaks as little as it can.
-        widest = std::max(widest, std::min(width, room));
-        return width <= room;
+        widest = std::max(widest, std::min(width + slack, room));
+        return width + slack <= room;
     };
     box.setText(html_of(text, whole, fits));
-    label->setMinimumWidth(widest + metrics.averageCharWidth());
+    int longest = 0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        longest = std::max(longest, metrics.horizontalAdvance(line) + slack);
+    // A text that fits below the soft limit stays on its lines; a longer one is made wide
+    // enough that the box wraps it, and as wide as its widest whole piece.
+    int width = longest;
+    if (longest + beside > softLimit)
+        width = std::max(widest, softLimit - beside + 1);
+    label->setMinimumWidth(std::min(width, room));
 }
 
 void warn(QWidget *parent, const QString &title, const QString &text, const QStringList &whole) {

@@ -5,7 +5,7 @@
 
 #include "core/hardware/ReplyText.h"
 #include "core/hardware/Version.h"
-#include "core/sweep/ReplyFields.h"
+#include "core/hardware/ReplyFields.h"
 
 #include <algorithm>
 #include <clocale>

@@ -1,4 +1,4 @@
-#include "core/sweep/ReplyFields.h"
+#include "core/hardware/ReplyFields.h"
 
 #include <QByteArray>
 

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// What a chart's pixel columns can show of a trace. Consecutive points that land in the same
+// column (and on the same side of the span's edges) form a run; a run keeps its first, last,
+// lowest and highest point, so lines drawn through the kept points in order cover exactly the
+// pixels the whole trace covers, and every peak, notch and single-point spike stays. A point
+// without a value (NaN) ends its run and is kept, so a line still breaks there.
+//
+// Indices are ascending. Kept values are what automatic ranges are taken from: a run's extremes
+// are the trace's extremes.
+struct ColumnReduction {
+    // A run of more than four points: its extremes and its length, so that points drawn without
+    // lines can fill the column between them where the run is dense.
+    struct DenseRun {
+        uint32_t lowest = 0;
+        uint32_t highest = 0;
+        uint32_t count = 0;
+    };
+    std::vector<uint32_t> kept;
+    std::vector<DenseRun> dense;
+
+    void clear() {
+        kept.clear();
+        dense.clear();
+    }
+
+    // Reduces points [0, n). `runKey(i)` names the run point i belongs to (its column, and
+    // whether it counts for ranges); `value(i)` is what the point plots, NaN for nothing.
+    template <typename Key, typename Value> void reduce(size_t n, Key runKey, Value value) {
+        clear();
+        size_t i = 0;
+        while (i < n) {
+            const double v0 = value(i);
+            if (std::isnan(v0)) {
+                kept.push_back(uint32_t(i));
+                ++i;
+                continue;
+            }
+            const int64_t key = runKey(i);
+            size_t lo = i, hi = i, last = i;
+            double vlo = v0, vhi = v0;
+            size_t j = i + 1;
+            for (; j < n; ++j) {
+                if (runKey(j) != key)
+                    break;
+                const double v = value(j);
+                if (std::isnan(v))
+                    break;
+                if (v < vlo) {
+                    vlo = v;
+                    lo = j;
+                } else if (v > vhi) {
+                    vhi = v;
+                    hi = j;
+                }
+                last = j;
+            }
+            emit(i, lo, hi, last);
+            i = j;
+        }
+    }
+
+private:
+    void emit(size_t first, size_t lo, size_t hi, size_t last) {
+        size_t a = lo < hi ? lo : hi, b = lo < hi ? hi : lo;
+        kept.push_back(uint32_t(first));
+        if (a != first)
+            kept.push_back(uint32_t(a));
+        if (b != a && b != first)
+            kept.push_back(uint32_t(b));
+        if (last != b && last != first)
+            kept.push_back(uint32_t(last));
+        const size_t count = last - first + 1;
+        if (count > 4)
+            dense.push_back({uint32_t(lo), uint32_t(hi), uint32_t(count)});
+    }
+};
