@@ -2,7 +2,6 @@
 #include "Device.h"
 
 #include "core/app/AppState.h"
-#include "core/hardware/NanoVNA_V2.h"
 #include "core/hardware/VNA.h"
 
 #include <QJsonArray>
@@ -28,10 +27,10 @@ int runInfo(const QStringList &args) {
         failure(QStringLiteral("the analyser went away: %1").arg(lastLoggedError()));
     checkExchanges(errorsBefore, p.value(QStringLiteral("port")));
 
-    // What the board itself says it is, where its protocol tells.
-    const auto *v2 = dynamic_cast<const NanoVNA_V2 *>(vna.get());
-    const QString board = v2 ? v2->board.name : QString();
-    const QString serialNumber = v2 ? v2->serialNumber : QString();
+    // What the board itself says it is, where it tells more than the model's name.
+    const Capabilities &found = vna->capabilities();
+    const QString board = found.board != vna->name ? found.board : QString();
+    const QString &serialNumber = found.serialNumber;
     if (p.isSet(QStringLiteral("json"))) {
         QJsonObject o{{QStringLiteral("model"), vna->name},
                       {QStringLiteral("version"), vna->version.toString()},

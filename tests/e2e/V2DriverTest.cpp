@@ -204,8 +204,7 @@ TEST(V2Driver, LeavesUsbModeWhenDone) {
         AppState app;
         ASSERT_TRUE(open_serial_port(app, sim.portPath()));
         ASSERT_TRUE(connect_driver(app, true)->isValid());
-        app.vna->setSweep(1000000, 2000000);
-        EXPECT_EQ(app.vna->readFrequencies().size(), 101);
+        EXPECT_EQ(app.vna->readSegment(1000000, 2000000, 101).frequenciesHz.size(), 101u);
     }
     EXPECT_TRUE(waitFor([&sim] { return sim.commandLog().endsWith("usb mode off"); }, 5000));
     const QStringList log = sim.commandLog();
@@ -367,6 +366,15 @@ TEST(V2Driver, FaultsOfTheBinaryLine) {
         std::lock_guard<std::mutex> lock(rig.app.dataLock);
         if (c.fails) {
             EXPECT_FALSE(rig.app.data.empty());
+            // Damage is said as damage, and the line stays connected; silence is a lost line.
+            const bool damage = QByteArray(c.said).contains("damaged readings");
+            EXPECT_EQ(rig.errors, damage ? 1 : 0);
+            if (damage) {
+                EXPECT_TRUE(rig.app.worker->errorMessage().contains(QLatin1String(c.said)))
+                    << rig.app.worker->errorMessage().toStdString();
+                EXPECT_TRUE(rig.app.worker->errorMessage().startsWith(
+                    QLatin1String("The analyser sent damaged readings (")));
+            }
         } else {
             EXPECT_EQ(rig.app.data.size(), 303u);
         }

@@ -1,10 +1,10 @@
 #include "core/hardware/NanoVNA_V2.h"
 
+#include "core/hardware/SegmentText.h"
 #include "core/hardware/SerialLink.h"
 #include "core/hardware/SerialPort.h"
 #include "core/hardware/V2Protocol.h"
 #include "core/log/Logging.h"
-#include "core/rf/Decimal.h"
 
 #include <algorithm>
 
@@ -36,10 +36,6 @@ void drainQuiet(SerialPort &port) {
 QString portContext(const QString &what, const SerialPort *port) {
     return QStringLiteral("while %1 on port %2")
         .arg(what, port ? port->name() : QStringLiteral("(none)"));
-}
-
-QString valueLine(std::complex<double> v) {
-    return plain_decimal_text(v.real()) + QLatin1Char(' ') + plain_decimal_text(v.imag());
 }
 
 int u16At(const QByteArray &bytes, int at) {
@@ -220,6 +216,18 @@ void NanoVNA_V2::readIdentity() {
     if (!error.isEmpty())
         logger.warning(QStringLiteral("No device ID: %1").arg(error));
     version = Version::getVersion(firmwareMajor, firmwareMinor, 0);
+    capabilities_ = Capabilities();
+    capabilities_.board = board.name;
+    capabilities_.firmwareLine = QStringLiteral("V2 %1.x").arg(firmwareMajor);
+    capabilities_.firmwareVersion = QStringLiteral("%1.%2").arg(firmwareMajor).arg(firmwareMinor);
+    capabilities_.serialNumber = serialNumber;
+    capabilities_.pointsPerScan = board.maxPoints;
+    capabilities_.screen = board.revision == 4 ? QSize(480, 320) : QSize(320, 240);
+    capabilities_.capture = true;
+    capabilities_.binaryScan = true;
+    capabilities_.power = true;
+    capabilities_.minHz = board.minHz;
+    capabilities_.maxHz = board.maxHz;
     features = QStringList{QStringLiteral("Binary register protocol %1").arg(protocol),
                            QStringLiteral("Board %1").arg(board.name),
                            QStringLiteral("Up to %1 points per segment").arg(board.maxPoints),
@@ -272,7 +280,7 @@ void NanoVNA_V2::flushSerialBuffers() {
     }
 }
 
-QStringList NanoVNA_V2::registerFrequencies() {
+QStringList NanoVNA_V2::readFrequencies() {
     QString error;
     const double seconds = answerMarginSeconds_;
     const QByteArray start = transact(v2::readRegister(v2::SweepStartHz, 8), 8, seconds, &error);
@@ -298,53 +306,6 @@ QStringList NanoVNA_V2::registerFrequencies() {
     for (int i = 0; i < DefaultSegmentPoints; ++i)
         out << QString::number(qlonglong(startHz + spanHz * i / (DefaultSegmentPoints - 1)));
     return out;
-}
-
-QStringList NanoVNA_V2::readFrequencies() {
-    {
-        std::lock_guard<std::mutex> lock(segmentLock_);
-        if (segment_.state == Segment::State::Ok) {
-            QStringList out;
-            out.reserve(int(segment_.frequencies.size()));
-            for (int64_t hz : segment_.frequencies)
-                out << QString::number(qlonglong(hz));
-            return out;
-        }
-        if (segment_.state == Segment::State::Failed)
-            return {};
-    }
-    return registerFrequencies();
-}
-
-QStringList NanoVNA_V2::readValues11() { return readValues(QStringLiteral("data 0")); }
-QStringList NanoVNA_V2::readValues21() { return readValues(QStringLiteral("data 1")); }
-
-QStringList NanoVNA_V2::readValues(const QString &command) {
-    std::lock_guard<std::mutex> lock(segmentLock_);
-    if (segment_.state != Segment::State::Ok)
-        return {};
-    const std::vector<std::complex<double>> *values = nullptr;
-    if (command == QLatin1String("data 0"))
-        values = &segment_.s11;
-    else if (command == QLatin1String("data 1"))
-        values = &segment_.s21;
-    if (!values)
-        return {};
-    QStringList out;
-    out.reserve(int(values->size()));
-    for (const std::complex<double> &v : *values)
-        out << valueLine(v);
-    return out;
-}
-
-QString NanoVNA_V2::lastFailure() const {
-    std::lock_guard<std::mutex> lock(segmentLock_);
-    return segment_.state == Segment::State::Failed ? segment_.failure : QString();
-}
-
-bool NanoVNA_V2::lastFailureDamaged() const {
-    std::lock_guard<std::mutex> lock(segmentLock_);
-    return segment_.state == Segment::State::Failed && segment_.damaged;
 }
 
 void NanoVNA_V2::setDeviceAveraging(int count) {
@@ -376,9 +337,10 @@ QByteArray NanoVNA_V2::sweepWrites(int64_t startHz, int64_t stepHz, int points) 
     return out;
 }
 
-bool NanoVNA_V2::measureOnce(int64_t startHz, int64_t stepHz, int points, Segment &out) {
-    out = Segment();
-    out.state = Segment::State::Failed;
+SegmentReading NanoVNA_V2::measureOnce(int64_t startHz, int64_t stepHz, int points) {
+    using Failure = SegmentReading::Failure;
+    const QString part = QStringLiteral("records");
+    SegmentReading out;
     std::lock_guard<std::mutex> lock(link->serialLock);
     QByteArray pending;
     int taken = 0;
@@ -399,7 +361,7 @@ bool NanoVNA_V2::measureOnce(int64_t startHz, int64_t stepHz, int points, Segmen
         if (outputPower_ >= 0)
             written_.power = outputPower_;
 
-        out.frequencies.resize(size_t(points));
+        out.frequenciesHz.resize(size_t(points));
         out.s11.resize(size_t(points));
         out.s21.resize(size_t(points));
         std::vector<bool> seen(size_t(points), false);
@@ -408,7 +370,7 @@ bool NanoVNA_V2::measureOnce(int64_t startHz, int64_t stepHz, int points, Segmen
         while (taken < points) {
             const QByteArray piece = serial->readAvailable(after(quiet));
             if (piece.isEmpty()) {
-                out.failure =
+                const QString why =
                     !pending.isEmpty()
                         ? QStringLiteral("the analyser stopped in the middle of measured point %1 "
                                          "of %2")
@@ -419,7 +381,7 @@ bool NanoVNA_V2::measureOnce(int64_t startHz, int64_t stepHz, int points, Segmen
                                                   "measured points")
                                        .arg(taken)
                                        .arg(points);
-                return false;
+                return SegmentReading::failed(Failure::NoReply, part, why);
             }
             pending += piece;
             int at = 0;
@@ -448,7 +410,7 @@ bool NanoVNA_V2::measureOnce(int64_t startHz, int64_t stepHz, int points, Segmen
                 }
                 previous = r.index;
                 const auto i = size_t(r.index);
-                out.frequencies[i] = startHz + int64_t(r.index) * stepHz;
+                out.frequenciesHz[i] = startHz + int64_t(r.index) * stepHz;
                 out.s11[i] = r.rev0 / r.fwd0;
                 out.s21[i] = r.rev1 / r.fwd0;
             }
@@ -458,38 +420,40 @@ bool NanoVNA_V2::measureOnce(int64_t startHz, int64_t stepHz, int points, Segmen
         pending += serial->takeBuffered();
         if (damage.isEmpty() && !pending.isEmpty()) {
             damage = QStringLiteral("%1 bytes more than asked").arg(pending.size());
-            damagedAt = points;
+            damagedAt = points - 1;
         }
     } catch (const SerialError &e) {
         written_ = Written(); // what the device holds is not known now
-        out.failure = QString::fromStdString(e.what());
-        return false;
+        return SegmentReading::failed(Failure::NoReply, part, QString::fromStdString(e.what()));
     }
     if (!damage.isEmpty()) {
-        out.damaged = true;
-        out.failure = QStringLiteral("%1, at measured point %2 of %3")
-                          .arg(damage)
-                          .arg(damagedAt + 1)
-                          .arg(points);
-        return false;
+        SegmentReading damaged = SegmentReading::failed(Failure::Damaged, part, damage);
+        damaged.badEntries = damagedAt + 1; // the point it is in, counted from 1
+        return damaged;
     }
-    out.state = Segment::State::Ok;
-    return true;
+    return out;
 }
 
-void NanoVNA_V2::setSweep(int64_t startHz, int64_t stopHz) {
-    const int points = segmentPoints();
+SegmentReading NanoVNA_V2::readSegment(int64_t startHz, int64_t stopHz, int points) {
+    using Failure = SegmentReading::Failure;
+    if (points < 2 || !link || !serial || !serial->isOpen() || !isValid())
+        return SegmentReading::failed(Failure::NoReply, QStringLiteral("records"),
+                                      QStringLiteral("the port is not open"));
     const int64_t stepHz = (stopHz - startHz) / (points - 1);
-    Segment measured;
-    if (!link || !serial || !serial->isOpen() || !isValid()) {
-        measured.state = Segment::State::Failed;
-        measured.failure = QStringLiteral("the port is not open");
-    } else if (!measureOnce(startHz, stepHz, points, measured)) {
+    const auto where = [points](const SegmentReading &r) {
+        return r.failure == Failure::Damaged ? QStringLiteral("%1, at measured point %2 of %3")
+                                                   .arg(r.reason)
+                                                   .arg(r.badEntries)
+                                                   .arg(points)
+                                             : r.reason;
+    };
+    SegmentReading reading = measureOnce(startHz, stepHz, points);
+    if (!reading.ok()) {
         logger.warning(QStringLiteral("Segment %1 to %2 not read (%3); reading it again")
                            .arg(startHz)
                            .arg(stopHz)
-                           .arg(measured.failure));
-        const bool damagedBefore = measured.damaged;
+                           .arg(where(reading)));
+        const bool damagedBefore = reading.failure == Failure::Damaged;
         QString drainError;
         try {
             // The rest of a damaged or late answer must not be taken for the new one.
@@ -498,40 +462,38 @@ void NanoVNA_V2::setSweep(int64_t startHz, int64_t stopHz) {
         } catch (const SerialError &e) {
             drainError = QString::fromStdString(e.what());
         }
-        if (drainError.isEmpty())
-            measureOnce(startHz, stepHz, points, measured);
-        else
-            measured = Segment{Segment::State::Failed, {}, {}, {}, false, drainError};
-        if (measured.state != Segment::State::Ok && measured.damaged && damagedBefore) {
-            const int colon = measured.failure.indexOf(QLatin1String(", at "));
-            measured.failure =
-                QStringLiteral("The analyser sent damaged readings (%1) twice: the segment "
-                               "%2 Hz to %3 Hz%4.")
-                    .arg(measured.failure.left(colon), QString::number(startHz),
-                         QString::number(stopHz),
-                         colon < 0 ? QString() : measured.failure.mid(colon));
+        reading = drainError.isEmpty() ? measureOnce(startHz, stepHz, points)
+                                       : SegmentReading::failed(Failure::NoReply,
+                                                                QStringLiteral("records"),
+                                                                drainError);
+        if (reading.failure == Failure::Damaged && damagedBefore) {
+            reading.reason = QStringLiteral("The analyser sent damaged readings (%1) twice: the "
+                                            "segment %2 Hz to %3 Hz, at measured point %4 of %5.")
+                                 .arg(reading.reason, QString::number(startHz),
+                                      QString::number(stopHz))
+                                 .arg(reading.badEntries)
+                                 .arg(points);
+            reading.final = true;
         }
     }
-    if (measured.state != Segment::State::Ok) {
-        const QString failure = measured.failure;
-        const bool damaged = measured.damaged;
-        measured = Segment();
-        measured.state = Segment::State::Failed;
-        measured.failure = failure;
-        measured.damaged = damaged;
+    if (!reading.ok()) {
         logger.exception(QStringLiteral("Exception while reading the segment %1 to %2: %3")
                              .arg(startHz)
                              .arg(stopHz)
-                             .arg(failure),
+                             .arg(reading.final ? reading.reason : where(reading)),
                          portContext(QStringLiteral("reading measured points"), serial));
+        // Damaged after silence: the answer was never whole, as a line that stopped answering.
+        if (reading.failure == Failure::Damaged && !reading.final)
+            reading.failure = Failure::NoReply;
+        return reading;
     }
-    std::lock_guard<std::mutex> lock(segmentLock_);
-    segment_ = std::move(measured);
-}
-
-void NanoVNA_V2::resetSweep(int64_t, int64_t) {
-    std::lock_guard<std::mutex> lock(segmentLock_);
-    segment_ = Segment();
+    if (validateInput) {
+        SegmentReading bad;
+        if (!check_value_range(reading.s11, QStringLiteral("data 0"), bad) ||
+            !check_value_range(reading.s21, QStringLiteral("data 1"), bad))
+            return bad;
+    }
+    return reading;
 }
 
 void NanoVNA_V2::leave() {

@@ -3,15 +3,13 @@
 #include "core/hardware/VNA.h"
 
 #include <complex>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 // Driver of V2-class analysers, which speak a binary register protocol instead of the text
-// shell. A range set by setSweep is measured at once: only the sweep registers that changed are
-// written, the FIFO cleared and the whole sweep read in one FIFO command, with a wait that
-// follows the records still arriving. The frequencies and values the sweep worker then asks for
-// are that segment's.
+// shell. A segment is measured at once: only the sweep registers that changed are written, the
+// FIFO cleared and the whole sweep read in one FIFO command, with a wait that follows the
+// records still arriving; the records become numbers without any text in between.
 class NanoVNA_V2 : public VNA {
 public:
     // The boards' caps on points per sweep: those with electronic calibration, and the Plus4.
@@ -67,16 +65,20 @@ public:
     QString readFromCommand(const QString &command) override;
     // The board applies its own electronic correction and reports no calibration state.
     QString getCalibration() override;
+    // 101 frequencies across the range the device sweeps now, from its registers.
     QStringList readFrequencies() override;
-    QStringList readValues11() override;
-    QStringList readValues21() override;
-    // "data 0" and "data 1": the S11 and S21 lines of the segment last measured.
-    QStringList readValues(const QString &command) override;
+    // No text replies on this protocol.
+    QStringList readValues11() override { return {}; }
+    QStringList readValues21() override { return {}; }
+    QStringList readValues(const QString &) override { return {}; }
     void writeSerial(const QString &command) override;
     void flushSerialBuffers() override;
-    void setSweep(int64_t startHz, int64_t stopHz) override;
+    void setSweep(int64_t, int64_t) override {}
+    // One segment from its records: a damaged answer is read once more; damaged again, the
+    // reading says so (Damaged, final); silence or a lost line is NoReply.
+    SegmentReading readSegment(int64_t startHz, int64_t stopHz, int points) override;
     // The device keeps its USB sweep until the connection ends (leave()).
-    void resetSweep(int64_t startHz, int64_t stopHz) override;
+    void resetSweep(int64_t, int64_t) override {}
     QImage getScreenshot() override { return captureScreen(nullptr); }
     QImage captureScreen(bool *damaged) override;
     // Writes 0x26 = 2: the board leaves USB mode for its own screen and sweep.
@@ -91,24 +93,11 @@ public:
     int deviceAveraging() const { return deviceAveraging_; }
     int outputPower() const { return outputPower_; }
 
-    // The failure of the last segment in words ("the analyser sent damaged readings ...");
-    // empty when it was read.
-    QString lastFailure() const;
-    bool lastFailureDamaged() const;
-
     // The bounded wait beyond a point's worst time, in seconds (tests lower it).
     double answerMargin() const { return answerMarginSeconds_; }
     void setAnswerMargin(double seconds) { answerMarginSeconds_ = seconds; }
 
 private:
-    // One measured segment, in frequency order.
-    struct Segment {
-        enum class State { None, Ok, Failed } state = State::None;
-        std::vector<int64_t> frequencies;
-        std::vector<std::complex<double>> s11, s21;
-        bool damaged = false; // failed on damaged records rather than silence
-        QString failure;
-    };
     // The sweep registers as last written, so a segment writes only what changes.
     struct Written {
         std::optional<uint64_t> startHz, stepHz, points, repeats;
@@ -116,20 +105,16 @@ private:
     };
 
     // One try at the segment: the writes it needs, the FIFO cleared, the whole sweep read.
-    // False with `out.failure` set; `out.damaged` tells damage from silence.
-    bool measureOnce(int64_t startHz, int64_t stepHz, int points, Segment &out);
+    // NoReply or Damaged (with the reason) when it could not be had.
+    SegmentReading measureOnce(int64_t startHz, int64_t stepHz, int points);
     QByteArray sweepWrites(int64_t startHz, int64_t stepHz, int points);
     // Writes `command` and reads `answerBytes`, under serialLock; empty with `error` set on a
     // failure or a short answer.
     QByteArray transact(const QByteArray &command, int answerBytes, double seconds, QString *error);
     void readIdentity();
-    // 101 frequencies across the range the device sweeps now, from its registers.
-    QStringList registerFrequencies();
     double quietSeconds() const;
 
     double answerMarginSeconds_ = AnswerMarginSeconds;
     std::atomic<int> deviceAveraging_{0}, outputPower_{-1};
-    Written written_;                // under serialLock
-    mutable std::mutex segmentLock_; // the last segment, asked for from either thread
-    Segment segment_;
+    Written written_; // under serialLock
 };

@@ -372,6 +372,8 @@ SweepWorker::Segment SweepWorker::readSegment(VNA &vna, int64_t start, int64_t s
                 throw NanoVNASerialException(noReplyMessage(QStringLiteral("data")).toStdString());
             case SegmentReading::Failure::BadData:
             case SegmentReading::Failure::Damaged:
+                if (reading.final)
+                    throw NanoVNAValueException(reading.reason.toStdString());
                 // A Stop ends the re-reads at once: the bad readings before it are no failure.
                 if (!stopped)
                     countBadReading(reading, failures[reading.part]);

@@ -200,13 +200,14 @@ void DeviceSettingsWindow::updateFields() {
 }
 
 void DeviceSettingsWindow::showBoard(const VNA *vna) {
-    const auto *v2 = dynamic_cast<const NanoVNA_V2 *>(vna);
-    const bool shown = v2 != nullptr;
-    if (v2) {
-        boardLabel->setText(v2->board.name);
-        firmwareLabel->setText(v2->version.toString());
-        serialNumberLabel->setText(v2->serialNumber.isEmpty() ? QStringLiteral("(not reported)")
-                                                              : v2->serialNumber);
+    const bool shown = vna != nullptr;
+    if (vna) {
+        const Capabilities &found = vna->capabilities();
+        boardLabel->setText(found.board.isEmpty() ? vna->name : found.board);
+        firmwareLabel->setText(found.firmwareVersion.isEmpty() ? vna->version.toString()
+                                                               : found.firmwareVersion);
+        serialNumberLabel->setText(found.serialNumber.isEmpty() ? QStringLiteral("(not reported)")
+                                                                : found.serialNumber);
     }
     for (QLabel *label : {boardLabel, firmwareLabel, serialNumberLabel}) {
         label->setVisible(shown);
