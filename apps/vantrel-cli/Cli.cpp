@@ -194,7 +194,10 @@ const std::vector<Command> &commands() {
         {"apply", "correct a raw Touchstone file with a calibration file", runApply},
         {"screenshot", "save the analyser's screen as a picture", runScreenshot},
         {"analyse", "filter, peak or VSWR analysis of a Touchstone file", runAnalyse},
-        {"tdr", "cable length from a Touchstone file's S11 by time-domain reflectometry", runTdr},
+        {"tdr", "time-domain response of a Touchstone file's S11: cable length, modes, gating",
+         runTdr},
+        {"deembed", "remove S2P fixtures from a Touchstone file by cascading their inverses",
+         runDeembed},
         {"plot", "draw one of the program's charts from a Touchstone file", runPlot},
         {"check", "check a Touchstone file against limit lines (PASS or FAIL)", runCheck},
     };

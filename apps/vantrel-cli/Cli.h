@@ -105,6 +105,7 @@ int runApply(const QStringList &args);
 int runScreenshot(const QStringList &args);
 int runAnalyse(const QStringList &args);
 int runTdr(const QStringList &args);
+int runDeembed(const QStringList &args);
 int runPlot(const QStringList &args);
 int runCheck(const QStringList &args);
 

@@ -135,7 +135,7 @@ TouchstoneData readTouchstone(const QString &path, bool lenient, bool allFour, b
                     .arg(file.droppedLines())
                     .arg(file.firstDroppedLine()));
     return {std::move(file.sdata[0]), std::move(file.sdata[1]), std::move(file.sdata[2]),
-            std::move(file.sdata[3])};
+            std::move(file.sdata[3]), file.r()};
 }
 
 bool hasNonZero(const DatapointList &points) {

@@ -20,6 +20,8 @@ struct TouchstoneData {
     DatapointList s11, s21;
     // Filled only when asked for (a two-port file's own S12 and S22).
     DatapointList s12, s22;
+    // The reference resistance the file gave (its values are at 50 ohm whatever it says).
+    double resistance = 50.0;
 };
 
 // Adds --lenient to a command that reads files.

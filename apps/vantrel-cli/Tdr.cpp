@@ -1,7 +1,10 @@
 #include "Cli.h"
 #include "Files.h"
+#include "Output.h"
 
 #include "core/analysis/TDRProfile.h"
+#include "core/analysis/TimeGate.h"
+#include "core/rf/Decimal.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -11,19 +14,91 @@
 
 namespace cli {
 
+namespace {
+
+TDWindow windowOption(const CommandParser &p, const QString &name, const TDWindow &fallback) {
+    if (!p.isSet(name))
+        return fallback;
+    QString why;
+    const auto w = td_window_from_key(p.value(name), &why);
+    if (!w)
+        usageError(QStringLiteral("--%1 %2").arg(name, why));
+    return *w;
+}
+
+// Extremes of the finite values of `values` over its first `count` samples, and how many
+// were not finite.
+QJsonObject extremes(const std::vector<double> &values, size_t count, const QString &unit) {
+    double lo = INFINITY, hi = -INFINITY;
+    int infinite = 0;
+    for (size_t k = 0; k < std::min(count, values.size()); ++k) {
+        if (!std::isfinite(values[k])) {
+            ++infinite;
+            continue;
+        }
+        lo = std::min(lo, values[k]);
+        hi = std::max(hi, values[k]);
+    }
+    QJsonObject o{{QStringLiteral("infinite_samples"), infinite}};
+    if (std::isfinite(lo)) {
+        o.insert(QStringLiteral("minimum") + unit, lo);
+        o.insert(QStringLiteral("maximum") + unit, hi);
+    }
+    return o;
+}
+
+// Three decimals; a value that rounds to zero is written without a sign.
+QString metres(double m) {
+    return plain_decimal_text(round_decimals(m, 3) + 0.0) + QStringLiteral(" m");
+}
+QString nanoseconds(double s) {
+    return plain_decimal_text(round_decimals(s * 1e9, 3) + 0.0) + QStringLiteral(" ns");
+}
+
+} // namespace
+
 int runTdr(const QStringList &args) {
-    CommandParser p(QStringLiteral("tdr"),
-                    QStringLiteral("Estimates a cable's length from the S11 sweep in a "
-                                   "Touchstone file by time-domain reflectometry, as the TDR "
-                                   "window does."));
+    CommandParser p(
+        QStringLiteral("tdr"),
+        QStringLiteral(
+            "Estimates a cable's length from the S11 sweep in a Touchstone file by time-domain\n"
+            "reflectometry, as the TDR window does, and gates the response in time.\n"
+            "\n"
+            "Modes: bandpass transforms the sweep as it is (any sweep with even steps);\n"
+            "lowpass-impulse and lowpass-step need a sweep that starts near 0 Hz (at most 10\n"
+            "steps up) with even steps: it is extrapolated to 0 Hz as scikit-rf's\n"
+            "extrapolate_to_dc does (a straight line to 0 Hz, its real part there, cubic\n"
+            "resampling), and the response is real, the step its running sum (rho).\n"
+            "\n"
+            "--gate keeps only the part of the response between CENTRE - SPAN/2 and CENTRE +\n"
+            "SPAN/2 and writes the gated frequency response to --output (S11, and S21 too for\n"
+            "an S2P output of a two-port file). CENTRE and SPAN are one-way distances on the\n"
+            "line (1.2m,0.4m; with --velocity-factor) or round-trip times (8ns,2ns)."));
     p.addPositional(QStringLiteral("FILE"),
                     QStringLiteral("Touchstone file with the S11 sweep (required; - reads "
                                    "standard input)"));
     p.addOption(QStringLiteral("velocity-factor"),
                 QStringLiteral("the cable's velocity factor (default 0.66)"), QStringLiteral("V"));
+    p.addOption(QStringLiteral("mode"),
+                QStringLiteral("lowpass-impulse, lowpass-step or bandpass (default bandpass)"),
+                QStringLiteral("MODE"));
+    p.addOption(QStringLiteral("window"),
+                QStringLiteral("window of the transform: rect, hann, blackman or kaiser:BETA "
+                               "(default blackman)"),
+                QStringLiteral("WINDOW"));
+    p.addOption(QStringLiteral("gate"), QStringLiteral("the gate, CENTRE,SPAN (default none)"),
+                QStringLiteral("CENTRE,SPAN"));
+    p.addOption(QStringLiteral("gate-window"),
+                QStringLiteral("shape of the gate, as --window (default kaiser:6)"),
+                QStringLiteral("WINDOW"));
+    p.addOption(QStringLiteral("output"),
+                QStringLiteral("file for the gated response, S1P or S2P by its extension "
+                               "(required with --gate; - writes standard output with --format)"),
+                QStringLiteral("GATED"));
+    addFormatOption(p, {QStringLiteral("s1p"), QStringLiteral("s2p")});
     p.addOption(QStringLiteral("json"),
-                QStringLiteral("print the length, the peak's distance and the impedance "
-                               "profile as JSON"));
+                QStringLiteral("print the length, the peak's distance, the impedance profile "
+                               "and the gate as JSON"));
     addLenientOption(p);
     p.parse(args, 1);
     const double velocity =
@@ -31,10 +106,37 @@ int runTdr(const QStringList &args) {
     if (!tdr_velocity_valid(velocity))
         usageError(
             QStringLiteral("--velocity-factor must lie between %1 and 1").arg(kMinVelocityFactor));
+    TDRProfile::Settings how;
+    if (p.isSet(QStringLiteral("mode"))) {
+        const auto mode = td_mode_from_key(p.value(QStringLiteral("mode")));
+        if (!mode)
+            usageError(QStringLiteral("--mode must be lowpass-impulse, lowpass-step or "
+                                      "bandpass, not \"%1\"")
+                           .arg(p.value(QStringLiteral("mode"))));
+        how.mode = *mode;
+    }
+    how.window = windowOption(p, QStringLiteral("window"), how.window);
+    const TDWindow gateShape =
+        windowOption(p, QStringLiteral("gate-window"), TDWindow{TDWindowShape::Kaiser, 6.0});
+    std::optional<TimeGate> gate;
+    QString out;
+    DataFormat format = DataFormat::S1P;
+    if (p.isSet(QStringLiteral("gate"))) {
+        QString why;
+        gate = time_gate_parse(p.value(QStringLiteral("gate")), velocity, gateShape, &why);
+        if (!gate)
+            usageError(why);
+        out = p.required(QStringLiteral("output"));
+        format = dataFormat(p, out, false);
+        checkJsonBeside(p, out);
+        checkWritable(out);
+    } else if (p.isSet(QStringLiteral("output"))) {
+        usageError(QStringLiteral("--output needs --gate"));
+    }
     const TouchstoneData data = readTouchstone(p.positionals().at(1), lenient(p));
 
     TDRProfile profile;
-    switch (profile.compute(data.s11, velocity)) {
+    switch (profile.compute(data.s11, velocity, how)) {
     case TDRProfile::Status::TooFewPoints:
         failure(QStringLiteral("Cannot compute cable length from fewer than 2 points"));
     case TDRProfile::Status::ZeroSpan:
@@ -44,46 +146,88 @@ int runTdr(const QStringList &args) {
                                "numbers"));
     case TDRProfile::Status::Uneven:
         failure(tdr_uneven_text());
+    case TDRProfile::Status::NotLowpass:
+        failure(QStringLiteral("Cannot compute the %1 response: %2")
+                    .arg(td_mode_name(how.mode).toLower(), profile.refusal));
     case TDRProfile::Status::Computed:
         break;
     }
+
+    QJsonObject gateJson;
+    QString gateText;
+    if (gate) {
+        const GatedResponse s11 = time_gate_apply(data.s11, *gate);
+        if (!s11.error.isEmpty())
+            failure(QStringLiteral("Cannot gate S11: ") + s11.error);
+        DatapointList s21;
+        if (format == DataFormat::S2P) {
+            if (data.s21.size() != data.s11.size())
+                failure(QStringLiteral("no S21 data to gate for an S2P output (use an S1P "
+                                       "output)"));
+            const GatedResponse g21 = time_gate_apply(data.s21, *gate);
+            if (!g21.error.isEmpty())
+                failure(QStringLiteral("Cannot gate S21: ") + g21.error);
+            s21 = g21.gated;
+        }
+        const int points = writeData(out, format, s11.gated, s21);
+        const double startM = td_distance_of_time(gate->startSeconds, velocity);
+        const double stopM = td_distance_of_time(gate->stopSeconds, velocity);
+        gateText = QStringLiteral("Gate %1 to %2 (%3 to %4), %5: %6 points written to %7")
+                       .arg(metres(startM), metres(stopM), nanoseconds(gate->startSeconds),
+                            nanoseconds(gate->stopSeconds), td_window_name(gate->shape))
+                       .arg(points)
+                       .arg(out);
+        gateJson = QJsonObject{{QStringLiteral("start_s"), gate->startSeconds},
+                               {QStringLiteral("stop_s"), gate->stopSeconds},
+                               {QStringLiteral("start_m"), startM},
+                               {QStringLiteral("stop_m"), stopM},
+                               {QStringLiteral("window"), td_window_key(gate->shape)},
+                               {QStringLiteral("output"), out},
+                               {QStringLiteral("points"), points},
+                               {QStringLiteral("s21"), format == DataFormat::S2P}};
+    }
+
     const QString text = tdr_length_text(profile.length);
     const QString note = tdr_range_note(profile.unambiguousRange);
     if (!p.isSet(QStringLiteral("json"))) {
-        // The length alone on standard output, for scripts; the note for the reader.
-        std::printf("%s\n", text.toUtf8().constData());
+        // The length alone on the first line of standard output, for scripts; the notes for
+        // the reader.
+        if (!isStandardStream(out))
+            std::printf("%s\n", text.toUtf8().constData());
+        if (!gateText.isEmpty() && !isStandardStream(out))
+            std::printf("%s\n", gateText.toUtf8().constData());
         flushStandardOutput();
         std::fprintf(stderr, "vantrel-cli: note: %s\n", note.toUtf8().constData());
+        if (!profile.lowpassNote.isEmpty())
+            std::fprintf(stderr, "vantrel-cli: note: %s\n",
+                         profile.lowpassNote.toUtf8().constData());
         return Success;
     }
     // The impedance over the one-way range the window shows at first (half the samples).
-    double zMin = INFINITY, zMax = -INFINITY;
-    int infinite = 0;
-    for (int k = 0; k < TDRProfile::fftLength / 2; ++k) {
-        const double z = profile.step_response_Z[size_t(k)];
-        if (!std::isfinite(z)) {
-            ++infinite;
-            continue;
-        }
-        zMin = std::min(zMin, z);
-        zMax = std::max(zMax, z);
-    }
-    QJsonObject impedance{{QStringLiteral("infinite_samples"), infinite}};
-    if (std::isfinite(zMin)) {
-        impedance.insert(QStringLiteral("minimum_ohm"), zMin);
-        impedance.insert(QStringLiteral("maximum_ohm"), zMax);
-    }
-    printJson(QJsonObject{
+    const size_t half = TDRProfile::fftLength / 2;
+    QJsonObject impedance = extremes(profile.step_response_Z, half, QStringLiteral("_ohm"));
+    QJsonObject json{
         {QStringLiteral("analysis"), QStringLiteral("tdr")},
+        {QStringLiteral("mode"), td_mode_key(how.mode)},
+        {QStringLiteral("window"), td_window_key(how.window)},
         {QStringLiteral("length_m"), jsonNumber(profile.length)},
         {QStringLiteral("velocity_factor"), velocity},
         {QStringLiteral("unambiguous_range_m"), profile.unambiguousRange},
         {QStringLiteral("range_note"), note},
         {QStringLiteral("peak_index"), profile.peak},
         {QStringLiteral("peak_distance_m"), profile.distance_axis[size_t(profile.peak)] / 2.0},
+        {QStringLiteral("peak_time_s"), profile.peak * profile.timeStep},
         {QStringLiteral("distance_step_m"), profile.distance_axis[1] / 2.0},
+        {QStringLiteral("time_step_s"), profile.timeStep},
         {QStringLiteral("impedance"), impedance},
-        {QStringLiteral("text"), QJsonArray{text}}});
+        {QStringLiteral("text"), QJsonArray{text}}};
+    if (td_mode_lowpass(how.mode)) {
+        json.insert(QStringLiteral("rho"), extremes(profile.step_response, half, QString()));
+        json.insert(QStringLiteral("lowpass_note"), profile.lowpassNote);
+    }
+    if (gate)
+        json.insert(QStringLiteral("gate"), gateJson);
+    printJson(json);
     return Success;
 }
 

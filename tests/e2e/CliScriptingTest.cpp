@@ -140,8 +140,9 @@ TEST_F(CliScripting, EveryCommandsJsonParsesWithItsKeys) {
         {{"analyse", "vswr", bp, "--limit", "1.5"},
          {"analysis", "text", "markers", "limit", "sections"}},
         {{"tdr", file("open.s1p")},
-         {"analysis", "length_m", "velocity_factor", "unambiguous_range_m", "range_note",
-          "peak_index", "peak_distance_m", "distance_step_m", "impedance", "text"}},
+         {"analysis", "mode", "window", "length_m", "velocity_factor", "unambiguous_range_m",
+          "range_note", "peak_index", "peak_distance_m", "peak_time_s", "distance_step_m",
+          "time_step_s", "impedance", "text"}},
         {{"plot", bp, "--chart", "S21 Gain", "--output", file("bp.png")},
          {"output", "chart", "width", "height"}},
         {{"screenshot", "--port", port, "--output", file("screen.png")},
@@ -258,7 +259,7 @@ TEST_F(CliScripting, StandardStreamsAndPipes) {
 // that it is required, "help COMMAND" is the same text.
 TEST_F(CliScripting, HelpStatesEveryDefault) {
     for (const char *command : {"ports", "info", "sweep", "convert", "calibrate", "apply",
-                                "screenshot", "analyse", "tdr", "plot"}) {
+                                "screenshot", "analyse", "tdr", "deembed", "plot"}) {
         SCOPED_TRACE(command);
         const ChildResult r = cli({command, "--help"});
         ASSERT_EQ(r.exitCode, 0) << describe(r);

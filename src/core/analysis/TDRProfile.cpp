@@ -37,7 +37,8 @@ TDRProfile::~TDRProfile() {
     delete fft_;
 }
 
-TDRProfile::Status TDRProfile::compute(const DatapointList &s11, double velocityFactor) {
+TDRProfile::Status TDRProfile::compute(const DatapointList &s11, double velocityFactor,
+                                       const Settings &how) {
     const size_t n = s11.size();
     if (n < 2)
         return Status::TooFewPoints;
@@ -53,13 +54,13 @@ TDRProfile::Status TDRProfile::compute(const DatapointList &s11, double velocity
     for (size_t m = 1; m < usedPoints; ++m)
         if (std::abs(double(s11[m].freq - s11[m - 1].freq) - df) > tolerance)
             return Status::Uneven;
+    if (td_mode_lowpass(how.mode))
+        return computeLowpass(s11, velocityFactor, how);
 
-    if (window_.size() != n) {
-        window_.resize(n);
-        const double d = double(n - 1);
-        for (size_t m = 0; m < n; ++m)
-            window_[m] = 0.42 - 0.5 * std::cos(2.0 * M_PI * double(m) / d) +
-                         0.08 * std::cos(4.0 * M_PI * double(m) / d);
+    if (window_.size() != n || windowShape_ != how.window || windowHalf_) {
+        window_ = td_window_symmetric(how.window, n);
+        windowShape_ = how.window;
+        windowHalf_ = false;
     }
     // A sweep longer than the transform is cut to its first fftLength points.
     const int used = int(std::min<size_t>(n, fftLength));
@@ -79,6 +80,7 @@ TDRProfile::Status TDRProfile::compute(const DatapointList &s11, double velocity
     const fftw_complex *const out = fft_->out;
     for (int k = 0; k < fftLength; ++k)
         t[k] = std::sqrt(out[k][0] * out[k][0] + out[k][1] * out[k][1]) / fftLength;
+    impulse = td;
 
     // The full convolution with fftLength ones: a running sum up to the middle, then sums of
     // the tail (summed from the end, as a direct convolution would round).
@@ -94,11 +96,69 @@ TDRProfile::Status TDRProfile::compute(const DatapointList &s11, double velocity
         tail += t[j];
         step[j + fftLength - 1] = tail;
     }
+    finishStep(stepLength);
+    // The spacing uses fftLength - 1, as the profile always has.
+    finishAxis(df, velocityFactor, (fftLength - 1) * df);
+    settings = how;
+    lowpassNote.clear();
+    return Status::Computed;
+}
+
+TDRProfile::Status TDRProfile::computeLowpass(const DatapointList &s11, double velocityFactor,
+                                              const Settings &how) {
+    refusal = td_lowpass_refusal(s11);
+    if (!refusal.isEmpty())
+        return Status::NotLowpass;
+    const LowpassSpectrum spectrum = td_extrapolate_to_dc(s11);
+    const size_t points = spectrum.values.size();
+    if (window_.size() != points || windowShape_ != how.window || !windowHalf_) {
+        window_ = td_window_half(how.window, points);
+        windowShape_ = how.window;
+        windowHalf_ = true;
+    }
+    // The real response of the spectrum made Hermitian: bin k and its mirror fftLength - k.
+    // Bins past the middle are cut, as irfft does.
+    const size_t bins = std::min<size_t>(points, fftLength / 2 + 1);
+    std::fill_n(&fft_->in[0][0], 2 * fftLength, 0.0);
+    for (size_t k = 0; k < bins; ++k) {
+        const std::complex<double> v = window_[k] * spectrum.values[k];
+        if (k == 0 || k == fftLength / 2) {
+            fft_->in[k][0] = v.real();
+            continue;
+        }
+        fft_->in[k][0] = v.real();
+        fft_->in[k][1] = v.imag();
+        fft_->in[fftLength - k][0] = v.real();
+        fft_->in[fftLength - k][1] = -v.imag();
+    }
+    padded_ = fftLength;
+    fftw_execute(fft_->plan);
+
+    impulse.resize(fftLength);
+    td.resize(fftLength);
+    step_response.resize(fftLength);
+    double sum = 0.0;
+    for (int k = 0; k < fftLength; ++k) {
+        const double h = fft_->out[k][0] / fftLength;
+        impulse[size_t(k)] = h;
+        td[size_t(k)] = std::abs(h);
+        sum += h;
+        step_response[size_t(k)] = sum;
+    }
+    finishStep(fftLength);
+    finishAxis(spectrum.stepHz, velocityFactor, fftLength * spectrum.stepHz);
+    settings = how;
+    lowpassNote = td_lowpass_note(spectrum, s11[0].freq);
+    return Status::Computed;
+}
+
+void TDRProfile::finishStep(size_t samples) {
     // Where s is exactly 1 the impedance is infinite: kept out of the extremes (and not drawn).
-    step_response_Z.resize(stepLength);
+    step_response_Z.resize(samples);
+    const double *const step = step_response.data();
     double *const z = step_response_Z.data();
     double lo = INFINITY, hi = -INFINITY;
-    for (int k = 0; k < stepLength; ++k) {
+    for (size_t k = 0; k < samples; ++k) {
         const double s = step[k];
         const double zk = 50.0 * (1.0 + s) / (1.0 - s);
         z[k] = zk;
@@ -111,21 +171,22 @@ TDRProfile::Status TDRProfile::compute(const DatapointList &s11, double velocity
         lo = hi = 0.0;
     minZ = lo;
     maxZ = hi;
+}
 
+void TDRProfile::finishAxis(double stepHz, double velocityFactor, double span) {
     // The axis depends only on the step and the factor, which rarely change between sweeps.
-    if (distance_axis.empty() || df != axisStep_ || velocityFactor != axisVelocity_) {
+    if (distance_axis.empty() || span != axisSpan_ || velocityFactor != axisVelocity_) {
         distance_axis.resize(fftLength);
-        const double span = (fftLength - 1) * df;
         for (int k = 0; k < fftLength; ++k)
             distance_axis[size_t(k)] = double(k) / span * velocityFactor * speedOfLight;
-        axisStep_ = df;
+        axisStep_ = stepHz;
+        axisSpan_ = span;
         axisVelocity_ = velocityFactor;
     }
-
+    timeStep = 1.0 / span;
     peak = int(std::max_element(td.begin(), td.end()) - td.begin());
     length = round_decimals(distance_axis[size_t(peak)] / 2.0, 3);
-    unambiguousRange = speedOfLight * velocityFactor / (2.0 * std::abs(df));
-    return Status::Computed;
+    unambiguousRange = speedOfLight * velocityFactor / (2.0 * std::abs(stepHz));
 }
 
 QString tdr_length_text(double metres) {

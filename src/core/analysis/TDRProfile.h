@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/TimeDomain.h"
 #include "core/rf/Datapoint.h"
 
 #include <QString>
@@ -17,7 +18,13 @@ public:
     static constexpr int stepLength = 2 * fftLength - 1;
     static constexpr double speedOfLight = 299792458.0; // m/s
 
-    enum class Status { Computed, TooFewPoints, ZeroSpan, NotFinite, Uneven };
+    enum class Status { Computed, TooFewPoints, ZeroSpan, NotFinite, Uneven, NotLowpass };
+
+    // The transform: band-pass with a Blackman window unless chosen otherwise.
+    struct Settings {
+        TDMode mode = TDMode::BandpassImpulse;
+        TDWindow window;
+    };
 
     TDRProfile();
     ~TDRProfile();
@@ -29,7 +36,16 @@ public:
     // with a NaN or infinite value, which would spread over the whole profile) and Uneven (a
     // step between frequencies more than 1% from the first one, as where points were dropped:
     // the transform assumes one step, so the length would be wrong) nothing changes.
-    Status compute(const DatapointList &s11, double velocityFactor);
+    // Band-pass: td is |inverse FFT| of the windowed sweep as it is, step_response its running
+    // sum. Low-pass (refused as NotLowpass, with `refusal` saying why, unless the sweep starts
+    // near 0 Hz in even steps): the sweep is extrapolated to 0 Hz (td_extrapolate_to_dc), the
+    // falling half window applied and the real impulse response taken from the spectrum made
+    // Hermitian (numpy's irfft of fftLength); `impulse` keeps its sign, step_response is its
+    // running sum, the reflection coefficient (rho) of the line up to each sample.
+    Status compute(const DatapointList &s11, double velocityFactor, const Settings &how);
+    Status compute(const DatapointList &s11, double velocityFactor) {
+        return compute(s11, velocityFactor, Settings{});
+    }
 
     // Empty until the first computation.
     std::vector<double> td;              // |impulse response|, fftLength samples
@@ -37,6 +53,11 @@ public:
     std::vector<double> step_response;   // running sum of td, stepLength samples
     std::vector<double> step_response_Z; // ohms; +inf where step_response is exactly 1
     double minZ = 0.0, maxZ = 0.0;       // extremes of the finite step_response_Z values
+    std::vector<double> impulse;         // low-pass: the signed impulse response; else td
+    Settings settings;                   // of the last computation
+    double timeStep = 0.0;               // seconds (round trip) between samples
+    QString lowpassNote;                 // low-pass: how the sweep was taken down to 0 Hz
+    QString refusal;                     // the reason of the last NotLowpass
     int peak = -1;                       // index of the largest td (the first on a tie)
     double length = 0.0;                 // one-way distance of the peak, metres, 3 decimals
     // One-way length the sweep's frequency step can tell apart, c * V / (2 * step), metres: a
@@ -46,10 +67,17 @@ public:
 private:
     struct Fft;
     Fft *fft_;
-    std::vector<double> window_; // Blackman window of the last sweep length
-    int padded_ = 0;             // input samples written by the last computation
-    double axisStep_ = 0.0;      // Hz and factor of distance_axis
+    Status computeLowpass(const DatapointList &s11, double velocityFactor, const Settings &how);
+    void finishStep(size_t samples);
+    void finishAxis(double stepHz, double velocityFactor, double span);
+
+    std::vector<double> window_; // window of the last sweep length and shape
+    TDWindow windowShape_;
+    bool windowHalf_ = false;
+    int padded_ = 0;        // input samples written by the last computation
+    double axisStep_ = 0.0; // Hz and factor of distance_axis
     double axisVelocity_ = 0.0;
+    double axisSpan_ = 0.0;
 };
 
 // "12.345 m (40ft 6.0in)": metres, then whole feet and the rest in inches to one decimal.

@@ -113,8 +113,29 @@ std::pair<DatapointList, DatapointList> SweepWorker::applyCalibration(DatapointL
     }
     // One snapshot for the whole hand-over: never half of a recomputed calibration.
     const std::shared_ptr<const Calibration> cal = calibration_.snapshot();
-    if (!cal || !cal->isCalculated)
-        return {std::move(s11), std::move(s21)};
+    if (cal && cal->isCalculated)
+        correctCalibrated(*cal, s11, s21);
+    FixtureRemoval fixtures;
+    PortExtensions extensions;
+    {
+        std::lock_guard<std::mutex> lock(stateLock_);
+        fixtures = fixtures_;
+        extensions = extensions_;
+    }
+    // A sweep outside a fixture's range is refused before it starts; data that still do not
+    // fit (re-corrected after a fixture was chosen) stay as calibrated.
+    if (fixtures.active()) {
+        const QString why = fixtures.apply(s11, s21);
+        if (!why.isEmpty())
+            logger.warning(why);
+    }
+    apply_port_extensions(extensions, s11, s21);
+    return {std::move(s11), std::move(s21)};
+}
+
+void SweepWorker::correctCalibrated(const Calibration &calibration, DatapointList &s11,
+                                    DatapointList &s21) const {
+    const Calibration *const cal = &calibration;
     bool beyond = false;
     const bool interpolate = interpolateCalibration;
     // S21 first: the enhanced correction reads the raw S11 of the same point.
@@ -142,7 +163,34 @@ std::pair<DatapointList, DatapointList> SweepWorker::applyCalibration(DatapointL
                            .arg(f.front())
                            .arg(f.back()));
     }
-    return {std::move(s11), std::move(s21)};
+}
+
+void SweepWorker::setFixtureRemoval(const FixtureRemoval &removal) {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    fixtures_ = removal;
+}
+
+FixtureRemoval SweepWorker::fixtureRemoval() const {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    return fixtures_;
+}
+
+void SweepWorker::setPortExtensions(const PortExtensions &extensions) {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    extensions_ = extensions;
+}
+
+PortExtensions SweepWorker::portExtensions() const {
+    std::lock_guard<std::mutex> lock(stateLock_);
+    return extensions_;
+}
+
+QString SweepWorker::fixtureRefusal(int64_t startHz, int64_t stopHz) const {
+    const FixtureRemoval fixtures = fixtureRemoval();
+    if (!fixtures.active())
+        return QString();
+    const DatapointList ends = {{startHz, 0.0, 0.0}, {stopHz, 0.0, 0.0}};
+    return fixtures.refusal(ends, ends, false);
 }
 
 void SweepWorker::run() {
@@ -236,6 +284,11 @@ void SweepWorker::run() {
         return;
     }
     const SweepGrid grid = SweepGrid::make(start, stop, n, points);
+    const QString outsideFixture = fixtureRefusal(grid.segmentStart(0), grid.segmentStop(n - 1));
+    if (!outsideFixture.isEmpty()) {
+        refuse(outsideFixture + QLatin1Char('.'));
+        return;
+    }
     plannedStartHz = grid.segmentStart(0);
     plannedStopHz = grid.segmentStop(n - 1);
     plannedPoints = int64_t(n) * points;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/calibration/FixtureRemoval.h"
+#include "core/calibration/PortExtension.h"
 #include "core/hardware/LostDevice.h"
 #include "core/rf/Datapoint.h"
 #include "core/sweep/SweepGrid.h"
@@ -52,7 +54,8 @@ public:
                truncates < averages;
     }
 
-    // Offset delay first, then the current calibration snapshot.
+    // Offset delay first, then the current calibration snapshot, then the fixtures are
+    // removed and the port extension applied.
     std::pair<DatapointList, DatapointList> applyCalibration(DatapointList s11,
                                                              DatapointList s21) const;
     // Correct with error terms interpolated between calibration points instead of the
@@ -61,6 +64,15 @@ public:
     // True once a sweep (since run() began) was corrected beyond the calibrated range with
     // interpolation on; warned about once per sweep.
     bool extendedBeyondCalibration() const { return extendedBeyond_; }
+
+    // Corrections after the calibration, from the next hand-over on. A sweep that reaches
+    // outside a fixture's frequencies is refused with the message fixtureRefusal gives.
+    void setFixtureRemoval(const FixtureRemoval &removal);
+    FixtureRemoval fixtureRemoval() const;
+    void setPortExtensions(const PortExtensions &extensions);
+    PortExtensions portExtensions() const;
+    // Why a sweep from startHz to stopHz cannot be de-embedded ("" when it can).
+    QString fixtureRefusal(int64_t startHz, int64_t stopHz) const;
 
     QString errorMessage() const;
     // The message of a segment read that got no reply at all.
@@ -117,6 +129,9 @@ private:
     // The worker's whole lists to the application, when it holds something else by now.
     void handOverWhole();
     void passDone();
+    // The error correction of one hand-over with one calibration snapshot, in place.
+    void correctCalibrated(const Calibration &calibration, DatapointList &s11,
+                           DatapointList &s21) const;
     void fail(const QString &message, bool fatal);
     void setError(const QString &message);
 
@@ -125,6 +140,8 @@ private:
     CalibrationStore &calibration_;
     mutable std::mutex stateLock_;
     std::shared_ptr<VNA> vna_;
+    FixtureRemoval fixtures_;
+    PortExtensions extensions_;
     QString start_, stop_, segments_;
     QString errorMessage_;
     std::atomic<bool> continuousSweep_{false};

@@ -129,9 +129,14 @@ void TDRWindow::updateTDR(const DatapointList &s11) {
         logger.info(QStringLiteral("Cannot compute cable length at 0 span"));
         return;
     case TDRProfile::Status::NotFinite:
-    case TDRProfile::Status::Uneven: {
-        const QString why =
-            status == TDRProfile::Status::NotFinite ? kNotFiniteText : tdr_uneven_text();
+    case TDRProfile::Status::Uneven:
+    case TDRProfile::Status::NotLowpass: {
+        const QString why = status == TDRProfile::Status::NotFinite ? kNotFiniteText
+                            : status == TDRProfile::Status::Uneven
+                                ? tdr_uneven_text()
+                                : QStringLiteral("Cannot compute the %1 response: %2")
+                                      .arg(td_mode_name(profile.settings.mode).toLower(),
+                                           profile.refusal);
         tdr_result_label->setText(why);
         tdr_range_label->clear();
         app->tdr_result_label->setText(QStringLiteral("-"));
