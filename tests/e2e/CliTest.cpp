@@ -1,5 +1,6 @@
 #include "SimProcess.h"
 #include "SyntheticAnalyser.h"
+#include "Wait.h"
 #include "core/calibration/Calibration.h"
 #include "core/touchstone/Touchstone.h"
 #include "core/touchstone/TouchstoneWriter.h"
@@ -96,7 +97,8 @@ TEST(Cli, InfoAndSweepOfAV2Analyser) {
                                     "1.3.0\nSerial number: 36140620574E393011003FA2\n"))
         << text.out.toStdString();
     // Every run hands the board back to its own screen and sweep.
-    EXPECT_EQ(sim.commandLog().count("usb mode off"), 2);
+    EXPECT_TRUE(waitFor([&sim] { return sim.commandLog().count("usb mode off") == 2; }, 5000))
+        << sim.commandLog().join('\n').toStdString();
 
     QTemporaryDir dir;
     const QString out = dir.filePath("atten.s2p");

@@ -462,17 +462,17 @@ SegmentReading NanoVNA_V2::readSegment(int64_t startHz, int64_t stopHz, int poin
         } catch (const SerialError &e) {
             drainError = QString::fromStdString(e.what());
         }
-        reading = drainError.isEmpty() ? measureOnce(startHz, stepHz, points)
-                                       : SegmentReading::failed(Failure::NoReply,
-                                                                QStringLiteral("records"),
-                                                                drainError);
+        reading =
+            drainError.isEmpty()
+                ? measureOnce(startHz, stepHz, points)
+                : SegmentReading::failed(Failure::NoReply, QStringLiteral("records"), drainError);
         if (reading.failure == Failure::Damaged && damagedBefore) {
-            reading.reason = QStringLiteral("The analyser sent damaged readings (%1) twice: the "
-                                            "segment %2 Hz to %3 Hz, at measured point %4 of %5.")
-                                 .arg(reading.reason, QString::number(startHz),
-                                      QString::number(stopHz))
-                                 .arg(reading.badEntries)
-                                 .arg(points);
+            reading.reason =
+                QStringLiteral("The analyser sent damaged readings (%1) twice: the "
+                               "segment %2 Hz to %3 Hz, at measured point %4 of %5.")
+                    .arg(reading.reason, QString::number(startHz), QString::number(stopHz))
+                    .arg(reading.badEntries)
+                    .arg(points);
             reading.final = true;
         }
     }
