@@ -12,6 +12,7 @@
 #include "gui/app/WorkerUpdates.h"
 #include "gui/charts/Chart.h"
 #include "gui/markers/Marker.h"
+#include "gui/markers/MarkerTableWindow.h"
 #include "gui/windows/DisplaySettingsWindow.h"
 #include "gui/windows/ScreenFit.h"
 #include "gui/windows/SweepSettingsWindow.h"
@@ -224,6 +225,12 @@ void Vantrel::displayFileWindow() { showWindow(fileWindow); }
 void Vantrel::displayTDRWindow() { showWindow(tdr_window); }
 void Vantrel::displayAnalysisWindow() { showWindow(analysis_window); }
 void Vantrel::displayAboutWindow() { showWindow(aboutWindow); }
+void Vantrel::displayMarkerTable() {
+    markerTableWindow->refresh();
+    if (!markerTableWindow->isVisible())
+        markerTableWindow->fitToTable();
+    showWindow(markerTableWindow);
+}
 
 void Vantrel::closeEvent(QCloseEvent *event) {
     state.worker->stopped = true;

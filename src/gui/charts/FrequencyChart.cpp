@@ -1,5 +1,7 @@
 #include "gui/charts/FrequencyChart.h"
 
+#include "core/analysis/ChartQuantity.h"
+#include "core/analysis/MarkerSearch.h"
 #include "core/rf/RFTools.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
@@ -645,8 +647,24 @@ void FrequencyChart::keyPressEvent(QKeyEvent *event) {
         const bool down = key == Qt::Key_Down || key == Qt::Key_Left;
         QKeyEvent step(event->type(), down ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
         QApplication::sendEvent(m->frequencyInput, &step);
+    } else if (key == Qt::Key_M || key == Qt::Key_N) {
+        moveToExtreme(m, key == Qt::Key_M);
     }
     event->accept();
+}
+
+void FrequencyChart::moveToExtreme(Marker *marker, bool highest) {
+    const ChartQuantity *q = find_chart_quantity(name);
+    if (!q || data().empty())
+        return;
+    // The chart's own list is the one its quantity reads (S11 or S21).
+    const std::vector<double> values = chart_values(*q, data(), data());
+    const int i = search_extreme(data(), values, highest);
+    if (i < 0)
+        return;
+    const QString text = QString::number(data()[size_t(i)].freq);
+    marker->setFrequency(text);
+    marker->frequencyInput->setText(text);
 }
 
 void FrequencyChart::copyTo(Chart *target) const {

@@ -61,6 +61,10 @@ public:
     virtual QVector<double> valueAtPosition(int y) const;
     void zoomTo(int x1, int y1, int x2, int y2) override;
 
+    // Puts the marker on the sweep point of the chart's highest (or lowest) value; the M and N
+    // keys do it for the active marker. Nothing for a chart without one value per point.
+    void moveToExtreme(Marker *marker, bool highest);
+
     // Relabels the limit entries and checks the mode entries as the context menu does before
     // it opens.
     virtual void updateMenu();
