@@ -5,6 +5,7 @@
 #include "core/link/DeviceQuery.h"
 #include "core/log/Logging.h"
 #include "core/settings/BandsModel.h"
+#include "core/settings/SettingsFileCheck.h"
 #include "core/settings/SettingsValues.h"
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/ChartAreaHint.h"
@@ -76,8 +77,7 @@ const QList<QColor> Vantrel::default_marker_colors = {
 
 Vantrel::Vantrel(QWidget *parent)
     : QWidget(parent)
-    , settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
-               QStringLiteral("Vantrel"))
+    , settings(settings_file::store_path(QStringLiteral("Vantrel")), QSettings::IniFormat)
     , baseTitle(QStringLiteral("Vantrel ") + version)
     , errorPresenter([this](const QString &text) {
         wrapped_text::warn(this, QStringLiteral("Error"), text, errorPaths);
