@@ -1,10 +1,20 @@
 #include "sim/SimConfig.h"
 
+#include "sim/BoardProfile.h"
+
 #include <cmath>
+
+bool is_board_model(const QString &model) { return BoardProfile::find(model).has_value(); }
 
 bool is_sim_model(const QString &model) {
     return model == QLatin1String("nanovna") || model == QLatin1String("nanovna-h") ||
-           model == QLatin1String("nanovna-f") || model == QLatin1String("unknown");
+           model == QLatin1String("nanovna-f") || model == QLatin1String("unknown") ||
+           is_board_model(model);
+}
+
+bool is_v2_model(const QString &model) {
+    return model == QLatin1String("v2") || model == QLatin1String("v2plus4") ||
+           model == QLatin1String("v2-bootloader");
 }
 
 bool split_fault(const QString &fault, FaultText *out, QString *error) {
@@ -59,7 +69,11 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
                                                  QStringLiteral("--fault"),
                                                  QStringLiteral("--control"),
                                                  QStringLiteral("--link"),
-                                                 QStringLiteral("--log")};
+                                                 QStringLiteral("--log"),
+                                                 QStringLiteral("--separator"),
+                                                 QStringLiteral("--device-cal"),
+                                                 QStringLiteral("--points"),
+                                                 QStringLiteral("--scan-bin")};
         QString name = arg;
         QString value;
         const int eq = arg.indexOf(QLatin1Char('='));
@@ -78,7 +92,7 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
         }
         bool ok = true;
         if (name == QLatin1String("--model")) {
-            if (!is_sim_model(value) && value != QLatin1String("v2"))
+            if (!is_sim_model(value) && !is_v2_model(value))
                 return fail(QStringLiteral("unknown model: %1").arg(value));
             config.model = value;
         } else if (name == QLatin1String("--firmware")) {
@@ -94,6 +108,7 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
             config.scanMs = value.toInt(&ok);
             ok = ok && config.scanMs >= 0;
             scanMsGiven = true;
+            config.scanMsGiven = true;
         } else if (name == QLatin1String("--link-bytes-per-s")) {
             config.linkBytesPerS = value.toLongLong(&ok);
             ok = ok && config.linkBytesPerS >= 0;
@@ -105,6 +120,18 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
             config.linkPath = value;
         } else if (name == QLatin1String("--log")) {
             config.logPath = value;
+        } else if (name == QLatin1String("--separator")) {
+            config.separator = value;
+            ok = value == QLatin1String("dot") || value == QLatin1String("comma");
+        } else if (name == QLatin1String("--device-cal") || name == QLatin1String("--scan-bin")) {
+            ok = value == QLatin1String("on") || value == QLatin1String("off");
+            if (name == QLatin1String("--device-cal"))
+                config.deviceCal = value == QLatin1String("on");
+            else
+                config.scanBin = value == QLatin1String("on") ? 1 : 0;
+        } else if (name == QLatin1String("--points")) {
+            config.points = value.toInt(&ok);
+            ok = ok && config.points >= 1 && config.points <= 10000;
         }
         if (!ok)
             return fail(QStringLiteral("bad value for %1: %2").arg(name, value));
@@ -126,8 +153,12 @@ QString SimConfig::helpText() {
         "\n"
         "Options:\n"
         "  --model M         nanovna (default), nanovna-h, nanovna-f, unknown (names no model),\n"
-        "                    or v2: a V2-class analyser speaking the binary register protocol\n"
-        "                    (no text shell; see \"The v2 model\" below)\n"
+        "                    or v2, v2plus4, v2-bootloader (V2-class analysers speaking the\n"
+        "                    binary register protocol: a V2_2 board, a V2 Plus4, a board in\n"
+        "                    bootloader mode; see \"The v2 models\" below), nanovna-0.4,\n"
+        "                    nanovna-0.8, nanovna-1.2, nanovna-h-1.2, nanovna-h4-1.2,\n"
+        "                    nanovna-f-public: real boards as their firmware speaks (see\n"
+        "                    \"Real boards\" below)\n"
         "  --v2-no-checksum  v2: records carry no checksum (zeros), as older firmware sends\n"
         "  --firmware TEXT   version text (default 0.2.3-2); before 0.2.0 \"scan\" is unknown\n"
         "  --no-capture      leave \"capture\" out of help and answer it as unknown\n"
@@ -189,14 +220,49 @@ QString SimConfig::helpText() {
         "  data-line TEXT | freq-line TEXT   the middle line of the next data or frequency\n"
         "                                    reply reads TEXT\n"
         "\n"
-        "The v2 model answers the binary register protocol (indication, registers, the FIFO of\n"
-        "32-byte records) with the same devices under test, --raw, --noise and --seed. It\n"
-        "measures continuously at --scan-ms per 101 points and sends each record of a FIFO\n"
-        "read when it is measured. Its faults (N counts FIFO reads unless said otherwise):\n"
+        "Real boards (--model), each speaking its firmware line's shell: echo byte by byte,\n"
+        "numbers in single precision, its own identification, refusals and 32-bit arguments:\n"
+        "  nanovna-0.4       NanoVNA, original firmware before 0.7 (the shell's own info)\n"
+        "  nanovna-0.8       NanoVNA, original firmware 0.8.0: scan with mask 7\n"
+        "  nanovna-1.2       NanoVNA, community firmware (F072 build) without p:N in its\n"
+        "                    version line nor scan_bin; bandwidth and power\n"
+        "  nanovna-h-1.2     NanoVNA-H, community firmware 1.2.43 with scan_bin\n"
+        "  nanovna-h4-1.2    NanoVNA-H4, community firmware 1.2.52: 401 points, 480 x 320\n"
+        "                    screen, bandwidths 4000 Hz to 10 Hz\n"
+        "  nanovna-f-public  NanoVNA-F, its published FreeRTOS firmware: 6 decimals, no info,\n"
+        "                    version nor capture\n"
+        "Their measuring time follows the IF bandwidth (2 / bandwidth a point); --scan-ms sets\n"
+        "it per 101 points at the board's default bandwidth instead. Their options:\n"
+        "  --separator dot|comma  the community firmware's number separator\n"
+        "  --device-cal on|off    the device applies its own calibration to what it reports\n"
+        "                         (the scan mask's raw bit still gives raw values)\n"
+        "  --points N             points per scan other than the board's (p:N, e.g. 1001)\n"
+        "  --scan-bin on|off      offer scan_bin (community firmware) or not\n"
+        "and the control lines \"separator dot|comma\" and \"device-cal on|off\".\n"
+        "\n"
+        "The v2 models answer the binary register protocol as the boards' firmware does\n"
+        "(indication, registers as one byte array, the FIFO of 32-byte records, the screen at\n"
+        "0xee, the unique ID at 0xd0..0xdb) with the same devices under test, --raw, --noise\n"
+        "and --seed. They measure continuously at --scan-ms per 101 points (the first pass\n"
+        "after a write of 0x00, 0x10 or 0x20 takes 1.8 times as long on v2, which has\n"
+        "electronic calibration) and queue at most 127 records, dropping the newest when the\n"
+        "host does not read. v2: revision 2, 1024 points, a 320 x 240 screen; v2plus4:\n"
+        "revision 4, 65536 points, 480 x 320; v2-bootloader: firmware major 0xff, FIFO reads\n"
+        "unanswered. Faults (N counts FIFO reads unless said otherwise):\n"
         "  drop-after:N    after N more answered commands the terminal closes\n"
         "  bad-checksum:N  one record of each of the next N FIFO reads has a wrong checksum\n"
+        "  bad-index:N     one record of each of the next N FIFO reads has index 65535\n"
+        "  repeat-index:N  one record of each of the next N FIFO reads repeats the index before\n"
+        "  short-fifo:N    the next N FIFO reads stop in the middle of their last record\n"
+        "  extra-fifo:N    the next N FIFO reads send 5 bytes more than asked\n"
+        "  lag:MS          the next FIFO read begins MS ms late, as if the host had not read\n"
+        "                  (the queue fills and drops the newest points)\n"
         "  stall           FIFO reads are never answered (stall:N: the next N only)\n"
         "  flood           bytes of noise before the next answer, endlessly (flood:N: N bytes;\n"
         "                  flood:0 ends a flood)\n"
-        "The command log shows its commands in words (\"write8 00 1000000\", \"fifo 30 101\").\n");
+        "  bad-identity    the identity registers 0xf0..0xf4 read nonsense\n"
+        "  screen-size:WxH the screen's header claims W x H\n"
+        "  short-screen:N  the next N screens stop a third short\n"
+        "The command log shows its commands in words (\"write8 00 1000000\", \"fifo 30 0\",\n"
+        "\"usb mode off\").\n");
 }

@@ -45,6 +45,9 @@ public:
     // From any thread, without serialLock: makes a wait in progress and every later use fail
     // at once, until the port is opened again. The owner still calls close().
     void interrupt();
+    // From the owner, under serialLock: undoes interrupt(), so a last word can go out before
+    // the port closes. True when the port was interrupted.
+    bool resume();
 
     // From any thread, without serialLock and without reading: true when the device hung up
     // (a pulled USB cable, the other end of a pseudo-terminal gone).
@@ -63,6 +66,8 @@ public:
     QByteArray readAvailable(Clock::time_point deadline);
     // Whatever has arrived, without waiting.
     QByteArray takeBuffered();
+    // Puts bytes read too far back in front of what the next read hands out.
+    void unread(const QByteArray &bytes) { pending_.prepend(bytes); }
     // Up to `count` bytes, waiting at most `timeLimitSeconds` in all.
     QByteArray read(int count, double timeLimitSeconds);
     // Writes every byte, waiting at most `timeLimitSeconds` for room in the output buffer.

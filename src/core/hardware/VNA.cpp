@@ -1,5 +1,6 @@
 #include "core/hardware/VNA.h"
 
+#include "core/hardware/InvalidVNA.h"
 #include "core/hardware/NanoVNA.h"
 #include "core/hardware/NanoVNA_F.h"
 #include "core/hardware/NanoVNA_H.h"
@@ -10,6 +11,8 @@
 #include "core/hardware/SerialLink.h"
 #include "core/hardware/SerialPort.h"
 #include "core/log/Logging.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <mutex>
@@ -97,7 +100,7 @@ void VNA::drain(SerialPort &port) {
     port.takeBuffered();
 }
 
-VNA::Reply VNA::exchange(const QString &command, PromptEnd end) {
+VNA::Reply VNA::exchange(const QString &command, PromptEnd end, double measuringSeconds) {
     Reply reply;
     if (!link || !serial) {
         reply.error = QStringLiteral("no serial port");
@@ -111,7 +114,9 @@ VNA::Reply VNA::exchange(const QString &command, PromptEnd end) {
         if (firstNonAscii(command.toUtf8()) >= 0)
             throw SerialError("the command is not ASCII text");
         serial->write(command.toLatin1() + '\r');
-        const auto deadline = exchangeDeadline();
+        const auto measuring = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(std::max(0.0, measuringSeconds)));
+        auto deadline = exchangeDeadline() + measuring;
         // Our reply begins with the echo of our command: the end of an earlier, longer reply
         // still arriving ends in a prompt as well and is not taken for ours.
         const QByteArray echo = command.toLatin1() + "\r\n";
@@ -146,10 +151,16 @@ VNA::Reply VNA::exchange(const QString &command, PromptEnd end) {
                 reply.text = QString::fromLatin1(received.mid(echoAt));
                 return reply;
             }
-            if (piece.isEmpty() || Clock::now() >= deadline) {
+            // A measuring command's reply comes when it has measured, then line by line: the
+            // wait is for silence, never for the whole reply.
+            if (measuringSeconds > 0 && !piece.isEmpty()) {
+                const bool replying = echoAt >= 0 && received.size() > echoAt + echo.size();
+                deadline = exchangeDeadline() + (replying ? Clock::duration(0) : measuring);
+            }
+            if (piece.isEmpty() || (measuringSeconds <= 0 && Clock::now() >= deadline)) {
                 reply.text = QString::fromLatin1(received);
                 reply.error = QStringLiteral("no prompt from the analyser within %1 s")
-                                  .arg(exchangeTimeoutSeconds_);
+                                  .arg(exchangeTimeoutSeconds_ + std::max(0.0, measuringSeconds));
                 return reply;
             }
         }
@@ -164,8 +175,31 @@ std::shared_ptr<VNA> VNA::getVNA(SerialLink &link) {
     logger.info(QStringLiteral("Finding correct VNA type"));
     // The binary protocol's indication first: a text shell only prompts at it.
     if (NanoVNA_V2::answersIndicate(link)) {
-        logger.info(QStringLiteral("Type: NanoVNA V2 (binary protocol)"));
-        return std::make_shared<NanoVNA_V2>(link);
+        auto v2 = std::make_shared<NanoVNA_V2>(link);
+        const QString port = link.serial.name();
+        QString refusal;
+        if (v2->identity == NanoVNA_V2::Identity::Bootloader)
+            refusal = QStringLiteral("The analyser on %1 is in bootloader mode (for firmware "
+                                     "updates). Switch it off and on without holding the lever, "
+                                     "then connect again.")
+                          .arg(port);
+        else if (v2->identity == NanoVNA_V2::Identity::NotV2)
+            refusal = QStringLiteral("The device on %1 answers like a V2-class analyser, but its "
+                                     "registers read variant %2 and protocol %3 (a V2-class "
+                                     "analyser reads 2 and 1): it is not an analyser this "
+                                     "program can use.")
+                          .arg(port)
+                          .arg(v2->variant)
+                          .arg(v2->protocol);
+        if (refusal.isEmpty()) {
+            logger.info(
+                QStringLiteral("Type: NanoVNA V2 (binary protocol), board %1").arg(v2->board.name));
+            return v2;
+        }
+        logger.warning(refusal);
+        auto refused = std::make_shared<InvalidVNA>();
+        refused->refusal = refusal;
+        return refused;
     }
     QString firmware;
     {
@@ -175,19 +209,28 @@ std::shared_ptr<VNA> VNA::getVNA(SerialLink &link) {
     }
     const QString model = firmware_model(firmware);
     if (model == QLatin1String("NanoVNA-H")) {
-        logger.info(QStringLiteral("Type: NanoVNA-H"));
-        return std::make_shared<NanoVNA_H>(link);
+        const bool h4 = firmware.contains(QLatin1String("NanoVNA-H 4")) ||
+                        firmware.contains(QLatin1String("NanoVNA-H4"));
+        logger.info(h4 ? QStringLiteral("Type: NanoVNA-H4") : QStringLiteral("Type: NanoVNA-H"));
+        return std::make_shared<NanoVNA_H>(link, firmware);
     }
-    if (model == QLatin1String("NanoVNA-F")) {
+    // The NanoVNA-F's public firmware has no "info": it answers as to an unknown command.
+    const bool fPublic = firmware.contains(QLatin1String("info?")) ||
+                         firmware.contains(QLatin1String("Command not recognised"));
+    if (model == QLatin1String("NanoVNA-F") || (model.isEmpty() && fPublic)) {
         logger.info(QStringLiteral("Type: NanoVNA-F"));
-        return std::make_shared<NanoVNA_F>(link);
+        return std::make_shared<NanoVNA_F>(link, firmware);
     }
     if (model == QLatin1String("NanoVNA")) {
-        logger.info(QStringLiteral("Type: Generic NanoVNA"));
-        return std::make_shared<NanoVNA>(link);
+        // The community firmware names the original board itself.
+        static const QRegularExpression community(
+            QStringLiteral("(^|\\n)Board:\\s*NanoVNA\\s*\\r?\\n(.*\\n)*Version:\\s*[1-9]"));
+        logger.info(community.match(firmware).hasMatch() ? QStringLiteral("Type: NanoVNA")
+                                                         : QStringLiteral("Type: Generic NanoVNA"));
+        return std::make_shared<NanoVNA>(link, firmware);
     }
     logger.warning(QStringLiteral("Did not recognize NanoVNA type from firmware."));
-    return std::make_shared<NanoVNA>(link);
+    return std::make_shared<NanoVNA>(link, firmware);
 }
 
 QStringList VNA::readFeatures() {

@@ -5,13 +5,16 @@
 #include "core/link/DeviceQuery.h"
 #include "core/log/Logging.h"
 #include "core/settings/BandsModel.h"
+#include "core/settings/SettingsFileCheck.h"
 #include "core/settings/SettingsValues.h"
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/ChartAreaHint.h"
 #include "gui/app/PortWatch.h"
+#include "gui/app/RemoteControl.h"
 #include "gui/app/WorkerUpdates.h"
 #include "gui/charts/Chart.h"
 #include "gui/markers/Marker.h"
+#include "gui/markers/MarkerTableWindow.h"
 #include "gui/windows/DisplaySettingsWindow.h"
 #include "gui/windows/ScreenFit.h"
 #include "gui/windows/SweepSettingsWindow.h"
@@ -75,8 +78,7 @@ const QList<QColor> Vantrel::default_marker_colors = {
 
 Vantrel::Vantrel(QWidget *parent)
     : QWidget(parent)
-    , settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
-               QStringLiteral("Vantrel"))
+    , settings(settings_file::store_path(QStringLiteral("Vantrel")), QSettings::IniFormat)
     , baseTitle(QStringLiteral("Vantrel ") + version)
     , errorPresenter([this](const QString &text) {
         wrapped_text::warn(this, QStringLiteral("Error"), text, errorPaths);
@@ -116,6 +118,9 @@ Vantrel::Vantrel(QWidget *parent)
     statusBar = new QStatusBar;
     statusBar->setSizeGripEnabled(false);
     windowLayout->addWidget(statusBar);
+    // Before the device settings window, which offers its settings; it serves from the end of
+    // construction on.
+    remoteControl = new RemoteControl(*this);
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     scrollArea->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     auto *content = new QWidget;
@@ -166,10 +171,15 @@ Vantrel::Vantrel(QWidget *parent)
         settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350, 200, 20000),
         settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950, 200, 20000));
     screen_fit::resize(this, stored.expandedTo(wholeLayoutSize()));
+    restoreSetup();
+    remoteControl->applyStored();
     logger.debug(QStringLiteral("Finished building interface"));
 }
 
 Vantrel::~Vantrel() {
+    // No script may reach the window while it goes.
+    delete remoteControl;
+    remoteControl = nullptr;
     // Before `state` goes: the attempt and a query work on its port (a query's wait ends at
     // once on the interrupted port).
     delete connection;
@@ -224,11 +234,18 @@ void Vantrel::displayFileWindow() { showWindow(fileWindow); }
 void Vantrel::displayTDRWindow() { showWindow(tdr_window); }
 void Vantrel::displayAnalysisWindow() { showWindow(analysis_window); }
 void Vantrel::displayAboutWindow() { showWindow(aboutWindow); }
+void Vantrel::displayMarkerTable() {
+    markerTableWindow->refresh();
+    if (!markerTableWindow->isVisible())
+        markerTableWindow->fitToTable();
+    showWindow(markerTableWindow);
+}
 
 void Vantrel::closeEvent(QCloseEvent *event) {
     state.worker->stopped = true;
     connection->cancel();
     deviceQuery->cancel();
+    storeSetup();
     settings.setValue(QStringLiteral("MarkerCount"), markers.size());
     for (int i = 0; i < markers.size(); ++i)
         settings.setValue(QStringLiteral("Marker%1Color").arg(i + 1), markers.at(i)->color);
@@ -240,7 +257,11 @@ void Vantrel::closeEvent(QCloseEvent *event) {
     QElapsedTimer waited;
     waited.start();
     connection->wait(2500);
-    state.threadpool.waitForDone(int(qMax<qint64>(0, 2500 - waited.elapsed())));
+    const bool idle = state.threadpool.waitForDone(int(qMax<qint64>(0, 2500 - waited.elapsed())));
+    // No destructor runs at the end: the analyser is handed back here, unless a sweep still
+    // holds the line.
+    if (idle && !connection->isBusy() && state.vna)
+        state.vna->leave();
     event->accept();
     endProcess();
 }
