@@ -324,8 +324,12 @@ void Marker::renewTitleStyle() {
     const QString size = QStringLiteral("font-size: %1pt").arg(_size_str());
     if (coloredText) {
         // Against the window behind the title, so marker 3's blue stays legible in dark mode.
-        const QColor shown =
-            contrast::readable(color, QApplication::palette().color(QPalette::Window));
+        // Light strokes of a small title on a dark window read fainter than their colour says:
+        // there the title takes the contrast of body text (4.5:1), so marker 1's red at 7 pt
+        // is not just at 3:1.
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        const double minimum = contrast::luminance(window) < 0.18 ? 4.5 : 3.0;
+        const QColor shown = contrast::readable(color, window, minimum);
         const QString name = shown.name(shown.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
         group_box->setStyleSheet(QStringLiteral("QGroupBox { color: %1; %2 }").arg(name, size));
     } else {
