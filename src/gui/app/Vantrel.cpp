@@ -171,6 +171,7 @@ Vantrel::Vantrel(QWidget *parent)
         settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350, 200, 20000),
         settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950, 200, 20000));
     screen_fit::resize(this, stored.expandedTo(wholeLayoutSize()));
+    restoreSetup();
     remoteControl->applyStored();
     logger.debug(QStringLiteral("Finished building interface"));
 }
@@ -244,6 +245,7 @@ void Vantrel::closeEvent(QCloseEvent *event) {
     state.worker->stopped = true;
     connection->cancel();
     deviceQuery->cancel();
+    storeSetup();
     settings.setValue(QStringLiteral("MarkerCount"), markers.size());
     for (int i = 0; i < markers.size(); ++i)
         settings.setValue(QStringLiteral("Marker%1Color").arg(i + 1), markers.at(i)->color);
