@@ -192,6 +192,7 @@ const std::vector<Command> &commands() {
         {"convert", "rewrite a Touchstone file as the program writes S1P/S2P", runConvert},
         {"calibrate", "compute a calibration from standards' Touchstone files", runCalibrate},
         {"apply", "correct a raw Touchstone file with a calibration file", runApply},
+        {"combine", "all four S-parameters from a forward and a reversed raw sweep", runCombine},
         {"screenshot", "save the analyser's screen as a picture", runScreenshot},
         {"analyse", "filter, peak or VSWR analysis of a Touchstone file", runAnalyse},
         {"tdr", "time-domain response of a Touchstone file's S11: cable length, modes, gating",

@@ -102,6 +102,7 @@ int runSweep(const QStringList &args);
 int runConvert(const QStringList &args);
 int runCalibrate(const QStringList &args);
 int runApply(const QStringList &args);
+int runCombine(const QStringList &args);
 int runScreenshot(const QStringList &args);
 int runAnalyse(const QStringList &args);
 int runTdr(const QStringList &args);

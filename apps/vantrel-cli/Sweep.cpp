@@ -10,6 +10,7 @@
 #include "core/app/TerminationSignals.h"
 #include "core/calibration/Calibration.h"
 #include "core/calibration/CalibrationStore.h"
+#include "core/calibration/Reversal.h"
 #include "core/hardware/NanoVNA_V2.h"
 #include "core/hardware/VNA.h"
 #include "core/link/Connection.h"
@@ -183,6 +184,35 @@ int endOfRun(const std::vector<bool> &written, const QString &stopError, bool un
 
 } // namespace
 
+// The last sweep's raw lists with the offset delay applied, as the correction sees them.
+std::pair<DatapointList, DatapointList> delayedRaw(AppState &state) {
+    DatapointList s11, s21;
+    {
+        std::lock_guard<std::mutex> lock(state.dataLock);
+        s11 = state.worker->rawData11;
+        s21 = state.worker->rawData21;
+    }
+    const double delay = state.worker->offsetDelay;
+    if (delay != 0) {
+        for (Datapoint &p : s11)
+            p = Calibration::correctDelay11(p, delay);
+        for (Datapoint &p : s21)
+            p = Calibration::correctDelay21(p, delay);
+    }
+    return {std::move(s11), std::move(s21)};
+}
+
+// Asks on the terminal for the device to be turned round; false when the user stops.
+bool askForReversal() {
+    std::fprintf(stderr, "Turn the device round (its port 2 on the analyser's port 0), then "
+                         "press Enter to sweep again, or type q and Enter to stop: ");
+    std::fflush(stderr);
+    char line[256];
+    if (!std::fgets(line, sizeof line, stdin))
+        return false;
+    return QString::fromLocal8Bit(line).trimmed().toLower() != QLatin1String("q");
+}
+
 int runSweep(const QStringList &args) {
     CommandParser p(
         QStringLiteral("sweep"),
@@ -207,6 +237,10 @@ int runSweep(const QStringList &args) {
                 QStringLiteral("points per segment: 101 (default), up to 1024 on V2-class "
                                "analysers"),
                 QStringLiteral("N"));
+    p.addOption(QStringLiteral("log"),
+                QStringLiteral("space the points evenly in log frequency (each segment linear, "
+                               "every point within 1 % of a true log grid; more segments than "
+                               "--segments are swept where the range needs them)"));
     p.addOption(QStringLiteral("average"),
                 QStringLiteral("readings per segment to average, at most 1000 (default: one "
                                "reading, no averaging)"),
@@ -239,6 +273,10 @@ int runSweep(const QStringList &args) {
                 QStringLiteral("print one JSON line per sweep as it ends ({\"sweep\", \"file\", "
                                "\"points\"} or {\"sweep\", \"missed\"}), then {\"written\", "
                                "\"sweeps\", \"missed\"}"));
+    p.addOption(QStringLiteral("reverse"),
+                QStringLiteral("sweep twice, asking on the terminal to turn the device round "
+                               "between the passes, and write all four S-parameters (needs a "
+                               "two-port --calibration and an S2P output)"));
     addLenientOption(p);
     addStandardOptions(p);
     addS21CorrectionOption(p);
@@ -273,6 +311,19 @@ int runSweep(const QStringList &args) {
     if (p.isSet(QStringLiteral("discard")) && !averaging)
         usageError(QStringLiteral("sweep: --discard goes with --average"));
 
+    const bool reverse = p.isSet(QStringLiteral("reverse"));
+    if (reverse) {
+        if (!p.isSet(QStringLiteral("calibration")))
+            usageError(QStringLiteral("sweep: --reverse needs a two-port --calibration"));
+        if (format != DataFormat::S2P)
+            usageError(QStringLiteral("sweep: --reverse writes four S-parameters, so the output "
+                                      "must be an S2P file"));
+        if (repeat > 1)
+            usageError(QStringLiteral("sweep: --reverse and --repeat do not go together"));
+        if (!isatty(STDIN_FILENO))
+            usageError(QStringLiteral("sweep: --reverse asks on the terminal for the device to "
+                                      "be turned round, but standard input is not a terminal"));
+    }
     checkWritable(repeat > 1 ? timestamped(output) : output);
 
     AppState state;
@@ -301,6 +352,7 @@ int runSweep(const QStringList &args) {
                     .arg(vna->minSegmentPoints())
                     .arg(points));
     state.worker->pointsPerSegment = points;
+    state.worker->logSpacing = p.isSet(QStringLiteral("log"));
     const bool progress = isatty(STDERR_FILENO);
     Interruption interruption;
     QObject::connect(&interruption.signals, &TerminationSignals::received, [&](int signalNumber) {
@@ -319,6 +371,45 @@ int runSweep(const QStringList &args) {
                            interruption);
     };
     const bool json = p.isSet(QStringLiteral("json"));
+
+    if (reverse) {
+        if (!calibration->isValid2Port())
+            failure(QStringLiteral("sweep: --reverse needs a two-port calibration, and '%1' is "
+                                   "one-port")
+                        .arg(p.value(QStringLiteral("calibration"))));
+        std::pair<DatapointList, DatapointList> passes[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1 && !askForReversal())
+                failure(QStringLiteral("sweep: stopped before the reversed pass; nothing "
+                                       "written"));
+            stopIfInterrupted();
+            const SweepResult result =
+                runOneSweep(state, start, stop, segments, progress, interruption);
+            stopIfInterrupted();
+            if (!result.ok)
+                failure(
+                    QStringLiteral("sweep failed: %1").arg(withCliHint(result.error).simplified()));
+            passes[pass] = delayedRaw(state);
+        }
+        const bool interpolate = state.worker->interpolateCalibration;
+        warnOutsideCalibration(*calibration, passes[0].first, interpolate);
+        QString error;
+        const auto full = combine_reversed(*calibration, passes[0].first, passes[0].second,
+                                           passes[1].first, passes[1].second, interpolate, &error);
+        if (!full)
+            failure(QStringLiteral("sweep: the two passes cannot be combined: %1").arg(error));
+        TouchstoneData data;
+        data.s11 = full->s11, data.s21 = full->s21, data.s12 = full->s12, data.s22 = full->s22;
+        const int pointsWritten = writeData(output, DataFormat::S2P, data);
+        if (json)
+            printJson(QJsonObject{{QStringLiteral("sweep"), 1},
+                                  {QStringLiteral("file"), output},
+                                  {QStringLiteral("points"), pointsWritten}});
+        else if (!isStandardStream(output))
+            std::printf("%s (%d points)\n", output.toLocal8Bit().constData(), pointsWritten);
+        flushStandardOutput();
+        return Success;
+    }
 
     std::vector<bool> written(size_t(repeat), false);
     QString stopError;          // what ended the run before its last sweep

@@ -214,7 +214,41 @@ void PtyServer::readTerminal() {
 }
 
 bool PtyServer::commandWaiting() const {
-    return v2_ ? v2_->commandWaiting(input_) : input_.contains('\r');
+    if (v2_)
+        return v2_->commandWaiting(input_);
+    return shell_.echoesBytes() ? !input_.isEmpty() : input_.contains('\r');
+}
+
+bool PtyServer::takeBoardLine(QByteArray *line) {
+    const bool fPublic = shell_.board()->profile().fPublic();
+    QByteArray echo;
+    bool complete = false;
+    int i = 0;
+    for (; i < input_.size() && !complete; ++i) {
+        const auto c = static_cast<unsigned char>(input_[i]);
+        if (c == '\r' || (fPublic && c == '\n')) {
+            echo += "\r\n";
+            complete = true;
+        } else if (c == 0x08 || c == 0x7F) {
+            if (!lineBuffer_.isEmpty()) {
+                lineBuffer_.chop(1);
+                echo += "\b \b";
+            }
+        } else if (c >= 0x20 && (!fPublic || c <= 0x7D) && lineBuffer_.size() < kMaxLine) {
+            lineBuffer_ += char(c);
+            echo += char(c);
+        }
+    }
+    input_.remove(0, i);
+    if (!echo.isEmpty())
+        output_.push_back({echo, now_ms()});
+    if (!complete)
+        return false;
+    *line = lineBuffer_;
+    lineBuffer_.clear();
+    // The F public firmware empties its input queue once a command has run.
+    flushInput_ = fPublic;
+    return true;
 }
 
 void PtyServer::answerBinary() {
@@ -250,17 +284,24 @@ void PtyServer::answerPending() {
     }
     // Like the real shell, one command at a time: the next waits until the reply is out.
     while (!dropping_ && output_.empty()) {
-        const int end = input_.indexOf('\r');
-        if (end < 0) {
-            if (input_.size() > kMaxLine)
-                input_.clear(); // no shell line is that long: noise on the line
-            return;
+        QByteArray line;
+        if (shell_.echoesBytes()) {
+            // A real board echoes what it takes as it comes, and the line when it ends.
+            if (!takeBoardLine(&line))
+                return;
+        } else {
+            const int end = input_.indexOf('\r');
+            if (end < 0) {
+                if (input_.size() > kMaxLine)
+                    input_.clear(); // no shell line is that long: noise on the line
+                return;
+            }
+            line = input_.left(end);
+            input_.remove(0, end + 1);
+            line.replace('\n', QByteArray());
+            // The shell ignores NUL bytes (a binary protocol's no-ops).
+            line.replace('\0', QByteArray());
         }
-        QByteArray line = input_.left(end);
-        input_.remove(0, end + 1);
-        line.replace('\n', QByteArray());
-        // The shell ignores NUL bytes (a binary protocol's no-ops).
-        line.replace('\0', QByteArray());
         // Control lines written before this command must count for it.
         applyControl();
         if (dropNow()) {
@@ -333,6 +374,10 @@ void PtyServer::writeOutput() {
             chunk.bytes.remove(0, int(n));
         else if (chunk.flood > 0)
             chunk.flood -= n;
+    }
+    if (output_.empty() && flushInput_) {
+        input_.clear();
+        flushInput_ = false;
     }
     if (dropping_ && output_.empty() && dropDeadlineMs_ == 0)
         dropDeadlineMs_ = now + kDropGraceMs;

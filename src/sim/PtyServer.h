@@ -42,6 +42,9 @@ private:
     void answerPending();
     void answerBinary();
     bool dropNow() const { return v2_ ? v2_->dropNow() : shell_.dropNow(); }
+    // A real board's line discipline: echoes and edits what has come; true with the line
+    // when it is complete.
+    bool takeBoardLine(QByteArray *line);
     // True when a whole command waits in the input.
     bool commandWaiting() const;
     void writeOutput();
@@ -67,6 +70,8 @@ private:
     bool fifoMade_ = false;
     QFile log_;
     QByteArray input_;
+    QByteArray lineBuffer_; // a real board's line being typed
+    bool flushInput_ = false;
     QByteArray controlInput_;
     std::deque<Chunk> output_;
     int64_t linkFreeAtUs_ = 0; // when the paced line has sent everything written so far

@@ -12,17 +12,21 @@ constexpr uint16_t kFrame = 0x8410; // grey
 constexpr uint16_t kYellow = 0xFFE0;
 constexpr uint16_t kCyan = 0x07FF;
 
-// The chart area and its scale: 0 dB at the top, -80 dB at the bottom.
-constexpr int kLeft = 10, kTop = 10, kRight = 309, kBottom = 229;
+// The chart's scale: 0 dB at the top, -80 dB at the bottom; a 10-pixel margin all round.
+constexpr int kMargin = 10;
 constexpr double kTopDb = 0.0, kBottomDb = -80.0;
 
 class Canvas {
 public:
-    Canvas()
-        : pixels_(size_t(kWidth) * kHeight, 0) {}
+    Canvas(int width, int height)
+        : width_(width)
+        , height_(height)
+        , pixels_(size_t(width) * size_t(height), 0) {}
+    int width() const { return width_; }
+    int height() const { return height_; }
     void set(int x, int y, uint16_t colour) {
-        if (x >= 0 && x < kWidth && y >= 0 && y < kHeight)
-            pixels_[size_t(y) * kWidth + x] = colour;
+        if (x >= 0 && x < width_ && y >= 0 && y < height_)
+            pixels_[size_t(y) * size_t(width_) + size_t(x)] = colour;
     }
     void line(int x0, int y0, int x1, int y1, uint16_t colour) {
         const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
@@ -43,33 +47,29 @@ public:
             }
         }
     }
-    QByteArray bytes() const {
-        QByteArray out(kBytes, '\0');
-        for (size_t i = 0; i < pixels_.size(); ++i) {
-            out[int(2 * i)] = char(pixels_[i] >> 8);
-            out[int(2 * i + 1)] = char(pixels_[i] & 0xFF);
-        }
-        return out;
-    }
+    std::vector<uint16_t> take() { return std::move(pixels_); }
 
 private:
+    int width_, height_;
     std::vector<uint16_t> pixels_;
 };
 
-int yFromDb(double db) {
+int yFromDb(double db, int top, int bottom) {
     const double t = (kTopDb - std::clamp(db, kBottomDb, kTopDb)) / (kTopDb - kBottomDb);
-    return kTop + int(std::lround(t * (kBottom - kTop)));
+    return top + int(std::lround(t * (bottom - top)));
 }
 
 void trace(Canvas &canvas, const DatapointList &points, uint16_t colour) {
     if (points.size() < 2)
         return;
+    const int kLeft = kMargin, kTop = kMargin;
+    const int kRight = canvas.width() - 1 - kMargin, kBottom = canvas.height() - 1 - kMargin;
     int lastX = 0, lastY = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         const double mag = std::abs(points[i].z());
         const double db = mag > 0 ? 20.0 * std::log10(mag) : kBottomDb;
         const int x = kLeft + int(i * (kRight - kLeft) / (points.size() - 1));
-        const int y = yFromDb(db);
+        const int y = yFromDb(db, kTop, kBottom);
         if (i > 0)
             canvas.line(lastX, lastY, x, y, colour);
         lastX = x;
@@ -79,8 +79,11 @@ void trace(Canvas &canvas, const DatapointList &points, uint16_t colour) {
 
 } // namespace
 
-QByteArray render_screen(const DatapointList &s11, const DatapointList &s21) {
-    Canvas canvas;
+std::vector<uint16_t> render_pixels(const DatapointList &s11, const DatapointList &s21, int width,
+                                    int height) {
+    Canvas canvas(width, height);
+    const int kLeft = kMargin, kTop = kMargin;
+    const int kRight = width - 1 - kMargin, kBottom = height - 1 - kMargin;
     for (int i = 0; i <= 10; ++i) {
         const int x = kLeft + i * (kRight - kLeft) / 10;
         canvas.line(x, kTop, x, kBottom, i == 0 || i == 10 ? kFrame : kGrid);
@@ -92,10 +95,24 @@ QByteArray render_screen(const DatapointList &s11, const DatapointList &s21) {
     trace(canvas, s21, kCyan);
     trace(canvas, s11, kYellow);
     canvas.set(0, 0, kTopLeft);
-    canvas.set(kWidth - 1, 0, kTopRight);
-    canvas.set(0, kHeight - 1, kBottomLeft);
-    canvas.set(kWidth - 1, kHeight - 1, kBottomRight);
-    return canvas.bytes();
+    canvas.set(width - 1, 0, kTopRight);
+    canvas.set(0, height - 1, kBottomLeft);
+    canvas.set(width - 1, height - 1, kBottomRight);
+    return canvas.take();
+}
+
+QByteArray rgb565_bytes(const std::vector<uint16_t> &pixels) {
+    QByteArray out(int(pixels.size() * 2), '\0');
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        out[int(2 * i)] = char(pixels[i] >> 8);
+        out[int(2 * i + 1)] = char(pixels[i] & 0xFF);
+    }
+    return out;
+}
+
+QByteArray render_screen(const DatapointList &s11, const DatapointList &s21, int width,
+                         int height) {
+    return rgb565_bytes(render_pixels(s11, s21, width, height));
 }
 
 } // namespace screen

@@ -5,9 +5,10 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <vector>
 
-// The analyser's 320 x 240 screen as sent by "capture": RGB565 pixels, most significant byte
-// first, row by row from the top.
+// The analyser's screen as sent by "capture": RGB565 pixels, most significant byte first, row
+// by row from the top; 320 x 240 unless a board's screen is another size.
 namespace screen {
 
 constexpr int kWidth = 320;
@@ -20,7 +21,14 @@ constexpr uint16_t kTopRight = 0x07E0;    // green
 constexpr uint16_t kBottomLeft = 0x001F;  // blue
 constexpr uint16_t kBottomRight = 0xFFFF; // white
 
-// A grid with the S11 (yellow) and S21 (cyan) log magnitude traces of one sweep.
-QByteArray render_screen(const DatapointList &s11, const DatapointList &s21);
+// A grid with the S11 (yellow) and S21 (cyan) log magnitude traces of one sweep, one RGB565
+// value a pixel, row by row.
+std::vector<uint16_t> render_pixels(const DatapointList &s11, const DatapointList &s21,
+                                    int width = kWidth, int height = kHeight);
+// The same as "capture" sends it.
+QByteArray render_screen(const DatapointList &s11, const DatapointList &s21, int width = kWidth,
+                         int height = kHeight);
+// Pixels as "capture" sends them: two bytes each, most significant first.
+QByteArray rgb565_bytes(const std::vector<uint16_t> &pixels);
 
 } // namespace screen

@@ -1,10 +1,15 @@
 #include "sim/SimConfig.h"
 
+#include "sim/BoardProfile.h"
+
 #include <cmath>
+
+bool is_board_model(const QString &model) { return BoardProfile::find(model).has_value(); }
 
 bool is_sim_model(const QString &model) {
     return model == QLatin1String("nanovna") || model == QLatin1String("nanovna-h") ||
-           model == QLatin1String("nanovna-f") || model == QLatin1String("unknown");
+           model == QLatin1String("nanovna-f") || model == QLatin1String("unknown") ||
+           is_board_model(model);
 }
 
 bool split_fault(const QString &fault, FaultText *out, QString *error) {
@@ -59,7 +64,11 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
                                                  QStringLiteral("--fault"),
                                                  QStringLiteral("--control"),
                                                  QStringLiteral("--link"),
-                                                 QStringLiteral("--log")};
+                                                 QStringLiteral("--log"),
+                                                 QStringLiteral("--separator"),
+                                                 QStringLiteral("--device-cal"),
+                                                 QStringLiteral("--points"),
+                                                 QStringLiteral("--scan-bin")};
         QString name = arg;
         QString value;
         const int eq = arg.indexOf(QLatin1Char('='));
@@ -94,6 +103,7 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
             config.scanMs = value.toInt(&ok);
             ok = ok && config.scanMs >= 0;
             scanMsGiven = true;
+            config.scanMsGiven = true;
         } else if (name == QLatin1String("--link-bytes-per-s")) {
             config.linkBytesPerS = value.toLongLong(&ok);
             ok = ok && config.linkBytesPerS >= 0;
@@ -105,6 +115,18 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
             config.linkPath = value;
         } else if (name == QLatin1String("--log")) {
             config.logPath = value;
+        } else if (name == QLatin1String("--separator")) {
+            config.separator = value;
+            ok = value == QLatin1String("dot") || value == QLatin1String("comma");
+        } else if (name == QLatin1String("--device-cal") || name == QLatin1String("--scan-bin")) {
+            ok = value == QLatin1String("on") || value == QLatin1String("off");
+            if (name == QLatin1String("--device-cal"))
+                config.deviceCal = value == QLatin1String("on");
+            else
+                config.scanBin = value == QLatin1String("on") ? 1 : 0;
+        } else if (name == QLatin1String("--points")) {
+            config.points = value.toInt(&ok);
+            ok = ok && config.points >= 1 && config.points <= 10000;
         }
         if (!ok)
             return fail(QStringLiteral("bad value for %1: %2").arg(name, value));
@@ -127,7 +149,10 @@ QString SimConfig::helpText() {
         "Options:\n"
         "  --model M         nanovna (default), nanovna-h, nanovna-f, unknown (names no model),\n"
         "                    or v2: a V2-class analyser speaking the binary register protocol\n"
-        "                    (no text shell; see \"The v2 model\" below)\n"
+        "                    (no text shell; see \"The v2 model\" below), nanovna-0.4,\n"
+        "                    nanovna-0.8, nanovna-1.2, nanovna-h-1.2, nanovna-h4-1.2,\n"
+        "                    nanovna-f-public: real boards as their firmware speaks (see\n"
+        "                    \"Real boards\" below)\n"
         "  --v2-no-checksum  v2: records carry no checksum (zeros), as older firmware sends\n"
         "  --firmware TEXT   version text (default 0.2.3-2); before 0.2.0 \"scan\" is unknown\n"
         "  --no-capture      leave \"capture\" out of help and answer it as unknown\n"
@@ -188,6 +213,26 @@ QString SimConfig::helpText() {
         "  scan-ms N | capture on|off |\n"
         "  data-line TEXT | freq-line TEXT   the middle line of the next data or frequency\n"
         "                                    reply reads TEXT\n"
+        "\n"
+        "Real boards (--model), each speaking its firmware line's shell: echo byte by byte,\n"
+        "numbers in single precision, its own identification, refusals and 32-bit arguments:\n"
+        "  nanovna-0.4       NanoVNA, original firmware before 0.7 (the shell's own info)\n"
+        "  nanovna-0.8       NanoVNA, original firmware 0.8.0: scan with mask 7\n"
+        "  nanovna-1.2       NanoVNA, community firmware (F072 build) without p:N in its\n"
+        "                    version line nor scan_bin; bandwidth and power\n"
+        "  nanovna-h-1.2     NanoVNA-H, community firmware 1.2.43 with scan_bin\n"
+        "  nanovna-h4-1.2    NanoVNA-H4, community firmware 1.2.52: 401 points, 480 x 320\n"
+        "                    screen, bandwidths 4000 Hz to 10 Hz\n"
+        "  nanovna-f-public  NanoVNA-F, its published FreeRTOS firmware: 6 decimals, no info,\n"
+        "                    version nor capture\n"
+        "Their measuring time follows the IF bandwidth (2 / bandwidth a point); --scan-ms sets\n"
+        "it per 101 points at the board's default bandwidth instead. Their options:\n"
+        "  --separator dot|comma  the community firmware's number separator\n"
+        "  --device-cal on|off    the device applies its own calibration to what it reports\n"
+        "                         (the scan mask's raw bit still gives raw values)\n"
+        "  --points N             points per scan other than the board's (p:N, e.g. 1001)\n"
+        "  --scan-bin on|off      offer scan_bin (community firmware) or not\n"
+        "and the control lines \"separator dot|comma\" and \"device-cal on|off\".\n"
         "\n"
         "The v2 model answers the binary register protocol (indication, registers, the FIFO of\n"
         "32-byte records) with the same devices under test, --raw, --noise and --seed. It\n"

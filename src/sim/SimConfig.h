@@ -8,7 +8,8 @@
 
 // Everything vantrel-sim is told on its command line.
 struct SimConfig {
-    QString model = QStringLiteral("nanovna"); // nanovna, nanovna-h, nanovna-f, unknown, v2
+    // nanovna, nanovna-h, nanovna-f, unknown, v2, or a real board (BoardProfile::keys())
+    QString model = QStringLiteral("nanovna");
     QString firmware = QStringLiteral("0.2.3-2");
     bool capture = true; // "capture" offered in help and answered
     QString dut = QStringLiteral("open");
@@ -16,6 +17,12 @@ struct SimConfig {
     double noiseSigma = 0.0; // Gaussian noise on re and im of each reading
     uint64_t seed = 1;
     int scanMs = 0;            // measurement time per 101 points, ms
+    bool scanMsGiven = false;
+    // Real boards only:
+    QString separator = QStringLiteral("dot"); // community firmware's number separator
+    bool deviceCal = false;                    // the device applies its own calibration
+    int points = 0;                            // points per scan other than the board's
+    int scanBin = -1;                          // scan_bin offered (1) or not (0); -1: as the board
     int64_t linkBytesPerS = 0; // rate of the line to the client; 0: unlimited
     QStringList faults;        // "name:N" texts
     QString controlPath;       // FIFO for control lines
@@ -33,6 +40,8 @@ struct SimConfig {
 
 // Known text-shell model keys, as accepted by --model (beside v2) and the "model" control line.
 bool is_sim_model(const QString &model);
+// True for the keys of real boards (BoardProfile).
+bool is_board_model(const QString &model);
 
 // A fault text "name" or "name:N" taken apart. False with `error` set when N is not a whole
 // number of at least 0.

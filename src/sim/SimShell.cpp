@@ -20,14 +20,54 @@ QByteArray value_text(double v) { return QByteArray::number(v, 'f', 9); }
 } // namespace
 
 SimShell::SimShell(const SimConfig &config, Dut dut)
-    : model_(config.model)
+    : config_(config)
+    , model_(config.model)
     , firmware_(config.firmware)
     , capture_(config.capture)
     , raw_(config.raw)
     , noiseSigma_(config.noiseSigma)
     , scanMs_(config.scanMs)
     , dut_(std::move(dut))
-    , rng_(config.seed) {}
+    , rng_(config.seed) {
+    if (const auto profile = BoardProfile::find(config.model))
+        board_ = std::make_unique<BoardShell>(*profile, config, *this);
+}
+
+std::complex<double> SimShell::reading(double hz, int port, bool corrected) {
+    if (!corrected)
+        return reading(hz, port);
+    const bool raw = raw_;
+    raw_ = false;
+    const std::complex<double> v = reading(hz, port);
+    raw_ = raw;
+    return v;
+}
+
+bool SimShell::takeBadValues() { return take(faults_.badValues, false); }
+bool SimShell::takeBadFreq() { return take(faults_.badFreq, false); }
+bool SimShell::takeShortCapture() {
+    return take(faults_.shortCapture, faults_.shortCaptureAlways);
+}
+
+QByteArray SimShell::takeDataLine() {
+    QByteArray line;
+    std::swap(line, faults_.dataLine);
+    return line;
+}
+
+QByteArray SimShell::takeFreqLine() {
+    QByteArray line;
+    std::swap(line, faults_.freqLine);
+    return line;
+}
+
+QByteArray SimShell::takeRangeFault(const QByteArray &verb) {
+    if (take(faults_.rangeError, false))
+        return "error: " + verb + " range not accepted" + kEol;
+    if (take(faults_.rangeUnknown, false))
+        return verb + '?' + kEol;
+    return {};
+}
 
 bool SimShell::addFault(const QString &fault, QString *error) {
     FaultText parts;
@@ -120,7 +160,19 @@ bool SimShell::control(const QString &line, QString *error) {
         if (!is_sim_model(arg))
             return fail(QStringLiteral("unknown model: %1").arg(arg));
         model_ = arg;
+        board_.reset();
+        if (const auto profile = BoardProfile::find(arg)) {
+            SimConfig config = config_;
+            config.model = arg;
+            board_ = std::make_unique<BoardShell>(*profile, config, *this);
+        }
         return true;
+    }
+    if (board_) {
+        bool known = false;
+        const bool ok = board_->control(verb, arg, error, &known);
+        if (known)
+            return ok;
     }
     if (verb == QLatin1String("firmware")) {
         firmware_ = arg;
@@ -318,7 +370,7 @@ ShellReply SimShell::handle(const QByteArray &line) {
     ShellReply reply;
     reply.echo = line + kEol;
     const QByteArray command = line.trimmed();
-    if (command.isEmpty()) {
+    if (command.isEmpty() && !board_) {
         reply.body = kPrompt;
         return reply;
     }
@@ -326,7 +378,11 @@ ShellReply SimShell::handle(const QByteArray &line) {
     const QByteArray &verb = args.first();
     QByteArray &body = reply.body;
 
-    if (verb == "info") {
+    if (board_) {
+        // The server has echoed the line byte by byte already.
+        reply.echo.clear();
+        body = board_->answer(line, &reply.delayMs);
+    } else if (verb == "info") {
         body = infoText();
     } else if (verb == "help") {
         body = helpText();
@@ -364,7 +420,8 @@ ShellReply SimShell::handle(const QByteArray &line) {
     } else {
         body = verb + '?' + kEol;
     }
-    if (verb != "capture")
+    if (verb != "capture" && verb != "scan_bin" && !(board_ && verb == "scan" && args.size() > 4 &&
+                                                     (args[4].toUInt() & 0x80)))
         body = lengthenLines(body);
 
     if (faults_.flood != 0) {
@@ -382,7 +439,10 @@ ShellReply SimShell::handle(const QByteArray &line) {
     }
     if (faults_.nonAscii > 0) {
         --faults_.nonAscii;
-        reply.echo.insert(reply.echo.size() - kEol.size(), "\xff\xfe");
+        if (reply.echo.isEmpty())
+            body.prepend("\xff\xfe");
+        else
+            reply.echo.insert(reply.echo.size() - kEol.size(), "\xff\xfe");
     }
     if (faults_.noPrompt > 0)
         --faults_.noPrompt;

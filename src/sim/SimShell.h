@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/BoardShell.h"
 #include "sim/Dut.h"
 #include "sim/SimConfig.h"
 
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -53,6 +55,22 @@ public:
     // Measuring time per 101 points, ms.
     int scanMs() const { return scanMs_; }
 
+    // The reading of a real board: through the device's own calibration (`corrected`: the
+    // truth, with noise) or as the analyser measures it.
+    std::complex<double> reading(double hz, int port, bool corrected);
+    // A real board's firmware, when the model is one; null for the simulator's own models.
+    const BoardShell *board() const { return board_.get(); }
+    // A real board echoes each byte as it comes (the simulator's own models echo the line).
+    bool echoesBytes() const { return board_ != nullptr; }
+    // The faults a board's replies take, each counted down as it is used.
+    bool takeBadValues();
+    bool takeBadFreq();
+    QByteArray takeDataLine();
+    QByteArray takeFreqLine();
+    bool takeShortCapture();
+    // The reply of a range command a range fault answers; empty when none does.
+    QByteArray takeRangeFault(const QByteArray &verb);
+
 private:
     struct Faults {
         int badValues = 0;
@@ -92,6 +110,8 @@ private:
     // Counts down a fault that may last until turned off; true while it holds.
     static bool take(int &count, bool always);
 
+    SimConfig config_;
+    std::unique_ptr<BoardShell> board_;
     QString model_;
     QString firmware_;
     bool capture_;

@@ -5,8 +5,8 @@
 // The NanoVNA-F board: a NanoVNA under its own name.
 class NanoVNA_F : public NanoVNA {
 public:
-    NanoVNA_F(SerialLink &link)
-        : NanoVNA(link) {
+    NanoVNA_F(SerialLink &link, const QString &info = QString())
+        : NanoVNA(link, info) {
         name = QStringLiteral("NanoVNA-F");
         capabilities_.board = name;
     }

@@ -2,12 +2,15 @@
 
 #include "core/hardware/NanoVNA.h"
 
-// The NanoVNA-H board: a NanoVNA under its own name.
+// The NanoVNA-H and NanoVNA-H4 boards: a NanoVNA under its own name.
 class NanoVNA_H : public NanoVNA {
 public:
-    NanoVNA_H(SerialLink &link)
-        : NanoVNA(link) {
-        name = QStringLiteral("NanoVNA-H");
-        capabilities_.board = name;
+    NanoVNA_H(SerialLink &link, const QString &info = QString())
+        : NanoVNA(link, info) {
+        // The NanoVNA-H4 keeps the name its firmware gives it.
+        if (capabilities_.firmwareLine.isEmpty()) {
+            name = QStringLiteral("NanoVNA-H");
+            capabilities_.board = name;
+        }
     }
 };

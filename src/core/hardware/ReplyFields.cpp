@@ -66,7 +66,10 @@ bool parse_frequency_entry(const QString &text, int64_t *out) {
 }
 
 bool parse_value_field(const QString &field, double *out) {
-    const QByteArray bytes = field.toLatin1();
+    QByteArray bytes = field.toLatin1();
+    // Firmware set to write a decimal comma: the blank between the fields keeps it unambiguous.
+    if (bytes.count(',') == 1 && !bytes.contains('.'))
+        bytes.replace(',', '.');
     const char *begin = bytes.constData();
     const char *end = begin + bytes.size();
     // from_chars takes no plus sign; after one, a second sign is not a number.

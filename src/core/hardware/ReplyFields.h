@@ -11,8 +11,9 @@
 bool parse_frequency_entry(const QString &text, int64_t *out);
 
 // One field of a value line: a decimal floating-point number, the whole field, with at most
-// one sign; "nan" and "inf" included. A number beyond a double's range reads as an infinity
-// of its sign, one too small for it as zero. False when the field is not such a number.
+// one sign; "nan" and "inf" included; a decimal comma reads as a point. A number beyond a double's
+// range reads as an infinity of its sign, one too small for it as zero. False when the field is not
+// such a number.
 bool parse_value_field(const QString &field, double *out);
 
 // A value line: two fields as parse_value_field reads them, separated by exactly one blank,

@@ -30,7 +30,8 @@ bool help_offers_capture(const QString &help) { return help.contains(QLatin1Stri
 
 QString reply_error_line(const QString &text) {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    static const QRegularExpression unknownEcho(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*\\?$"));
+    // "scan?", or "scan ?" before firmware 0.7.
+    static const QRegularExpression unknownEcho(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]* ?\\?$"));
     const QString prompt = QStringLiteral("ch>");
     for (QString line : text.split(breaks)) {
         line = line.trimmed();
@@ -38,6 +39,9 @@ QString reply_error_line(const QString &text) {
             line = line.mid(prompt.size()).trimmed();
         if (line.startsWith(QLatin1String("usage:"), Qt::CaseInsensitive) ||
             line.startsWith(QLatin1String("error"), Qt::CaseInsensitive) ||
+            line.startsWith(QLatin1String("sweep points exceeds range")) ||
+            line.startsWith(QLatin1String("frequency range is invalid")) ||
+            line.startsWith(QLatin1String("Command not recognised")) ||
             unknownEcho.match(line).hasMatch())
             return line;
     }

@@ -22,6 +22,8 @@ QString firmware_model(const QString &info);
 bool help_offers_capture(const QString &help);
 
 // The first line of a reply text in which the shell refuses a command: "usage: ...", a line
-// beginning with "error", or the echo of an unknown command ("scan?"). Prompts in front of a
+// beginning with "error", the firmware's range refusals ("sweep points exceeds range 401",
+// "frequency range is invalid"), or the answer to an unknown command ("scan?", "scan ?",
+// "Command not recognised."). Prompts in front of a
 // line are ignored. Empty when the text holds none.
 QString reply_error_line(const QString &text);

@@ -3,6 +3,7 @@
 
 #include "core/hardware/SegmentReading.h"
 
+#include <QByteArray>
 #include <QStringList>
 
 #include <complex>
@@ -24,6 +25,16 @@ bool take_frequency_lines(const QStringList &lines, const QString &part, std::ve
 // One "re im" a line; with `validate`, values beyond MaxValuePart make the reply bad.
 bool take_value_lines(const QStringList &lines, const QString &part, bool validate,
                       std::vector<std::complex<double>> &out, SegmentReading &reading);
+// The reply of a "scan" with an output mask of frequency, S11 and S21: one line a point, the
+// five fields each followed by a blank. Any other count of lines or fields is bad data.
+bool take_scan_lines(const QStringList &lines, int points, bool validate, SegmentReading &reading);
+// The binary reply of a scan (mask 0x8F): u16 mask, u16 points, then each point's u32
+// frequency and four f32, little-endian. A header that does not match the request or a block of
+// another length is a damaged reading.
+constexpr int BinaryScanMask = 0x8F;
+constexpr int BinaryPointBytes = 20;
+bool take_binary_scan(const QByteArray &block, int points, bool validate, SegmentReading &reading);
+
 // The range check alone, on values that came without text (their decimal text is logged).
 bool check_value_range(const std::vector<std::complex<double>> &values, const QString &part,
                        SegmentReading &reading);

@@ -63,6 +63,8 @@ public:
     QByteArray readAvailable(Clock::time_point deadline);
     // Whatever has arrived, without waiting.
     QByteArray takeBuffered();
+    // Puts bytes read too far back in front of what the next read hands out.
+    void unread(const QByteArray &bytes) { pending_.prepend(bytes); }
     // Up to `count` bytes, waiting at most `timeLimitSeconds` in all.
     QByteArray read(int count, double timeLimitSeconds);
     // Writes every byte, waiting at most `timeLimitSeconds` for room in the output buffer.

@@ -11,6 +11,8 @@
 #include "core/hardware/SerialPort.h"
 #include "core/log/Logging.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <mutex>
 #include <thread>
@@ -97,7 +99,7 @@ void VNA::drain(SerialPort &port) {
     port.takeBuffered();
 }
 
-VNA::Reply VNA::exchange(const QString &command, PromptEnd end) {
+VNA::Reply VNA::exchange(const QString &command, PromptEnd end, double measuringSeconds) {
     Reply reply;
     if (!link || !serial) {
         reply.error = QStringLiteral("no serial port");
@@ -111,7 +113,9 @@ VNA::Reply VNA::exchange(const QString &command, PromptEnd end) {
         if (firstNonAscii(command.toUtf8()) >= 0)
             throw SerialError("the command is not ASCII text");
         serial->write(command.toLatin1() + '\r');
-        const auto deadline = exchangeDeadline();
+        const auto measuring = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(std::max(0.0, measuringSeconds)));
+        auto deadline = exchangeDeadline() + measuring;
         // Our reply begins with the echo of our command: the end of an earlier, longer reply
         // still arriving ends in a prompt as well and is not taken for ours.
         const QByteArray echo = command.toLatin1() + "\r\n";
@@ -146,10 +150,16 @@ VNA::Reply VNA::exchange(const QString &command, PromptEnd end) {
                 reply.text = QString::fromLatin1(received.mid(echoAt));
                 return reply;
             }
-            if (piece.isEmpty() || Clock::now() >= deadline) {
+            // A measuring command's reply comes when it has measured, then line by line: the
+            // wait is for silence, never for the whole reply.
+            if (measuringSeconds > 0 && !piece.isEmpty()) {
+                const bool replying = echoAt >= 0 && received.size() > echoAt + echo.size();
+                deadline = exchangeDeadline() + (replying ? Clock::duration(0) : measuring);
+            }
+            if (piece.isEmpty() || (measuringSeconds <= 0 && Clock::now() >= deadline)) {
                 reply.text = QString::fromLatin1(received);
                 reply.error = QStringLiteral("no prompt from the analyser within %1 s")
-                                  .arg(exchangeTimeoutSeconds_);
+                                  .arg(exchangeTimeoutSeconds_ + std::max(0.0, measuringSeconds));
                 return reply;
             }
         }
@@ -175,19 +185,28 @@ std::shared_ptr<VNA> VNA::getVNA(SerialLink &link) {
     }
     const QString model = firmware_model(firmware);
     if (model == QLatin1String("NanoVNA-H")) {
-        logger.info(QStringLiteral("Type: NanoVNA-H"));
-        return std::make_shared<NanoVNA_H>(link);
+        const bool h4 = firmware.contains(QLatin1String("NanoVNA-H 4")) ||
+                        firmware.contains(QLatin1String("NanoVNA-H4"));
+        logger.info(h4 ? QStringLiteral("Type: NanoVNA-H4") : QStringLiteral("Type: NanoVNA-H"));
+        return std::make_shared<NanoVNA_H>(link, firmware);
     }
-    if (model == QLatin1String("NanoVNA-F")) {
+    // The NanoVNA-F's public firmware has no "info": it answers as to an unknown command.
+    const bool fPublic = firmware.contains(QLatin1String("info?")) ||
+                         firmware.contains(QLatin1String("Command not recognised"));
+    if (model == QLatin1String("NanoVNA-F") || (model.isEmpty() && fPublic)) {
         logger.info(QStringLiteral("Type: NanoVNA-F"));
-        return std::make_shared<NanoVNA_F>(link);
+        return std::make_shared<NanoVNA_F>(link, firmware);
     }
     if (model == QLatin1String("NanoVNA")) {
-        logger.info(QStringLiteral("Type: Generic NanoVNA"));
-        return std::make_shared<NanoVNA>(link);
+        // The community firmware names the original board itself.
+        static const QRegularExpression community(
+            QStringLiteral("(^|\\n)Board:\\s*NanoVNA\\s*\\r?\\n(.*\\n)*Version:\\s*[1-9]"));
+        logger.info(community.match(firmware).hasMatch() ? QStringLiteral("Type: NanoVNA")
+                                                         : QStringLiteral("Type: Generic NanoVNA"));
+        return std::make_shared<NanoVNA>(link, firmware);
     }
     logger.warning(QStringLiteral("Did not recognize NanoVNA type from firmware."));
-    return std::make_shared<NanoVNA>(link);
+    return std::make_shared<NanoVNA>(link, firmware);
 }
 
 QStringList VNA::readFeatures() {

@@ -114,8 +114,10 @@ protected:
         bool ok() const { return error.isEmpty(); }
     };
     // Drain, send the command, then read until the reply ends with the prompt, all under
-    // serialLock.
-    Reply exchange(const QString &command, PromptEnd end);
+    // serialLock. A command that measures for `measuringSeconds` first may be silent that much
+    // longer; after that, the wait is for a silence of exchangeTimeout, however long the
+    // reply (within MaxReplyBytes).
+    Reply exchange(const QString &command, PromptEnd end, double measuringSeconds = 0);
     // Waits for every prompt the port is owed (bounded by promptWaitTimeout), then throws away
     // what else has already arrived, without waiting. Throws SerialError when a prompt never
     // comes; nothing is owed after that.

@@ -4,6 +4,7 @@
 #include "core/hardware/SerialPort.h"
 #include "core/hardware/VNA.h"
 #include "core/log/Logging.h"
+#include "core/settings/SettingsFileCheck.h"
 #include "core/sweep/SweepWorker.h"
 
 #include <QSettings>
@@ -17,8 +18,8 @@ const vlog::Logger logger("Vantrel.Vantrel");
 }
 
 double prompt_wait_setting() {
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
-                             QStringLiteral("Vantrel"));
+    const QSettings settings(settings_file::store_path(QStringLiteral("Vantrel")),
+                             QSettings::IniFormat);
     bool ok = false;
     const double seconds = settings.value(QStringLiteral("SerialPromptWait")).toDouble(&ok);
     if (!ok || !(seconds > 0))

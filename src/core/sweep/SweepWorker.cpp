@@ -233,7 +233,7 @@ void SweepWorker::run() {
     }
     if (ok && segments > 0)
         noSweeps = int(segments);
-    const int n = noSweeps;
+    int n = noSweeps;
     logger.info(QStringLiteral("%1 sweeps").arg(n));
     if (averaging_)
         logger.info(QStringLiteral("%1 averages").arg(averages_.load()));
@@ -282,7 +282,13 @@ void SweepWorker::run() {
         Q_EMIT signals.sweepError();
         return;
     }
-    const SweepGrid grid = SweepGrid::make(start, stop, n, points);
+    // A log sweep may need more segments than asked for to keep its points on the log grid.
+    const SweepGrid grid =
+        logSpacing ? SweepGrid::makeLog(start, stop, n, points, sweep_limits::kMaxSegments)
+                   : SweepGrid::make(start, stop, n, points);
+    if (grid.segments != n)
+        logger.info(QStringLiteral("Log sweep in %1 segments").arg(grid.segments));
+    n = grid.segments;
     const QString outsideFixture = fixtureRefusal(grid.segmentStart(0), grid.segmentStop(n - 1));
     if (!outsideFixture.isEmpty()) {
         refuse(outsideFixture + QLatin1Char('.'));

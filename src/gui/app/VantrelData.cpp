@@ -11,6 +11,8 @@
 #include "gui/calibration/PortExtensionBox.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
+#include "gui/markers/MarkerTableWindow.h"
+#include "gui/markers/MarkerTools.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -34,10 +36,13 @@ void Vantrel::dataUpdated() {
         s21data = std::make_shared<const DatapointList>(state.data21);
     }
     const bool haveData = !s11data->empty() || !s21data->empty();
-    for (Marker *m : qAsConst(markers)) {
+    for (Marker *m : qAsConst(markers))
         m->findLocation(*s11data);
+    markerTools->track(*s11data, *s21data);
+    for (Marker *m : qAsConst(markers)) {
         m->resetLabels();
         m->updateLabels(*s11data, *s21data);
+        m->updateDeltaLabels(*s11data, *s21data);
     }
     feedCharts(s11data, s21data);
     // After the charts: the TDR charts repaint from the new profile.
@@ -66,10 +71,13 @@ void Vantrel::markerUpdated(Marker *marker) {
         for (Marker *m : qAsConst(markers)) {
             m->resetLabels();
             m->updateLabels(state.data, state.data21);
+            m->updateDeltaLabels(state.data, state.data21);
         }
     }
     repaintCharts();
     updateMarkerHint(marker, true);
+    if (markerTableWindow->isVisible())
+        markerTableWindow->refresh();
 }
 
 void Vantrel::sweepFinished() {

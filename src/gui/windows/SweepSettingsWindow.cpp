@@ -31,6 +31,7 @@
 namespace {
 const QString kSaveFolder = QStringLiteral("SaveEverySweepFolder");
 const QString kPointsPerSegment = QStringLiteral("PointsPerSegment");
+const QString kLogSweep = QStringLiteral("LogSweep");
 } // namespace
 
 SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
@@ -96,6 +97,16 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
                 app_.settings.setValue(kPointsPerSegment, points);
                 app_.updateStepSize();
             });
+    logSweepCheckBox = new QCheckBox(QStringLiteral("Logarithmic sweep"));
+    logSweepCheckBox->setChecked(app.settings.value(kLogSweep, false).toBool());
+    app.state.worker->logSpacing = logSweepCheckBox->isChecked();
+    logSweepCheckBox->setToolTip(QStringLiteral("Points evenly in log frequency; wide ranges "
+                                                "take more segments."));
+    modeForm->addRow(logSweepCheckBox);
+    connect(logSweepCheckBox, &QCheckBox::toggled, this, [this](bool on) {
+        app_.state.worker->logSpacing = on;
+        app_.settings.setValue(kLogSweep, on);
+    });
     connect(continuousSweepRadioButton, &QRadioButton::toggled, this,
             [this](bool on) { app_.state.worker->setContinuousSweep(on); });
     connect(averagedSweepRadioButton, &QRadioButton::toggled, this,

@@ -42,6 +42,7 @@ public:
     QLineEdit *averages = nullptr;
     QLineEdit *truncates = nullptr;
     QSpinBox *pointsPerSegmentInput = nullptr;
+    QCheckBox *logSweepCheckBox = nullptr;
     // Says why the averaging counts typed were refused; hidden while they are taken.
     QLabel *averagingRefusedLabel = nullptr;
     QComboBox *band_list = nullptr;
