@@ -247,7 +247,11 @@ void Vantrel::closeEvent(QCloseEvent *event) {
     QElapsedTimer waited;
     waited.start();
     connection->wait(2500);
-    state.threadpool.waitForDone(int(qMax<qint64>(0, 2500 - waited.elapsed())));
+    const bool idle = state.threadpool.waitForDone(int(qMax<qint64>(0, 2500 - waited.elapsed())));
+    // No destructor runs at the end: the analyser is handed back here, unless a sweep still
+    // holds the line.
+    if (idle && !connection->isBusy() && state.vna)
+        state.vna->leave();
     event->accept();
     endProcess();
 }

@@ -1,6 +1,7 @@
 // Sweep results: storing and showing delivered data, the summary, the title, the reference
 // sweep and the coupling of the four frequency fields.
 #include "core/app/Summary.h"
+#include "core/hardware/VNA.h"
 #include "core/log/Logging.h"
 #include "core/rf/RFTools.h"
 #include "core/sweep/SweepFields.h"
@@ -141,9 +142,12 @@ void Vantrel::updateStartEnd() {
 }
 
 void Vantrel::updateStepSize() {
+    // "max": the connected analyser's most (101 while none is).
+    const int chosen = state.worker->pointsPerSegment.load();
+    const int points =
+        chosen > 0 ? chosen : std::max(101, state.vna ? state.vna->maxSegmentPoints() : 101);
     const auto text =
-        step_label_text(parseFrequency(sweepSpanInput->text()), sweepCountInput->text(),
-                        state.worker->pointsPerSegment.load());
+        step_label_text(parseFrequency(sweepSpanInput->text()), sweepCountInput->text(), points);
     if (text)
         sweepStepLabel->setText(*text);
 }

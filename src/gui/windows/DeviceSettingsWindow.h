@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QFormLayout;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -13,6 +14,7 @@ class QSpinBox;
 class QVariant;
 class ScreenshotWindow;
 class Vantrel;
+class VNA;
 
 // "Device settings": what the connected analyser is (model, firmware, its own calibration
 // state, the driver's features), the validation of received data, the wait for slow scans,
@@ -25,6 +27,14 @@ public:
 
     QLabel *statusLabel = nullptr;
     QLabel *calibrationStatusLabel = nullptr;
+    // What the board says it is, where its protocol tells (V2-class analysers).
+    QLabel *boardLabel = nullptr;
+    QLabel *firmwareLabel = nullptr;
+    QLabel *serialNumberLabel = nullptr;
+    // The analyser's own averaging and output power (DeviceAveraging, OutputPower); their
+    // lowest value keeps what the analyser has.
+    QSpinBox *deviceAveragingInput = nullptr;
+    QSpinBox *outputPowerInput = nullptr;
     QListWidget *featureList = nullptr;
     QCheckBox *validateInputCheckBox = nullptr;
     // SerialPromptWait: seconds an exchange waits for a slow scan to end.
@@ -53,6 +63,8 @@ public Q_SLOTS:
     void updateFields();
     void updateValidation(bool validate);
     void updatePromptWait(int seconds);
+    void updateDeviceAveraging(int count);
+    void updateOutputPower(int level);
     void captureScreenshot();
     // Stops waiting for the question under way; its answer is dropped.
     void cancelQuery();
@@ -65,7 +77,9 @@ private:
     void queryFinished(const QString &what, const QVariant &answer);
     void showBusy(bool busy);
     bool connected() const;
+    void showBoard(const VNA *vna);
 
     Vantrel *app_;
+    QFormLayout *boardForm_ = nullptr;
     bool screenshotsOffered_ = false;
 };
