@@ -31,6 +31,7 @@ class ChartAreaHint;
 class AutoReconnect;
 class DeviceQuery;
 class PortWatch;
+class RemoteControl;
 class SweepSaving;
 class FrequencyInputWidget;
 class LogMagChart;
@@ -171,6 +172,10 @@ public:
     DeviceQuery *deviceQuery = nullptr;
     // Notices a port that goes away while idle.
     PortWatch *portWatch = nullptr;
+    // The SCPI server scripts drive the window through (off unless the user switched it on).
+    RemoteControl *remoteControl = nullptr;
+    // A sweep runs, or waits for the last one to end before it starts.
+    bool sweepInProgress() const;
     // A question to the analyser is under way (or a cancelled one still ending).
     bool deviceBusy() const;
     // The open port went away while nothing used it (`why` names it): the window disconnects,

@@ -8,6 +8,7 @@
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/Vantrel.h"
 #include "gui/windows/Roomy.h"
+#include "gui/windows/RemoteControlBox.h"
 #include "gui/windows/ScreenshotWindow.h"
 
 #include <QCheckBox>
@@ -128,6 +129,8 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
             &DeviceSettingsWindow::updateOutputPower);
     settingsForm->addRow(QStringLiteral("Output power"), outputPowerInput);
     layout->addWidget(settingsBox);
+    remoteControlBox = new RemoteControlBox(*app->remoteControl);
+    layout->addWidget(remoteControlBox);
 
     auto *buttons = new QHBoxLayout;
     btnRefresh = new QPushButton(QStringLiteral("Refresh"));
