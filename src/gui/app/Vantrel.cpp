@@ -30,6 +30,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLayout>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -170,7 +171,12 @@ Vantrel::Vantrel(QWidget *parent)
     const QSize stored(
         settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350, 200, 20000),
         settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950, 200, 20000));
+    // The dark mode restyles the marker boxes after their column was laid out: rows cached
+    // before would measure the column too narrow.
+    for (QLayout *l : findChildren<QLayout *>())
+        l->invalidate();
     screen_fit::resize(this, stored.expandedTo(wholeLayoutSize()));
+    restoreSetup();
     remoteControl->applyStored();
     logger.debug(QStringLiteral("Finished building interface"));
 }
@@ -244,6 +250,7 @@ void Vantrel::closeEvent(QCloseEvent *event) {
     state.worker->stopped = true;
     connection->cancel();
     deviceQuery->cancel();
+    storeSetup();
     settings.setValue(QStringLiteral("MarkerCount"), markers.size());
     for (int i = 0; i < markers.size(); ++i)
         settings.setValue(QStringLiteral("Marker%1Color").arg(i + 1), markers.at(i)->color);
