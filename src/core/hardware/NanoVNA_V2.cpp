@@ -228,12 +228,11 @@ void NanoVNA_V2::readIdentity() {
     capabilities_.power = true;
     capabilities_.minHz = board.minHz;
     capabilities_.maxHz = board.maxHz;
+    // The board and serial number have rows of their own in the device settings.
     features = QStringList{QStringLiteral("Binary register protocol %1").arg(protocol),
-                           QStringLiteral("Board %1").arg(board.name),
+                           QStringLiteral("Hardware revision %1").arg(hardwareRevision),
                            QStringLiteral("Up to %1 points per segment").arg(board.maxPoints),
                            QStringLiteral("Screenshots")};
-    if (!serialNumber.isEmpty())
-        features.insert(2, QStringLiteral("Serial number %1").arg(serialNumber));
 }
 
 QString NanoVNA_V2::readFirmware() {
