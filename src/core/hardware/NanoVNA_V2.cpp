@@ -135,8 +135,9 @@ QString NanoVNA_V2::serialText(const QByteArray &id) {
 QImage NanoVNA_V2::imageFromRgb565(const QByteArray &raw, int width, int height) {
     // The text shell sends the same pixels most significant byte first.
     QByteArray swapped = raw;
+    char *bytes = swapped.data();
     for (int i = 0; i + 1 < swapped.size(); i += 2)
-        std::swap(swapped[i], swapped[i + 1]);
+        std::swap(bytes[i], bytes[i + 1]);
     return NanoVNA::imageFromRgb565(swapped, width, height);
 }
 
