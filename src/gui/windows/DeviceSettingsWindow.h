@@ -12,6 +12,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QVariant;
+class RemoteControlBox;
 class ScreenshotWindow;
 class Vantrel;
 class VNA;
@@ -41,6 +42,7 @@ public:
     QSpinBox *promptWaitInput = nullptr;
     static constexpr int MinPromptWaitSeconds = kMinPromptWaitSeconds;
     static constexpr int MaxPromptWaitSeconds = kMaxPromptWaitSeconds;
+    RemoteControlBox *remoteControlBox = nullptr;
     QPushButton *btnRefresh = nullptr;
     QPushButton *btnCaptureScreenshot = nullptr;
     // Shown while a question is under way.
