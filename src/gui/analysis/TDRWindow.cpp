@@ -131,12 +131,12 @@ void TDRWindow::updateTDR(const DatapointList &s11) {
     case TDRProfile::Status::NotFinite:
     case TDRProfile::Status::Uneven:
     case TDRProfile::Status::NotLowpass: {
-        const QString why = status == TDRProfile::Status::NotFinite ? kNotFiniteText
-                            : status == TDRProfile::Status::Uneven
-                                ? tdr_uneven_text()
-                                : QStringLiteral("Cannot compute the %1 response: %2")
-                                      .arg(td_mode_name(profile.settings.mode).toLower(),
-                                           profile.refusal);
+        const QString why =
+            status == TDRProfile::Status::NotFinite ? kNotFiniteText
+            : status == TDRProfile::Status::Uneven
+                ? tdr_uneven_text()
+                : QStringLiteral("Cannot compute the %1 response: %2")
+                      .arg(td_mode_name(profile.settings.mode).toLower(), profile.refusal);
         tdr_result_label->setText(why);
         tdr_range_label->clear();
         app->tdr_result_label->setText(QStringLiteral("-"));
@@ -147,11 +147,17 @@ void TDRWindow::updateTDR(const DatapointList &s11) {
     case TDRProfile::Status::Computed:
         break;
     }
-    tdr_result_label->setText(tdr_length_text(profile.length));
     // A sentence of its own here; the command line's note follows "note:" in lower case.
     QString note = tdr_range_note(profile.unambiguousRange);
     note[0] = note[0].toUpper();
     tdr_range_label->setText(note);
+    if (!profile.clearReflection) {
+        tdr_result_label->setText(tdr_unclear_text(profile.length));
+        app->tdr_result_label->setText(QStringLiteral("no clear reflection"));
+        Q_EMIT updated();
+        return;
+    }
+    tdr_result_label->setText(tdr_length_text(profile.length));
     app->tdr_result_label->setText(tdr_short_length_text(profile.length));
     Q_EMIT updated();
 }
