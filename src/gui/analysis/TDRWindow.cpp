@@ -245,14 +245,13 @@ void TDRWindow::updateTDR(const DatapointList &s11) {
     QString note = tdr_range_note(profile.unambiguousRange);
     note[0] = note[0].toUpper();
     tdr_range_label->setText(note);
-    if (!profile.clearReflection) {
+    if (profile.clearReflection) {
+        tdr_result_label->setText(tdr_length_text(profile.length));
+        app->tdr_result_label->setText(tdr_short_length_text(profile.length));
+    } else {
         tdr_result_label->setText(tdr_unclear_text(profile.length));
         app->tdr_result_label->setText(QStringLiteral("no clear reflection"));
-        Q_EMIT updated();
-        return;
     }
-    tdr_result_label->setText(tdr_length_text(profile.length));
-    app->tdr_result_label->setText(tdr_short_length_text(profile.length));
     if (velocity != velocity_) {
         velocity_ = velocity;
         gatePanel->velocityChanged();
