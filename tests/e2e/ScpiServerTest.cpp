@@ -9,6 +9,7 @@
 #include "Wait.h"
 
 #include "core/app/AppState.h"
+#include "core/calibration/Calibration.h"
 #include "core/link/Connection.h"
 #include "core/remote/AppStateInstrument.h"
 #include "core/remote/ScpiServer.h"
@@ -333,4 +334,30 @@ TEST(ScpiServer, ListensWhereAsked) {
     ScpiServer second(other);
     EXPECT_FALSE(second.listen(QHostAddress::LocalHost, s.port()));
     EXPECT_FALSE(second.errorString().isEmpty());
+}
+
+// CAL:STAT? follows the program's calibration; a sweep that fails puts its message in every
+// connection's queue: -240 when the analyser was lost, -200 when the sweep was refused.
+TEST(ScpiServer, CalibrationStateAndSweepFailures) {
+    Served s({"--dut", "load"});
+    ASSERT_TRUE(s.ready());
+    ScpiClient c(s.port());
+    Calibration cal;
+    for (const int64_t hz : {1000000, 2000000, 3000000}) {
+        cal.s11short.emplace_back(hz, -1.0, 0.0);
+        cal.s11open.emplace_back(hz, 1.0, 0.0);
+        cal.s11load.emplace_back(hz, 0.0, 0.0);
+    }
+    ASSERT_TRUE(cal.calculateCorrections().first);
+    s.state.calibration.publish(cal);
+    EXPECT_EQ(c.query("CAL:STAT?;STAT? S21"), "1;0");
+
+    c.send("FREQ:STAR 5MHz;STOP 1MHz\n");
+    EXPECT_EQ(c.query("INIT;*OPC?"), "1");
+    EXPECT_EQ(c.query("SYST:ERR?"), "-200,\"Execution error; Start must be below stop - check "
+                                    "start and stop fields.\"");
+    c.send("FREQ:STAR 1MHz;STOP 5MHz\n");
+    ASSERT_TRUE(s.sim.control("fault drop-after 2"));
+    EXPECT_EQ(c.query("INIT;*OPC?"), "1");
+    EXPECT_TRUE(c.query("SYST:ERR?").startsWith("-240,\"Hardware error; Failed reading"));
 }

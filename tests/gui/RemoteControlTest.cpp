@@ -17,6 +17,7 @@
 #include "gui/windows/SweepSettingsWindow.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -181,4 +182,43 @@ TEST_F(RemoteControlTest, ScriptDrivesTheWindow) {
     EXPECT_EQ(c.query("FREQ:STAR?;CENT?"), "60000000;105000000");
     EXPECT_EQ(c.query("SYST:ERR?"), "0,\"No error\"");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// Pictures for a person to look at (only when VANTREL_SHOTS_DIR names a folder; the font and
+// dark mode as AllWindowShots takes them): the device settings with remote control on all
+// networks, and the main window's status line with a client connected.
+TEST_F(RemoteControlTest, Pictures) {
+    const QString dir = qEnvironmentVariable("VANTREL_SHOTS_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "VANTREL_SHOTS_DIR not set";
+    QDir().mkpath(dir);
+    writeVantrelSetting("FontSize", qEnvironmentVariable("VANTREL_SHOTS_FONT", "10"));
+    writeVantrelSetting("DarkMode", qEnvironmentVariableIsSet("VANTREL_SHOTS_DARK"));
+    const int port = freePort();
+    writeVantrelSetting("RemoteControl", true);
+    writeVantrelSetting("RemoteControlPort", port);
+    writeVantrelSetting("RemoteControlAllNetworks", true);
+    makeWindow();
+    w->move(0, 0);
+    auto shot = [&](QWidget *widget, const QString &name) {
+        waitFor([] { return false; }, 300);
+        EXPECT_TRUE(widget->grab().save(QDir(dir).filePath(name + ".png")));
+    };
+    QWidget *device = w->deviceSettingsWindow;
+    device->show();
+    shot(device, "remote-device-settings-all-networks");
+    ScpiClient c{quint16(port)};
+    ASSERT_TRUE(c.connected());
+    ASSERT_TRUE(waitFor([&] { return statusLine().contains("client connected"); }, 5000));
+    shot(device, "remote-device-settings-client");
+    device->hide();
+    shot(w.get(), "remote-main-status-line");
+    box().listenInput->setCurrentIndex(0);
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    box().portInput->setValue(taken.serverPort());
+    device->show();
+    shot(device, "remote-device-settings-port-taken");
+    device->hide();
+    shot(w.get(), "remote-main-port-taken");
 }

@@ -97,9 +97,8 @@ void ScpiServer::accept() {
     while (server_ && server_->hasPendingConnections()) {
         QTcpSocket *socket = server_->nextPendingConnection();
         if (sessions_.size() >= limits_.maxClients) {
-            logger.warning(QStringLiteral("SCPI client %1:%2 refused: %3 clients are connected")
-                               .arg(socket->peerAddress().toString())
-                               .arg(socket->peerPort())
+            logger.warning(QStringLiteral("SCPI client %1 refused: %2 clients are connected")
+                               .arg(scpi_peer_text(*socket))
                                .arg(sessions_.size()));
             socket->abort();
             socket->deleteLater();

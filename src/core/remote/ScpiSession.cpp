@@ -17,6 +17,15 @@ bool isJunk(char c) {
 }
 } // namespace
 
+QString scpi_peer_text(const QTcpSocket &socket) {
+    QHostAddress address = socket.peerAddress();
+    bool v4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&v4);
+    if (v4)
+        address = QHostAddress(ipv4);
+    return QStringLiteral("%1:%2").arg(address.toString()).arg(socket.peerPort());
+}
+
 ScpiSession::ScpiSession(QTcpSocket *socket, ScpiCommandSet &commands, const ScpiLimits &limits,
                          QObject *parent)
     : QObject(parent)
@@ -24,7 +33,7 @@ ScpiSession::ScpiSession(QTcpSocket *socket, ScpiCommandSet &commands, const Scp
     , commands_(commands)
     , limits_(limits) {
     socket_->setParent(this);
-    peer_ = QStringLiteral("%1:%2").arg(socket_->peerAddress().toString()).arg(socket_->peerPort());
+    peer_ = scpi_peer_text(*socket_);
     lastOutputMove_.start();
     connect(socket_, &QTcpSocket::readyRead, this, &ScpiSession::readInput);
     connect(socket_, &QTcpSocket::bytesWritten, this, [this] {

@@ -15,6 +15,10 @@
 
 class QTcpSocket;
 
+// "127.0.0.1:40312" for a client's socket, an IPv4 client of a server on all networks too
+// (not "::ffff:127.0.0.1:40312").
+QString scpi_peer_text(const QTcpSocket &socket);
+
 // One connected SCPI client: reads its lines (terminated by a line feed, a carriage return
 // before it ignored), runs their commands in order through the command set, and writes each
 // message's answers as one line (separated by ';'). A command that must wait for a sweep holds the

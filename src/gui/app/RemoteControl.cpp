@@ -26,18 +26,16 @@ RemoteControl::RemoteControl(Vantrel &window)
     window.statusBar->addPermanentWidget(statusLabel_);
     connect(server_, &ScpiServer::listeningChanged, this, &RemoteControl::updateStatus);
     connect(server_, &ScpiServer::clientsChanged, this, &RemoteControl::updateStatus);
+    // Read now, so the device settings window shows them; served from applyStored on.
+    const QSettings &s = window.settings;
+    settings_.enabled = s.value(kEnabled, false).toBool();
+    settings_.port = settings_values::boundedInt(s, kPort, 5025, 1, 65535);
+    settings_.allNetworks = s.value(kAllNetworks, false).toBool();
 }
 
 RemoteControl::~RemoteControl() { server_->close(); }
 
-void RemoteControl::applyStored() {
-    QSettings &s = window_.settings;
-    Settings stored;
-    stored.enabled = s.value(kEnabled, false).toBool();
-    stored.port = settings_values::boundedInt(s, kPort, 5025, 1, 65535);
-    stored.allNetworks = s.value(kAllNetworks, false).toBool();
-    apply(stored);
-}
+void RemoteControl::applyStored() { apply(settings_); }
 
 void RemoteControl::apply(const Settings &settings) {
     settings_ = settings;

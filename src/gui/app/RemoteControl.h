@@ -28,7 +28,7 @@ public:
     Settings settings() const { return settings_; }
     // Stores the settings and listens (again) as they say.
     void apply(const Settings &settings);
-    // Listens as the stored settings say (at start).
+    // Listens as the stored settings (read at construction) say.
     void applyStored();
 
     ScpiServer &server() { return *server_; }

@@ -7,8 +7,8 @@
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/Vantrel.h"
-#include "gui/windows/Roomy.h"
 #include "gui/windows/RemoteControlBox.h"
+#include "gui/windows/Roomy.h"
 #include "gui/windows/ScreenshotWindow.h"
 
 #include <QCheckBox>
@@ -129,8 +129,6 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
             &DeviceSettingsWindow::updateOutputPower);
     settingsForm->addRow(QStringLiteral("Output power"), outputPowerInput);
     layout->addWidget(settingsBox);
-    remoteControlBox = new RemoteControlBox(*app->remoteControl);
-    layout->addWidget(remoteControlBox);
 
     auto *buttons = new QHBoxLayout;
     btnRefresh = new QPushButton(QStringLiteral("Refresh"));
@@ -157,6 +155,9 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     busy->addWidget(btnCancel);
     busyRow->hide();
     layout->addWidget(busyRow);
+    // Below the analyser's own rows and their buttons: it is about the program.
+    remoteControlBox = new RemoteControlBox(*app->remoteControl);
+    layout->addWidget(remoteControlBox);
 
     connect(app->deviceQuery, &DeviceQuery::finished, this, &DeviceSettingsWindow::queryFinished);
     connect(app->deviceQuery, &DeviceQuery::busyChanged, this,
