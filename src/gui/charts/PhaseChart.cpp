@@ -33,7 +33,7 @@ double PhaseChart::pseudoAngle(const Datapoint &p) {
     // Rises with atan2(im, re) over (-π, π] at the cost of one division: 0 on the positive
     // real axis, ±1 on the imaginary one, ±2 on the negative real axis (the sign of a zero
     // imaginary part decides, as it does for atan2).
-    if (!p.finite())
+    if (!std::isfinite(p.re) || !std::isfinite(p.im))
         return NAN;
     const double sum = std::abs(p.re) + std::abs(p.im);
     if (sum == 0)
