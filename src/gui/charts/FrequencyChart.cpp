@@ -486,8 +486,8 @@ const ColumnReduction &FrequencyChart::reduction(const Trace &trace) const {
         else
             c.reduced.reduce(pts.size(), key, value);
     };
-    if (trace.order)
-        reduce([&](size_t i) { return trace.order(i, pts[i]); });
+    if (const auto order = trace.order)
+        reduce([&](size_t i) { return order(pts[i]); });
     else
         reduce([&](size_t i) { return trace.value(i, pts[i]); });
     return c.reduced;

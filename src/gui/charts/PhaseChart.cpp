@@ -43,17 +43,14 @@ double PhaseChart::pseudoAngle(const Datapoint &p) {
 
 FrequencyChart::Trace PhaseChart::angleTrace(int slot, const DatapointList &points,
                                              bool isReference) const {
-    return {slot,
-            &points,
+    return {slot, &points,
             [this, isReference](size_t i, const Datapoint &p) {
                 const double a = angleOf(i, p, isReference);
                 return std::isfinite(a) ? a : NAN;
             },
-            [this](double a) { return rowOfAngle(a); },
-            isReference,
-            [this, isReference](size_t i, const Datapoint &p) {
-                return unwrap ? angleOf(i, p, isReference) : pseudoAngle(p);
-            }};
+            [this](double a) { return rowOfAngle(a); }, isReference,
+            // Unwrapped angles come from a list: compared as they are.
+            unwrap ? nullptr : &PhaseChart::pseudoAngle};
 }
 
 const std::vector<double> &PhaseChart::unwrappedData() const {
