@@ -27,17 +27,30 @@ int runInfo(const QStringList &args) {
         failure(QStringLiteral("the analyser went away: %1").arg(lastLoggedError()));
     checkExchanges(errorsBefore, p.value(QStringLiteral("port")));
 
+    // What the board itself says it is, where it tells more than the model's name.
+    const Capabilities &found = vna->capabilities();
+    const QString board = found.board != vna->name ? found.board : QString();
+    const QString &serialNumber = found.serialNumber;
     if (p.isSet(QStringLiteral("json"))) {
-        printJson(QJsonObject{
-            {QStringLiteral("model"), vna->name},
-            {QStringLiteral("version"), vna->version.toString()},
-            {QStringLiteral("version_text"), vna->version.version_string},
-            {QStringLiteral("features"), QJsonArray::fromStringList(vna->getFeatures())},
-            {QStringLiteral("calibration"), calibration}});
+        QJsonObject o{{QStringLiteral("model"), vna->name},
+                      {QStringLiteral("version"), vna->version.toString()},
+                      {QStringLiteral("version_text"), vna->version.version_string},
+                      {QStringLiteral("features"), QJsonArray::fromStringList(vna->getFeatures())},
+                      {QStringLiteral("calibration"), calibration},
+                      {QStringLiteral("max_points_per_segment"), vna->maxSegmentPoints()}};
+        if (!board.isEmpty())
+            o.insert(QStringLiteral("board"), board);
+        if (!serialNumber.isEmpty())
+            o.insert(QStringLiteral("serial_number"), serialNumber);
+        printJson(o);
     } else {
-        std::printf("Model: %s\nFirmware: %s\nFeatures: %s\nCalibration: %s\n",
-                    vna->name.toLocal8Bit().constData(),
-                    vna->version.toString().toLocal8Bit().constData(),
+        std::printf("Model: %s\n", vna->name.toLocal8Bit().constData());
+        if (!board.isEmpty())
+            std::printf("Board: %s\n", board.toLocal8Bit().constData());
+        std::printf("Firmware: %s\n", vna->version.toString().toLocal8Bit().constData());
+        if (!serialNumber.isEmpty())
+            std::printf("Serial number: %s\n", serialNumber.toLocal8Bit().constData());
+        std::printf("Features: %s\nCalibration: %s\n",
                     vna->getFeatures().join(QStringLiteral(", ")).toLocal8Bit().constData(),
                     calibration.toLocal8Bit().constData());
         flushStandardOutput();

@@ -130,6 +130,8 @@ QString timestamped(const QString &path) {
         if (open_serial_port(state, port) && state.vna)
             state.vna->resetSweep(startHz, stopHz);
     }
+    if (state.vna)
+        state.vna->leave();
     close_serial_port(state);
     std::fprintf(stderr, "vantrel-cli: interrupted; no file written\n");
     std::fflush(stderr);
@@ -234,8 +236,18 @@ int runSweep(const QStringList &args) {
                                "(default 1, at most 10000)"),
                 QStringLiteral("N"));
     p.addOption(QStringLiteral("points-per-segment"),
-                QStringLiteral("points per segment: 101 (default), up to 1024 on V2-class "
-                               "analysers"),
+                QStringLiteral("points per segment: 101 (default); on V2-class analysers up "
+                               "to 1024 (V2_0 to V2 Plus) or 65536 (V2 Plus4); max: the most "
+                               "the analyser sweeps"),
+                QStringLiteral("N"));
+    p.addOption(QStringLiteral("device-average"),
+                QStringLiteral("the V2-class analyser's own averaging of each point, 1 to 255 "
+                               "(default: as the analyser has it); multiplies the measuring "
+                               "time, also with --average"),
+                QStringLiteral("N"));
+    p.addOption(QStringLiteral("power"),
+                QStringLiteral("the V2-class analyser's output power setting, 0 to 3 (default: "
+                               "as the analyser has it)"),
                 QStringLiteral("N"));
     p.addOption(QStringLiteral("log"),
                 QStringLiteral("space the points evenly in log frequency (each segment linear, "
@@ -296,7 +308,6 @@ int runSweep(const QStringList &args) {
     const SweepRequest request = checkedSweepRequest(p);
     const QString &start = request.start, &stop = request.stop;
     const QString segments = QString::number(request.segments);
-    const int points = request.points;
     const int repeat =
         p.isSet(QStringLiteral("repeat")) ? p.wholeNumber(QStringLiteral("repeat"), 1) : 1;
     if (repeat > 1 && isStandardStream(output))
@@ -343,14 +354,38 @@ int runSweep(const QStringList &args) {
         state.worker->setAveraging(true, QString::number(averages), QString::number(discard));
     }
 
+    const int deviceAverage = p.isSet(QStringLiteral("device-average"))
+                                  ? p.wholeNumber(QStringLiteral("device-average"), 1)
+                                  : 0;
+    if (deviceAverage > 255)
+        usageError(
+            QStringLiteral("sweep: --device-average: at most 255, got %1").arg(deviceAverage));
+    const int power =
+        p.isSet(QStringLiteral("power")) ? p.wholeNumber(QStringLiteral("power"), 0) : -1;
+    if (power > 3)
+        usageError(QStringLiteral("sweep: --power: 0 to 3, got %1").arg(power));
+
     const bool validate = !p.isSet(QStringLiteral("no-validate"));
     const std::shared_ptr<VNA> vna = connectAnalyser(state, p, validate);
+    const int points = request.points > 0 ? request.points : vna->maxSegmentPoints();
     if (!vna->setSegmentPoints(points))
-        failure(QStringLiteral("sweep: the analyser on '%1' measures %2 points per segment, not "
-                               "%3 (larger segments need a V2-class analyser)")
+        failure(QStringLiteral("sweep: the analyser on '%1' measures %2 to %3 points per "
+                               "segment, not %4 (larger segments need a V2-class analyser)")
                     .arg(p.value(QStringLiteral("port")))
                     .arg(vna->minSegmentPoints())
+                    .arg(vna->maxSegmentPoints())
                     .arg(points));
+    if (deviceAverage > 0 || power >= 0) {
+        auto *v2 = dynamic_cast<NanoVNA_V2 *>(vna.get());
+        if (!v2)
+            failure(QStringLiteral("sweep: --device-average and --power need a V2-class "
+                                   "analyser; the one on '%1' is a %2")
+                        .arg(p.value(QStringLiteral("port")), vna->name));
+        if (deviceAverage > 0)
+            v2->setDeviceAveraging(deviceAverage);
+        if (power >= 0)
+            v2->setOutputPower(power);
+    }
     state.worker->pointsPerSegment = points;
     state.worker->logSpacing = p.isSet(QStringLiteral("log"));
     const bool progress = isatty(STDERR_FILENO);

@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <optional>
 
+// The V2-class models: v2 (a V2_2 board), v2plus4, v2-bootloader.
+bool is_v2_model(const QString &model);
+
 // Everything vantrel-sim is told on its command line.
 struct SimConfig {
-    // nanovna, nanovna-h, nanovna-f, unknown, v2, or a real board (BoardProfile::keys())
+    // nanovna, nanovna-h, nanovna-f, unknown, v2, v2plus4, v2-bootloader, or a real board
+    // (BoardProfile::keys())
     QString model = QStringLiteral("nanovna");
     QString firmware = QStringLiteral("0.2.3-2");
     bool capture = true; // "capture" offered in help and answered
@@ -31,7 +35,7 @@ struct SimConfig {
     bool v2Checksums = true;   // v2: records carry newer firmware's checksum
     bool help = false;
 
-    bool isV2() const { return model == QLatin1String("v2"); }
+    bool isV2() const { return is_v2_model(model); }
 
     // Reads the arguments (without the program name). Empty with `error` set when they are wrong.
     static std::optional<SimConfig> parse(const QStringList &args, QString *error);

@@ -121,7 +121,8 @@ TEST_F(CliScripting, EveryCommandsJsonParsesWithItsKeys) {
     };
     const Case cases[] = {
         {{"ports"}, {"ports"}},
-        {{"info", "--port", port}, {"model", "version", "version_text", "features", "calibration"}},
+        {{"info", "--port", port},
+         {"model", "version", "version_text", "features", "calibration", "max_points_per_segment"}},
         {{"sweep", "--port", port, "--start", "50M", "--stop", "150M", "--segments", "3",
           "--output", bp},
          sweepFile},

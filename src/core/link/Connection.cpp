@@ -1,6 +1,7 @@
 #include "core/link/Connection.h"
 
 #include "core/app/AppState.h"
+#include "core/hardware/NanoVNA_V2.h"
 #include "core/hardware/SerialPort.h"
 #include "core/hardware/VNA.h"
 #include "core/log/Logging.h"
@@ -29,6 +30,36 @@ double prompt_wait_setting() {
         return kMaxPromptWaitSeconds;
     return std::clamp(double(std::lround(seconds)), double(kMinPromptWaitSeconds),
                       double(kMaxPromptWaitSeconds));
+}
+
+namespace {
+int storedInt(const QString &key, int fallback, int low, int high) {
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
+                             QStringLiteral("Vantrel"));
+    bool ok = false;
+    const int value = settings.value(key).toInt(&ok);
+    return ok && value >= low && value <= high ? value : fallback;
+}
+} // namespace
+
+int device_averaging_setting() {
+    return storedInt(QStringLiteral("DeviceAveraging"), 0, 0, NanoVNA_V2::MaxDeviceAveraging);
+}
+
+int output_power_setting() {
+    return storedInt(QStringLiteral("OutputPower"), -1, -1, NanoVNA_V2::MaxOutputPower);
+}
+
+bool offers_device_settings(const VNA &vna) {
+    return dynamic_cast<const NanoVNA_V2 *>(&vna) != nullptr && vna.isValid();
+}
+
+void apply_device_settings(VNA &vna, int averaging, int power) {
+    auto *v2 = dynamic_cast<NanoVNA_V2 *>(&vna);
+    if (!v2)
+        return;
+    v2->setDeviceAveraging(averaging);
+    v2->setOutputPower(power);
 }
 
 bool open_serial_port(AppState &app, const QString &portName, QString *error) {

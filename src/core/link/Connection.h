@@ -22,6 +22,15 @@ constexpr int kMinPromptWaitSeconds = 1;
 constexpr int kMaxPromptWaitSeconds = 120;
 double prompt_wait_setting();
 
+// The device's own averaging and output power as the device settings store them
+// (DeviceAveraging 1 to 255, 0: as the analyser has it; OutputPower 0 to 3, -1: as the analyser
+// has it), and their hand-over to a driver whose analyser offers them.
+int device_averaging_setting();
+int output_power_setting();
+void apply_device_settings(VNA &vna, int averaging, int power);
+// True when the analyser offers its own averaging and power (a V2-class board).
+bool offers_device_settings(const VNA &vna);
+
 // Identifies the analyser on the open port and makes its driver the application's (and the
 // worker's), with input validation as given.
 std::shared_ptr<VNA> connect_driver(AppState &app, bool validateInput);

@@ -267,7 +267,8 @@ void SweepWorker::run() {
         }
     }
     // Steps that round to 0 Hz would sweep one frequency over and over.
-    const int points = pointsPerSegment;
+    // 0: the most the analyser sweeps.
+    const int points = pointsPerSegment > 0 ? int(pointsPerSegment) : vna->maxSegmentPoints();
     const QString narrow = sweep_limits::step_below_one_hz(start, stop, n, points);
     if (!narrow.isEmpty()) {
         refuse(narrow + QLatin1Char('.'));
@@ -430,6 +431,8 @@ SweepWorker::Segment SweepWorker::readSegment(VNA &vna, int64_t start, int64_t s
                 throw NanoVNASerialException(noReplyMessage(QStringLiteral("data")).toStdString());
             case SegmentReading::Failure::BadData:
             case SegmentReading::Failure::Damaged:
+                if (reading.final)
+                    throw NanoVNAValueException(reading.reason.toStdString());
                 // A Stop ends the re-reads at once: the bad readings before it are no failure.
                 if (!stopped)
                     countBadReading(reading, failures[reading.part]);

@@ -10,6 +10,7 @@
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/ChartAreaHint.h"
 #include "gui/app/PortWatch.h"
+#include "gui/app/RemoteControl.h"
 #include "gui/app/WorkerUpdates.h"
 #include "gui/charts/Chart.h"
 #include "gui/markers/Marker.h"
@@ -29,6 +30,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLayout>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -117,6 +119,9 @@ Vantrel::Vantrel(QWidget *parent)
     statusBar = new QStatusBar;
     statusBar->setSizeGripEnabled(false);
     windowLayout->addWidget(statusBar);
+    // Before the device settings window, which offers its settings; it serves from the end of
+    // construction on.
+    remoteControl = new RemoteControl(*this);
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     scrollArea->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     auto *content = new QWidget;
@@ -166,11 +171,20 @@ Vantrel::Vantrel(QWidget *parent)
     const QSize stored(
         settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350, 200, 20000),
         settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950, 200, 20000));
+    // The dark mode restyles the marker boxes after their column was laid out: rows cached
+    // before would measure the column too narrow.
+    for (QLayout *l : findChildren<QLayout *>())
+        l->invalidate();
     screen_fit::resize(this, stored.expandedTo(wholeLayoutSize()));
+    restoreSetup();
+    remoteControl->applyStored();
     logger.debug(QStringLiteral("Finished building interface"));
 }
 
 Vantrel::~Vantrel() {
+    // No script may reach the window while it goes.
+    delete remoteControl;
+    remoteControl = nullptr;
     // Before `state` goes: the attempt and a query work on its port (a query's wait ends at
     // once on the interrupted port).
     delete connection;
@@ -236,6 +250,7 @@ void Vantrel::closeEvent(QCloseEvent *event) {
     state.worker->stopped = true;
     connection->cancel();
     deviceQuery->cancel();
+    storeSetup();
     settings.setValue(QStringLiteral("MarkerCount"), markers.size());
     for (int i = 0; i < markers.size(); ++i)
         settings.setValue(QStringLiteral("Marker%1Color").arg(i + 1), markers.at(i)->color);
@@ -247,7 +262,11 @@ void Vantrel::closeEvent(QCloseEvent *event) {
     QElapsedTimer waited;
     waited.start();
     connection->wait(2500);
-    state.threadpool.waitForDone(int(qMax<qint64>(0, 2500 - waited.elapsed())));
+    const bool idle = state.threadpool.waitForDone(int(qMax<qint64>(0, 2500 - waited.elapsed())));
+    // No destructor runs at the end: the analyser is handed back here, unless a sweep still
+    // holds the line.
+    if (idle && !connection->isBusy() && state.vna)
+        state.vna->leave();
     event->accept();
     endProcess();
 }

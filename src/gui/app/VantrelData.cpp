@@ -1,6 +1,7 @@
 // Sweep results: storing and showing delivered data, the summary, the title, the reference
 // sweep and the coupling of the four frequency fields.
 #include "core/app/Summary.h"
+#include "core/hardware/VNA.h"
 #include "core/log/Logging.h"
 #include "core/rf/RFTools.h"
 #include "core/sweep/SweepFields.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include <mutex>
 
@@ -89,6 +91,10 @@ void Vantrel::sweepFinished() {
     btnStopSweep->setDisabled(true);
     toggleSweepSettings(false);
     notePartialSweep();
+    // Nothing came (a Stop or a Disconnect before the first segment): the readouts cleared at
+    // the start show the data still on display again.
+    if (state.worker->deliveredPoints <= 0)
+        dataUpdated();
 }
 
 void Vantrel::notePartialSweep() {
@@ -102,6 +108,9 @@ void Vantrel::notePartialSweep() {
     // The mark of an earlier partial sweep is cleared even though that sweep's source (its
     // time stamp) is no longer the one shown.
     const bool wasPartial = partialPlanned_ > 0;
+    // The note of an earlier sweep that ended early goes with this whole one.
+    if (!partial && statusBar->currentMessage().startsWith(QLatin1String("The sweep ended early")))
+        statusBar->clearMessage();
     partialPlanned_ = partial ? planned : 0;
     partialGeneration_ = state.dataGeneration();
     partialStartHz_ = worker.plannedStartHz;
@@ -140,9 +149,12 @@ void Vantrel::updateStartEnd() {
 }
 
 void Vantrel::updateStepSize() {
+    // "max": the connected analyser's most (101 while none is).
+    const int chosen = state.worker->pointsPerSegment.load();
+    const int points =
+        chosen > 0 ? chosen : std::max(101, state.vna ? state.vna->maxSegmentPoints() : 101);
     const auto text =
-        step_label_text(parseFrequency(sweepSpanInput->text()), sweepCountInput->text(),
-                        state.worker->pointsPerSegment.load());
+        step_label_text(parseFrequency(sweepSpanInput->text()), sweepCountInput->text(), points);
     if (text)
         sweepStepLabel->setText(*text);
 }

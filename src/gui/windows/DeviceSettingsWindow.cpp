@@ -1,11 +1,13 @@
 #include "gui/windows/DeviceSettingsWindow.h"
 
+#include "core/hardware/NanoVNA_V2.h"
 #include "core/hardware/VNA.h"
 #include "core/link/Connection.h"
 #include "core/link/DeviceQuery.h"
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/Vantrel.h"
+#include "gui/windows/RemoteControlBox.h"
 #include "gui/windows/Roomy.h"
 #include "gui/windows/ScreenshotWindow.h"
 
@@ -74,6 +76,13 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     calibrationStatusLabel = plainLabel(kNotConnected);
     statusForm->addRow(QStringLiteral("Status:"), statusLabel);
     statusForm->addRow(QStringLiteral("Calibration:"), calibrationStatusLabel);
+    boardLabel = plainLabel(QString());
+    firmwareLabel = plainLabel(QString());
+    serialNumberLabel = plainLabel(QString());
+    statusForm->addRow(QStringLiteral("Board:"), boardLabel);
+    statusForm->addRow(QStringLiteral("Firmware:"), firmwareLabel);
+    statusForm->addRow(QStringLiteral("Serial number:"), serialNumberLabel);
+    boardForm_ = statusForm;
     statusForm->addRow(new QLabel(QStringLiteral("Features:")));
     featureList = new QListWidget;
     featureList->addItem(kNotConnected);
@@ -98,6 +107,27 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     connect(promptWaitInput, qOverload<int>(&QSpinBox::valueChanged), this,
             &DeviceSettingsWindow::updatePromptWait);
     settingsForm->addRow(QStringLiteral("Wait for a scan"), promptWaitInput);
+    const QString own = QStringLiteral("As the analyser has it");
+    deviceAveragingInput = new QSpinBox;
+    deviceAveragingInput->setRange(0, NanoVNA_V2::MaxDeviceAveraging);
+    deviceAveragingInput->setSpecialValueText(own);
+    deviceAveragingInput->setValue(device_averaging_setting());
+    deviceAveragingInput->setToolTip(
+        QStringLiteral("The analyser averages each point this many times itself (V2-class "
+                       "analysers).\nIt multiplies the measuring time, also with the program's "
+                       "own averaging."));
+    connect(deviceAveragingInput, qOverload<int>(&QSpinBox::valueChanged), this,
+            &DeviceSettingsWindow::updateDeviceAveraging);
+    settingsForm->addRow(QStringLiteral("Device averaging"), deviceAveragingInput);
+    outputPowerInput = new QSpinBox;
+    outputPowerInput->setRange(-1, NanoVNA_V2::MaxOutputPower);
+    outputPowerInput->setSpecialValueText(own);
+    outputPowerInput->setValue(output_power_setting());
+    outputPowerInput->setToolTip(QStringLiteral(
+        "The synthesiser's output power setting, 0 (lowest) to 3 (V2-class analysers)."));
+    connect(outputPowerInput, qOverload<int>(&QSpinBox::valueChanged), this,
+            &DeviceSettingsWindow::updateOutputPower);
+    settingsForm->addRow(QStringLiteral("Output power"), outputPowerInput);
     layout->addWidget(settingsBox);
 
     auto *buttons = new QHBoxLayout;
@@ -125,6 +155,9 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     busy->addWidget(btnCancel);
     busyRow->hide();
     layout->addWidget(busyRow);
+    // Below the analyser's own rows and their buttons: it is about the program.
+    remoteControlBox = new RemoteControlBox(*app->remoteControl);
+    layout->addWidget(remoteControlBox);
 
     connect(app->deviceQuery, &DeviceQuery::finished, this, &DeviceSettingsWindow::queryFinished);
     connect(app->deviceQuery, &DeviceQuery::busyChanged, this,
@@ -145,6 +178,7 @@ bool DeviceSettingsWindow::connected() const {
 void DeviceSettingsWindow::updateFields() {
     const std::shared_ptr<VNA> vna = app_->state.vna;
     featureList->clear();
+    showBoard(connected() ? vna.get() : nullptr);
     if (!connected()) {
         statusLabel->setText(kNotConnected);
         calibrationStatusLabel->setText(kNotConnected);
@@ -167,6 +201,38 @@ void DeviceSettingsWindow::updateFields() {
                                  [vna] { return QVariant(vna->getCalibration()); });
     }
     showBusy(app_->deviceQuery->isWaiting());
+}
+
+void DeviceSettingsWindow::showBoard(const VNA *vna) {
+    const bool shown = vna != nullptr;
+    if (vna) {
+        const Capabilities &found = vna->capabilities();
+        boardLabel->setText(found.board.isEmpty() ? vna->name : found.board);
+        firmwareLabel->setText(found.firmwareVersion.isEmpty() ? vna->version.toString()
+                                                               : found.firmwareVersion);
+        serialNumberLabel->setText(found.serialNumber.isEmpty() ? QStringLiteral("(not reported)")
+                                                                : found.serialNumber);
+    }
+    for (QLabel *label : {boardLabel, firmwareLabel, serialNumberLabel}) {
+        label->setVisible(shown);
+        if (QWidget *caption = boardForm_->labelForField(label))
+            caption->setVisible(shown);
+    }
+    const bool offered = vna && offers_device_settings(*vna);
+    deviceAveragingInput->setEnabled(offered);
+    outputPowerInput->setEnabled(offered);
+}
+
+void DeviceSettingsWindow::updateDeviceAveraging(int count) {
+    app_->settings.setValue(QStringLiteral("DeviceAveraging"), count);
+    if (app_->state.vna)
+        apply_device_settings(*app_->state.vna, count, outputPowerInput->value());
+}
+
+void DeviceSettingsWindow::updateOutputPower(int level) {
+    app_->settings.setValue(QStringLiteral("OutputPower"), level);
+    if (app_->state.vna)
+        apply_device_settings(*app_->state.vna, deviceAveragingInput->value(), level);
 }
 
 void DeviceSettingsWindow::updateValidation(bool validate) {

@@ -5,14 +5,17 @@
 #include <QWidget>
 
 class QCheckBox;
+class QFormLayout;
 class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QVariant;
+class RemoteControlBox;
 class ScreenshotWindow;
 class Vantrel;
+class VNA;
 
 // "Device settings": what the connected analyser is (model, firmware, its own calibration
 // state, the driver's features), the validation of received data, the wait for slow scans,
@@ -25,12 +28,21 @@ public:
 
     QLabel *statusLabel = nullptr;
     QLabel *calibrationStatusLabel = nullptr;
+    // What the board says it is, where its protocol tells (V2-class analysers).
+    QLabel *boardLabel = nullptr;
+    QLabel *firmwareLabel = nullptr;
+    QLabel *serialNumberLabel = nullptr;
+    // The analyser's own averaging and output power (DeviceAveraging, OutputPower); their
+    // lowest value keeps what the analyser has.
+    QSpinBox *deviceAveragingInput = nullptr;
+    QSpinBox *outputPowerInput = nullptr;
     QListWidget *featureList = nullptr;
     QCheckBox *validateInputCheckBox = nullptr;
     // SerialPromptWait: seconds an exchange waits for a slow scan to end.
     QSpinBox *promptWaitInput = nullptr;
     static constexpr int MinPromptWaitSeconds = kMinPromptWaitSeconds;
     static constexpr int MaxPromptWaitSeconds = kMaxPromptWaitSeconds;
+    RemoteControlBox *remoteControlBox = nullptr;
     QPushButton *btnRefresh = nullptr;
     QPushButton *btnCaptureScreenshot = nullptr;
     // Shown while a question is under way.
@@ -53,6 +65,8 @@ public Q_SLOTS:
     void updateFields();
     void updateValidation(bool validate);
     void updatePromptWait(int seconds);
+    void updateDeviceAveraging(int count);
+    void updateOutputPower(int level);
     void captureScreenshot();
     // Stops waiting for the question under way; its answer is dropped.
     void cancelQuery();
@@ -65,7 +79,9 @@ private:
     void queryFinished(const QString &what, const QVariant &answer);
     void showBusy(bool busy);
     bool connected() const;
+    void showBoard(const VNA *vna);
 
     Vantrel *app_;
+    QFormLayout *boardForm_ = nullptr;
     bool screenshotsOffered_ = false;
 };

@@ -83,16 +83,20 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     for (const char *text : {"Averaging allows discarding outlying samples to get better averages.",
                              "Common values are 3/0, 5/2, 9/4 and 25/6."})
         modeForm->addRow(new QLabel(QString::fromUtf8(text)));
-    // Larger segments are for V2-class analysers; the text shell's sweeps refuse them.
+    // Larger segments are for V2-class analysers; the text shell's sweeps refuse them. The
+    // lowest value reads "max": the most the connected board sweeps (stored as 0).
     pointsPerSegmentInput = new QSpinBox;
-    pointsPerSegmentInput->setRange(VNA::DefaultSegmentPoints, NanoVNA_V2::MaxSegmentPoints);
-    pointsPerSegmentInput->setValue(
-        app.settings.value(kPointsPerSegment, VNA::DefaultSegmentPoints).toInt());
-    app.state.worker->pointsPerSegment = pointsPerSegmentInput->value();
+    pointsPerSegmentInput->setRange(MaxPointsValue, NanoVNA_V2::Plus4SegmentPoints);
+    pointsPerSegmentInput->setSpecialValueText(QStringLiteral("max"));
+    const int stored = app.settings.value(kPointsPerSegment, VNA::DefaultSegmentPoints).toInt();
+    pointsPerSegmentInput->setValue(stored == 0 ? MaxPointsValue : stored);
+    app.state.worker->pointsPerSegment = stored == 0 ? 0 : pointsPerSegmentInput->value();
     modeForm->addRow(QStringLiteral("Points per segment"), pointsPerSegmentInput);
-    modeForm->addRow(new QLabel(QStringLiteral("101, or up to 1024 on V2-class analysers.")));
+    modeForm->addRow(new QLabel(QStringLiteral("101; on V2-class analysers up to 1024, or 65536 "
+                                               "on a V2 Plus4.")));
     connect(pointsPerSegmentInput, QOverload<int>::of(&QSpinBox::valueChanged), this,
-            [this](int points) {
+            [this](int value) {
+                const int points = value == MaxPointsValue ? 0 : value;
                 app_.state.worker->pointsPerSegment = points;
                 app_.settings.setValue(kPointsPerSegment, points);
                 app_.updateStepSize();

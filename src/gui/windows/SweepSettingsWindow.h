@@ -42,6 +42,8 @@ public:
     QLineEdit *averages = nullptr;
     QLineEdit *truncates = nullptr;
     QSpinBox *pointsPerSegmentInput = nullptr;
+    // The points field's lowest value, shown as "max": the connected analyser's most.
+    static constexpr int MaxPointsValue = 100;
     QCheckBox *logSweepCheckBox = nullptr;
     // Says why the averaging counts typed were refused; hidden while they are taken.
     QLabel *averagingRefusedLabel = nullptr;
