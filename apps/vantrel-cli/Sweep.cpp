@@ -11,10 +11,12 @@
 #include "core/calibration/Calibration.h"
 #include "core/calibration/CalibrationStore.h"
 #include "core/calibration/Reversal.h"
+#include "core/hardware/NanoVNA.h"
 #include "core/hardware/NanoVNA_V2.h"
 #include "core/hardware/VNA.h"
 #include "core/link/Connection.h"
 #include "core/rf/RFTools.h"
+#include "core/sweep/BoardRange.h"
 #include "core/sweep/SweepWorker.h"
 
 #include <QDateTime>
@@ -202,6 +204,38 @@ std::pair<DatapointList, DatapointList> delayedRaw(AppState &state) {
     return {std::move(s11), std::move(s21)};
 }
 
+// --bandwidth and --power, on an analyser that has them.
+void applyBoardSettings(VNA &vna, int bandwidthHz, int power) {
+    if (bandwidthHz <= 0 && power < 0)
+        return;
+    auto *shell = dynamic_cast<NanoVNA *>(&vna);
+    QString error;
+    if (bandwidthHz > 0 && !(shell ? shell->setBandwidth(bandwidthHz, &error)
+                                   : (error = QStringLiteral("The %1 has no IF bandwidth "
+                                                             "setting.")
+                                                  .arg(vna.name),
+                                      false)))
+        failure(QStringLiteral("sweep: --bandwidth: %1").arg(error));
+    if (power >= 0 &&
+        !(shell ? shell->setPower(power, &error)
+                : (error = QStringLiteral("The %1 has no output power setting.").arg(vna.name),
+                   false)))
+        failure(QStringLiteral("sweep: --power: %1").arg(error));
+}
+
+// Once: a device correction under ours, and a range beyond the board's own.
+void warnAboutBoard(const VNA &vna, const QString &start, const QString &stop) {
+    const auto *shell = dynamic_cast<const NanoVNA *>(&vna);
+    if (shell && shell->deviceCorrectionUnder())
+        warning(board_range::device_correction_note(vna.name));
+    const bool standard = start.isEmpty() || stop.isEmpty();
+    const QString beyond = board_range::beyond_warning(
+        standard ? SweepWorker::StandardStartHz : parseFrequency(start),
+        standard ? SweepWorker::StandardStopHz : parseFrequency(stop), vna.capabilities());
+    if (!beyond.isEmpty())
+        warning(beyond);
+}
+
 // Asks on the terminal for the device to be turned round; false when the user stops.
 bool askForReversal() {
     std::fprintf(stderr, "Turn the device round (its port 2 on the analyser's port 0), then "
@@ -218,9 +252,9 @@ int runSweep(const QStringList &args) {
         QStringLiteral("sweep"),
         QStringLiteral("Sweeps a range in segments as the program does and writes S1P, S2P or "
                        "CSV (by the extension of --output, or --format). Segments have 101 "
-                       "points unless --points-per-segment asks for more (V2-class analysers "
-                       "only). Empty --start or --stop sweeps the standard range 1 MHz to "
-                       "800 MHz."));
+                       "points unless --points-per-segment asks for more, up to the analyser's "
+                       "own limit (401 on a NanoVNA-H4, 1024 on V2-class analysers). Empty "
+                       "--start or --stop sweeps the standard range 1 MHz to 800 MHz."));
     addPortOption(p);
     p.addOption(QStringLiteral("start"),
                 QStringLiteral("start frequency, e.g. 1MHz (default: without --start or --stop "
@@ -230,12 +264,22 @@ int runSweep(const QStringList &args) {
                 QStringLiteral("stop frequency, e.g. 30MHz (default: as for --start)"),
                 QStringLiteral("F"));
     p.addOption(QStringLiteral("segments"),
-                QStringLiteral("number of segments, each of --points-per-segment points "
-                               "(default 1, at most 10000)"),
+                QStringLiteral("number of segments (default 1, at most 10000), each of the "
+                               "points per segment"),
                 QStringLiteral("N"));
     p.addOption(QStringLiteral("points-per-segment"),
-                QStringLiteral("points per segment: 101 (default), up to 1024 on V2-class "
-                               "analysers"),
+                QStringLiteral("points per segment: 101 (default), up to the analyser's own "
+                               "limit, which max asks for (401 on a NanoVNA-H4, 1024 on V2-class "
+                               "analysers)"),
+                QStringLiteral("N|max"));
+    p.addOption(QStringLiteral("bandwidth"),
+                QStringLiteral("IF bandwidth in Hz, set on the analyser before sweeping (the "
+                               "nearest it offers; analysers with the setting only; default: as "
+                               "the analyser is set)"),
+                QStringLiteral("HZ"));
+    p.addOption(QStringLiteral("power"),
+                QStringLiteral("output power 0 to 3, or auto, set before sweeping (analysers "
+                               "with the setting only; default: as the analyser is set)"),
                 QStringLiteral("N"));
     p.addOption(QStringLiteral("average"),
                 QStringLiteral("readings per segment to average, at most 1000 (default: one "
@@ -292,7 +336,6 @@ int runSweep(const QStringList &args) {
     const SweepRequest request = checkedSweepRequest(p);
     const QString &start = request.start, &stop = request.stop;
     const QString segments = QString::number(request.segments);
-    const int points = request.points;
     const int repeat =
         p.isSet(QStringLiteral("repeat")) ? p.wholeNumber(QStringLiteral("repeat"), 1) : 1;
     if (repeat > 1 && isStandardStream(output))
@@ -340,13 +383,31 @@ int runSweep(const QStringList &args) {
     }
 
     const bool validate = !p.isSet(QStringLiteral("no-validate"));
+    const int bandwidth =
+        p.isSet(QStringLiteral("bandwidth")) ? p.wholeNumber(QStringLiteral("bandwidth"), 1) : 0;
+    int power = -1;
+    if (p.isSet(QStringLiteral("power"))) {
+        power = p.value(QStringLiteral("power")).trimmed() == QLatin1String("auto")
+                    ? NanoVNA::AutomaticPower
+                    : p.wholeNumber(QStringLiteral("power"), 0);
+        if (power > 3 && power != NanoVNA::AutomaticPower)
+            usageError(QStringLiteral("sweep: --power: 0 to 3 or auto, got '%1'")
+                           .arg(p.value(QStringLiteral("power"))));
+    }
     const std::shared_ptr<VNA> vna = connectAnalyser(state, p, validate);
+    const int points = request.points > 0 ? request.points : vna->maxSegmentPoints();
     if (!vna->setSegmentPoints(points))
         failure(QStringLiteral("sweep: the analyser on '%1' measures %2 points per segment, not "
-                               "%3 (larger segments need a V2-class analyser)")
+                               "%3")
                     .arg(p.value(QStringLiteral("port")))
-                    .arg(vna->minSegmentPoints())
+                    .arg(vna->minSegmentPoints() == vna->maxSegmentPoints()
+                             ? QString::number(vna->minSegmentPoints())
+                             : QStringLiteral("%1 to %2")
+                                   .arg(vna->minSegmentPoints())
+                                   .arg(vna->maxSegmentPoints()))
                     .arg(points));
+    applyBoardSettings(*vna, bandwidth, power);
+    warnAboutBoard(*vna, start, stop);
     state.worker->pointsPerSegment = points;
     const bool progress = isatty(STDERR_FILENO);
     Interruption interruption;

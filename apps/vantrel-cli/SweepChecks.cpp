@@ -40,13 +40,16 @@ SweepRequest checkedSweepRequest(const CommandParser &p) {
         r.segments = p.wholeNumber(QStringLiteral("segments"), 1);
     }
     if (p.isSet(QStringLiteral("points-per-segment")))
-        r.points = p.wholeNumber(QStringLiteral("points-per-segment"), VNA::DefaultSegmentPoints);
+        r.points =
+            p.value(QStringLiteral("points-per-segment")).trimmed() == QLatin1String("max")
+                ? 0
+                : p.wholeNumber(QStringLiteral("points-per-segment"), VNA::DefaultSegmentPoints);
     if (r.points > NanoVNA_V2::MaxSegmentPoints)
         usageError(QStringLiteral("sweep: --points-per-segment: want at most %1, got %2")
                        .arg(NanoVNA_V2::MaxSegmentPoints)
                        .arg(r.points));
     // The requested segment size: the analyser is not asked before the check.
-    if (start >= 0 && stop >= 0) {
+    if (start >= 0 && stop >= 0 && r.points > 0) {
         const QString narrow = sweep_limits::step_below_one_hz(start, stop, r.segments, r.points);
         if (!narrow.isEmpty())
             usageError(QStringLiteral("sweep: %1").arg(narrow));

@@ -1,6 +1,7 @@
 #include "core/link/Connection.h"
 
 #include "core/app/AppState.h"
+#include "core/hardware/NanoVNA.h"
 #include "core/hardware/SerialPort.h"
 #include "core/hardware/VNA.h"
 #include "core/log/Logging.h"
@@ -28,6 +29,23 @@ double prompt_wait_setting() {
         return kMaxPromptWaitSeconds;
     return std::clamp(double(std::lround(seconds)), double(kMinPromptWaitSeconds),
                       double(kMaxPromptWaitSeconds));
+}
+
+void apply_board_settings(VNA &vna) {
+    auto *shell = dynamic_cast<NanoVNA *>(&vna);
+    if (!shell)
+        return;
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
+                             QStringLiteral("Vantrel"));
+    bool ok = false;
+    QString error;
+    const int bandwidth = settings.value(QLatin1String(kIfBandwidthKey)).toInt(&ok);
+    if (ok && bandwidth > 0 && vna.capabilities().bandwidth && bandwidth != shell->bandwidthHz() &&
+        !shell->setBandwidth(bandwidth, &error))
+        logger.warning(QStringLiteral("The stored IF bandwidth was not set: %1").arg(error));
+    const int power = settings.value(QLatin1String(kOutputPowerKey)).toInt(&ok);
+    if (ok && vna.capabilities().power && !shell->setPower(power, &error))
+        logger.warning(QStringLiteral("The stored output power was not set: %1").arg(error));
 }
 
 bool open_serial_port(AppState &app, const QString &portName, QString *error) {

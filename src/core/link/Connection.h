@@ -22,6 +22,12 @@ constexpr int kMinPromptWaitSeconds = 1;
 constexpr int kMaxPromptWaitSeconds = 120;
 double prompt_wait_setting();
 
+// The device settings' IF bandwidth (Hz) and output power (0 to 3, 255 automatic), applied
+// to a board that offers them at each connection.
+inline constexpr const char *kIfBandwidthKey = "IFBandwidth";
+inline constexpr const char *kOutputPowerKey = "OutputPower";
+void apply_board_settings(VNA &vna);
+
 // Identifies the analyser on the open port and makes its driver the application's (and the
 // worker's), with input validation as given.
 std::shared_ptr<VNA> connect_driver(AppState &app, bool validateInput);

@@ -124,6 +124,7 @@ ConnectionAttempt::Result ConnectionAttempt::run(bool validateInput) {
         return failed(QStringLiteral("identifying it"));
     result.vna->validateInput = validateInput;
     result.vna->setPromptWaitTimeout(prompt_wait_setting());
+    apply_board_settings(*result.vna);
 
     const QString firmware = twice(errors, cancelled_, QStringLiteral("reading the firmware"),
                                    &failure, [&result] { return result.vna->readFirmware(); });

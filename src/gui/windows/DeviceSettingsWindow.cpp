@@ -1,5 +1,6 @@
 #include "gui/windows/DeviceSettingsWindow.h"
 
+#include "core/hardware/NanoVNA.h"
 #include "core/hardware/VNA.h"
 #include "core/link/Connection.h"
 #include "core/link/DeviceQuery.h"
@@ -10,6 +11,7 @@
 #include "gui/windows/ScreenshotWindow.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -31,6 +34,16 @@ const QString kSerialPromptWait = QStringLiteral("SerialPromptWait");
 const QString kNotConnected = QStringLiteral("Not connected.");
 const QString kCalibrationQuery = QStringLiteral("calibration");
 const QString kScreenQuery = QStringLiteral("screen");
+const QString kBandwidthQuery = QStringLiteral("bandwidth");
+const QString kPowerQuery = QStringLiteral("power");
+
+QString firmwareText(const Capabilities &board, const QString &version) {
+    const QString release = board.firmwareVersion.isEmpty() ? version : board.firmwareVersion;
+    if (board.firmwareLine.isEmpty())
+        return release.isEmpty() ? QStringLiteral("unknown") : release;
+    return release.isEmpty() ? board.firmwareLine
+                             : QStringLiteral("%1, version %2").arg(board.firmwareLine, release);
+}
 
 // What a capture brought back across the thread.
 struct Capture {
@@ -74,6 +87,14 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     calibrationStatusLabel = plainLabel(kNotConnected);
     statusForm->addRow(QStringLiteral("Status:"), statusLabel);
     statusForm->addRow(QStringLiteral("Calibration:"), calibrationStatusLabel);
+    boardLabel = plainLabel(kNotConnected);
+    firmwareLabel = plainLabel(kNotConnected);
+    pointsLabel = plainLabel(kNotConnected);
+    screenLabel = plainLabel(kNotConnected);
+    statusForm->addRow(QStringLiteral("Board:"), boardLabel);
+    statusForm->addRow(QStringLiteral("Firmware:"), firmwareLabel);
+    statusForm->addRow(QStringLiteral("Points per scan:"), pointsLabel);
+    statusForm->addRow(QStringLiteral("Screen:"), screenLabel);
     statusForm->addRow(new QLabel(QStringLiteral("Features:")));
     featureList = new QListWidget;
     featureList->addItem(kNotConnected);
@@ -98,6 +119,22 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     connect(promptWaitInput, qOverload<int>(&QSpinBox::valueChanged), this,
             &DeviceSettingsWindow::updatePromptWait);
     settingsForm->addRow(QStringLiteral("Wait for a scan"), promptWaitInput);
+    bandwidthInput = new QComboBox;
+    bandwidthInput->setToolTip(
+        QStringLiteral("The analyser's IF bandwidth: narrower is quieter and slower."));
+    connect(bandwidthInput, qOverload<int>(&QComboBox::activated), this,
+            &DeviceSettingsWindow::updateBandwidth);
+    settingsForm->addRow(QStringLiteral("IF bandwidth"), bandwidthInput);
+    powerInput = new QComboBox;
+    powerInput->addItem(QStringLiteral("Automatic"), NanoVNA::AutomaticPower);
+    for (int level = 0; level <= 3; ++level)
+        powerInput->addItem(QString::number(level), level);
+    powerInput->setToolTip(QStringLiteral("The analyser's output drive, 0 (lowest) to 3."));
+    connect(powerInput, qOverload<int>(&QComboBox::activated), this,
+            &DeviceSettingsWindow::updatePower);
+    settingsForm->addRow(QStringLiteral("Output power"), powerInput);
+    bandwidthInput->setEnabled(false);
+    powerInput->setEnabled(false);
     layout->addWidget(settingsBox);
 
     auto *buttons = new QHBoxLayout;
@@ -150,9 +187,11 @@ void DeviceSettingsWindow::updateFields() {
         calibrationStatusLabel->setText(kNotConnected);
         featureList->addItem(kNotConnected);
         screenshotsOffered_ = false;
+        showBoard();
         showBusy(app_->deviceQuery->isWaiting());
         return;
     }
+    showBoard();
     statusLabel->setText(QStringLiteral("Connected to %1.").arg(vna->name));
     const QStringList features = vna->getFeatures();
     featureList->addItem(QStringLiteral("%1 v%2").arg(vna->name, vna->version.toString()));
@@ -167,6 +206,73 @@ void DeviceSettingsWindow::updateFields() {
                                  [vna] { return QVariant(vna->getCalibration()); });
     }
     showBusy(app_->deviceQuery->isWaiting());
+}
+
+void DeviceSettingsWindow::showBoard() {
+    const QSignalBlocker blockBandwidth(bandwidthInput);
+    const QSignalBlocker blockPower(powerInput);
+    bandwidthInput->clear();
+    if (!connected()) {
+        for (QLabel *label : {boardLabel, firmwareLabel, pointsLabel, screenLabel})
+            label->setText(kNotConnected);
+        bandwidthInput->setEnabled(false);
+        powerInput->setEnabled(false);
+        return;
+    }
+    const std::shared_ptr<VNA> vna = app_->state.vna;
+    const Capabilities &board = vna->capabilities();
+    boardLabel->setText(board.board.isEmpty() ? vna->name : board.board);
+    firmwareLabel->setText(firmwareText(board, vna->version.version_string));
+    pointsLabel->setText(QString::number(board.pointsPerScan));
+    screenLabel->setText(
+        board.screen.isEmpty()
+            ? QStringLiteral("none")
+            : QStringLiteral("%1 x %2").arg(board.screen.width()).arg(board.screen.height()));
+    const auto *shell = dynamic_cast<const NanoVNA *>(vna.get());
+    const int current = shell ? shell->bandwidthHz() : 0;
+    for (int hz : board.bandwidthsHz)
+        bandwidthInput->addItem(QStringLiteral("%1 Hz").arg(hz), hz);
+    // The device may measure at a bandwidth between the listed ones.
+    if (current > 0 && bandwidthInput->findData(current) < 0)
+        bandwidthInput->addItem(QStringLiteral("%1 Hz").arg(current), current);
+    bandwidthInput->setCurrentIndex(bandwidthInput->findData(current));
+    bandwidthInput->setEnabled(board.bandwidth && shell);
+    const int power =
+        app_->settings.value(QLatin1String(kOutputPowerKey), NanoVNA::AutomaticPower).toInt();
+    powerInput->setCurrentIndex(std::max(0, powerInput->findData(power)));
+    powerInput->setEnabled(board.power && shell);
+}
+
+void DeviceSettingsWindow::updateBandwidth(int index) {
+    const int hz = bandwidthInput->itemData(index).toInt();
+    if (hz <= 0 || !connected())
+        return;
+    app_->settings.setValue(QLatin1String(kIfBandwidthKey), hz);
+    const std::shared_ptr<VNA> vna = app_->state.vna;
+    if (app_->deviceQuery->start(kBandwidthQuery, [vna, hz] {
+            QString error;
+            auto *shell = dynamic_cast<NanoVNA *>(vna.get());
+            if (!shell || !shell->setBandwidth(hz, &error))
+                return QVariant(error.isEmpty() ? QStringLiteral("not offered") : error);
+            return QVariant(QString());
+        }))
+        showBusy(true);
+}
+
+void DeviceSettingsWindow::updatePower(int index) {
+    const int level = powerInput->itemData(index).toInt();
+    if (!connected())
+        return;
+    app_->settings.setValue(QLatin1String(kOutputPowerKey), level);
+    const std::shared_ptr<VNA> vna = app_->state.vna;
+    if (app_->deviceQuery->start(kPowerQuery, [vna, level] {
+            QString error;
+            auto *shell = dynamic_cast<NanoVNA *>(vna.get());
+            if (!shell || !shell->setPower(level, &error))
+                return QVariant(error.isEmpty() ? QStringLiteral("not offered") : error);
+            return QVariant(QString());
+        }))
+        showBusy(true);
 }
 
 void DeviceSettingsWindow::updateValidation(bool validate) {
@@ -211,6 +317,11 @@ void DeviceSettingsWindow::showBusy(bool busy) {
     const bool free = !app_->deviceQuery->isBusy();
     btnRefresh->setEnabled(free);
     btnCaptureScreenshot->setEnabled(free && screenshotsOffered_ && connected());
+    if (connected()) {
+        const Capabilities &board = app_->state.vna->capabilities();
+        bandwidthInput->setEnabled(free && board.bandwidth);
+        powerInput->setEnabled(free && board.power);
+    }
 }
 
 void DeviceSettingsWindow::queryFinished(const QString &what, const QVariant &answer) {
@@ -218,6 +329,17 @@ void DeviceSettingsWindow::queryFinished(const QString &what, const QVariant &an
     if (what == kCalibrationQuery) {
         calibrationStatusLabel->setText(connected() ? calibrationText(answer.toString())
                                                     : kNotConnected);
+        return;
+    }
+    if (what == kBandwidthQuery || what == kPowerQuery) {
+        const QString error = answer.toString();
+        if (!error.isEmpty())
+            app_->showStatus(QStringLiteral("The %1 was not set: %2")
+                                 .arg(what == kBandwidthQuery ? QStringLiteral("IF bandwidth")
+                                                              : QStringLiteral("output power"),
+                                      error),
+                             8000);
+        showBoard();
         return;
     }
     if (what != kScreenQuery)

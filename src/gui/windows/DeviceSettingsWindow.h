@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -25,7 +26,16 @@ public:
 
     QLabel *statusLabel = nullptr;
     QLabel *calibrationStatusLabel = nullptr;
+    // What the board is, as found when it was identified.
+    QLabel *boardLabel = nullptr;
+    QLabel *firmwareLabel = nullptr;
+    QLabel *pointsLabel = nullptr;
+    QLabel *screenLabel = nullptr;
     QListWidget *featureList = nullptr;
+    // IFBandwidth and OutputPower: applied at once and at each connection, where the board
+    // has them.
+    QComboBox *bandwidthInput = nullptr;
+    QComboBox *powerInput = nullptr;
     QCheckBox *validateInputCheckBox = nullptr;
     // SerialPromptWait: seconds an exchange waits for a slow scan to end.
     QSpinBox *promptWaitInput = nullptr;
@@ -54,6 +64,8 @@ public Q_SLOTS:
     void updateValidation(bool validate);
     void updatePromptWait(int seconds);
     void captureScreenshot();
+    void updateBandwidth(int index);
+    void updatePower(int index);
     // Stops waiting for the question under way; its answer is dropped.
     void cancelQuery();
 
@@ -64,6 +76,8 @@ protected:
 private:
     void queryFinished(const QString &what, const QVariant &answer);
     void showBusy(bool busy);
+    // The board rows and the bandwidth and power choices for the connected board.
+    void showBoard();
     bool connected() const;
 
     Vantrel *app_;

@@ -82,14 +82,16 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     for (const char *text : {"Averaging allows discarding outlying samples to get better averages.",
                              "Common values are 3/0, 5/2, 9/4 and 25/6."})
         modeForm->addRow(new QLabel(QString::fromUtf8(text)));
-    // Larger segments are for V2-class analysers; the text shell's sweeps refuse them.
+    // Up to the analyser's own limit; a sweep refuses more.
     pointsPerSegmentInput = new QSpinBox;
     pointsPerSegmentInput->setRange(VNA::DefaultSegmentPoints, NanoVNA_V2::MaxSegmentPoints);
     pointsPerSegmentInput->setValue(
         app.settings.value(kPointsPerSegment, VNA::DefaultSegmentPoints).toInt());
     app.state.worker->pointsPerSegment = pointsPerSegmentInput->value();
     modeForm->addRow(QStringLiteral("Points per segment"), pointsPerSegmentInput);
-    modeForm->addRow(new QLabel(QStringLiteral("101, or up to 1024 on V2-class analysers.")));
+    pointsPerSegmentNote = new QLabel;
+    modeForm->addRow(pointsPerSegmentNote);
+    updatePointsLimit();
     connect(pointsPerSegmentInput, QOverload<int>::of(&QSpinBox::valueChanged), this,
             [this](int points) {
                 app_.state.worker->pointsPerSegment = points;
@@ -249,4 +251,32 @@ void SweepSettingsWindow::updateAveraging() {
                                "Sweeps keep the last accepted counts.")
                     .arg(sweep_limits::kMaxAverages));
     averagingRefusedLabel->setVisible(!taken);
+}
+
+void SweepSettingsWindow::showEvent(QShowEvent *event) {
+    updatePointsLimit();
+    QWidget::showEvent(event);
+}
+
+void SweepSettingsWindow::updatePointsLimit() {
+    const std::shared_ptr<VNA> vna = app_.state.vna;
+    const bool connected = vna && vna->isValid() && app_.state.serial.isOpen();
+    const int limit = connected ? vna->maxSegmentPoints() : NanoVNA_V2::MaxSegmentPoints;
+    {
+        // A smaller board leaves the stored choice as it is for the next one.
+        const QSignalBlocker blocker(pointsPerSegmentInput);
+        pointsPerSegmentInput->setMaximum(std::max(limit, int(VNA::DefaultSegmentPoints)));
+        pointsPerSegmentInput->setValue(
+            app_.settings.value(kPointsPerSegment, VNA::DefaultSegmentPoints).toInt());
+    }
+    app_.state.worker->pointsPerSegment = pointsPerSegmentInput->value();
+    if (!connected)
+        pointsPerSegmentNote->setText(QStringLiteral(
+            "101, or up to the analyser's own limit (401 on a NanoVNA-H4, 1024 on V2-class "
+            "analysers)."));
+    else if (limit <= VNA::DefaultSegmentPoints)
+        pointsPerSegmentNote->setText(QStringLiteral("The %1 measures 101.").arg(vna->name));
+    else
+        pointsPerSegmentNote->setText(
+            QStringLiteral("101, or up to %1 on this %2.").arg(limit).arg(vna->name));
 }

@@ -42,6 +42,9 @@ public:
     QLineEdit *averages = nullptr;
     QLineEdit *truncates = nullptr;
     QSpinBox *pointsPerSegmentInput = nullptr;
+    QLabel *pointsPerSegmentNote = nullptr;
+    // The points per segment offered: up to the connected analyser's limit.
+    void updatePointsLimit();
     // Says why the averaging counts typed were refused; hidden while they are taken.
     QLabel *averagingRefusedLabel = nullptr;
     QComboBox *band_list = nullptr;
@@ -52,6 +55,9 @@ public:
     QLineEdit *saveFolderInput = nullptr;
     QPushButton *btnChooseSaveFolder = nullptr;
     QLabel *saveStatusLabel = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void setSaving(bool on);
