@@ -5,11 +5,13 @@
 // grid (the offscreen platform's 800 x 600 screen) cannot report a cheap figure.
 //
 // Run on a real X server (scripts/bench runs it under xvfb-run with a 1920 x 1080 screen).
+#include "core/touchstone/Touchstone.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/markers/Marker.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QSettings>
@@ -201,6 +203,74 @@ void BM_SegmentHandOver(benchmark::State &state) {
     checkPaints(state, w);
 }
 BENCHMARK(BM_SegmentHandOver)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A two-port Touchstone file of `n` points in full-precision RI, written once.
+QString bigFile(size_t n) {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big-%1.s2p").arg(n));
+    if (QFile::exists(path))
+        return path;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    const DatapointList s11 = sweep(n, 0.9), s21 = sweep(n, 0.5);
+    QByteArray text = "# Hz S RI R 50\n";
+    char line[256];
+    for (size_t i = 0; i < n; ++i) {
+        const int len = std::snprintf(line, sizeof line, "%lld %.17g %.17g %.17g %.17g 0 0 0 0\n",
+                                      static_cast<long long>(s11[i].freq), s11[i].re, s11[i].im,
+                                      s21[i].re, s21[i].im);
+        text.append(line, len);
+    }
+    f.write(text);
+    return path;
+}
+
+// Loading a 1,010,000-point file as the sweep until all six charts have painted it: the whole,
+// and (as "after_read_ms") the part after the file was read, taking the reading alone from a
+// read of the same file just before.
+void BM_LoadFileAndFirstPaint(benchmark::State &state) {
+    Window &w = window();
+    const QString path = bigFile(size_t(state.range(0)));
+    double afterRead = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QElapsedTimer readTimer;
+        readTimer.start();
+        {
+            Touchstone t(path);
+            t.load();
+        }
+        const double readMs = double(readTimer.nsecsElapsed()) / 1e6;
+        resetPaints(w);
+        state.ResumeTiming();
+        QElapsedTimer whole;
+        whole.start();
+        w.vantrel->loadSweepFrom(path);
+        for (int i = 0; i < 100; ++i) {
+            QApplication::processEvents();
+            bool all = true;
+            for (Chart *c : w.grid)
+                all = all && w.counter.paints[c] > 0;
+            if (all)
+                break;
+        }
+        afterRead += double(whole.nsecsElapsed()) / 1e6 - readMs;
+    }
+    w.points = 0;
+    state.counters["after_read_ms"] = afterRead / double(state.iterations());
+    int painted = 0;
+    for (Chart *c : w.grid)
+        painted += w.counter.paints[c] > 0;
+    state.counters["painted"] = painted;
+    if (painted != 6)
+        state.SkipWithError("fewer than six charts painted");
+}
+BENCHMARK(BM_LoadFileAndFirstPaint)
+    ->Arg(1010000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // One chart's paint at 1,010,000 points, at a small and a large size.
 void BM_PaintOneChart(benchmark::State &state) {

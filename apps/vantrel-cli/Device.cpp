@@ -37,6 +37,8 @@ std::shared_ptr<VNA> connectAnalyser(AppState &state, const CommandParser &parse
     }
     checkExchanges(errorsBefore, port);
     std::shared_ptr<VNA> vna = connect_driver(state, validateInput);
+    if (!vna->refusal.isEmpty())
+        failure(vna->refusal);
     if (!state.serial.isOpen())
         failure(QStringLiteral("the analyser on '%1' went away: %2").arg(port, lastLoggedError()));
     checkExchanges(errorsBefore, port);

@@ -28,49 +28,53 @@ int runInfo(const QStringList &args) {
         failure(QStringLiteral("the analyser went away: %1").arg(lastLoggedError()));
     checkExchanges(errorsBefore, p.value(QStringLiteral("port")));
 
-    const Capabilities &board = vna->capabilities();
+    // What the board itself says it is, where it tells more than the model's name.
+    const Capabilities &found = vna->capabilities();
+    const QString board = found.board != vna->name ? found.board : QString();
+    const QString &serialNumber = found.serialNumber;
     const auto *shell = dynamic_cast<const NanoVNA *>(vna.get());
     const int bandwidth = shell ? shell->bandwidthHz() : 0;
     const QString screen =
-        board.screen.isEmpty()
+        found.screen.isEmpty()
             ? QString()
-            : QStringLiteral("%1x%2").arg(board.screen.width()).arg(board.screen.height());
+            : QStringLiteral("%1x%2").arg(found.screen.width()).arg(found.screen.height());
+    const QString line =
+        found.firmwareLine.isEmpty() ? QStringLiteral("unknown") : found.firmwareLine;
     if (p.isSet(QStringLiteral("json"))) {
-        QJsonObject out{
-            {QStringLiteral("model"), vna->name},
-            {QStringLiteral("version"), vna->version.toString()},
-            {QStringLiteral("version_text"), vna->version.version_string},
-            {QStringLiteral("features"), QJsonArray::fromStringList(vna->getFeatures())},
-            {QStringLiteral("calibration"), calibration},
-            {QStringLiteral("board"), board.board},
-            {QStringLiteral("firmware_line"), board.firmwareLine},
-            {QStringLiteral("firmware_version"), board.firmwareVersion},
-            {QStringLiteral("points_per_scan"), board.pointsPerScan},
-            {QStringLiteral("screen"), screen},
-            {QStringLiteral("min_hz"), double(board.minHz)},
-            {QStringLiteral("max_hz"), double(board.maxHz)},
-            {QStringLiteral("serial_number"), board.serialNumber},
-            {QStringLiteral("bandwidth_hz"),
-             bandwidth > 0 ? QJsonValue(bandwidth) : QJsonValue(QJsonValue::Null)}};
-        printJson(out);
+        QJsonObject o{{QStringLiteral("model"), vna->name},
+                      {QStringLiteral("version"), vna->version.toString()},
+                      {QStringLiteral("version_text"), vna->version.version_string},
+                      {QStringLiteral("features"), QJsonArray::fromStringList(vna->getFeatures())},
+                      {QStringLiteral("calibration"), calibration},
+                      {QStringLiteral("max_points_per_segment"), vna->maxSegmentPoints()},
+                      {QStringLiteral("firmware_line"), line},
+                      {QStringLiteral("firmware_version"), found.firmwareVersion},
+                      {QStringLiteral("points_per_scan"), found.pointsPerScan},
+                      {QStringLiteral("screen"), screen},
+                      {QStringLiteral("min_hz"), double(found.minHz)},
+                      {QStringLiteral("max_hz"), double(found.maxHz)},
+                      {QStringLiteral("bandwidth_hz"),
+                       bandwidth > 0 ? QJsonValue(bandwidth) : QJsonValue(QJsonValue::Null)}};
+        if (!board.isEmpty())
+            o.insert(QStringLiteral("board"), board);
+        if (!serialNumber.isEmpty())
+            o.insert(QStringLiteral("serial_number"), serialNumber);
+        printJson(o);
     } else {
-        std::printf("Model: %s\nFirmware: %s\nFeatures: %s\nCalibration: %s\n",
-                    vna->name.toLocal8Bit().constData(),
-                    vna->version.toString().toLocal8Bit().constData(),
-                    vna->getFeatures().join(QStringLiteral(", ")).toLocal8Bit().constData(),
-                    calibration.toLocal8Bit().constData());
-        std::printf("Board: %s\nFirmware line: %s\nFirmware version: %s\n"
-                    "Points per scan: %d\nScreen: %s\n",
-                    board.board.toLocal8Bit().constData(),
-                    (board.firmwareLine.isEmpty() ? QStringLiteral("unknown") : board.firmwareLine)
-                        .toLocal8Bit()
-                        .constData(),
-                    board.firmwareVersion.toLocal8Bit().constData(), board.pointsPerScan,
+        std::printf("Model: %s\n", vna->name.toLocal8Bit().constData());
+        if (!board.isEmpty())
+            std::printf("Board: %s\n", board.toLocal8Bit().constData());
+        std::printf("Firmware: %s\n", vna->version.toString().toLocal8Bit().constData());
+        if (!serialNumber.isEmpty())
+            std::printf("Serial number: %s\n", serialNumber.toLocal8Bit().constData());
+        std::printf("Firmware line: %s\nPoints per scan: %d\nScreen: %s\n",
+                    line.toLocal8Bit().constData(), found.pointsPerScan,
                     (screen.isEmpty() ? QStringLiteral("none") : screen).toLocal8Bit().constData());
-        if (!board.serialNumber.isEmpty())
-            std::printf("Serial number: %s\n", board.serialNumber.toLocal8Bit().constData());
         if (bandwidth > 0)
             std::printf("IF bandwidth: %d Hz\n", bandwidth);
+        std::printf("Features: %s\nCalibration: %s\n",
+                    vna->getFeatures().join(QStringLiteral(", ")).toLocal8Bit().constData(),
+                    calibration.toLocal8Bit().constData());
         flushStandardOutput();
     }
     return Success;

@@ -132,6 +132,8 @@ QString timestamped(const QString &path) {
         if (open_serial_port(state, port) && state.vna)
             state.vna->resetSweep(startHz, stopHz);
     }
+    if (state.vna)
+        state.vna->leave();
     close_serial_port(state);
     std::fprintf(stderr, "vantrel-cli: interrupted; no file written\n");
     std::fflush(stderr);
@@ -268,19 +270,28 @@ int runSweep(const QStringList &args) {
                                "points per segment"),
                 QStringLiteral("N"));
     p.addOption(QStringLiteral("points-per-segment"),
-                QStringLiteral("points per segment: 101 (default), up to the analyser's own "
-                               "limit, which max asks for (401 on a NanoVNA-H4, 1024 on V2-class "
-                               "analysers)"),
+                QStringLiteral("points per segment: 101 (default); up to the analyser's own "
+                               "limit: 401 on a NanoVNA-H4, on V2-class analysers 1024 (V2_0 to "
+                               "V2 Plus) or 65536 (V2 Plus4); max: the most the analyser sweeps"),
                 QStringLiteral("N|max"));
+    p.addOption(QStringLiteral("device-average"),
+                QStringLiteral("the V2-class analyser's own averaging of each point, 1 to 255 "
+                               "(default: as the analyser has it); multiplies the measuring "
+                               "time, also with --average"),
+                QStringLiteral("N"));
+    p.addOption(QStringLiteral("power"),
+                QStringLiteral("the analyser's output power setting, 0 to 3, or auto on the "
+                               "text shell (default: as the analyser has it)"),
+                QStringLiteral("N"));
     p.addOption(QStringLiteral("bandwidth"),
                 QStringLiteral("IF bandwidth in Hz, set on the analyser before sweeping (the "
-                               "nearest it offers; analysers with the setting only; default: as "
-                               "the analyser is set)"),
+                               "nearest it offers; text-shell analysers with the setting; "
+                               "default: as the analyser has it)"),
                 QStringLiteral("HZ"));
-    p.addOption(QStringLiteral("power"),
-                QStringLiteral("output power 0 to 3, or auto, set before sweeping (analysers "
-                               "with the setting only; default: as the analyser is set)"),
-                QStringLiteral("N"));
+    p.addOption(QStringLiteral("log"),
+                QStringLiteral("space the points evenly in log frequency (each segment linear, "
+                               "every point within 1 % of a true log grid; more segments than "
+                               "--segments are swept where the range needs them)"));
     p.addOption(QStringLiteral("average"),
                 QStringLiteral("readings per segment to average, at most 1000 (default: one "
                                "reading, no averaging)"),
@@ -382,6 +393,13 @@ int runSweep(const QStringList &args) {
         state.worker->setAveraging(true, QString::number(averages), QString::number(discard));
     }
 
+    const int deviceAverage = p.isSet(QStringLiteral("device-average"))
+                                  ? p.wholeNumber(QStringLiteral("device-average"), 1)
+                                  : 0;
+    if (deviceAverage > 255)
+        usageError(
+            QStringLiteral("sweep: --device-average: at most 255, got %1").arg(deviceAverage));
+
     const bool validate = !p.isSet(QStringLiteral("no-validate"));
     const int bandwidth =
         p.isSet(QStringLiteral("bandwidth")) ? p.wholeNumber(QStringLiteral("bandwidth"), 1) : 0;
@@ -391,24 +409,40 @@ int runSweep(const QStringList &args) {
                     ? NanoVNA::AutomaticPower
                     : p.wholeNumber(QStringLiteral("power"), 0);
         if (power > 3 && power != NanoVNA::AutomaticPower)
-            usageError(QStringLiteral("sweep: --power: 0 to 3 or auto, got '%1'")
+            usageError(QStringLiteral("sweep: --power: 0 to 3, got %1 (auto on the text shell)")
                            .arg(p.value(QStringLiteral("power"))));
     }
     const std::shared_ptr<VNA> vna = connectAnalyser(state, p, validate);
     const int points = request.points > 0 ? request.points : vna->maxSegmentPoints();
     if (!vna->setSegmentPoints(points))
-        failure(QStringLiteral("sweep: the analyser on '%1' measures %2 points per segment, not "
-                               "%3")
+        failure(QStringLiteral("sweep: the analyser on '%1' measures %2 to %3 points per "
+                               "segment, not %4")
                     .arg(p.value(QStringLiteral("port")))
-                    .arg(vna->minSegmentPoints() == vna->maxSegmentPoints()
-                             ? QString::number(vna->minSegmentPoints())
-                             : QStringLiteral("%1 to %2")
-                                   .arg(vna->minSegmentPoints())
-                                   .arg(vna->maxSegmentPoints()))
+                    .arg(vna->minSegmentPoints())
+                    .arg(vna->maxSegmentPoints())
                     .arg(points));
-    applyBoardSettings(*vna, bandwidth, power);
+    if (auto *v2 = dynamic_cast<NanoVNA_V2 *>(vna.get())) {
+        if (bandwidth > 0)
+            failure(QStringLiteral("sweep: --bandwidth needs a text-shell analyser with the "
+                                   "setting; the one on '%1' is a %2")
+                        .arg(p.value(QStringLiteral("port")), vna->name));
+        if (power == NanoVNA::AutomaticPower)
+            usageError(QStringLiteral("sweep: --power: auto is the text shell's; a V2-class "
+                                      "analyser takes 0 to 3"));
+        if (deviceAverage > 0)
+            v2->setDeviceAveraging(deviceAverage);
+        if (power >= 0)
+            v2->setOutputPower(power);
+    } else {
+        if (deviceAverage > 0)
+            failure(QStringLiteral("sweep: --device-average needs a V2-class analyser; the one "
+                                   "on '%1' is a %2")
+                        .arg(p.value(QStringLiteral("port")), vna->name));
+        applyBoardSettings(*vna, bandwidth, power);
+    }
     warnAboutBoard(*vna, start, stop);
     state.worker->pointsPerSegment = points;
+    state.worker->logSpacing = p.isSet(QStringLiteral("log"));
     const bool progress = isatty(STDERR_FILENO);
     Interruption interruption;
     QObject::connect(&interruption.signals, &TerminationSignals::received, [&](int signalNumber) {

@@ -39,14 +39,14 @@ SweepRequest checkedSweepRequest(const CommandParser &p) {
         }
         r.segments = p.wholeNumber(QStringLiteral("segments"), 1);
     }
-    if (p.isSet(QStringLiteral("points-per-segment")))
-        r.points =
-            p.value(QStringLiteral("points-per-segment")).trimmed() == QLatin1String("max")
-                ? 0
-                : p.wholeNumber(QStringLiteral("points-per-segment"), VNA::DefaultSegmentPoints);
-    if (r.points > NanoVNA_V2::MaxSegmentPoints)
+    // "max": the most the connected board sweeps, known once it is asked.
+    if (p.value(QStringLiteral("points-per-segment")) == QLatin1String("max"))
+        r.points = 0;
+    else if (p.isSet(QStringLiteral("points-per-segment")))
+        r.points = p.wholeNumber(QStringLiteral("points-per-segment"), VNA::DefaultSegmentPoints);
+    if (r.points > NanoVNA_V2::Plus4SegmentPoints)
         usageError(QStringLiteral("sweep: --points-per-segment: want at most %1, got %2")
-                       .arg(NanoVNA_V2::MaxSegmentPoints)
+                       .arg(NanoVNA_V2::Plus4SegmentPoints)
                        .arg(r.points));
     // The requested segment size: the analyser is not asked before the check.
     if (start >= 0 && stop >= 0 && r.points > 0) {

@@ -9,7 +9,7 @@ namespace cli {
 struct SweepRequest {
     QString start, stop; // as given; both empty for the standard range
     int segments = 1;
-    int points = 101; // --points-per-segment; 0 for "max", the analyser's own limit
+    int points = 101; // --points-per-segment; 0: the analyser's most ("max")
 };
 SweepRequest checkedSweepRequest(const CommandParser &parser);
 // --average's count (at least 1, at most sweep_limits::kMaxAverages).

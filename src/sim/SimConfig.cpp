@@ -12,6 +12,11 @@ bool is_sim_model(const QString &model) {
            is_board_model(model);
 }
 
+bool is_v2_model(const QString &model) {
+    return model == QLatin1String("v2") || model == QLatin1String("v2plus4") ||
+           model == QLatin1String("v2-bootloader");
+}
+
 bool split_fault(const QString &fault, FaultText *out, QString *error) {
     const int colon = fault.indexOf(QLatin1Char(':'));
     out->name = (colon < 0 ? fault : fault.left(colon)).trimmed();
@@ -87,7 +92,7 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
         }
         bool ok = true;
         if (name == QLatin1String("--model")) {
-            if (!is_sim_model(value) && value != QLatin1String("v2"))
+            if (!is_sim_model(value) && !is_v2_model(value))
                 return fail(QStringLiteral("unknown model: %1").arg(value));
             config.model = value;
         } else if (name == QLatin1String("--firmware")) {
@@ -148,8 +153,9 @@ QString SimConfig::helpText() {
         "\n"
         "Options:\n"
         "  --model M         nanovna (default), nanovna-h, nanovna-f, unknown (names no model),\n"
-        "                    or v2: a V2-class analyser speaking the binary register protocol\n"
-        "                    (no text shell; see \"The v2 model\" below), nanovna-0.4,\n"
+        "                    or v2, v2plus4, v2-bootloader (V2-class analysers speaking the\n"
+        "                    binary register protocol: a V2_2 board, a V2 Plus4, a board in\n"
+        "                    bootloader mode; see \"The v2 models\" below), nanovna-0.4,\n"
         "                    nanovna-0.8, nanovna-1.2, nanovna-h-1.2, nanovna-h4-1.2,\n"
         "                    nanovna-f-public: real boards as their firmware speaks (see\n"
         "                    \"Real boards\" below)\n"
@@ -234,14 +240,29 @@ QString SimConfig::helpText() {
         "  --scan-bin on|off      offer scan_bin (community firmware) or not\n"
         "and the control lines \"separator dot|comma\" and \"device-cal on|off\".\n"
         "\n"
-        "The v2 model answers the binary register protocol (indication, registers, the FIFO of\n"
-        "32-byte records) with the same devices under test, --raw, --noise and --seed. It\n"
-        "measures continuously at --scan-ms per 101 points and sends each record of a FIFO\n"
-        "read when it is measured. Its faults (N counts FIFO reads unless said otherwise):\n"
+        "The v2 models answer the binary register protocol as the boards' firmware does\n"
+        "(indication, registers as one byte array, the FIFO of 32-byte records, the screen at\n"
+        "0xee, the unique ID at 0xd0..0xdb) with the same devices under test, --raw, --noise\n"
+        "and --seed. They measure continuously at --scan-ms per 101 points (the first pass\n"
+        "after a write of 0x00, 0x10 or 0x20 takes 1.8 times as long on v2, which has\n"
+        "electronic calibration) and queue at most 127 records, dropping the newest when the\n"
+        "host does not read. v2: revision 2, 1024 points, a 320 x 240 screen; v2plus4:\n"
+        "revision 4, 65536 points, 480 x 320; v2-bootloader: firmware major 0xff, FIFO reads\n"
+        "unanswered. Faults (N counts FIFO reads unless said otherwise):\n"
         "  drop-after:N    after N more answered commands the terminal closes\n"
         "  bad-checksum:N  one record of each of the next N FIFO reads has a wrong checksum\n"
+        "  bad-index:N     one record of each of the next N FIFO reads has index 65535\n"
+        "  repeat-index:N  one record of each of the next N FIFO reads repeats the index before\n"
+        "  short-fifo:N    the next N FIFO reads stop in the middle of their last record\n"
+        "  extra-fifo:N    the next N FIFO reads send 5 bytes more than asked\n"
+        "  lag:MS          the next FIFO read begins MS ms late, as if the host had not read\n"
+        "                  (the queue fills and drops the newest points)\n"
         "  stall           FIFO reads are never answered (stall:N: the next N only)\n"
         "  flood           bytes of noise before the next answer, endlessly (flood:N: N bytes;\n"
         "                  flood:0 ends a flood)\n"
-        "The command log shows its commands in words (\"write8 00 1000000\", \"fifo 30 101\").\n");
+        "  bad-identity    the identity registers 0xf0..0xf4 read nonsense\n"
+        "  screen-size:WxH the screen's header claims W x H\n"
+        "  short-screen:N  the next N screens stop a third short\n"
+        "The command log shows its commands in words (\"write8 00 1000000\", \"fifo 30 0\",\n"
+        "\"usb mode off\").\n");
 }

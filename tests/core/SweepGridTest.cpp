@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 TEST(SweepGrid, SegmentsOnOneGrid) {
@@ -130,4 +132,42 @@ TEST(SegmentCheck, ReturnedFrequenciesMatchTheRequest) {
         const QString why = segment_mismatch(c.frequencies, c.start, c.stop, 101);
         EXPECT_EQ(why.isEmpty(), c.match) << why.toStdString();
     }
+}
+
+// A log sweep: linear segments whose points lie within 1 % of a true log grid, joined in
+// order, the segment count raised as far as that needs.
+TEST(SweepGrid, LogGridWithinOnePercent) {
+    struct Case {
+        int64_t start, stop;
+        int segments, points, minSegments;
+    };
+    const Case cases[] = {
+        {50000, 900000000, 1, 101, 30},   // four decades and more
+        {1000000, 30000000, 1, 101, 11},  // HF
+        {1000000, 30000000, 40, 101, 40}, // more segments asked for than needed
+        {10000000, 3000000000, 2, 1024, 20},
+        {100000000, 101000000, 1, 101, 1}, // a narrow range needs one segment
+    };
+    for (const Case &c : cases) {
+        const SweepGrid g = SweepGrid::makeLog(c.start, c.stop, c.segments, c.points);
+        ASSERT_TRUE(g.isLog()) << c.start;
+        EXPECT_GE(g.segments, c.minSegments) << c.start;
+        EXPECT_LE(log_grid_deviation(g), kLogGridTolerance) << c.start;
+        const std::vector<int64_t> f = g.frequencies();
+        EXPECT_EQ(f.size(), size_t(g.segments) * size_t(c.points));
+        EXPECT_EQ(f.front(), c.start);
+        EXPECT_NEAR(double(f.back()), double(c.stop), double(c.stop) * 1e-3);
+        EXPECT_TRUE(std::is_sorted(f.begin(), f.end()) &&
+                    std::adjacent_find(f.begin(), f.end()) == f.end())
+            << c.start;
+        // Evenly in log frequency: the first and last segment span the same ratio.
+        const auto logSpan = [&](int i) {
+            return std::log(double(g.segmentStop(i)) / double(g.segmentStart(i)));
+        };
+        EXPECT_NEAR(logSpan(0), logSpan(g.segments - 1), 0.02 * logSpan(0)) << c.start;
+    }
+    // Where no log grid fits, the linear grid stays.
+    EXPECT_FALSE(SweepGrid::makeLog(0, 1000000, 1).isLog());
+    EXPECT_FALSE(SweepGrid::makeLog(1000000, 1000000, 1).isLog());
+    EXPECT_FALSE(SweepGrid::makeLog(1, 300, 1).isLog()); // steps below 1 Hz
 }

@@ -73,39 +73,35 @@ TEST(V2Protocol, CommandBytes) {
     EXPECT_EQ(v2::writeRegister(v2::ValuesFifo, 0, 1), QByteArray::fromHex("203000"));
     EXPECT_EQ(v2::readFifo(v2::ValuesFifo, 255), QByteArray::fromHex("1830ff"));
     EXPECT_EQ(v2::readFifo(v2::ValuesFifo, 1000), QByteArray::fromHex("1830ff"));
+    EXPECT_EQ(v2::readFifo(v2::ValuesFifo, v2::WholeSweep), QByteArray::fromHex("183000"));
     EXPECT_EQ(v2::fromLittleEndian(QByteArray::fromHex("40420f0000000000")), 1000000u);
 }
 
 // A sweep that started mid-way wraps around; anything but one record per index is refused.
-TEST(V2Protocol, OrderByIndex) {
-    auto records = [](std::vector<int> indices) {
-        std::vector<v2::Record> out;
-        for (int i : indices) {
-            v2::Record r;
-            r.index = i;
-            r.fwd0 = double(i);
-            out.push_back(r);
-        }
-        return out;
-    };
-    std::vector<v2::Record> wrapped = records({3, 4, 0, 1, 2});
-    ASSERT_TRUE(v2::orderByIndex(wrapped, 5));
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(wrapped[size_t(i)].index, i);
-        EXPECT_EQ(wrapped[size_t(i)].fwd0.real(), i);
-    }
+TEST(V2Protocol, IndexFaults) {
+    using F = v2::IndexFault;
     struct Case {
         const char *name;
         std::vector<int> indices;
+        F fault; // of the last index
     };
-    const Case bad[] = {
-        {"repeated", {0, 1, 1, 3, 4}},
-        {"out of range", {0, 1, 2, 3, 5}},
-        {"too few", {0, 1, 2, 3}},
-        {"too many", {0, 1, 2, 3, 4, 0}},
+    const Case cases[] = {
+        {"in order", {0, 1, 2, 3, 4}, F::None}, {"wrapped", {3, 4, 0, 1, 2}, F::None},
+        {"repeated", {0, 1, 1}, F::Repeated},   {"out of range", {0, 1, 5}, F::OutOfRange},
+        {"negative", {-1}, F::OutOfRange},      {"the queue dropped points", {0, 1, 2, 4}, F::Gap},
+        {"backwards", {2, 1}, F::Gap},
     };
-    for (const Case &c : bad) {
-        std::vector<v2::Record> r = records(c.indices);
-        EXPECT_FALSE(v2::orderByIndex(r, 5)) << c.name;
+    for (const Case &c : cases) {
+        std::vector<bool> seen(5, false);
+        int previous = -1;
+        F last = F::None;
+        for (size_t i = 0; i < c.indices.size(); ++i) {
+            last = v2::index_fault(c.indices[i], previous, 5, seen);
+            if (i + 1 < c.indices.size()) {
+                ASSERT_EQ(last, F::None) << c.name << " at " << i;
+            }
+            previous = c.indices[i];
+        }
+        EXPECT_EQ(last, c.fault) << c.name;
     }
 }

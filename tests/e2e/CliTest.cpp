@@ -1,11 +1,13 @@
 #include "SimProcess.h"
 #include "SyntheticAnalyser.h"
+#include "Wait.h"
 #include "core/calibration/Calibration.h"
 #include "core/touchstone/Touchstone.h"
 #include "core/touchstone/TouchstoneWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -84,8 +86,19 @@ TEST(Cli, InfoAndSweepOfAV2Analyser) {
     ASSERT_EQ(info.code, 0) << info.err.toStdString();
     const QJsonObject o = QJsonDocument::fromJson(info.out.toUtf8()).object();
     EXPECT_EQ(o["model"].toString(), "NanoVNA-V2");
-    EXPECT_EQ(o["version"].toString(), "1.0.0");
-    EXPECT_TRUE(o["features"].toArray().contains("No screenshots (the protocol has none)"));
+    EXPECT_EQ(o["board"].toString(), "V2_2 (S-A-A-2)");
+    EXPECT_EQ(o["version"].toString(), "1.3.0");
+    EXPECT_EQ(o["serial_number"].toString(), "36140620574E393011003FA2");
+    EXPECT_EQ(o["max_points_per_segment"].toInt(), 1024);
+    EXPECT_TRUE(o["features"].toArray().contains("Screenshots"));
+    const CliRun text = cli({"info", "--port", sim.portPath()});
+    ASSERT_EQ(text.code, 0) << text.err.toStdString();
+    EXPECT_TRUE(text.out.startsWith("Model: NanoVNA-V2\nBoard: V2_2 (S-A-A-2)\nFirmware: "
+                                    "1.3.0\nSerial number: 36140620574E393011003FA2\n"))
+        << text.out.toStdString();
+    // Every run hands the board back to its own screen and sweep.
+    EXPECT_TRUE(waitFor([&sim] { return sim.commandLog().count("usb mode off") == 2; }, 5000))
+        << sim.commandLog().join('\n').toStdString();
 
     QTemporaryDir dir;
     const QString out = dir.filePath("atten.s2p");
@@ -108,15 +121,45 @@ TEST(Cli, InfoAndSweepOfAV2Analyser) {
     const Case cases[] = {
         {{"--port", shell.portPath(), "--points-per-segment", "201"},
          1,
-         "measures 101 points per segment, not 201"},
-        {{"--port", sim.portPath(), "--points-per-segment", "1025"}, 2, "want at most 1024"},
+         "measures 101 to 101 points per segment, not 201"},
+        {{"--port", sim.portPath(), "--points-per-segment", "1025"},
+         1,
+         "measures 101 to 1024 points per segment, not 1025"},
+        {{"--port", sim.portPath(), "--points-per-segment", "65537"}, 2, "want at most 65536"},
         {{"--port", sim.portPath(), "--points-per-segment", "100"}, 2, "at least 101"},
+        {{"--port", shell.portPath(), "--device-average", "4"},
+         1,
+         "--device-average needs a V2-class analyser"},
+        {{"--port", sim.portPath(), "--power", "4"}, 2, "--power: 0 to 3, got 4"},
     };
     for (const Case &c : cases) {
         const CliRun e = cli(QStringList{"sweep", "--output", dir.filePath("x.s1p")} + c.args);
         EXPECT_EQ(e.code, c.code) << e.err.toStdString();
         EXPECT_TRUE(e.err.contains(QLatin1String(c.message))) << e.err.toStdString();
     }
+}
+
+// A V2 Plus4: "max" sweeps its 65,536 points in one segment, with the device's own averaging
+// and power as asked; its 480 x 320 screen is saved.
+TEST(Cli, Plus4SweepsItsMostAndSavesItsScreen) {
+    SimProcess sim({"--model", "v2plus4", "--dut", "atten:6", "--scan-ms", "0"});
+    QTemporaryDir dir;
+    const QString out = dir.filePath("plus4.s2p");
+    const CliRun r = cli({"sweep", "--port", sim.portPath(), "--start", "1MHz", "--stop", "4GHz",
+                          "--points-per-segment", "max", "--device-average", "3", "--power", "0",
+                          "--output", out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(read(out).s21data().size(), 65536u);
+    const QStringList log = sim.commandLog();
+    EXPECT_TRUE(log.contains("write2 20 0")); // 65536 in the u16 register
+    EXPECT_TRUE(log.contains("write1 40 3"));
+    EXPECT_TRUE(log.contains("write1 42 0"));
+    EXPECT_EQ(log.count("fifo 30 0"), 1);
+
+    const QString png = dir.filePath("screen.png");
+    const CliRun shot = cli({"screenshot", "--port", sim.portPath(), "--output", png, "--json"});
+    ASSERT_EQ(shot.code, 0) << shot.err.toStdString();
+    EXPECT_EQ(QImage(png).size(), QSize(480, 320));
 }
 
 TEST(Cli, RepeatWritesOneFilePerSweep) {

@@ -4,13 +4,16 @@
 // flood).
 #include "LogCapture.h"
 #include "SimProcess.h"
+#include "Wait.h"
 #include "core/app/AppState.h"
 #include "core/hardware/NanoVNA_V2.h"
 #include "core/hardware/VNA.h"
 #include "core/link/Connection.h"
 #include "core/sweep/SweepWorker.h"
+#include "sim/V2Device.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -64,41 +67,149 @@ TEST(V2Driver, IdentifiesBothKindsOnOnePath) {
         QStringList args;
         const char *name;
         const char *version;
-        bool screenshots;
     };
     const Case cases[] = {
-        {{"--model", "v2"}, "NanoVNA-V2", "1.0.0", false},
-        {{"--model", "nanovna-h"}, "NanoVNA-H", "0.2.3-2", true},
-        {{"--model", "nanovna"}, "NanoVNA", "0.2.3-2", true},
+        {{"--model", "v2"}, "NanoVNA-V2", "1.3.0"},
+        {{"--model", "v2plus4"}, "NanoVNA-V2", "1.3.0"},
+        {{"--model", "nanovna-h"}, "NanoVNA-H", "0.2.3-2"},
+        {{"--model", "nanovna"}, "NanoVNA", "0.2.3-2"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.args.join(' ').toStdString());
         LogCapture logs;
         Rig rig(c.args);
         ASSERT_TRUE(rig.vna);
         EXPECT_EQ(rig.vna->name, c.name);
         EXPECT_EQ(rig.vna->version.toString(), c.version);
-        EXPECT_EQ(rig.vna->getFeatures().contains(QStringLiteral("Screenshots")), c.screenshots);
+        EXPECT_TRUE(rig.vna->getFeatures().contains(QStringLiteral("Screenshots")));
+        EXPECT_TRUE(rig.vna->refusal.isEmpty());
         EXPECT_EQ(rig.vna->readFrequencies().size(), 101);
         EXPECT_FALSE(logs.messages().join('\n').contains(QLatin1String("ERROR")))
             << logs.messages().join('\n').toStdString();
     }
 }
 
-TEST(V2Driver, InfoTextAndNoScreenshot) {
-    Rig rig(v2Args());
-    ASSERT_TRUE(rig.v2());
-    const QString info = rig.vna->readFirmware();
-    for (const char *line : {"Variant: 2", "Protocol: 1", "Hardware revision: 2", "Firmware: 1.0"})
-        EXPECT_TRUE(info.contains(QLatin1String(line))) << info.toStdString();
-    EXPECT_TRUE(
-        rig.vna->getFeatures().contains(QStringLiteral("No screenshots (the protocol has none)")));
-    EXPECT_TRUE(rig.vna->getScreenshot().isNull());
-    // The connection's frequency list: the device's own range from its registers.
-    const QStringList f = rig.vna->readFrequencies();
-    ASSERT_EQ(f.size(), 101);
-    EXPECT_EQ(f.first(), "50000");
-    EXPECT_EQ(f.last(), "900000000");
+// Each board named from its revision, with its limits, firmware and unique ID; its screen
+// decoded pixel for pixel.
+TEST(V2Driver, BoardsTheirLimitsAndTheirScreens) {
+    struct Case {
+        const char *model;
+        const char *board;
+        int revision, maxPoints, width, height;
+        int64_t maxHz;
+    };
+    const Case cases[] = {
+        {"v2", "V2_2 (S-A-A-2)", 2, 1024, 320, 240, 3000000000},
+        {"v2plus4", "V2 Plus4", 4, 65536, 480, 320, 4400000000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model);
+        Rig rig(v2Args({"--model", c.model}));
+        ASSERT_TRUE(rig.v2());
+        NanoVNA_V2 &v2 = *rig.v2();
+        EXPECT_EQ(v2.board.name, c.board);
+        EXPECT_EQ(v2.maxSegmentPoints(), c.maxPoints);
+        EXPECT_EQ(v2.board.maxHz, c.maxHz);
+        EXPECT_EQ(v2.board.minHz, 10000);
+        const QString serial =
+            QString::fromLatin1(V2Device::deviceId(c.revision).toHex().toUpper());
+        EXPECT_EQ(v2.serialNumber, serial);
+        const QString info = v2.readFirmware();
+        for (const QString &line :
+             {QStringLiteral("Board: NanoVNA ") + c.board,
+              QStringLiteral("Hardware revision: %1").arg(c.revision),
+              QStringLiteral("Firmware: 1.3"), QStringLiteral("Serial number: ") + serial,
+              QStringLiteral("Variant: 2"), QStringLiteral("Protocol: 1")})
+            EXPECT_TRUE(info.contains(line)) << info.toStdString();
+        EXPECT_TRUE(v2.setSegmentPoints(c.maxPoints));
+        EXPECT_FALSE(v2.setSegmentPoints(c.maxPoints + 1));
+
+        bool damaged = true;
+        const QImage image = v2.captureScreen(&damaged);
+        EXPECT_FALSE(damaged);
+        ASSERT_EQ(image.size(), QSize(c.width, c.height));
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const uint32_t p = V2Device::screenPixel(x, y, c.width, c.height);
+                const QRgb want = 0xFF000000u + ((p & 0xF800u) << 8) + ((p & 0x07E0u) << 5) +
+                                  ((p & 0x001Fu) << 3);
+                ASSERT_EQ(image.pixel(x, y), want) << x << "," << y;
+            }
+        EXPECT_EQ(image.pixel(0, 0), 0xFFF80000u);
+        EXPECT_EQ(image.pixel(c.width - 1, c.height - 1), 0xFFF8FCF8u);
+    }
+}
+
+// A screen that is not one is refused as damaged, within bounded time; a short one is no
+// screen.
+TEST(V2Driver, DamagedScreensAreRefused) {
+    struct Case {
+        const char *fault;
+        bool damaged;
+    };
+    const Case cases[] = {{"screen-size 0x0", true},
+                          {"screen-size 65535x65535", true},
+                          {"screen-size 801x240", true},
+                          {"short-screen 1", false},
+                          {"flood 7", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fault);
+        Rig rig(v2Args());
+        ASSERT_TRUE(rig.v2());
+        ASSERT_TRUE(rig.sim.control(QStringLiteral("fault ") + QLatin1String(c.fault)));
+        rig.v2()->setAnswerMargin(0.5);
+        LogCapture logs;
+        QElapsedTimer timer;
+        timer.start();
+        bool damaged = !c.damaged;
+        EXPECT_TRUE(rig.v2()->captureScreen(&damaged).isNull());
+        EXPECT_EQ(damaged, c.damaged);
+        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_TRUE(logs.contains(QStringLiteral("Exception while capturing screenshot")));
+    }
+}
+
+// A board in bootloader mode, and a device whose registers name no V2, are refused at once,
+// before any sweep register is written.
+TEST(V2Driver, BootloaderModeAndForeignDevicesAreRefused) {
+    struct Case {
+        QStringList args;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {{"--model", "v2-bootloader"},
+         "is in bootloader mode (for firmware updates). Switch it off and on without holding the "
+         "lever, then connect again."},
+        {{"--model", "v2", "--fault", "bad-identity"},
+         "registers read variant 141 and protocol 141"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        Rig rig(c.args);
+        ASSERT_TRUE(rig.vna);
+        EXPECT_FALSE(rig.vna->isValid());
+        EXPECT_TRUE(rig.vna->refusal.startsWith(QStringLiteral("The ")))
+            << rig.vna->refusal.toStdString();
+        EXPECT_TRUE(rig.vna->refusal.contains(rig.sim.portPath()));
+        EXPECT_TRUE(rig.vna->refusal.contains(c.refusal)) << rig.vna->refusal.toStdString();
+        for (const QString &line : rig.sim.commandLog())
+            EXPECT_FALSE(line.startsWith("write") || line.startsWith("fifo")) << line.toStdString();
+    }
+}
+
+// The board goes back to its own screen and sweep when the program is done with it.
+TEST(V2Driver, LeavesUsbModeWhenDone) {
+    SimProcess sim(v2Args());
+    {
+        AppState app;
+        ASSERT_TRUE(open_serial_port(app, sim.portPath()));
+        ASSERT_TRUE(connect_driver(app, true)->isValid());
+        EXPECT_EQ(app.vna->readSegment(1000000, 2000000, 101).frequenciesHz.size(), 101u);
+    }
+    EXPECT_TRUE(waitFor([&sim] { return sim.commandLog().endsWith("usb mode off"); }, 5000));
+    const QStringList log = sim.commandLog();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[log.size() - 2], "write1 26 2");
 }
 
 // Without noise, the same device reads the same through either protocol.
@@ -129,9 +240,9 @@ TEST(V2Driver, ThreeSegmentsEqualTheTextShellsSweep) {
     EXPECT_GT(peak, 0.1);
 }
 
-// Larger segments: FIFO reads of at most 255 records; the device repeats nothing; the text
-// shell refuses anything but 101.
-TEST(V2Driver, LargerSegmentsReadInChunks) {
+// Larger segments: one FIFO read of the whole sweep each; the sweep registers written only
+// when they change; the text shell refuses anything but 101.
+TEST(V2Driver, LargerSegmentsWriteOnlyWhatChanges) {
     Rig v2(v2Args());
     v2.sweep(2, 300);
     EXPECT_EQ(v2.errors + v2.fatal, 0);
@@ -143,10 +254,19 @@ TEST(V2Driver, LargerSegmentsReadInChunks) {
             ASSERT_EQ(v2.app.data[i].freq - v2.app.data[i - 1].freq, step) << i;
     }
     const QStringList log = v2.sim.commandLog();
-    EXPECT_EQ(log.count(QStringLiteral("fifo 30 255")), 2);
-    EXPECT_EQ(log.count(QStringLiteral("fifo 30 45")), 2);
-    EXPECT_TRUE(log.contains(QStringLiteral("write2 20 300")));
-    EXPECT_TRUE(log.contains(QStringLiteral("write2 22 1")));
+    const auto count = [&log](const char *prefix) {
+        int n = 0;
+        for (const QString &line : log)
+            n += line.startsWith(QLatin1String(prefix)) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(log.count(QStringLiteral("fifo 30 0")), 2);
+    EXPECT_EQ(count("fifo"), 2);
+    EXPECT_EQ(log.count(QStringLiteral("write2 20 300")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("write2 22 1")), 1);
+    EXPECT_EQ(count("write8 10 "), 1);
+    EXPECT_EQ(count("write8 00 "), 2);
+    EXPECT_EQ(log.count(QStringLiteral("write1 30 0")), 2);
 
     Rig shell(QStringList{"--model", "nanovna"} + kDevice);
     shell.sweep(1, 201);
@@ -157,29 +277,76 @@ TEST(V2Driver, LargerSegmentsReadInChunks) {
     EXPECT_FALSE(v2.vna->setSegmentPoints(100));
 }
 
-// Damaged records are read once more; a second damage, a stall, a dropped line or a flood end
-// the sweep as a serial failure, within bounded time.
+// The slow first pass after each change of range (1.8 ms a point here) is the board's normal
+// pace: 1024-point segments complete, the wait following the records.
+TEST(V2Driver, FirstPassPaceAt1024Points) {
+    Rig rig(v2Args({"--scan-ms", "101"}));
+    ASSERT_TRUE(rig.v2());
+    rig.v2()->setAnswerMargin(0.3);
+    const double seconds = rig.sweep(2, 1024);
+    EXPECT_EQ(rig.errors + rig.fatal, 0) << rig.app.worker->errorMessage().toStdString();
+    EXPECT_GE(seconds, 2 * 1024 * 1.8e-3);
+    std::lock_guard<std::mutex> lock(rig.app.dataLock);
+    EXPECT_EQ(rig.app.data.size(), 2048u);
+}
+
+// The Plus4 sweeps 16,384 points in one segment and one FIFO read.
+TEST(V2Driver, Plus4SweepsSixteenThousandPointsInOneRead) {
+    Rig rig(v2Args({"--model", "v2plus4"}));
+    ASSERT_TRUE(rig.v2());
+    rig.sweep(1, 16384);
+    EXPECT_EQ(rig.errors + rig.fatal, 0) << rig.app.worker->errorMessage().toStdString();
+    {
+        std::lock_guard<std::mutex> lock(rig.app.dataLock);
+        ASSERT_EQ(rig.app.data.size(), 16384u);
+        EXPECT_EQ(rig.app.data.front().freq, 1000000);
+        EXPECT_EQ(rig.app.data.back().freq, 1000000 + 16383 * ((299000000) / 16383));
+    }
+    const QStringList log = rig.sim.commandLog();
+    EXPECT_EQ(log.count(QStringLiteral("fifo 30 0")), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("write2 20 16384")));
+}
+
+// The device's own averaging and power are written once, when set.
+TEST(V2Driver, DeviceAveragingAndPowerAreWrittenOnce) {
+    Rig rig(v2Args());
+    ASSERT_TRUE(rig.v2());
+    rig.v2()->setDeviceAveraging(4);
+    rig.v2()->setOutputPower(3);
+    rig.sweep(3);
+    EXPECT_EQ(rig.errors + rig.fatal, 0);
+    const QStringList log = rig.sim.commandLog();
+    EXPECT_EQ(log.count(QStringLiteral("write1 40 4")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("write1 42 3")), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("averaging 4")));
+    EXPECT_TRUE(log.contains(QStringLiteral("power 3")));
+}
+
+// Damaged or missing records are read once more; a second failure ends the sweep within bounded
+// time with a message that names what happened, the shown data kept.
 TEST(V2Driver, FaultsOfTheBinaryLine) {
     struct Case {
         const char *fault;
         bool fails;
-        const char *log;
+        const char *said; // in the log, and in the worker's message when it fails
         double maxSeconds;
     };
     const Case cases[] = {
         {"bad-checksum 1", false,
-         "Damaged segment 1000000 to 100006600 (a measured point with a "
-         "wrong checksum); reading it again",
+         "Segment 1000000 to 100006600 not read (a checksum did not match, at measured point 51 "
+         "of 101); reading it again",
          10},
         {"bad-checksum 2", true,
-         "Exception while reading the segment 1000000 to 100006600: a "
-         "measured point with a wrong checksum",
+         "The analyser sent damaged readings (a checksum did not match) twice: the segment "
+         "1000000 Hz to 100006600 Hz, at measured point 51 of 101.",
          10},
-        {"stall 1", false, "received 0 of 3232 bytes", 10},
-        {"stall", true,
-         "Exception while reading the segment 1000000 to 100006600: received 0 "
-         "of 3232 bytes",
+        {"bad-index 2", true, "damaged readings (a frequency index out of range) twice", 10},
+        {"repeat-index 2", true, "damaged readings (a frequency index repeated) twice", 10},
+        {"extra-fifo 2", true, "damaged readings (5 bytes more than asked) twice", 10},
+        {"short-fifo 2", true, "the analyser stopped in the middle of measured point 101 of 101",
          10},
+        {"stall 1", false, "no measured point came within", 10},
+        {"stall", true, "no measured point came within", 10},
         {"drop-after 2", true, "Exception while reading the segment 200993332 to 299999932", 10},
         {"flood", true, "the line does not fall quiet", 15},
     };
@@ -188,22 +355,48 @@ TEST(V2Driver, FaultsOfTheBinaryLine) {
         Rig rig(v2Args());
         ASSERT_TRUE(rig.v2());
         rig.v2()->setAnswerMargin(0.5);
+        rig.sweep(1); // shown data the failure must keep
         LogCapture logs;
         ASSERT_TRUE(rig.sim.control(QStringLiteral("fault ") + QLatin1String(c.fault)));
         const double seconds = rig.sweep(3);
         EXPECT_LT(seconds, c.maxSeconds);
-        EXPECT_EQ(rig.fatal, c.fails ? 1 : 0);
-        EXPECT_EQ(rig.errors, 0);
-        EXPECT_TRUE(logs.contains(QString::fromLatin1(c.log)))
+        EXPECT_EQ(rig.errors + rig.fatal, c.fails ? 1 : 0);
+        EXPECT_TRUE(logs.contains(QString::fromLatin1(c.said)))
             << logs.messages().join('\n').toStdString();
         std::lock_guard<std::mutex> lock(rig.app.dataLock);
         if (c.fails) {
-            EXPECT_EQ(rig.app.worker->errorMessage(),
-                      "Failed reading frequencies: the analyser stopped answering.");
+            EXPECT_FALSE(rig.app.data.empty());
+            // Damage is said as damage, and the line stays connected; silence is a lost line.
+            const bool damage = QByteArray(c.said).contains("damaged readings");
+            EXPECT_EQ(rig.errors, damage ? 1 : 0);
+            if (damage) {
+                EXPECT_TRUE(rig.app.worker->errorMessage().contains(QLatin1String(c.said)))
+                    << rig.app.worker->errorMessage().toStdString();
+                EXPECT_TRUE(rig.app.worker->errorMessage().startsWith(
+                    QLatin1String("The analyser sent damaged readings (")));
+            }
         } else {
             EXPECT_EQ(rig.app.data.size(), 303u);
         }
     }
+}
+
+// A host that falls behind loses the newest points from the board's queue: the gap in the
+// indices is damage, and the segment read again is whole.
+TEST(V2Driver, QueueOverflowIsSeenAsDamage) {
+    Rig rig(v2Args({"--scan-ms", "101"}));
+    ASSERT_TRUE(rig.v2());
+    LogCapture logs;
+    ASSERT_TRUE(rig.sim.control(QStringLiteral("fault lag 400")));
+    rig.sweep(1, 1000);
+    EXPECT_EQ(rig.errors + rig.fatal, 0);
+    EXPECT_TRUE(logs.contains(QStringLiteral("(a gap in the frequency indices: points were lost, "
+                                             "at measured point 128 of 1000); reading it again")))
+        << logs.messages().join('\n').toStdString();
+    std::lock_guard<std::mutex> lock(rig.app.dataLock);
+    ASSERT_EQ(rig.app.data.size(), 1000u);
+    for (size_t i = 1; i < rig.app.data.size(); ++i)
+        ASSERT_GT(rig.app.data[i].freq, rig.app.data[i - 1].freq);
 }
 
 // Older firmware sends no checksum; the records are read all the same.
@@ -244,8 +437,8 @@ TEST(V2Driver, AveragedSweepIsTheProgramsOwnAveraging) {
               0);
 
     const QStringList log = averaged.sim.commandLog();
-    EXPECT_EQ(log.count(QStringLiteral("fifo 30 101")), 3 * 9);
-    EXPECT_EQ(log.count(QStringLiteral("write2 22 1")), 3 * 9);
+    EXPECT_EQ(log.count(QStringLiteral("fifo 30 0")), 3 * 9);
+    EXPECT_EQ(log.count(QStringLiteral("write2 22 1")), 1);
     for (const QString &line : log) {
         if (line.startsWith(QLatin1String("write2 22 "))) {
             EXPECT_EQ(line, QStringLiteral("write2 22 1"));

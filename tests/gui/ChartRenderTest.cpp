@@ -89,6 +89,7 @@ TEST(ChartRender, PolarPlacesMarkersAtRealPositions) {
 TEST(ChartRender, ReturnLossRowsFollowTheDbGrid) {
     guiTestApp();
     LogMagChart chart(QStringLiteral("S11 Return Loss"));
+    chart.setFont(QFont(chart.font().family(), 6)); // the frame's own margins hold
     chart.setSweepColor(kTrace);
     chart.setPointSize(3);
     DatapointList points;
@@ -230,11 +231,12 @@ TEST(ChartRender, ZeroGainOnTheBottomEdgeAndNaNAsAGap) {
     for (int y = 20; y < 140; ++y)
         for (int x = 25; x < 285; ++x)
             ASSERT_NE(image.pixelColor(x, y), kTrace) << x << "," << y;
-    // Automatic range: the zero and the NaN do not stretch it (every finite point is -10 dB).
+    // Automatic range: the zero and the NaN do not stretch it (every finite point is -10 dB),
+    // and one value on a multiple of ten gets ten dB either side, not "-10" at both ends.
     chart.setFixedValues(false);
     chart_catalog::render(&chart, QSize(300, 300));
-    EXPECT_EQ(chart.minValue.text(), "-10");
-    EXPECT_EQ(chart.maxValue.text(), "-10");
+    EXPECT_EQ(chart.minValue.text(), "-20");
+    EXPECT_EQ(chart.maxValue.text(), "0");
 }
 
 // |S11| of 1 + 1e-7 (a lossless simulated filter) is an infinite VSWR, drawn at the top edge;
@@ -242,6 +244,7 @@ TEST(ChartRender, ZeroGainOnTheBottomEdgeAndNaNAsAGap) {
 TEST(ChartRender, VswrOfUnityOnTheTopEdge) {
     guiTestApp();
     VSWRChart chart(QStringLiteral("S11 VSWR"));
+    chart.setFont(QFont(chart.font().family(), 6)); // the frame's own margins hold
     chart.setSweepColor(kTrace);
     chart.setPointSize(3);
     DatapointList points;

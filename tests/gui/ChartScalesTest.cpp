@@ -14,19 +14,19 @@ TEST(ChartScales, ShortenFrequency) {
         const char *text;
     } cases[] = {
         {0, "0"},
-        {49999, "49999"},
+        {999, "999"},
+        {49999, "49.999k"},
         {50000, "50k"},
-        {50500, "50k"},
-        {51500, "52k"},
-        {1000000, "1000k"},
-        {4999999, "5000k"},
-        {5000000, "5.0M"},
+        {50500, "50.5k"},
+        {1000000, "1M"},
+        {4999999, "5M"},
+        {5000000, "5M"},
         {7100000, "7.1M"},
         {14350000, "14.35M"},
-        {50000000, "50.0M"},
-        {144000000, "144.0M"},
+        {144000000, "144M"},
         {433900000, "433.9M"},
-        {1500000000, "1500.0M"},
+        {1500000000, "1.5G"},
+        {-2000000, "-2M"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(shortenFrequency(c.f), c.text) << c.f;
@@ -105,19 +105,97 @@ TEST(ChartScales, ClipToTheTopBottomOrNotAtAll) {
     EXPECT_EQ(clipToEdge(area, QPointF(100, 20), QPointF(100, 20)), QPointF(100, 20));
 }
 
-TEST(ChartScales, FrequencyTicks) {
-    FrequencyAxis axis{30, 250, 300, 1000000, 101000000, false};
-    const auto ticks = frequencyTicks(axis);
-    ASSERT_EQ(ticks.size(), 3u);
-    EXPECT_EQ(ticks[0].pos, 30);
-    EXPECT_EQ(ticks[0].text, "1000k");
-    EXPECT_EQ(ticks[1].pos, 155);
-    EXPECT_EQ(ticks[1].text, "51.0M");
-    EXPECT_EQ(ticks[2].pos, 280);
-    EXPECT_EQ(ticks[2].text, "101.0M");
+TEST(ChartScales, FrequencyTicksOnOneTwoFiveSteps) {
+    const struct {
+        int64_t fstart, fstop;
+        int width;
+        const char *inner; // the labels between the two ends
+    } cases[] = {
+        {1000000, 101000000, 250, "20M 40M 60M 80M"},
+        {1000000, 900000000, 250, "200M 400M 600M"},
+        {50000, 1500000000, 1200,
+         "100M 200M 300M 400M 500M 600M 700M 800M 900M 1G 1.1G 1.2G "
+         "1.3G 1.4G"},
+        {144000000, 146000000, 250, "144.5M 145M 145.5M"},
+        {1000000, 2000000, 400, "1.2M 1.4M 1.6M 1.8M"},
+        {10, 20, 250, "12 14 16 18"},
+    };
+    for (const auto &c : cases) {
+        const FrequencyAxis axis{30, c.width, c.width + 50, c.fstart, c.fstop, false};
+        const auto ticks = frequencyTicks(axis);
+        ASSERT_GE(ticks.size(), 2u);
+        EXPECT_EQ(ticks.front().text, shortenFrequency(c.fstart));
+        EXPECT_EQ(ticks.back().pos, 30 + c.width);
+        EXPECT_EQ(ticks.back().text, shortenFrequency(c.fstop));
+        QStringList inner;
+        for (size_t i = 1; i + 1 < ticks.size(); ++i)
+            inner << ticks[i].text;
+        EXPECT_EQ(inner.join(QLatin1Char(' ')).toStdString(), c.inner) << c.fstart;
+        // Labels (from 20 pixels left of their tick, 7 pixels a character) never touch.
+        for (size_t i = 1; i < ticks.size(); ++i)
+            EXPECT_GT(ticks[i].pos - 20, ticks[i - 1].pos - 20 + 7 * ticks[i - 1].text.size())
+                << ticks[i].text.toStdString();
+    }
     // Below 100 pixels only the start label.
-    axis.width = 99;
-    EXPECT_EQ(frequencyTicks(axis).size(), 1u);
+    EXPECT_EQ(frequencyTicks({30, 99, 150, 1000000, 101000000, false}).size(), 1u);
+}
+
+TEST(ChartScales, ValueTicksOnOneTwoFiveSteps) {
+    const struct {
+        double lo, hi;
+        int height;
+        bool angles;
+        const char *labels;
+    } cases[] = {
+        {-180, 180, 250, true, "-90 0 90"},
+        {1, 3, 250, false, "1.5 2.0 2.5"},
+        {0, 40, 250, false, "10 20 30"},
+        {-1, 1, 250, false, "-0.5 0 0.5"},
+        {0, 1e-3, 250, false, "0.0002 0.0004 0.0006 0.0008"},
+        {-0.01, 0.01, 250, false, "-0.005 0 0.005"},
+        {0, 13.33, 250, false, "5 10"},
+        {5, 5, 250, false, ""},
+        {0, NAN, 250, false, ""},
+    };
+    for (const auto &c : cases) {
+        const ValueTicks t = valueTicks(c.lo, c.hi, c.height, 50, c.angles);
+        QStringList labels;
+        for (double v : t.values)
+            labels << t.text(v);
+        EXPECT_EQ(labels.join(QLatin1Char(' ')).toStdString(), c.labels) << c.lo << " " << c.hi;
+    }
+    for (double v : {0.3, 1.0, 7.0, 13.33, 2e9})
+        EXPECT_GE(niceStep(v), v);
+    EXPECT_EQ(niceStep(13.33), 20);
+    EXPECT_EQ(niceStep(0.3), 0.5);
+    EXPECT_EQ(niceStep(1), 1);
+}
+
+TEST(ChartScales, DegenerateRangesAreSmallAndSymmetric) {
+    const struct {
+        double min, max;
+        const char *lo, *hi;
+    } dB[] = {
+        {0, 0, "-10", "10"},       // an ideal thru's gain
+        {-20, -20, "-30", "-10"},  // one value on a multiple of ten
+        {100, -100, "-100", "0"},  // no finite value (an ideal open's gain)
+        {-43.2, -3.1, "-50", "0"}, // an ordinary sweep keeps its snapped range
+    };
+    for (const auto &c : dB) {
+        const SnappedRange r = snapOutwardTo10(c.min, c.max);
+        EXPECT_EQ(r.min.text().toStdString(), c.lo);
+        EXPECT_EQ(r.max.text().toStdString(), c.hi);
+        EXPECT_LT(r.min.value, r.max.value);
+    }
+    const struct {
+        double v, lo, hi;
+    } values[] = {{0, -1, 1},        {50, 45, 55}, {-50, -55, -45},
+                  {0.3, 0.25, 0.35}, {NAN, -1, 1}, {INFINITY, -1, 1}};
+    for (const auto &c : values) {
+        const ValueRange r = degenerateRange(c.v);
+        EXPECT_DOUBLE_EQ(r.min, c.lo) << c.v;
+        EXPECT_DOUBLE_EQ(r.max, c.hi) << c.v;
+    }
 }
 
 TEST(ChartScales, DbGridOfATypicalSweep) {

@@ -318,8 +318,8 @@ TEST_F(ChartWidget, CopyCarriesDataOptionsAndAxisModes) {
 
 TEST_F(ChartWidget, MenuLabelsFollowTheLimits) {
     chart->updateMenu();
-    EXPECT_EQ(chart->xMinimumAction->text(), "Start (1000k)");
-    EXPECT_EQ(chart->xMaximumAction->text(), "Stop (100.0M)");
+    EXPECT_EQ(chart->xMinimumAction->text(), "Start (1M)");
+    EXPECT_EQ(chart->xMaximumAction->text(), "Stop (100M)");
     EXPECT_EQ(chart->yMaximumAction->text(), "Maximum (10)");
     EXPECT_EQ(chart->yMinimumAction->text(), "Minimum (-80)");
     chart->askNumber = [](QWidget *, const QString &title, const QString &label, double value,

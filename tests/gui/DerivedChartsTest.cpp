@@ -228,11 +228,18 @@ TEST(DerivedCharts, RealImaginaryRanges) {
     RealImaginaryChart chart(QStringLiteral("S11 R+jX"));
     chart.setData(constant(10, 0.0)); // a 50-ohm load
     paint(&chart, QSize(320, 300));
-    EXPECT_EQ(chart.max_real.text(), "50");
-    EXPECT_DOUBLE_EQ(chart.span_real, 0.01);
-    EXPECT_EQ(chart.max_imag.text(), "4");
-    EXPECT_EQ(chart.span_imag, 8);
-    EXPECT_EQ(chart.getReYPosition(chart.data()[0]), chart.topMargin); // on the top line
+    // The one R gets a small range of whole divisions around it, not 50 at both ends; X keeps
+    // -4 at the bottom and zero on a division.
+    const int n = chart.gridDivisions();
+    EXPECT_LT(chart.max_real - chart.span_real, 50);
+    EXPECT_GT(chart.max_real, 50);
+    EXPECT_LE(chart.span_real, 20);
+    EXPECT_EQ(chart.max_imag - chart.span_imag, -4);
+    EXPECT_GT(chart.max_imag, 0);
+    EXPECT_DOUBLE_EQ(std::fmod(chart.max_imag, chart.span_imag / n), 0);
+    const int row = chart.getReYPosition(chart.data()[0]);
+    EXPECT_GT(row, chart.topMargin);
+    EXPECT_LT(row, chart.topMargin + chart.chartHeight);
 }
 
 TEST(DerivedCharts, RealImaginaryFixedLimitsAndZoom) {
@@ -355,7 +362,11 @@ TEST(DerivedCharts, ConstantValueLogsTheSpanAndStillDraws) {
                             capacitance
                                 ? "Span is zero for CapacitanceChart, setting to a small value."
                                 : "Span is zero for InductanceChart, setting to a small value."));
-        EXPECT_EQ(chart->span, 1e-15);
+        // A small range centred on the value.
+        const double v = chart->value(points[0]);
+        EXPECT_GT(chart->span, 0);
+        EXPECT_NEAR(chart->maxValue - v, v - chart->minValue, 1e-6 * std::abs(v));
+        EXPECT_LE(chart->span, std::abs(v));
     }
 }
 

@@ -6,10 +6,13 @@
 #include "SimProcess.h"
 
 #include "core/link/ConnectionAttempt.h"
+#include "core/sweep/SweepGrid.h"
+#include "core/sweep/SweepWorker.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/windows/SweepSettingsWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -104,6 +107,35 @@ TEST_F(SweepModes, ContinuousSweepKeepsSweepingUntilStop) {
     ASSERT_TRUE(waitFor([&] { return idle(*w); }));
     EXPECT_EQ(count(sim.commandLog(), "data 0"), after + 1);
     EXPECT_TRUE(errors.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// "Logarithmic sweep" lays the window's sweep on a log grid and is kept for the next start.
+TEST_F(SweepModes, LogSweepIsKeptAndSweepsALogGrid) {
+    SimProcess sim({"--dut", "atten:6"});
+    ASSERT_TRUE(sim.started());
+    {
+        auto w = makeWindow();
+        connectTo(*w, sim);
+        w->sweepSettingsWindow->logSweepCheckBox->setChecked(true);
+        w->sweepStartInput->setText("1000000");
+        w->sweepEndInput->setText("30000000");
+        w->sweepCountInput->setText("1");
+        w->sweep();
+        ASSERT_TRUE(waitFor([&] { return idle(*w); }));
+        std::lock_guard<std::mutex> lock(w->state.dataLock);
+        const std::vector<int64_t> grid = SweepGrid::makeLog(1000000, 30000000, 1).frequencies();
+        ASSERT_EQ(w->state.data.size(), grid.size());
+        for (size_t i = 0; i < grid.size(); ++i)
+            EXPECT_EQ(w->state.data[i].freq, grid[i]) << i;
+        EXPECT_TRUE(errors.isEmpty());
+    }
+    auto again = makeWindow();
+    EXPECT_TRUE(again->sweepSettingsWindow->logSweepCheckBox->isChecked());
+    EXPECT_TRUE(again->state.worker->logSpacing);
 }
 
 } // namespace

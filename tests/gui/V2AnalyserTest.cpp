@@ -1,6 +1,7 @@
-// The main window with a V2-class analyser (vantrel-sim --model v2): one "Connect" finds it,
-// it sweeps the default and larger segments, and the device settings window shows what the
-// binary protocol offers.
+// The main window with V2-class analysers (vantrel-sim --model v2, v2plus4): one "Connect" finds
+// them, they sweep the default, larger and the board's largest segments, the device settings
+// window shows the board, its firmware and serial number and captures its screen, and the
+// board leaves its USB mode on Disconnect and when the program ends.
 #include "CalibrationHarness.h"
 #include "GuiTestApp.h"
 #include "MainWindowDriver.h"
@@ -11,6 +12,7 @@
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/windows/DeviceSettingsWindow.h"
+#include "gui/windows/ScreenshotWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
 
 #include <QLabel>
@@ -62,10 +64,62 @@ TEST(V2Analyser, ConnectsSweepsAndShowsItsSettings) {
     w->displayDeviceSettingsWindow();
     auto *device = static_cast<DeviceSettingsWindow *>(w->deviceSettingsWindow);
     EXPECT_EQ(device->statusLabel->text(), "Connected to NanoVNA-V2.");
-    EXPECT_FALSE(device->btnCaptureScreenshot->isEnabled());
-    EXPECT_FALSE(
-        device->featureList
-            ->findItems(QStringLiteral("No screenshots (the protocol has none)"), Qt::MatchExactly)
-            .isEmpty());
+    EXPECT_EQ(device->boardLabel->text(), "V2_2 (S-A-A-2)");
+    EXPECT_EQ(device->firmwareLabel->text(), "V2 1.x, version 1.3");
+    EXPECT_EQ(device->serialNumberLabel->text(), "36140620574E393011003FA2");
+    EXPECT_TRUE(device->boardLabel->isVisible());
+    EXPECT_TRUE(device->deviceAveragingInput->isEnabled());
+    EXPECT_TRUE(waitFor([&] { return device->btnCaptureScreenshot->isEnabled(); }));
     screenshot(device, QStringLiteral("v2-device-settings"));
+
+    // The screen through register 0xee, and the device's own averaging written before the
+    // next segment.
+    device->btnCaptureScreenshot->click();
+    ASSERT_TRUE(waitFor([&] { return device->screenshotWindow->isVisible(); }));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+    device->deviceAveragingInput->setValue(4);
+    w->btnSweep->click();
+    ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
+    EXPECT_TRUE(sim.commandLog().contains("write1 40 4"));
+
+    // Disconnect hands the board back to its own screen and sweep.
+    w->btnSerialToggle->click();
+    EXPECT_TRUE(waitFor([&] { return sim.commandLog().contains("usb mode off"); }, 5000));
+    device->updateFields();
+    EXPECT_FALSE(device->boardLabel->isVisible());
+    EXPECT_FALSE(device->deviceAveragingInput->isEnabled());
+}
+
+// A V2 Plus4 sweeps its most, 65,536 points in one segment, chosen as "max"; closing the
+// program hands it back to its own screen.
+TEST(V2Analyser, Plus4SweepsTheBoardsMaximum) {
+    clearVantrelSettings();
+    SimProcess sim({"--model", "v2plus4", "--dut", "bandpass:1G,200M,3", "--scan-ms", "0"});
+    ASSERT_TRUE(sim.started());
+    auto w = std::make_unique<Vantrel>();
+    QStringList errors;
+    w->errorPresenter = [&errors](const QString &text) { errors << text; };
+    w->endProcess = [] {};
+    connectToSim(*w, sim);
+    SweepSettingsWindow *settings = w->sweepSettingsWindow;
+    settings->pointsPerSegmentInput->setValue(SweepSettingsWindow::MaxPointsValue);
+    EXPECT_EQ(settings->pointsPerSegmentInput->text(), "max");
+    w->sweepStartInput->setText(QStringLiteral("10MHz"));
+    w->sweepEndInput->setText(QStringLiteral("4GHz"));
+    w->sweepCountInput->setText(QStringLiteral("1"));
+    w->btnSweep->click();
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lock(w->state.dataLock);
+        return sweepIdle(*w) && w->state.data.size() == 65536u;
+    }));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+    // The sweep on connecting and this one: each one FIFO read.
+    EXPECT_EQ(sim.commandLog().count("fifo 30 0"), 2);
+    screenshot(w.get(), QStringLiteral("v2plus4-main-window"));
+    w->displayDeviceSettingsWindow();
+    auto *device = static_cast<DeviceSettingsWindow *>(w->deviceSettingsWindow);
+    EXPECT_EQ(device->boardLabel->text(), "V2 Plus4");
+    screenshot(device, QStringLiteral("v2plus4-device-settings"));
+    w->close();
+    EXPECT_TRUE(waitFor([&] { return sim.commandLog().contains("usb mode off"); }, 5000));
 }

@@ -249,7 +249,7 @@ TEST_F(WindowFit, PopOutsOpenAtAUsefulSizeAndChartsKeepTheirLastLabelWhole) {
             const std::vector<AxisTick> ticks = frequencyTicks(chart->frequencyAxis());
             ASSERT_FALSE(ticks.empty());
             if (chart == charts.first()) {
-                EXPECT_EQ(ticks.back().text, "150.0M");
+                EXPECT_EQ(ticks.back().text, "150M");
             }
             const int labelRight =
                 ticks.back().pos - 20 + chart->fontMetrics().horizontalAdvance(ticks.back().text);

@@ -5,7 +5,6 @@
 #include "core/hardware/SerialPort.h"
 #include "core/hardware/V2Protocol.h"
 #include "core/log/Logging.h"
-#include "core/rf/Decimal.h"
 
 #include <algorithm>
 
@@ -39,8 +38,35 @@ QString portContext(const QString &what, const SerialPort *port) {
         .arg(what, port ? port->name() : QStringLiteral("(none)"));
 }
 
-QString valueLine(std::complex<double> v) {
-    return plain_decimal_text(v.real()) + QLatin1Char(' ') + plain_decimal_text(v.imag());
+int u16At(const QByteArray &bytes, int at) {
+    return int(uint8_t(bytes[at])) | int(uint8_t(bytes[at + 1])) << 8;
+}
+
+// Reads up to `count` bytes, waiting at most `quietSeconds` for each next piece: a long answer
+// that keeps arriving is never cut short by a fixed total.
+QByteArray readFollowing(SerialPort &port, int count, double quietSeconds) {
+    QByteArray out = port.takeBuffered();
+    while (out.size() < count) {
+        const QByteArray piece = port.readAvailable(after(quietSeconds));
+        if (piece.isEmpty())
+            break;
+        out += piece;
+    }
+    return out;
+}
+
+const char *damageText(v2::IndexFault fault) {
+    switch (fault) {
+    case v2::IndexFault::OutOfRange:
+        return "a frequency index out of range";
+    case v2::IndexFault::Repeated:
+        return "a frequency index repeated";
+    case v2::IndexFault::Gap:
+        return "a gap in the frequency indices: points were lost";
+    case v2::IndexFault::None:
+        break;
+    }
+    return "";
 }
 
 } // namespace
@@ -71,6 +97,56 @@ bool NanoVNA_V2::answersIndicate(SerialLink &link) {
     }
 }
 
+NanoVNA_V2::Board NanoVNA_V2::boardOf(int revision) {
+    Board b;
+    b.revision = revision;
+    switch (revision) {
+    case 0:
+        b.name = QStringLiteral("V2_0");
+        break;
+    case 1:
+        b.name = QStringLiteral("V2_1");
+        break;
+    case 2:
+        b.name = QStringLiteral("V2_2 (S-A-A-2)");
+        break;
+    case 3:
+        b.name = QStringLiteral("V2 Plus");
+        break;
+    case 4:
+        b.name = QStringLiteral("V2 Plus4");
+        b.maxPoints = Plus4SegmentPoints;
+        b.maxHz = 4400000000;
+        break;
+    default:
+        // Later boards speak the same protocol; their own limits are not known here.
+        b.name = QStringLiteral("V2-class board (hardware revision %1)").arg(revision);
+        break;
+    }
+    return b;
+}
+
+QString NanoVNA_V2::serialText(const QByteArray &id) {
+    return QString::fromLatin1(id.toHex().toUpper());
+}
+
+QImage NanoVNA_V2::imageFromRgb565(const QByteArray &raw, int width, int height) {
+    if (width <= 0 || height <= 0 || raw.size() < width * height * 2)
+        return {};
+    QImage image(width, height, QImage::Format_ARGB32);
+    const auto *bytes = reinterpret_cast<const uchar *>(raw.constData());
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const quint32 p = quint32(bytes[1]) << 8 | bytes[0];
+            bytes += 2;
+            row[x] =
+                0xFF000000u + ((p & 0xF800u) << 8) + ((p & 0x07E0u) << 5) + ((p & 0x001Fu) << 3);
+        }
+    }
+    return image;
+}
+
 QByteArray NanoVNA_V2::transact(const QByteArray &command, int answerBytes, double seconds,
                                 QString *error) {
     std::lock_guard<std::mutex> lock(link->serialLock);
@@ -92,64 +168,93 @@ QByteArray NanoVNA_V2::transact(const QByteArray &command, int answerBytes, doub
     return {};
 }
 
-int NanoVNA_V2::readByteRegister(uint8_t address, bool *ok) {
-    QString error;
-    const QByteArray answer =
-        transact(v2::readRegister(address, 1), 1, answerMarginSeconds_, &error);
-    *ok = error.isEmpty();
-    if (!*ok) {
-        logger.exception(QStringLiteral("Exception while reading register 0x%1: %2")
-                             .arg(address, 2, 16, QLatin1Char('0'))
-                             .arg(error),
-                         portContext(QStringLiteral("reading registers"), serial));
-        return 0;
-    }
-    return uint8_t(answer[0]);
-}
-
 void NanoVNA_V2::readIdentity() {
+    identity = Identity::Silent;
+    version = Version(QString());
+    features.clear();
     if (!serial->isOpen())
         return;
-    bool ok = false;
-    variant = readByteRegister(v2::DeviceVariant, &ok);
-    if (ok)
-        protocol = readByteRegister(v2::ProtocolVersion, &ok);
-    if (ok)
-        hardwareRevision = readByteRegister(v2::HardwareRevision, &ok);
-    if (ok)
-        firmwareMajor_ = readByteRegister(v2::FirmwareMajor, &ok);
-    if (ok)
-        firmwareMinor_ = readByteRegister(v2::FirmwareMinor, &ok);
-    if (!ok) {
-        version = Version(QString());
+    QString error;
+    // One read spans variant, protocol, revision and the firmware's two numbers.
+    const QByteArray id =
+        transact(v2::readRegister(v2::DeviceVariant, 8), 8, answerMarginSeconds_, &error);
+    if (!error.isEmpty()) {
+        logger.exception(
+            QStringLiteral("Exception while reading the identity registers: %1").arg(error),
+            portContext(QStringLiteral("reading registers"), serial));
         return;
     }
-    if (variant != 2)
-        logger.warning(
-            QStringLiteral("Unexpected device variant %1 (a V2-class device is 2)").arg(variant));
-    if (protocol != 1)
-        logger.warning(
-            QStringLiteral("Unknown protocol version %1; reading it as version 1").arg(protocol));
-    version = Version::getVersion(firmwareMajor_, firmwareMinor_, 0);
-    capabilities_.board = name;
-    capabilities_.firmwareVersion = version.toString();
-    capabilities_.pointsPerScan = MaxSegmentPoints;
+    variant = uint8_t(id[0]);
+    protocol = uint8_t(id[1]);
+    hardwareRevision = uint8_t(id[2]);
+    firmwareMajor = uint8_t(id[3]);
+    firmwareMinor = uint8_t(id[4]);
+    if (variant != 2 || protocol != 1) {
+        identity = Identity::NotV2;
+        logger.warning(QStringLiteral("Not a V2-class device: variant %1, protocol %2 (a V2 "
+                                      "reads variant 2, protocol 1)")
+                           .arg(variant)
+                           .arg(protocol));
+        return;
+    }
+    if (firmwareMajor == v2::FirmwareMajorBootloader) {
+        identity = Identity::Bootloader;
+        logger.warning(QStringLiteral("The V2-class device is in bootloader mode"));
+        return;
+    }
+    identity = Identity::Measuring;
+    board = boardOf(hardwareRevision);
+    // Firmware since mid-2020 (1.x) measures down to 10 kHz.
+    if (firmwareMajor >= 1)
+        board.minHz = 10000;
+    const QByteArray low =
+        transact(v2::readRegister(v2::DeviceId, 8), 8, answerMarginSeconds_, &error);
+    const QByteArray high = error.isEmpty() ? transact(v2::readRegister(v2::DeviceId + 8, 4), 4,
+                                                       answerMarginSeconds_, &error)
+                                            : QByteArray();
+    serialNumber = error.isEmpty() ? serialText(low + high) : QString();
+    if (!error.isEmpty())
+        logger.warning(QStringLiteral("No device ID: %1").arg(error));
+    version = Version::getVersion(firmwareMajor, firmwareMinor, 0);
+    capabilities_ = Capabilities();
+    capabilities_.board = board.name;
+    capabilities_.firmwareLine = QStringLiteral("V2 %1.x").arg(firmwareMajor);
+    capabilities_.firmwareVersion = QStringLiteral("%1.%2").arg(firmwareMajor).arg(firmwareMinor);
+    capabilities_.serialNumber = serialNumber;
+    capabilities_.pointsPerScan = board.maxPoints;
+    capabilities_.screen = board.revision == 4 ? QSize(480, 320) : QSize(320, 240);
+    capabilities_.capture = true;
+    capabilities_.binaryScan = true;
+    capabilities_.power = true;
+    capabilities_.minHz = board.minHz;
+    capabilities_.maxHz = board.maxHz;
     features = QStringList{QStringLiteral("Binary register protocol %1").arg(protocol),
-                           QStringLiteral("Hardware revision %1").arg(hardwareRevision),
-                           QStringLiteral("Up to %1 points per segment").arg(MaxSegmentPoints),
-                           QStringLiteral("No screenshots (the protocol has none)")};
+                           QStringLiteral("Board %1").arg(board.name),
+                           QStringLiteral("Up to %1 points per segment").arg(board.maxPoints),
+                           QStringLiteral("Screenshots")};
+    if (!serialNumber.isEmpty())
+        features.insert(2, QStringLiteral("Serial number %1").arg(serialNumber));
 }
 
 QString NanoVNA_V2::readFirmware() {
     readIdentity();
-    return QStringLiteral("Board: NanoVNA V2 (binary register protocol)\r\n"
-                          "Variant: %1\r\nProtocol: %2\r\nHardware revision: %3\r\n"
-                          "Firmware: %4.%5\r\n")
-        .arg(variant)
-        .arg(protocol)
+    if (identity == Identity::Silent)
+        return {};
+    return QStringLiteral("Board: NanoVNA %1\r\nHardware revision: %2\r\nFirmware: %3.%4\r\n"
+                          "Serial number: %5\r\nVariant: %6\r\nProtocol: %7\r\n")
+        .arg(board.name.isEmpty() ? QStringLiteral("(none)") : board.name)
         .arg(hardwareRevision)
-        .arg(firmwareMajor_)
-        .arg(firmwareMinor_);
+        .arg(firmwareMajor)
+        .arg(firmwareMinor)
+        .arg(serialNumber.isEmpty() ? QStringLiteral("(none)") : serialNumber)
+        .arg(variant)
+        .arg(protocol);
+}
+
+QString NanoVNA_V2::getCalibration() {
+    return serial->isOpen()
+               ? QStringLiteral("Not reported (the board corrects its readings itself)")
+               : QStringLiteral("Not connected.");
 }
 
 QString NanoVNA_V2::readFromCommand(const QString &command) {
@@ -175,7 +280,7 @@ void NanoVNA_V2::flushSerialBuffers() {
     }
 }
 
-QStringList NanoVNA_V2::registerFrequencies() {
+QStringList NanoVNA_V2::readFrequencies() {
     QString error;
     const double seconds = answerMarginSeconds_;
     const QByteArray start = transact(v2::readRegister(v2::SweepStartHz, 8), 8, seconds, &error);
@@ -192,133 +297,197 @@ QStringList NanoVNA_V2::registerFrequencies() {
     }
     const auto startHz = int64_t(v2::fromLittleEndian(start));
     const auto stepHz = int64_t(v2::fromLittleEndian(step));
-    const int count = int(std::min<uint64_t>(v2::fromLittleEndian(points), MaxSegmentPoints));
+    const int raw = int(v2::fromLittleEndian(points));
+    // A count of 0 is the u16 form of 65536.
+    const int count = std::min(raw == 0 ? Plus4SegmentPoints : raw, board.maxPoints);
+    // The device's range as the text shell gives its own: 101 points from first to last.
+    const int64_t spanHz = int64_t(count - 1) * stepHz;
     QStringList out;
-    for (int i = 0; i < count; ++i)
-        out << QString::number(qlonglong(startHz + i * stepHz));
+    for (int i = 0; i < DefaultSegmentPoints; ++i)
+        out << QString::number(qlonglong(startHz + spanHz * i / (DefaultSegmentPoints - 1)));
     return out;
 }
 
-QStringList NanoVNA_V2::readFrequencies() {
-    {
-        std::lock_guard<std::mutex> lock(segmentLock_);
-        if (segment_.state == Measured::Ok)
-            return segment_.frequencies;
-        if (segment_.state == Measured::Failed)
-            return {};
-    }
-    return registerFrequencies();
+void NanoVNA_V2::setDeviceAveraging(int count) {
+    deviceAveraging_ = std::clamp(count, 0, MaxDeviceAveraging);
+}
+void NanoVNA_V2::setOutputPower(int level) { outputPower_ = std::clamp(level, -1, MaxOutputPower); }
+
+double NanoVNA_V2::quietSeconds() const {
+    return answerMarginSeconds_ + WorstSecondsPerPoint * std::max(1, deviceAveraging_.load());
 }
 
-QStringList NanoVNA_V2::readValues11() { return readValues(QStringLiteral("data 0")); }
-QStringList NanoVNA_V2::readValues21() { return readValues(QStringLiteral("data 1")); }
-
-QStringList NanoVNA_V2::readValues(const QString &command) {
-    std::lock_guard<std::mutex> lock(segmentLock_);
-    if (segment_.state != Measured::Ok)
-        return {};
-    if (command == QLatin1String("data 0"))
-        return segment_.s11;
-    if (command == QLatin1String("data 1"))
-        return segment_.s21;
-    return {};
+QByteArray NanoVNA_V2::sweepWrites(int64_t startHz, int64_t stepHz, int points) {
+    QByteArray out;
+    // Device-side repeats stay off: they come as separate records, not averaged.
+    if (written_.repeats != 1u)
+        out += v2::writeRegister(v2::ValuesPerFrequency, 1, 2);
+    const int averaging = deviceAveraging_, power = outputPower_;
+    if (averaging > 0 && averaging != written_.averaging)
+        out += v2::writeRegister(v2::Averaging, uint64_t(averaging), 1);
+    if (power >= 0 && power != written_.power)
+        out += v2::writeRegister(v2::TxPower, uint64_t(power), 1);
+    // Each write of these restarts the sweep with a slow first pass: only what changed.
+    if (written_.points != uint64_t(points))
+        out += v2::writeRegister(v2::SweepPoints, uint64_t(points) & 0xffff, 2);
+    if (written_.stepHz != uint64_t(stepHz))
+        out += v2::writeRegister(v2::SweepStepHz, uint64_t(stepHz), 8);
+    if (written_.startHz != uint64_t(startHz))
+        out += v2::writeRegister(v2::SweepStartHz, uint64_t(startHz), 8);
+    return out;
 }
 
-bool NanoVNA_V2::measureOnce(int64_t startHz, int64_t stepHz, int points, SegmentReading &out,
-                             QString *error) {
+SegmentReading NanoVNA_V2::measureOnce(int64_t startHz, int64_t stepHz, int points) {
+    using Failure = SegmentReading::Failure;
+    const QString part = QStringLiteral("records");
+    SegmentReading out;
+    std::lock_guard<std::mutex> lock(link->serialLock);
+    QByteArray pending;
+    int taken = 0;
+    QString damage;
+    int damagedAt = -1;
     try {
-        std::lock_guard<std::mutex> lock(link->serialLock);
         serial->takeBuffered();
-        // Device-side repeats stay off: averaging is the program's own.
-        serial->write(v2::writeRegister(v2::ValuesPerFrequency, 1, 2) +
-                      v2::writeRegister(v2::SweepStartHz, uint64_t(startHz), 8) +
-                      v2::writeRegister(v2::SweepStepHz, uint64_t(stepHz), 8) +
-                      v2::writeRegister(v2::SweepPoints, uint64_t(points), 2) +
-                      v2::writeRegister(v2::ValuesFifo, 0, 1));
-    } catch (const SerialError &e) {
-        *error = QString::fromStdString(e.what());
-        return false;
-    }
-    std::vector<v2::Record> records;
-    records.reserve(size_t(points));
-    for (int remaining = points; remaining > 0;) {
-        const int n = std::min(v2::MaxRecordsPerRead, remaining);
-        // Each chunk is one exchange: the GUI thread's queries fit between chunks.
-        const QByteArray bytes = transact(v2::readFifo(v2::ValuesFifo, n), n * v2::RecordBytes,
-                                          n * SecondsPerPoint + answerMarginSeconds_, error);
-        if (!error->isEmpty())
-            return false;
-        for (int i = 0; i < n; ++i) {
-            const char *record = bytes.constData() + i * v2::RecordBytes;
-            if (!v2::recordIntact(record)) {
-                *error = QStringLiteral("a measured point with a wrong checksum");
-                return false;
+        const QByteArray writes = sweepWrites(startHz, stepHz, points);
+        // The FIFO cleared of older points, then the whole sweep in one command.
+        serial->write(writes + v2::writeRegister(v2::ValuesFifo, 0, 1) +
+                      v2::readFifo(v2::ValuesFifo, v2::WholeSweep));
+        written_.repeats = 1;
+        written_.points = uint64_t(points);
+        written_.stepHz = uint64_t(stepHz);
+        written_.startHz = uint64_t(startHz);
+        if (deviceAveraging_ > 0)
+            written_.averaging = deviceAveraging_;
+        if (outputPower_ >= 0)
+            written_.power = outputPower_;
+
+        out.frequenciesHz.resize(size_t(points));
+        out.s11.resize(size_t(points));
+        out.s21.resize(size_t(points));
+        std::vector<bool> seen(size_t(points), false);
+        int previous = -1;
+        const double quiet = quietSeconds();
+        while (taken < points) {
+            const QByteArray piece = serial->readAvailable(after(quiet));
+            if (piece.isEmpty()) {
+                const QString why =
+                    !pending.isEmpty()
+                        ? QStringLiteral("the analyser stopped in the middle of measured point %1 "
+                                         "of %2")
+                              .arg(taken + 1)
+                              .arg(points)
+                    : taken == 0 ? QStringLiteral("no measured point came within %1 s").arg(quiet)
+                                 : QStringLiteral("the analyser stopped answering after %1 of %2 "
+                                                  "measured points")
+                                       .arg(taken)
+                                       .arg(points);
+                return SegmentReading::failed(Failure::NoReply, part, why);
             }
-            records.push_back(v2::parseRecord(record));
+            pending += piece;
+            int at = 0;
+            // Every record is read to the end even after damage: the device sends them anyway.
+            for (; taken < points && pending.size() - at >= v2::RecordBytes;
+                 at += v2::RecordBytes, ++taken) {
+                const char *bytes = pending.constData() + at;
+                if (!damage.isEmpty())
+                    continue;
+                if (!v2::recordIntact(bytes)) {
+                    damage = QStringLiteral("a checksum did not match");
+                    damagedAt = taken;
+                    continue;
+                }
+                const v2::Record r = v2::parseRecord(bytes);
+                const v2::IndexFault fault = v2::index_fault(r.index, previous, points, seen);
+                if (fault != v2::IndexFault::None) {
+                    damage = QLatin1String(damageText(fault));
+                    damagedAt = taken;
+                    continue;
+                }
+                if (r.fwd0 == std::complex<double>()) {
+                    damage = QStringLiteral("a measured point without forward signal");
+                    damagedAt = taken;
+                    continue;
+                }
+                previous = r.index;
+                const auto i = size_t(r.index);
+                out.frequenciesHz[i] = startHz + int64_t(r.index) * stepHz;
+                out.s11[i] = r.rev0 / r.fwd0;
+                out.s21[i] = r.rev1 / r.fwd0;
+            }
+            pending.remove(0, at);
         }
-        remaining -= n;
-    }
-    if (!v2::orderByIndex(records, points)) {
-        *error = QStringLiteral("the measured points' frequency indices do not make one sweep");
-        return false;
-    }
-    out = SegmentReading();
-    out.frequenciesHz.reserve(records.size());
-    out.s11.reserve(records.size());
-    out.s21.reserve(records.size());
-    for (const v2::Record &r : records) {
-        if (r.fwd0 == std::complex<double>()) {
-            *error = QStringLiteral("a measured point without forward signal");
-            return false;
+        // What is already there beyond the sweep was not asked for.
+        pending += serial->takeBuffered();
+        if (damage.isEmpty() && !pending.isEmpty()) {
+            damage = QStringLiteral("%1 bytes more than asked").arg(pending.size());
+            damagedAt = points - 1;
         }
-        out.frequenciesHz.push_back(startHz + r.index * stepHz);
-        out.s11.push_back(r.rev0 / r.fwd0);
-        out.s21.push_back(r.rev1 / r.fwd0);
+    } catch (const SerialError &e) {
+        written_ = Written(); // what the device holds is not known now
+        return SegmentReading::failed(Failure::NoReply, part, QString::fromStdString(e.what()));
     }
-    return true;
+    if (!damage.isEmpty()) {
+        SegmentReading damaged = SegmentReading::failed(Failure::Damaged, part, damage);
+        damaged.badEntries = damagedAt + 1; // the point it is in, counted from 1
+        return damaged;
+    }
+    return out;
 }
 
-SegmentReading NanoVNA_V2::measure(int64_t startHz, int64_t stopHz, int points) {
+SegmentReading NanoVNA_V2::readSegment(int64_t startHz, int64_t stopHz, int points) {
+    using Failure = SegmentReading::Failure;
+    if (points < 2 || !link || !serial || !serial->isOpen() || !isValid())
+        return SegmentReading::failed(Failure::NoReply, QStringLiteral("records"),
+                                      QStringLiteral("the port is not open"));
     const int64_t stepHz = (stopHz - startHz) / (points - 1);
-    SegmentReading measured;
-    QString error;
-    bool ok = false;
-    if (!link || !serial || !serial->isOpen()) {
-        error = QStringLiteral("the port is not open");
-    } else if (!(ok = measureOnce(startHz, stepHz, points, measured, &error))) {
-        logger.warning(QStringLiteral("Damaged segment %1 to %2 (%3); reading it again")
+    const auto where = [points](const SegmentReading &r) {
+        return r.failure == Failure::Damaged ? QStringLiteral("%1, at measured point %2 of %3")
+                                                   .arg(r.reason)
+                                                   .arg(r.badEntries)
+                                                   .arg(points)
+                                             : r.reason;
+    };
+    SegmentReading reading = measureOnce(startHz, stepHz, points);
+    if (!reading.ok()) {
+        logger.warning(QStringLiteral("Segment %1 to %2 not read (%3); reading it again")
                            .arg(startHz)
                            .arg(stopHz)
-                           .arg(error));
-        error.clear();
+                           .arg(where(reading)));
+        const bool damagedBefore = reading.failure == Failure::Damaged;
+        QString drainError;
         try {
             // The rest of a damaged or late answer must not be taken for the new one.
             std::lock_guard<std::mutex> lock(link->serialLock);
             drainQuiet(*serial);
         } catch (const SerialError &e) {
-            error = QString::fromStdString(e.what());
+            drainError = QString::fromStdString(e.what());
         }
-        if (error.isEmpty())
-            ok = measureOnce(startHz, stepHz, points, measured, &error);
+        reading =
+            drainError.isEmpty()
+                ? measureOnce(startHz, stepHz, points)
+                : SegmentReading::failed(Failure::NoReply, QStringLiteral("records"), drainError);
+        if (reading.failure == Failure::Damaged && damagedBefore) {
+            reading.reason =
+                QStringLiteral("The analyser sent damaged readings (%1) twice: the "
+                               "segment %2 Hz to %3 Hz, at measured point %4 of %5.")
+                    .arg(reading.reason, QString::number(startHz), QString::number(stopHz))
+                    .arg(reading.badEntries)
+                    .arg(points);
+            reading.final = true;
+        }
     }
-    if (ok)
-        return measured;
-    logger.exception(QStringLiteral("Exception while reading the segment %1 to %2: %3")
-                         .arg(startHz)
-                         .arg(stopHz)
-                         .arg(error),
-                     portContext(QStringLiteral("reading measured points"), serial));
-    return SegmentReading::failed(SegmentReading::Failure::NoReply, QStringLiteral("frequencies"),
-                                  error);
-}
-
-SegmentReading NanoVNA_V2::readSegment(int64_t startHz, int64_t stopHz, int points) {
-    SegmentReading reading = measure(startHz, stopHz, points);
-    {
-        std::lock_guard<std::mutex> lock(segmentLock_);
-        segment_ = Segment();
+    if (!reading.ok()) {
+        logger.exception(QStringLiteral("Exception while reading the segment %1 to %2: %3")
+                             .arg(startHz)
+                             .arg(stopHz)
+                             .arg(reading.final ? reading.reason : where(reading)),
+                         portContext(QStringLiteral("reading measured points"), serial));
+        // Damaged after silence: the answer was never whole, as a line that stopped answering.
+        if (reading.failure == Failure::Damaged && !reading.final)
+            reading.failure = Failure::NoReply;
+        return reading;
     }
-    if (reading.ok() && validateInput) {
+    if (validateInput) {
         SegmentReading bad;
         if (!check_value_range(reading.s11, QStringLiteral("data 0"), bad) ||
             !check_value_range(reading.s21, QStringLiteral("data 1"), bad))
@@ -327,39 +496,90 @@ SegmentReading NanoVNA_V2::readSegment(int64_t startHz, int64_t stopHz, int poin
     return reading;
 }
 
-void NanoVNA_V2::setSweep(int64_t startHz, int64_t stopHz) {
-    const SegmentReading reading = measure(startHz, stopHz, segmentPoints());
-    Segment measured;
-    measured.state = reading.ok() ? Measured::Ok : Measured::Failed;
-    for (size_t i = 0; reading.ok() && i < reading.frequenciesHz.size(); ++i) {
-        measured.frequencies << QString::number(qlonglong(reading.frequenciesHz[i]));
-        measured.s11 << valueLine(reading.s11[i]);
-        measured.s21 << valueLine(reading.s21[i]);
+void NanoVNA_V2::leave() {
+    if (!link || !serial)
+        return;
+    std::lock_guard<std::mutex> lock(link->serialLock);
+    // A line that is gone takes no last word.
+    if (!serial->isOpen() || identity != Identity::Measuring || serial->hungUp())
+        return;
+    const bool interrupted = serial->resume();
+    try {
+        serial->write(v2::writeRegister(v2::DataMode, v2::LeaveUsbMode, 1), 0.5);
+        logger.info(QStringLiteral("The analyser left its USB mode"));
+    } catch (const SerialError &e) {
+        logger.warning(QStringLiteral("Could not end the analyser's USB mode: %1")
+                           .arg(QString::fromStdString(e.what())));
     }
-    std::lock_guard<std::mutex> lock(segmentLock_);
-    segment_ = std::move(measured);
+    // Whoever waits for the line after us must still find it interrupted.
+    if (interrupted)
+        serial->interrupt();
+    written_ = Written();
 }
 
-void NanoVNA_V2::resetSweep(int64_t startHz, int64_t stopHz) {
+QImage NanoVNA_V2::captureScreen(bool *damaged) {
+    if (damaged)
+        *damaged = false;
+    logger.debug(QStringLiteral("Capturing screenshot..."));
+    if (!serial->isOpen())
+        return {};
+    QByteArray raw;
+    QString failure;
+    bool junk = false;
+    int width = 0, height = 0;
     {
-        std::lock_guard<std::mutex> lock(segmentLock_);
-        segment_ = Segment();
+        std::lock_guard<std::mutex> lock(link->serialLock);
+        try {
+            serial->takeBuffered();
+            serial->write(v2::writeRegister(v2::ScreenCapture, 0, 1));
+            const QByteArray header = serial->read(5, answerMarginSeconds_);
+            const int bits = header.size() >= 5 ? uint8_t(header[4]) : 0;
+            if (header.size() >= 5) {
+                width = u16At(header, 0);
+                height = u16At(header, 2);
+            }
+            if (header.size() < 5) {
+                junk = !header.isEmpty();
+                failure = QStringLiteral("a screen header of %1 of 5 bytes").arg(header.size());
+            } else if (bits != 16 || width < 1 || height < 1 || width > MaxScreenWidth ||
+                       height > MaxScreenHeight) {
+                junk = true;
+                failure = QStringLiteral("a screen of %1 x %2 pixels at %3 bits (at most %4 x %5 "
+                                         "at 16 bits is a screen)")
+                              .arg(width)
+                              .arg(height)
+                              .arg(bits)
+                              .arg(MaxScreenWidth)
+                              .arg(MaxScreenHeight);
+                try {
+                    drainQuiet(*serial);
+                } catch (const SerialError &) {
+                    // The next exchange throws away what is still coming.
+                }
+            } else {
+                const int bytes = width * height * 2;
+                raw = readFollowing(*serial, bytes, answerMarginSeconds_);
+                if (raw.size() < bytes) {
+                    failure = QStringLiteral("received %1 of %2 bytes of the screen")
+                                  .arg(raw.size())
+                                  .arg(bytes);
+                } else if (raw.size() > bytes || !serial->readAvailable(after(0.05)).isEmpty()) {
+                    junk = true;
+                    failure = QStringLiteral("more bytes than the screen holds");
+                }
+            }
+        } catch (const SerialError &e) {
+            failure = QString::fromStdString(e.what());
+        }
     }
-    if (!link || !serial || !serial->isOpen()) {
-        logger.warning(QStringLiteral("Writing without serial port being opened (sweep %1 %2)")
-                           .arg(startHz)
-                           .arg(stopHz));
-        return;
+    if (!failure.isEmpty()) {
+        if (damaged)
+            *damaged = junk;
+        logger.exception(QStringLiteral("Exception while capturing screenshot: %1").arg(failure),
+                         portContext(QStringLiteral("capturing the screen"), serial));
+        return {};
     }
-    const int points = DefaultSegmentPoints;
-    QString error;
-    transact(
-        v2::writeRegister(v2::SweepStartHz, uint64_t(startHz), 8) +
-            v2::writeRegister(v2::SweepStepHz, uint64_t((stopHz - startHz) / (points - 1)), 8) +
-            v2::writeRegister(v2::SweepPoints, uint64_t(points), 2),
-        0, 0, &error);
-    if (!error.isEmpty())
-        logger.exception(
-            QStringLiteral("Exception while writing to serial port (sweep): %1").arg(error),
-            portContext(QStringLiteral("resetting the sweep"), serial));
+    const QImage image = imageFromRgb565(raw, width, height);
+    logger.debug(QStringLiteral("Captured screenshot"));
+    return image;
 }

@@ -27,6 +27,9 @@ struct SegmentReading {
     QString part;
     // BadData: how many entries of that reply could not be read.
     int badEntries = 0;
+    // Damaged: the driver has read it again already; `reason` is the whole message, and the
+    // sweep ends with it instead of reading once more.
+    bool final = false;
 
     bool ok() const { return failure == Failure::None; }
     static SegmentReading failed(Failure why, const QString &part, const QString &reason = {}) {

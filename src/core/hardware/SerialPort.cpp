@@ -110,6 +110,14 @@ void SerialPort::interrupt() {
     [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
 }
 
+bool SerialPort::resume() {
+    std::lock_guard<std::mutex> lock(fdLock_);
+    uint64_t stale = 0;
+    while (wakeFd_ >= 0 && ::read(wakeFd_, &stale, sizeof stale) > 0) {
+    }
+    return interrupted_.exchange(false);
+}
+
 bool SerialPort::hungUp() {
     std::lock_guard<std::mutex> lock(fdLock_);
     const int fd = fd_.load();

@@ -45,6 +45,9 @@ public:
     // From any thread, without serialLock: makes a wait in progress and every later use fail
     // at once, until the port is opened again. The owner still calls close().
     void interrupt();
+    // From the owner, under serialLock: undoes interrupt(), so a last word can go out before
+    // the port closes. True when the port was interrupted.
+    bool resume();
 
     // From any thread, without serialLock and without reading: true when the device hung up
     // (a pulled USB cable, the other end of a pseudo-terminal gone).

@@ -97,22 +97,19 @@ QByteArray readFifo(uint8_t address, int count) {
     QByteArray out;
     out += ReadFifo;
     out += char(address);
-    out += char(uint8_t(std::clamp(count, 1, MaxRecordsPerRead)));
+    out += char(uint8_t(std::clamp(count, 0, MaxRecordsPerRead)));
     return out;
 }
 
-bool orderByIndex(std::vector<Record> &records, int points) {
-    if (int(records.size()) != points)
-        return false;
-    std::vector<bool> seen(size_t(std::max(points, 0)), false);
-    for (const Record &r : records) {
-        if (r.index < 0 || r.index >= points || seen[size_t(r.index)])
-            return false;
-        seen[size_t(r.index)] = true;
-    }
-    std::sort(records.begin(), records.end(),
-              [](const Record &a, const Record &b) { return a.index < b.index; });
-    return true;
+IndexFault index_fault(int index, int previous, int points, std::vector<bool> &seen) {
+    if (index < 0 || index >= points || size_t(index) >= seen.size())
+        return IndexFault::OutOfRange;
+    if (seen[size_t(index)])
+        return IndexFault::Repeated;
+    seen[size_t(index)] = true;
+    if (previous >= 0 && index != (previous + 1) % points)
+        return IndexFault::Gap;
+    return IndexFault::None;
 }
 
 } // namespace v2

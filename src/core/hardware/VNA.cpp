@@ -1,5 +1,6 @@
 #include "core/hardware/VNA.h"
 
+#include "core/hardware/InvalidVNA.h"
 #include "core/hardware/NanoVNA.h"
 #include "core/hardware/NanoVNA_F.h"
 #include "core/hardware/NanoVNA_H.h"
@@ -174,8 +175,31 @@ std::shared_ptr<VNA> VNA::getVNA(SerialLink &link) {
     logger.info(QStringLiteral("Finding correct VNA type"));
     // The binary protocol's indication first: a text shell only prompts at it.
     if (NanoVNA_V2::answersIndicate(link)) {
-        logger.info(QStringLiteral("Type: NanoVNA V2 (binary protocol)"));
-        return std::make_shared<NanoVNA_V2>(link);
+        auto v2 = std::make_shared<NanoVNA_V2>(link);
+        const QString port = link.serial.name();
+        QString refusal;
+        if (v2->identity == NanoVNA_V2::Identity::Bootloader)
+            refusal = QStringLiteral("The analyser on %1 is in bootloader mode (for firmware "
+                                     "updates). Switch it off and on without holding the lever, "
+                                     "then connect again.")
+                          .arg(port);
+        else if (v2->identity == NanoVNA_V2::Identity::NotV2)
+            refusal = QStringLiteral("The device on %1 answers like a V2-class analyser, but its "
+                                     "registers read variant %2 and protocol %3 (a V2-class "
+                                     "analyser reads 2 and 1): it is not an analyser this "
+                                     "program can use.")
+                          .arg(port)
+                          .arg(v2->variant)
+                          .arg(v2->protocol);
+        if (refusal.isEmpty()) {
+            logger.info(
+                QStringLiteral("Type: NanoVNA V2 (binary protocol), board %1").arg(v2->board.name));
+            return v2;
+        }
+        logger.warning(refusal);
+        auto refused = std::make_shared<InvalidVNA>();
+        refused->refusal = refusal;
+        return refused;
     }
     QString firmware;
     {

@@ -44,6 +44,9 @@ public:
     // Written by the device settings (GUI thread), read by the sweep worker.
     std::atomic<bool> validateInput{true};
     QStringList features;
+    // Why identification would not take the device on the port (a board in bootloader mode, a
+    // device that is no analyser this program knows), for the user; empty for a usable driver.
+    QString refusal;
     SerialLink *link = nullptr;
     SerialPort *serial = nullptr;
     Version version{QStringLiteral("0.0.0")};
@@ -63,6 +66,9 @@ public:
     // prompt belongs after the picture: a device that floods the line) rather than none.
     virtual QImage captureScreen(bool *damaged);
     virtual void flushSerialBuffers();
+    // Hands the analyser back to its own screen and sweep before the port closes (a V2-class
+    // board leaves its USB mode); bounded, takes serialLock, nothing on the text shell.
+    virtual void leave() {}
     virtual QString readFirmware();
     virtual QString readFromCommand(const QString &command);
     // The reply lines between the echo and the prompt; empty after any failure.

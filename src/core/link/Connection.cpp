@@ -2,9 +2,11 @@
 
 #include "core/app/AppState.h"
 #include "core/hardware/NanoVNA.h"
+#include "core/hardware/NanoVNA_V2.h"
 #include "core/hardware/SerialPort.h"
 #include "core/hardware/VNA.h"
 #include "core/log/Logging.h"
+#include "core/settings/SettingsFileCheck.h"
 #include "core/sweep/SweepWorker.h"
 
 #include <QSettings>
@@ -18,8 +20,8 @@ const vlog::Logger logger("Vantrel.Vantrel");
 }
 
 double prompt_wait_setting() {
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
-                             QStringLiteral("Vantrel"));
+    const QSettings settings(settings_file::store_path(QStringLiteral("Vantrel")),
+                             QSettings::IniFormat);
     bool ok = false;
     const double seconds = settings.value(QStringLiteral("SerialPromptWait")).toDouble(&ok);
     if (!ok || !(seconds > 0))
@@ -31,21 +33,52 @@ double prompt_wait_setting() {
                       double(kMaxPromptWaitSeconds));
 }
 
-void apply_board_settings(VNA &vna) {
-    auto *shell = dynamic_cast<NanoVNA *>(&vna);
-    if (!shell)
-        return;
+namespace {
+int storedInt(const QString &key, int fallback, int low, int high) {
     const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
                              QStringLiteral("Vantrel"));
     bool ok = false;
+    const int value = settings.value(key).toInt(&ok);
+    return ok && value >= low && value <= high ? value : fallback;
+}
+} // namespace
+
+int device_averaging_setting() {
+    return storedInt(QStringLiteral("DeviceAveraging"), 0, 0, NanoVNA_V2::MaxDeviceAveraging);
+}
+
+int output_power_setting() {
+    return storedInt(QStringLiteral("OutputPower"), -1, -1, NanoVNA_V2::MaxOutputPower);
+}
+
+bool offers_device_settings(const VNA &vna) {
+    return dynamic_cast<const NanoVNA_V2 *>(&vna) != nullptr && vna.isValid();
+}
+
+void apply_bandwidth_setting(VNA &vna) {
+    auto *shell = dynamic_cast<NanoVNA *>(&vna);
+    if (!shell || !vna.capabilities().bandwidth)
+        return;
+    const int bandwidth = storedInt(QLatin1String(kIfBandwidthKey), 0, 1, 1000000);
     QString error;
-    const int bandwidth = settings.value(QLatin1String(kIfBandwidthKey)).toInt(&ok);
-    if (ok && bandwidth > 0 && vna.capabilities().bandwidth && bandwidth != shell->bandwidthHz() &&
+    if (bandwidth > 0 && bandwidth != shell->bandwidthHz() &&
         !shell->setBandwidth(bandwidth, &error))
         logger.warning(QStringLiteral("The stored IF bandwidth was not set: %1").arg(error));
-    const int power = settings.value(QLatin1String(kOutputPowerKey)).toInt(&ok);
-    if (ok && vna.capabilities().power && !shell->setPower(power, &error))
-        logger.warning(QStringLiteral("The stored output power was not set: %1").arg(error));
+}
+
+void apply_device_settings(VNA &vna, int averaging, int power) {
+    if (auto *shell = dynamic_cast<NanoVNA *>(&vna)) {
+        // The text shell's power; its averaging is the program's own.
+        QString error;
+        if (power >= 0 && vna.capabilities().power && !shell->setPower(power, &error))
+            logger.warning(QStringLiteral("The output power was not set: %1").arg(error));
+        return;
+    }
+    auto *v2 = dynamic_cast<NanoVNA_V2 *>(&vna);
+    if (!v2)
+        return;
+    v2->setDeviceAveraging(averaging);
+    v2->setOutputPower(power);
 }
 
 bool open_serial_port(AppState &app, const QString &portName, QString *error) {

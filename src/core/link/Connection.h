@@ -22,11 +22,18 @@ constexpr int kMinPromptWaitSeconds = 1;
 constexpr int kMaxPromptWaitSeconds = 120;
 double prompt_wait_setting();
 
-// The device settings' IF bandwidth (Hz) and output power (0 to 3, 255 automatic), applied
-// to a board that offers them at each connection.
+// The device's own averaging and output power as the device settings store them
+// (DeviceAveraging 1 to 255, 0: as the analyser has it; OutputPower 0 to 3, -1: as the analyser
+// has it), and their hand-over to a driver whose analyser offers them.
+int device_averaging_setting();
+int output_power_setting();
+void apply_device_settings(VNA &vna, int averaging, int power);
+// True when the analyser offers its own averaging and power (a V2-class board).
+bool offers_device_settings(const VNA &vna);
+// The device settings' IF bandwidth in Hz (IFBandwidth), set at each connection on a board
+// that offers the setting. The text shell's output power is OutputPower as above.
 inline constexpr const char *kIfBandwidthKey = "IFBandwidth";
-inline constexpr const char *kOutputPowerKey = "OutputPower";
-void apply_board_settings(VNA &vna);
+void apply_bandwidth_setting(VNA &vna);
 
 // Identifies the analyser on the open port and makes its driver the application's (and the
 // worker's), with input validation as given.

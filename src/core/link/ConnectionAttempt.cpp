@@ -122,9 +122,15 @@ ConnectionAttempt::Result ConnectionAttempt::run(bool validateInput) {
         return endWith(Outcome::Cancelled);
     if (!failure.isEmpty())
         return failed(QStringLiteral("identifying it"));
+    if (result.vna && !result.vna->refusal.isEmpty()) {
+        result.error = result.vna->refusal;
+        logger.error(QStringLiteral("Connection to %1 refused: %2").arg(result.port, result.error));
+        return endWith(Outcome::Failed);
+    }
     result.vna->validateInput = validateInput;
     result.vna->setPromptWaitTimeout(prompt_wait_setting());
-    apply_board_settings(*result.vna);
+    apply_device_settings(*result.vna, device_averaging_setting(), output_power_setting());
+    apply_bandwidth_setting(*result.vna);
 
     const QString firmware = twice(errors, cancelled_, QStringLiteral("reading the firmware"),
                                    &failure, [&result] { return result.vna->readFirmware(); });

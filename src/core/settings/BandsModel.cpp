@@ -1,6 +1,7 @@
 #include "core/settings/BandsModel.h"
 
 #include "core/log/Logging.h"
+#include "core/settings/SettingsFileCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,8 +84,7 @@ std::pair<int64_t, int64_t> BandsModel::paddedRange(const Band &band, int paddin
 
 BandsModel::BandsModel(QObject *parent)
     : QAbstractTableModel(parent)
-    , settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
-               QStringLiteral("Bands")) {
+    , settings(settings_file::store_path(QStringLiteral("Bands")), QSettings::IniFormat) {
     settings.setIniCodec("UTF-8");
     enabled = settings.value(QStringLiteral("ShowBands"), false).toBool();
     if (!settings.contains(QStringLiteral("bands"))) {

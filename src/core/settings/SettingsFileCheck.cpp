@@ -4,9 +4,14 @@
 #include "core/log/Logging.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QMetaType>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextCodec>
+
+#include <mutex>
 
 namespace settings_file {
 
@@ -156,6 +161,33 @@ QString set_aside_if_unsafe(const QString &path) {
                                   "settings")
                        .arg(path, type, aside));
     return aside;
+}
+
+QString store_path(const QString &application) {
+    static std::mutex lock;
+    static QHash<QString, QString> refused; // application -> its stand-in
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                        QStringLiteral("/Vantrel/") + application + QStringLiteral(".ini");
+    const QFileInfo info(own);
+    // Missing (a first start) or a regular file, directly or through links.
+    if ((!info.exists() && !info.isSymLink()) || info.isFile())
+        return own;
+    std::lock_guard<std::mutex> guard(lock);
+    if (refused.contains(application))
+        return refused.value(application);
+    static QTemporaryDir standIns;
+    const QString standIn = standIns.filePath(application + QStringLiteral(".ini"));
+    refused.insert(application, standIn);
+    const QString what =
+        !info.isSymLink() ? QStringLiteral("is not a regular file")
+        : info.exists()
+            ? QStringLiteral("is a link to %1, which is not a regular file")
+                  .arg(info.symLinkTarget())
+            : QStringLiteral("is a link to %1, which does not exist").arg(info.symLinkTarget());
+    logger.warning(QStringLiteral("Settings file %1 %2: the settings are neither read from it nor "
+                                  "written to it")
+                       .arg(own, what));
+    return standIn;
 }
 
 void set_aside_unsafe_user_settings() {

@@ -20,6 +20,13 @@ QString foreign_variant_type(const QByteArray &iniText);
 // when the file is missing or cannot be read (Qt reports those itself).
 QString set_aside_if_unsafe(const QString &path);
 
+// The file to open the store `application` ("Vantrel", "Bands") at: its own INI file in the
+// user's configuration folder, also where that is a link to a regular file (settings kept
+// in managed dotfiles). Where it is anything else (a device, a FIFO, a folder, a link to one of
+// them or to nothing), writing it would replace that node: one WARNING, and the store is
+// a file in a private temporary folder for this run, so that node is neither read nor written.
+QString store_path(const QString &application);
+
 // set_aside_if_unsafe for the program's own settings files, Vantrel.ini and Bands.ini in the
 // user's configuration folder. Call before the first QSettings of either is made.
 void set_aside_unsafe_user_settings();

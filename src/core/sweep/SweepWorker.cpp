@@ -234,7 +234,7 @@ void SweepWorker::run() {
     }
     if (ok && segments > 0)
         noSweeps = int(segments);
-    const int n = noSweeps;
+    int n = noSweeps;
     logger.info(QStringLiteral("%1 sweeps").arg(n));
     if (averaging_)
         logger.info(QStringLiteral("%1 averages").arg(averages_.load()));
@@ -274,7 +274,8 @@ void SweepWorker::run() {
         return;
     }
     // Steps that round to 0 Hz would sweep one frequency over and over.
-    const int points = pointsPerSegment;
+    // 0: the most the analyser sweeps.
+    const int points = pointsPerSegment > 0 ? int(pointsPerSegment) : vna->maxSegmentPoints();
     const QString narrow = sweep_limits::step_below_one_hz(start, stop, n, points);
     if (!narrow.isEmpty()) {
         refuse(narrow + QLatin1Char('.'));
@@ -289,7 +290,13 @@ void SweepWorker::run() {
         Q_EMIT signals.sweepError();
         return;
     }
-    const SweepGrid grid = SweepGrid::make(start, stop, n, points);
+    // A log sweep may need more segments than asked for to keep its points on the log grid.
+    const SweepGrid grid =
+        logSpacing ? SweepGrid::makeLog(start, stop, n, points, sweep_limits::kMaxSegments)
+                   : SweepGrid::make(start, stop, n, points);
+    if (grid.segments != n)
+        logger.info(QStringLiteral("Log sweep in %1 segments").arg(grid.segments));
+    n = grid.segments;
     const QString outsideFixture = fixtureRefusal(grid.segmentStart(0), grid.segmentStop(n - 1));
     if (!outsideFixture.isEmpty()) {
         refuse(outsideFixture + QLatin1Char('.'));
@@ -431,6 +438,8 @@ SweepWorker::Segment SweepWorker::readSegment(VNA &vna, int64_t start, int64_t s
                 throw NanoVNASerialException(noReplyMessage(QStringLiteral("data")).toStdString());
             case SegmentReading::Failure::BadData:
             case SegmentReading::Failure::Damaged:
+                if (reading.final)
+                    throw NanoVNAValueException(reading.reason.toStdString());
                 // A Stop ends the re-reads at once: the bad readings before it are no failure.
                 if (!stopped)
                     countBadReading(reading, failures[reading.part]);

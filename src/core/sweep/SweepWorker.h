@@ -89,6 +89,8 @@ public:
     // Points per segment from the next sweep on; a sweep refuses a count its analyser does
     // not measure.
     std::atomic<int> pointsPerSegment{101};
+    // Lay the segments out on a logarithmic grid from the next sweep on (see SweepGrid).
+    std::atomic<bool> logSpacing{false};
     // The message of a sweep refused for its points per segment.
     static QString segmentPointsMessage(int points, int minPoints, int maxPoints);
 

@@ -6,6 +6,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -18,6 +23,96 @@ bool hasControlCharacters(const QString &text) {
             return true;
     }
     return false;
+}
+
+// The first key that an object of the JSON text names twice, decoded as Qt decodes it; none
+// when every object names each key once. Malformed text is left for Qt to refuse.
+std::optional<QString> duplicated_key(const QByteArray &json) {
+    struct Level {
+        bool object;
+        bool expectKey;
+        QSet<QString> keys;
+    };
+    std::vector<Level> levels;
+    const char *p = json.constData();
+    const char *const end = p + json.size();
+    while (p < end) {
+        if (*p != '"') {
+            switch (*p) {
+            case '{':
+                levels.push_back({true, true, {}});
+                break;
+            case '[':
+                levels.push_back({false, false, {}});
+                break;
+            case '}':
+            case ']':
+                if (!levels.empty())
+                    levels.pop_back();
+                break;
+            case ',':
+                if (!levels.empty() && levels.back().object)
+                    levels.back().expectKey = true;
+                break;
+            default:
+                break;
+            }
+            ++p;
+            continue;
+        }
+        // A string: runs of bytes between escapes are whole UTF-8 sequences.
+        QString text;
+        const char *run = ++p;
+        while (p < end && *p != '"') {
+            if (*p != '\\') {
+                ++p;
+                continue;
+            }
+            text += QString::fromUtf8(run, int(p - run));
+            const char escape = p + 1 < end ? p[1] : '\\';
+            p += 2;
+            switch (escape) {
+            case 'u':
+                if (end - p >= 4) {
+                    bool ok = false;
+                    const ushort unit = QByteArray(p, 4).toUShort(&ok, 16);
+                    if (ok)
+                        text += QChar(unit);
+                    p += 4;
+                }
+                break;
+            case 'b':
+                text += QLatin1Char('\b');
+                break;
+            case 'f':
+                text += QLatin1Char('\f');
+                break;
+            case 'n':
+                text += QLatin1Char('\n');
+                break;
+            case 'r':
+                text += QLatin1Char('\r');
+                break;
+            case 't':
+                text += QLatin1Char('\t');
+                break;
+            default:
+                text += QLatin1Char(escape);
+            }
+            p = std::min(p, end); // an escape cut off at the end
+            run = p;
+        }
+        text += QString::fromUtf8(run, int(p - run));
+        ++p;
+        if (levels.empty() || !levels.back().object || !levels.back().expectKey)
+            continue;
+        Level &level = levels.back();
+        if (level.keys.contains(text))
+            return text;
+        level.keys.insert(text);
+        level.expectKey = false;
+    }
+    return std::nullopt;
 }
 
 UpdateDocumentStatus fail(UpdateDocumentStatus status, const QString &why, QString *error) {
@@ -34,6 +129,10 @@ UpdateDocumentStatus parse_update_document(const QByteArray &bytes, UpdateDocume
     if (bytes.size() > kUpdateDocumentMaxBytes)
         return fail(S::NotJson, QStringLiteral("larger than %1 bytes").arg(kUpdateDocumentMaxBytes),
                     error);
+    // Qt 5.15 leaks the first value of a key named twice when that value is an object, and a
+    // document naming "url" twice says two things at once: refused before Qt reads it.
+    if (duplicated_key(bytes))
+        return fail(S::BadContent, QStringLiteral("a key is given twice"), error);
     QJsonParseError parseError{};
     const QJsonDocument json = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)

@@ -5,6 +5,7 @@
 #include "core/link/DeviceQuery.h"
 #include "core/log/Logging.h"
 #include "core/settings/BandsModel.h"
+#include "core/settings/SettingsFileCheck.h"
 #include "core/settings/SettingsValues.h"
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/ChartAreaHint.h"
@@ -12,6 +13,7 @@
 #include "gui/app/WorkerUpdates.h"
 #include "gui/charts/Chart.h"
 #include "gui/markers/Marker.h"
+#include "gui/markers/MarkerTableWindow.h"
 #include "gui/windows/DisplaySettingsWindow.h"
 #include "gui/windows/ScreenFit.h"
 #include "gui/windows/SweepSettingsWindow.h"
@@ -75,8 +77,7 @@ const QList<QColor> Vantrel::default_marker_colors = {
 
 Vantrel::Vantrel(QWidget *parent)
     : QWidget(parent)
-    , settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vantrel"),
-               QStringLiteral("Vantrel"))
+    , settings(settings_file::store_path(QStringLiteral("Vantrel")), QSettings::IniFormat)
     , baseTitle(QStringLiteral("Vantrel ") + version)
     , errorPresenter([this](const QString &text) {
         wrapped_text::warn(this, QStringLiteral("Error"), text, errorPaths);
@@ -224,6 +225,12 @@ void Vantrel::displayFileWindow() { showWindow(fileWindow); }
 void Vantrel::displayTDRWindow() { showWindow(tdr_window); }
 void Vantrel::displayAnalysisWindow() { showWindow(analysis_window); }
 void Vantrel::displayAboutWindow() { showWindow(aboutWindow); }
+void Vantrel::displayMarkerTable() {
+    markerTableWindow->refresh();
+    if (!markerTableWindow->isVisible())
+        markerTableWindow->fitToTable();
+    showWindow(markerTableWindow);
+}
 
 void Vantrel::closeEvent(QCloseEvent *event) {
     state.worker->stopped = true;
@@ -240,7 +247,11 @@ void Vantrel::closeEvent(QCloseEvent *event) {
     QElapsedTimer waited;
     waited.start();
     connection->wait(2500);
-    state.threadpool.waitForDone(int(qMax<qint64>(0, 2500 - waited.elapsed())));
+    const bool idle = state.threadpool.waitForDone(int(qMax<qint64>(0, 2500 - waited.elapsed())));
+    // No destructor runs at the end: the analyser is handed back here, unless a sweep still
+    // holds the line.
+    if (idle && !connection->isBusy() && state.vna)
+        state.vna->leave();
     event->accept();
     endProcess();
 }

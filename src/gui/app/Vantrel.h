@@ -37,6 +37,8 @@ class LogMagChart;
 class MagnitudeChart;
 class MagnitudeZChart;
 class Marker;
+class MarkerTableWindow;
+class MarkerTools;
 class PolarChart;
 class SParameterChart;
 class SmithChart;
@@ -113,6 +115,9 @@ public:
     DatapointList referenceS21data;
     QString referenceSource;
     QList<Marker *> markers;
+    // Delta, search and tracking of the markers (each marker's "…" menu).
+    MarkerTools *markerTools = nullptr;
+    MarkerTableWindow *markerTableWindow = nullptr;
     BandsModel *bands = nullptr;
     double scaleFactor = 1.0;
     const QString baseTitle;
@@ -249,10 +254,13 @@ public Q_SLOTS:
     void displayTDRWindow();
     void displayAnalysisWindow();
     void displayAboutWindow();
+    void displayMarkerTable();
 
     void dataUpdated();
     void sweepFinished();
     void markerUpdated(Marker *marker);
+    // Gives a new marker its menu and connects it (every marker goes through here).
+    void prepareMarker(Marker *marker);
     void updateCenterSpan();
     void updateStartEnd();
     void updateStepSize();

@@ -1,6 +1,7 @@
 // Sweep results: storing and showing delivered data, the summary, the title, the reference
 // sweep and the coupling of the four frequency fields.
 #include "core/app/Summary.h"
+#include "core/hardware/VNA.h"
 #include "core/log/Logging.h"
 #include "core/rf/RFTools.h"
 #include "core/sweep/SweepFields.h"
@@ -10,6 +11,8 @@
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
+#include "gui/markers/MarkerTableWindow.h"
+#include "gui/markers/MarkerTools.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -33,10 +36,13 @@ void Vantrel::dataUpdated() {
         s21data = std::make_shared<const DatapointList>(state.data21);
     }
     const bool haveData = !s11data->empty() || !s21data->empty();
-    for (Marker *m : qAsConst(markers)) {
+    for (Marker *m : qAsConst(markers))
         m->findLocation(*s11data);
+    markerTools->track(*s11data, *s21data);
+    for (Marker *m : qAsConst(markers)) {
         m->resetLabels();
         m->updateLabels(*s11data, *s21data);
+        m->updateDeltaLabels(*s11data, *s21data);
     }
     feedCharts(s11data, s21data);
     // After the charts: the TDR charts repaint from the new profile.
@@ -65,10 +71,13 @@ void Vantrel::markerUpdated(Marker *marker) {
         for (Marker *m : qAsConst(markers)) {
             m->resetLabels();
             m->updateLabels(state.data, state.data21);
+            m->updateDeltaLabels(state.data, state.data21);
         }
     }
     repaintCharts();
     updateMarkerHint(marker, true);
+    if (markerTableWindow->isVisible())
+        markerTableWindow->refresh();
 }
 
 void Vantrel::sweepFinished() {
@@ -132,9 +141,12 @@ void Vantrel::updateStartEnd() {
 }
 
 void Vantrel::updateStepSize() {
+    // "max": the connected analyser's most (101 while none is).
+    const int chosen = state.worker->pointsPerSegment.load();
+    const int points =
+        chosen > 0 ? chosen : std::max(101, state.vna ? state.vna->maxSegmentPoints() : 101);
     const auto text =
-        step_label_text(parseFrequency(sweepSpanInput->text()), sweepCountInput->text(),
-                        state.worker->pointsPerSegment.load());
+        step_label_text(parseFrequency(sweepSpanInput->text()), sweepCountInput->text(), points);
     if (text)
         sweepStepLabel->setText(*text);
 }

@@ -10,6 +10,8 @@
 #include "gui/calibration/CalibrationWindow.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
+#include "gui/markers/MarkerTableWindow.h"
+#include "gui/markers/MarkerTools.h"
 #include "gui/windows/AboutWindow.h"
 #include "gui/windows/DeviceSettingsWindow.h"
 #include "gui/windows/DisplaySettingsWindow.h"
@@ -29,6 +31,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <mutex>
 
 namespace {
 QGroupBox *leftBox(const QString &title, QVBoxLayout *leftColumn) {
@@ -132,13 +136,20 @@ void Vantrel::buildMarkersBox(QVBoxLayout *leftColumn) {
     // A stored count beyond any use (a broken file) would freeze the start building markers.
     const int count =
         settings_values::boundedInt(settings, QStringLiteral("MarkerCount"), 3, 1, maxMarkers);
+    markerTools = new MarkerTools(
+        markers,
+        [this] {
+            std::lock_guard<std::mutex> lock(state.dataLock);
+            return std::make_pair(state.data, state.data21);
+        },
+        this);
     for (int i = 1; i <= count; ++i) {
         const QColor fallback = i <= default_marker_colors.size() ? default_marker_colors.at(i - 1)
                                                                   : QColor(Qt::darkGray);
         const QColor color =
             settings_values::color(settings, QStringLiteral("Marker%1Color").arg(i), fallback);
         auto *marker = new Marker(QStringLiteral("Marker %1").arg(i), color);
-        connect(marker, &Marker::updated, this, &Vantrel::markerUpdated);
+        prepareMarker(marker);
         const auto row = marker->getRow();
         marker_control_layout->addRow(row.first, row.second);
         markers.append(marker);
@@ -158,6 +169,11 @@ void Vantrel::buildMarkersBox(QVBoxLayout *leftColumn) {
 
     // Charts receive the marker list here once they exist.
     leftColumn->addWidget(box);
+}
+
+void Vantrel::prepareMarker(Marker *marker) {
+    connect(marker, &Marker::updated, this, &Vantrel::markerUpdated);
+    markerTools->attach(marker);
 }
 
 void Vantrel::buildMarkerColumn() {
@@ -193,8 +209,21 @@ void Vantrel::buildMarkerColumn() {
     marker_column->addStretch(1);
 
     analysis_window = new AnalysisWindow(this);
-    marker_column->addWidget(
+    markerTableWindow = new MarkerTableWindow(markers, icon, this);
+    connect(this, &Vantrel::dataAvailable, markerTableWindow, [this] {
+        if (markerTableWindow->isVisible())
+            markerTableWindow->refresh();
+    });
+    connect(markerTools, &MarkerTools::settingsChanged, markerTableWindow, [this] {
+        if (markerTableWindow->isVisible())
+            markerTableWindow->refresh();
+    });
+    auto *tools = new QHBoxLayout;
+    tools->addWidget(
         button(QStringLiteral("Analysis ..."), this, [this] { displayAnalysisWindow(); }));
+    tools->addWidget(
+        button(QStringLiteral("Marker table ..."), this, [this] { displayMarkerTable(); }));
+    marker_column->addLayout(tools);
 }
 
 void Vantrel::buildTdrBox(QVBoxLayout *leftColumn) {

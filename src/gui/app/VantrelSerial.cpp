@@ -216,6 +216,8 @@ void Vantrel::stopSerial() {
     // the GUI thread.
     state.worker->stopped = true;
     state.serial.interrupt();
+    // Its last word: a V2-class board goes back to its own screen and sweep.
+    state.vna->leave();
     close_serial_port(state);
     // A closed port is no longer connected: the status line must not say it still is.
     if (statusBar->currentMessage().startsWith(QLatin1String("Connected to ")))

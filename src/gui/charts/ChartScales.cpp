@@ -33,14 +33,124 @@ QString ChartNumber::text() const {
 
 double roundTo(double v, int decimals) { return round_decimals(v, decimals); }
 
-QString shortenFrequency(int64_t f) {
-    if (f < 50000)
-        return QString::number(f);
-    if (f < 5000000)
-        return ChartNumber::whole(std::nearbyint(double(f) / 1000.0)).text() + QLatin1Char('k');
-    if (f < 50000000)
-        return plain_decimal_text(round_decimals(double(f) / 1.0e6, 2)) + QLatin1Char('M');
-    return plain_decimal_text(round_decimals(double(f) / 1.0e6, 1)) + QLatin1Char('M');
+namespace {
+struct Prefix {
+    double unit;
+    QChar letter; // null for Hz
+};
+Prefix prefixOf(double f) {
+    const double a = std::abs(f);
+    if (a >= 1e9)
+        return {1e9, QLatin1Char('G')};
+    if (a >= 1e6)
+        return {1e6, QLatin1Char('M')};
+    if (a >= 1e3)
+        return {1e3, QLatin1Char('k')};
+    return {1, QChar()};
+}
+QString withPrefix(double f, int decimals) {
+    const Prefix p = prefixOf(f);
+    QString text = QString::number(f / p.unit, 'f', std::clamp(decimals, 0, 9));
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    if (text == QLatin1String("-0"))
+        text = QStringLiteral("0");
+    return p.letter.isNull() ? text : text + p.letter;
+}
+} // namespace
+
+QString shortenFrequency(int64_t f) { return withPrefix(double(f), 3); }
+
+QString frequencyTickText(int64_t f, double step) {
+    const Prefix p = prefixOf(double(f));
+    const int decimals = step > 0 ? int(std::ceil(-std::log10(step / p.unit) - 1e-9)) : 3;
+    return withPrefix(double(f), std::max(0, decimals));
+}
+
+double niceStep(double minimum) {
+    if (!(minimum > 0) || !std::isfinite(minimum))
+        return 1;
+    const double decade = std::pow(10.0, std::floor(std::log10(minimum)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * decade >= minimum * (1 - 1e-12))
+            return m * decade;
+    return 10 * decade;
+}
+
+namespace {
+double angleStep(double minimum) {
+    if (minimum <= 10)
+        return niceStep(minimum);
+    for (double s : {15.0, 30.0, 45.0, 90.0, 180.0})
+        if (s >= minimum)
+            return s;
+    return 180 * niceStep(minimum / 180);
+}
+} // namespace
+
+QString ValueTicks::text(double v) const {
+    if (v == 0)
+        return QStringLiteral("0");
+    return QString::number(v, 'f', decimals);
+}
+
+ValueTicks valueTicks(double lo, double hi, int height, int minSpacing, bool angles) {
+    ValueTicks t;
+    const double span = hi - lo;
+    if (!(span > 0) || !std::isfinite(span) || height <= 0)
+        return t;
+    const int most = std::max(1, height / std::max(1, minSpacing));
+    const double least = span / most;
+    t.step = angles ? angleStep(least) : niceStep(least);
+    t.decimals = stepDecimals(t.step);
+    const double first = std::ceil(lo / t.step - 1e-9);
+    for (double k = first;; ++k) {
+        // A multiple of the step, rounded to its decimals so a label reads what the row shows.
+        const double v =
+            std::round(k * t.step * std::pow(10.0, t.decimals)) / std::pow(10.0, t.decimals);
+        if (v >= hi - t.step * 1e-9 || t.values.size() > size_t(most) + 1)
+            break;
+        if (v > lo + t.step * 1e-9)
+            t.values.push_back(v == 0 ? 0.0 : v);
+    }
+    return t;
+}
+
+ValueRange alignToDivisions(double lo, double hi, int divisions) {
+    if (divisions < 1 || !std::isfinite(hi - lo) || hi < lo)
+        return {lo, hi};
+    if (hi == lo) {
+        // One value: the divisions of its small range, the value near the middle.
+        const ValueRange r = degenerateRange(lo);
+        const double step = niceStep((r.max - r.min) / divisions);
+        const double start = std::round((lo - divisions * step / 2) / step) * step;
+        return {start, start + divisions * step};
+    }
+    for (double step = niceStep((hi - lo) / divisions); std::isfinite(step);
+         step = niceStep(step * 1.5)) {
+        const double start = std::floor(lo / step + 1e-9) * step;
+        if (start + divisions * step >= hi - step * 1e-9)
+            return {start, start + divisions * step};
+    }
+    return {lo, hi};
+}
+
+int stepDecimals(double step) {
+    if (!(step > 0) || !std::isfinite(step))
+        return 0;
+    return std::clamp(int(std::ceil(-std::log10(step) - 1e-9)), 0, 12);
+}
+
+ValueRange degenerateRange(double v) {
+    if (!std::isfinite(v) || v == 0)
+        return {-1, 1};
+    // A tenth of the value's size on either side, on a 1-2-5 step: 50 gives 45..55.
+    const double half = niceStep(std::abs(v) / 10);
+    return {v - half, v + half};
 }
 
 QString tickValueText(double v) {
@@ -97,20 +207,66 @@ QPointF clipToEdge(const PlotArea &area, QPointF p, QPointF d) {
     return {e0.x() + t * area.width, edgeY};
 }
 
-std::vector<AxisTick> frequencyTicks(const FrequencyAxis &axis) {
+std::vector<AxisTick> frequencyTicks(const FrequencyAxis &axis,
+                                     const std::function<int(const QString &)> &labelWidth) {
+    const auto widthOf = [&](const QString &text) {
+        return labelWidth ? labelWidth(text) : 7 * int(text.size());
+    };
     std::vector<AxisTick> ticks;
     ticks.push_back({axis.left, shortenFrequency(axis.fstart)});
-    const int n = axis.width / 100;
-    const double lo = axis.logarithmic ? std::log(double(axis.fstart)) : 0.0;
-    const double hi = axis.logarithmic ? std::log(double(axis.fstop)) : 0.0;
-    for (int i = 1; i <= n; ++i) {
-        const int x = axis.left + roundPixel(double(i) * axis.width / n);
-        const int64_t f =
-            axis.logarithmic
-                ? roundHz(std::exp(lo + i * (hi - lo) / n))
-                : roundHz(double(axis.fstart) + i * double(axis.fstop - axis.fstart) / n);
-        ticks.push_back({x, shortenFrequency(f)});
+    if (axis.width < 100 || axis.fstop <= axis.fstart)
+        return ticks;
+    const int right = axis.left + axis.width;
+    const QString stopText = shortenFrequency(axis.fstop);
+    if (axis.logarithmic) {
+        const int n = axis.width / 100;
+        const double lo = std::log(double(axis.fstart)), hi = std::log(double(axis.fstop));
+        for (int i = 1; i < n; ++i) {
+            const int x = axis.left + roundPixel(double(i) * axis.width / n);
+            ticks.push_back({x, shortenFrequency(roundHz(std::exp(lo + i * (hi - lo) / n)))});
+        }
+        ticks.push_back({right, stopText});
+        return ticks;
     }
+    // Labels start 20 pixels left of their tick; neighbours keep a gap of two characters. The
+    // step is the smallest 1-2-5 step whose labels all fit; ticks too close to the two end
+    // labels go without.
+    const int gap = std::max(8, 2 * widthOf(QStringLiteral("0")));
+    const double span = double(axis.fstop - axis.fstart);
+    // The first try assumes short labels ("500M"); a step too small for its labels is raised.
+    const int widest = widthOf(QStringLiteral("000M"));
+    const auto start = [](int x) { return x - 20; };
+    std::vector<AxisTick> inner;
+    for (double step = niceStep(span * (widest + gap) / axis.width);; step = niceStep(step * 1.5)) {
+        inner.clear();
+        bool fits = true;
+        int previousEnd = start(axis.left) + widthOf(ticks.front().text);
+        int previousX = axis.left;
+        for (double k = std::floor(double(axis.fstart) / step) + 1; fits; ++k) {
+            const int64_t f = int64_t(std::llround(k * step));
+            if (f >= axis.fstop)
+                break;
+            const int x = axis.xOf(f);
+            const QString text = frequencyTickText(f, step);
+            const int w = widthOf(text);
+            if (start(x) + w + gap > start(right))
+                break; // too close to the stop label: left out
+            if (start(x) < previousEnd + gap) {
+                // Only the start label may crowd the first tick; any other crowding means the
+                // step is too small.
+                if (previousX != axis.left)
+                    fits = false;
+                continue;
+            }
+            inner.push_back({x, text});
+            previousEnd = start(x) + w;
+            previousX = x;
+        }
+        if (fits || step >= span)
+            break;
+    }
+    ticks.insert(ticks.end(), inner.begin(), inner.end());
+    ticks.push_back({right, stopText});
     return ticks;
 }
 
@@ -160,8 +316,16 @@ DbGrid dbGrid(double minValue, double maxValue, double span, int top, int height
 }
 
 SnappedRange snapOutwardTo10(double minimum, double maximum) {
-    return {ChartNumber::whole(10 * std::floor(minimum / 10)),
-            ChartNumber::whole(10 * std::ceil(maximum / 10))};
+    // No value at all (every point -inf dB, an ideal open's gain): the bottom 100 dB.
+    if (!(minimum <= maximum))
+        return {ChartNumber::whole(-100), ChartNumber::whole(0)};
+    double lo = 10 * std::floor(minimum / 10), hi = 10 * std::ceil(maximum / 10);
+    // Values all on one multiple of ten (0 dB everywhere): ten dB either side.
+    if (lo == hi) {
+        lo -= 10;
+        hi += 10;
+    }
+    return {ChartNumber::whole(lo), ChartNumber::whole(hi)};
 }
 
 bool wheelZoomCorners(const PlotArea &area, int delta, int pointerX, int pointerY, bool zoomX,
@@ -210,6 +374,12 @@ ChartNumber vswrTop(double largestVswr, ChartNumber maxDisplayValue) {
 }
 
 RealImagRange realImagRange(double minReal, double maxReal, double minImag, double maxImag) {
+    // No finite value on an axis (an ideal open's impedance) starts from nothing, not from the
+    // inverted starting extremes.
+    if (!(minReal <= maxReal))
+        minReal = maxReal = 0;
+    if (!(minImag <= maxImag))
+        minImag = maxImag = 0;
     double rMax = std::max(8.0, std::ceil(maxReal));
     double rMin = std::max(0.0, std::floor(minReal));
     double xMax = std::ceil(maxImag);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Pure computations of the charts: number texts, pixel mappings, axis ticks, zoom corners and
@@ -46,8 +47,39 @@ inline int truncPixel(double v) {
 // Rounds to `decimals` decimals on the exact value of the double (a real).
 double roundTo(double v, int decimals);
 
-// The short axis label of a frequency: 49999, 50k, 5.0M, 144.0M.
+// The short label of a frequency with the prefix of its size, to at most three decimals of
+// that prefix: 999, 50k, 50.5k, 1M, 14.35M, 1.5G.
 QString shortenFrequency(int64_t freqHz);
+// The label of a frequency tick on an axis whose ticks are `stepHz` apart: as many decimals of
+// the frequency's own prefix as the step needs (1.2M with steps of 200k, 1M, 100k).
+QString frequencyTickText(int64_t freqHz, double stepHz);
+
+// Steps of 1, 2 or 5 times a power of ten: the smallest at least `minimum` (which is > 0).
+double niceStep(double minimum);
+// Ticks of a linear value axis from `lo` (bottom) to `hi` (top) over `height` pixels: multiples
+// of a 1-2-5 step (or, for angles, of 15, 30, 45 or 90 degrees and their multiples) at least
+// `minSpacing` pixels apart, strictly between the two ends.
+struct ValueTicks {
+    double step = 0;
+    int decimals = 0; // of the step: enough to tell the ticks apart
+    std::vector<double> values;
+    // A tick's label: the value to `decimals` decimals; "0" for zero.
+    QString text(double v) const;
+};
+ValueTicks valueTicks(double lo, double hi, int height, int minSpacing, bool angles = false);
+// A small symmetric range around the value of a trace whose values are all equal (or around
+// 0 for none), for automatic axes: never empty, never inverted.
+struct ValueRange {
+    double min = 0;
+    double max = 0;
+};
+ValueRange degenerateRange(double value);
+// lo..hi widened to `divisions` equal divisions of a 1-2-5 step, from a multiple of the step
+// (so zero, when inside, lies on a division); one value gets divisions around it. Unchanged
+// when it cannot be (not finite, inverted).
+ValueRange alignToDivisions(double lo, double hi, int divisions);
+// Decimals that tell multiples of a 1-2-5 step apart.
+int stepDecimals(double step);
 // The label of a value-axis tick: "0", 1.25, 12.5, "150". An integer stays an integer ("3").
 QString tickValueText(double v);
 QString tickValueText(ChartNumber v);
@@ -108,9 +140,12 @@ struct AxisTick {
     QString text;
 };
 
-// The frequency labels: the start label first (pos = its column), then one tick per 100 pixels,
-// the last at the right edge.
-std::vector<AxisTick> frequencyTicks(const FrequencyAxis &axis);
+// The frequency labels: the start label first (pos = its column), then ticks at multiples of a
+// 1-2-5 step far enough apart for labels `labelWidth(text)` pixels wide (about seven pixels a
+// character when not given), the last at the right edge showing fstop. A logarithmic axis has
+// one tick per 100 pixels. Below 100 pixels only the start label.
+std::vector<AxisTick> frequencyTicks(const FrequencyAxis &axis,
+                                     const std::function<int(const QString &)> &labelWidth = {});
 
 // Row of value v on a linear value axis whose top is `max` and whose height spans `span`.
 inline int valueRow(double v, double max, double span, int top, int height) {

@@ -15,12 +15,14 @@
 // Indices are ascending. Kept values are what automatic ranges are taken from: a run's extremes
 // are the trace's extremes.
 struct ColumnReduction {
-    // A run of more than four points: its extremes and its length, so that points drawn without
-    // lines can fill the column between them where the run is dense.
+    // A run that left points out: its extremes and its length, so that the points it left out
+    // can be drawn as the stroke between its extremes where the run is dense.
     struct DenseRun {
+        uint32_t first = 0;
+        uint32_t last = 0;
         uint32_t lowest = 0;
         uint32_t highest = 0;
-        uint32_t count = 0;
+        uint32_t count() const { return last - first + 1; }
     };
     std::vector<uint32_t> kept;
     std::vector<DenseRun> dense;
@@ -69,6 +71,7 @@ struct ColumnReduction {
 private:
     void emit(size_t first, size_t lo, size_t hi, size_t last) {
         size_t a = lo < hi ? lo : hi, b = lo < hi ? hi : lo;
+        const size_t before = kept.size();
         kept.push_back(uint32_t(first));
         if (a != first)
             kept.push_back(uint32_t(a));
@@ -76,8 +79,7 @@ private:
             kept.push_back(uint32_t(b));
         if (last != b && last != first)
             kept.push_back(uint32_t(last));
-        const size_t count = last - first + 1;
-        if (count > 4)
-            dense.push_back({uint32_t(lo), uint32_t(hi), uint32_t(count)});
+        if (last - first + 1 > kept.size() - before)
+            dense.push_back({uint32_t(first), uint32_t(last), uint32_t(lo), uint32_t(hi)});
     }
 };

@@ -44,9 +44,16 @@ void CombinedLogMagChart::resetReference() {
 
 void CombinedLogMagChart::drawChart(QPainter &qp) {
     qp.setPen(textColor);
-    qp.drawText(roundPixel(chartWidth / 2.0) - 20, 15, name + QStringLiteral(" (dB)"));
-    qp.drawText(10, 15, QStringLiteral("S11"));
-    drawTextInside(qp, leftMargin + chartWidth - 8, 15, QStringLiteral("S21"));
+    const QFontMetrics metrics = fontMetrics();
+    const QString left = QStringLiteral("S11"), right = QStringLiteral("S21");
+    qp.drawText(10, 15, left);
+    const int rightX =
+        std::min(leftMargin + chartWidth - 8, width() - metrics.horizontalAdvance(right) - 2);
+    drawTextInside(qp, rightX, 15, right);
+    // The legend's S11 line lies at 33..38: the name starts after it.
+    drawNameBetween(qp, name + QStringLiteral(" (dB)"), roundPixel(chartWidth / 2.0) - 20,
+                    std::max(10 + metrics.horizontalAdvance(left), 38),
+                    std::min(rightX, leftMargin + chartWidth - 20));
     qp.setPen(foregroundColor);
     qp.drawLine(leftMargin, topMargin - 5, leftMargin, topMargin + chartHeight + 5);
     qp.drawLine(leftMargin - 5, topMargin + chartHeight, leftMargin + chartWidth,

@@ -36,9 +36,15 @@ Marker *DualTraceChart::getNearestMarker(int x, int y) const {
 
 void DualTraceChart::drawChart(QPainter &qp) {
     qp.setPen(textColor);
-    qp.drawText(leftMargin + 5, 15, name + QStringLiteral(" (") + unit() + QLatin1Char(')'));
+    const QFontMetrics metrics = fontMetrics();
     qp.drawText(10, 15, QStringLiteral("R"));
-    drawTextInside(qp, leftMargin + chartWidth + 10, 15, QStringLiteral("X"));
+    const int rightX = std::min(leftMargin + chartWidth + 10,
+                                width() - metrics.horizontalAdvance(QLatin1Char('X')) - 2);
+    drawTextInside(qp, rightX, 15, QStringLiteral("X"));
+    // The legend's lines lie at 20..25 and right of the plot: the name keeps between them.
+    drawNameBetween(qp, name + QStringLiteral(" (") + unit() + QLatin1Char(')'), leftMargin + 5,
+                    std::max(10 + metrics.horizontalAdvance(QLatin1Char('R')), 25),
+                    std::min(rightX, leftMargin + chartWidth));
     qp.setPen(foregroundColor);
     qp.drawLine(leftMargin, topMargin - 5, leftMargin, topMargin + chartHeight + 5);
     qp.drawLine(leftMargin - 5, topMargin + chartHeight, leftMargin + chartWidth + 5,

@@ -1,5 +1,7 @@
 #include "gui/charts/FrequencyChart.h"
 
+#include "core/analysis/ChartQuantity.h"
+#include "core/analysis/MarkerSearch.h"
 #include "core/rf/RFTools.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
@@ -125,6 +127,7 @@ void FrequencyChart::setUpFrame(int left, int right, int chartW, int chartH, QSi
     leftMargin = left;
     rightMargin = right;
     frameRightMargin_ = right;
+    frameLeftMargin_ = left;
     chartWidth = chartW;
     chartHeight = chartH;
     setMinimumSize(minimum);
@@ -306,6 +309,43 @@ void FrequencyChart::drawChart(QPainter &qp) {
     drawTitle(qp);
 }
 
+int FrequencyChart::valueTickSpacing() const {
+    return std::max(50, fontMetrics().height() * 5 / 2);
+}
+
+void FrequencyChart::drawValueTicks(QPainter &qp, const ValueTicks &ticks,
+                                    const std::function<int(double)> &row, const QString &unit,
+                                    const std::function<QString(double)> &label) {
+    // A line and a half from the end labels, so no two labels touch.
+    const int h = fontMetrics().height() * 3 / 2;
+    const int top = topMargin, bottom = topMargin + chartHeight;
+    for (double v : ticks.values) {
+        const int y = row(v);
+        qp.setPen(foregroundColor);
+        drawHorizontalLine(qp, y);
+        if (y - top < h || bottom - y < h)
+            continue;
+        qp.setPen(textColor);
+        drawValueLabel(qp, y + 3, label ? label(v) : ticks.text(v) + unit);
+    }
+}
+
+void FrequencyChart::drawValueLabel(QPainter &qp, int y, const QString &text) {
+    valueLabelWidth_ = std::max(valueLabelWidth_, fontMetrics().horizontalAdvance(text));
+    qp.drawText(3, y, text);
+}
+
+void FrequencyChart::drawNameBetween(QPainter &qp, const QString &text, int x, int leftEnd,
+                                     int rightStart) {
+    const QFontMetrics metrics = fontMetrics();
+    const int gap = metrics.horizontalAdvance(QLatin1Char(' '));
+    const int from = std::max(x, leftEnd + gap);
+    const int room = rightStart - gap - from;
+    if (room <= 0)
+        return;
+    qp.drawText(from, 15, metrics.elidedText(text, Qt::ElideRight, room));
+}
+
 void FrequencyChart::drawHorizontalLine(QPainter &qp, int y, int extraRight) {
     qp.drawLine(leftMargin - 5, y, leftMargin + chartWidth + extraRight, y);
 }
@@ -315,12 +355,14 @@ void FrequencyChart::drawValueEnds(QPainter &qp, const QString &maxText, int max
     qp.setPen(foregroundColor);
     drawHorizontalLine(qp, topMargin);
     qp.setPen(textColor);
-    qp.drawText(3, maxTextY, maxText);
-    qp.drawText(3, topMargin + chartHeight, minText);
+    drawValueLabel(qp, maxTextY, maxText);
+    drawValueLabel(qp, topMargin + chartHeight, minText);
 }
 
 void FrequencyChart::drawFrequencyTicks(QPainter &qp) {
-    const std::vector<AxisTick> ticks = frequencyTicks(frequencyAxis());
+    const QFontMetrics metrics = fontMetrics();
+    const std::vector<AxisTick> ticks = frequencyTicks(
+        frequencyAxis(), [&metrics](const QString &t) { return metrics.horizontalAdvance(t); });
     const int bottom = topMargin + chartHeight;
     qp.setPen(foregroundColor);
     for (size_t i = 1; i < ticks.size(); ++i)
@@ -411,13 +453,20 @@ const ColumnReduction &FrequencyChart::reduction(const Trace &trace) const {
     CachedReduction &c = reductions_[trace.slot];
     const FrequencyAxis axis = frequencyAxis();
     if (c.dataVersion == dataVersion() && c.traceVersion == traceVersion_ &&
-        c.points == trace.points && c.axis == axis)
+        c.points == trace.points && c.axis == axis && reduceTraces)
         return c.reduced;
     c.dataVersion = dataVersion();
     c.traceVersion = traceVersion_;
     c.points = trace.points;
     c.axis = axis;
     const DatapointList &pts = *trace.points;
+    if (!reduceTraces) {
+        c.reduced.clear();
+        for (size_t i = 0; i < pts.size(); ++i)
+            c.reduced.kept.push_back(uint32_t(i));
+        c.dataVersion = ~uint64_t(0);
+        return c.reduced;
+    }
     // Columns beyond the plotting area's sides draw nothing of their own: each side is one
     // column, whose last (or first) point still aims the clipped line at the edge.
     const int leftOut = leftMargin - 1, rightOut = leftMargin + chartWidth + 1;
@@ -517,19 +566,30 @@ void FrequencyChart::drawTrace(QPainter &qp, const Trace &trace, const QColor &c
     flush();
     qp.setPen(QPen(color, pointSize));
     qp.drawPoints(points_.constData(), points_.size());
-    if (drawLines)
-        return;
-    // Without lines a dense run is a solid stroke from its lowest to its highest row, as all
-    // of its points would draw it.
+    // The points a run left out lie between its lowest and highest row. Where there are many
+    // times as many as rows between, their dots fill the column: the stroke of the point pen
+    // from one end to the other. Where there are fewer, each is drawn (a few per row at most, so
+    // the cost stays bounded by the plotting area).
+    points_.clear();
     for (const ColumnReduction::DenseRun &d : r.dense) {
         const int x = axis.xOf(pts[d.lowest].freq);
         const int y1 = rowAt(d.lowest), y2 = rowAt(d.highest);
         if (y1 == kNoRow || y2 == kNoRow || x < area.left || x > area.left + area.width)
             continue;
         const int a = std::max(top, std::min(y1, y2)), b = std::min(bottom, std::max(y1, y2));
-        if (a < b && uint32_t(b - a + 1) <= d.count)
+        if (a > b)
+            continue;
+        if (uint64_t(b - a + 1) * 4 <= d.count()) {
             qp.drawLine(x, a, x, b);
+            continue;
+        }
+        for (uint32_t i = d.first + 1; i < d.last; ++i) {
+            const int y = rowAt(i);
+            if (y != kNoRow && area.contains(x, y))
+                points_.append(QPoint(x, y));
+        }
     }
+    qp.drawPoints(points_.constData(), points_.size());
 }
 
 void FrequencyChart::drawMarkers(QPainter &qp, const Trace &trace, bool plotableOnly) {
@@ -570,8 +630,23 @@ void FrequencyChart::paintEvent(QPaintEvent *) {
     if (updateFrequencyRange())
         fitRightMargin();
     QPainter qp(this);
+    valueLabelWidth_ = 0;
     drawChart(qp);
     drawValues(qp);
+    // Value labels start 3 pixels in and keep 3 pixels from the axis: a label wider than the
+    // frame allows widens the margin, and the chart is drawn once more at once (the labels
+    // follow the height only, so that settles it).
+    const int left = std::max(frameLeftMargin_, valueLabelWidth_ + 6);
+    if (left != leftMargin) {
+        leftMargin = left;
+        chartWidth = width() - rightMargin - leftMargin;
+        if (updateFrequencyRange())
+            fitRightMargin();
+        qp.fillRect(rect(), backgroundColor);
+        valueLabelWidth_ = 0;
+        drawChart(qp);
+        drawValues(qp);
+    }
     const auto outside = [this](const DatapointList &l) {
         return l.front().freq > fstop || l.back().freq < fstart;
     };
@@ -645,8 +720,24 @@ void FrequencyChart::keyPressEvent(QKeyEvent *event) {
         const bool down = key == Qt::Key_Down || key == Qt::Key_Left;
         QKeyEvent step(event->type(), down ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
         QApplication::sendEvent(m->frequencyInput, &step);
+    } else if (key == Qt::Key_M || key == Qt::Key_N) {
+        moveToExtreme(m, key == Qt::Key_M);
     }
     event->accept();
+}
+
+void FrequencyChart::moveToExtreme(Marker *marker, bool highest) {
+    const ChartQuantity *q = find_chart_quantity(name);
+    if (!q || data().empty())
+        return;
+    // The chart's own list is the one its quantity reads (S11 or S21).
+    const std::vector<double> values = chart_values(*q, data(), data());
+    const int i = search_extreme(data(), values, highest);
+    if (i < 0)
+        return;
+    const QString text = QString::number(data()[size_t(i)].freq);
+    marker->setFrequency(text);
+    marker->frequencyInput->setText(text);
 }
 
 void FrequencyChart::copyTo(Chart *target) const {

@@ -61,6 +61,10 @@ public:
     virtual QVector<double> valueAtPosition(int y) const;
     void zoomTo(int x1, int y1, int x2, int y2) override;
 
+    // Puts the marker on the sweep point of the chart's highest (or lowest) value; the M and N
+    // keys do it for the active marker. Nothing for a chart without one value per point.
+    void moveToExtreme(Marker *marker, bool highest);
+
     // Relabels the limit entries and checks the mode entries as the context menu does before
     // it opens.
     virtual void updateMenu();
@@ -85,6 +89,8 @@ public:
     bool fixedSpan = false;
     bool fixedValues = false;
     bool logarithmicX = false;
+    // Off: traces draw every point (for comparing pictures with the reduced drawing).
+    bool reduceTraces = true;
     int leftMargin = 30;
     int rightMargin = 20;
     int topMargin = 30;
@@ -129,6 +135,20 @@ protected:
     void drawMarkers(QPainter &painter, const DatapointList &points, const RowFunction &row,
                      bool plotableOnly = true);
     void drawMarkers(QPainter &painter);
+    // The least distance in pixels between two value labels at the current font.
+    int valueTickSpacing() const;
+    // Grid lines and labels of value ticks (the tick's own text followed by `unit`, or
+    // `label(value)`); labels that would touch the end labels at the top and bottom are left out.
+    void drawValueTicks(QPainter &painter, const ValueTicks &ticks,
+                        const std::function<int(double)> &row, const QString &unit = {},
+                        const std::function<QString(double)> &label = {});
+    // A label of the left value axis with its baseline at y; the left margin grows to the
+    // widest of them at the current font.
+    void drawValueLabel(QPainter &painter, int y, const QString &text);
+    // The chart's name between two labels of the top line: at `x` or right of `leftEnd`,
+    // shortened with an ellipsis where it would reach `rightStart`.
+    void drawNameBetween(QPainter &painter, const QString &text, int x, int leftEnd,
+                         int rightStart);
     // The value grid line from the left tick mark to the right edge at row y.
     void drawHorizontalLine(QPainter &painter, int y, int extraRight = 0);
     // The top line of the value axis and the labels of its two ends (the top label's baseline
@@ -187,6 +207,8 @@ protected:
 
 private:
     int frameRightMargin_ = 20; // as the frame was set up, before fitRightMargin
+    int frameLeftMargin_ = 30;  // likewise before the value labels widened it
+    int valueLabelWidth_ = 0;   // widest left value label of the paint in progress
     // Reused between paints: mapped points of one trace and the pieces of lines.
     QVector<QPoint> points_;
     QVector<QPointF> run_;

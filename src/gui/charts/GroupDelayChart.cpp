@@ -76,6 +76,12 @@ void GroupDelayChart::drawValues(QPainter &qp) {
         double lo = 0, hi = 0;
         if (!finiteExtremes({!data().empty() ? sweep : ref}, &lo, &hi))
             lo = hi = 0;
+        // One delay everywhere (or none): a small range around it, not "0" at both ends.
+        if (std::floor(lo) == std::ceil(hi)) {
+            const ValueRange r = degenerateRange(lo);
+            lo = r.min;
+            hi = r.max;
+        }
         minDelay = ChartNumber::whole(std::floor(lo));
         maxDelay = ChartNumber::whole(std::ceil(hi));
     }
@@ -83,17 +89,8 @@ void GroupDelayChart::drawValues(QPainter &qp) {
     if (span == 0)
         span = 0.01;
 
-    const int n = chartHeight / 60;
-    for (int i = 0; i < n; ++i) {
-        const double v = minDelay + span * i / n;
-        if (v == minDelay || v == maxDelay)
-            continue;
-        const int y = getYPositionFromDelay(v);
-        qp.setPen(textColor);
-        qp.drawText(3, y + 3, tickValueText(v));
-        qp.setPen(foregroundColor);
-        drawHorizontalLine(qp, y);
-    }
+    drawValueTicks(qp, valueTicks(minDelay, maxDelay, chartHeight, valueTickSpacing()),
+                   [this](double v) { return getYPositionFromDelay(v); });
     drawValueEnds(qp, maxDelay.text(), topMargin + 5, minDelay.text());
     updateFrequencyRange();
     drawBandsIfEnabled(qp);

@@ -69,9 +69,15 @@ void LogMagChart::drawDbAxis(QPainter &qp) {
     for (const AxisTick &t : grid.ticks)
         drawHorizontalLine(qp, t.pos);
     qp.setPen(textColor);
-    for (const AxisTick &t : grid.ticks)
-        if (!t.text.isEmpty())
-            qp.drawText(3, t.pos + 4, t.text);
+    // Labels keep a line and a half apart and from the two end labels; the others go without.
+    const int room = fontMetrics().height() * 3 / 2;
+    int previous = topMargin + chartHeight;
+    for (auto t = grid.ticks.begin(); t != grid.ticks.end(); ++t) {
+        if (t->text.isEmpty() || previous - t->pos < room || t->pos - topMargin < room)
+            continue;
+        drawValueLabel(qp, t->pos + 4, t->text);
+        previous = t->pos;
+    }
     drawValueEnds(qp, maxValue.text(), topMargin + 4, minValue.text());
     drawFrequencyTicks(qp);
     qp.setPen(swrColor);

@@ -73,18 +73,7 @@ void MagnitudeChart::drawValues(QPainter &qp) {
     if (span == 0 || !std::isfinite(span))
         span = 0.01;
 
-    const int n = chartHeight / 60;
-    qp.setPen(foregroundColor);
-    for (int i = 0; i < n; ++i)
-        drawHorizontalLine(
-            qp, valueRow(minValue + double(i) / n * span, maxValue, span, topMargin, chartHeight));
-    qp.setPen(textColor);
-    for (int i = 0; i < n; ++i) {
-        const double v = minValue + double(i) / n * span;
-        if (v != minValue)
-            qp.drawText(3, valueRow(v, maxValue, span, topMargin, chartHeight) + 3,
-                        tickValueText(v));
-    }
+    drawValueTicks(qp, valueTicks(minValue, maxValue, chartHeight, valueTickSpacing()), row);
     drawValueEnds(qp, maxValue.text(), topMargin + 4, minValue.text());
     drawFrequencyTicks(qp);
     if (drawsSWRLines()) {

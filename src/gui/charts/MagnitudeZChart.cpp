@@ -12,5 +12,7 @@ MagnitudeZChart::MagnitudeZChart(const QString &name_, QWidget *parent)
 double MagnitudeZChart::magnitude(const Datapoint &p) const { return std::abs(p.impedance()); }
 
 SnappedRange MagnitudeZChart::automaticRange(double minimum, double maximum) const {
+    if (!(minimum <= maximum)) // no finite impedance
+        return {ChartNumber::whole(0), ChartNumber::whole(100)};
     return snapOutwardTo10(minimum, maximum);
 }

@@ -104,10 +104,10 @@ void PermeabilityChart::drawValues(QPainter &qp) {
         qp.setPen(foregroundColor);
         drawHorizontalLine(qp, y, 5);
         qp.setPen(textColor);
-        qp.drawText(3, y + 4, valueText(valueAtPosition(y)[0]));
+        drawValueLabel(qp, y + 4, valueText(valueAtPosition(y)[0]));
     }
     qp.setPen(textColor);
-    qp.drawText(3, topMargin + chartHeight, valueText(minimum));
+    drawValueLabel(qp, topMargin + chartHeight, valueText(minimum));
     drawTraces(qp);
 }
 

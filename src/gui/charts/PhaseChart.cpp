@@ -130,17 +130,9 @@ void PhaseChart::drawValues(QPainter &qp) {
     if (span == 0)
         span = 0.01;
 
-    const int n = chartHeight / 60;
-    for (int i = 0; i < n; ++i) {
-        const double a = minAngle + span * i / n;
-        if (a == minAngle || a == maxAngle)
-            continue;
-        const int y = rowOfAngle(a);
-        qp.setPen(textColor);
-        qp.drawText(3, y + 3, tickValueText(a) + QStringLiteral("°"));
-        qp.setPen(foregroundColor);
-        drawHorizontalLine(qp, y);
-    }
+    drawValueTicks(
+        qp, valueTicks(minAngle, maxAngle, chartHeight, valueTickSpacing(), true),
+        [this](double a) { return rowOfAngle(a); }, QStringLiteral("°"));
     drawValueEnds(qp, maxAngle.text() + QStringLiteral("°"), topMargin + 5,
                   minAngle.text() + QStringLiteral("°"));
     updateFrequencyRange();

@@ -52,16 +52,9 @@ void QualityFactorChart::drawChart(QPainter &qp) {
         span = 0;
         return;
     }
-    const int n = chartHeight / 60;
-    for (int i = 0; i < n; ++i) {
-        const ChartNumber q = ChartNumber::real(minQ + i * span / n);
-        const int y = valueRow(q, maxQ, span, topMargin, chartHeight);
-        qp.setPen(textColor);
-        qp.drawText(3, y + 3, qualityText(q));
-        qp.setPen(foregroundColor);
-        drawHorizontalLine(qp, y);
-    }
-    drawValueEnds(qp, qualityText(maxQ), 35, QString());
+    drawValueTicks(qp, valueTicks(minQ, maxQ, chartHeight, valueTickSpacing()),
+                   [this](double q) { return valueRow(q, maxQ, span, topMargin, chartHeight); });
+    drawValueEnds(qp, qualityText(maxQ), 35, qualityText(ChartNumber::real(minQ)));
 }
 
 void QualityFactorChart::drawValues(QPainter &qp) {

@@ -124,6 +124,24 @@ void RealImaginaryChart::updateMenu() {
     setFixedValues(fixedValues);
 }
 
+int RealImaginaryChart::bestDivisions(const RealImagRange &r) const {
+    const int most = std::max(1, chartHeight / 40), fewest = std::max(1, chartHeight / 100);
+    const auto unused = [](double lo, double hi, const ValueRange &a) {
+        return hi > lo ? 1 - (hi - lo) / (a.max - a.min) : 0.0;
+    };
+    int best = std::max(1, chartHeight / 50);
+    double least = 2;
+    for (int n = most; n >= fewest; --n) {
+        const double u = unused(r.minReal, r.maxReal, alignToDivisions(r.minReal, r.maxReal, n)) +
+                         unused(r.minImag, r.maxImag, alignToDivisions(r.minImag, r.maxImag, n));
+        if (u < least - 1e-9) {
+            least = u;
+            best = n;
+        }
+    }
+    return best;
+}
+
 void RealImaginaryChart::drawValues(QPainter &qp) {
     if (!updateFrequencyRange())
         return;
@@ -137,10 +155,18 @@ void RealImaginaryChart::drawValues(QPainter &qp) {
         double minRe = 1000, maxRe = 0, minIm = 1000, maxIm = -1000;
         valueExtremes(&minRe, &maxRe, &minIm, &maxIm);
         const RealImagRange r = realImagRange(minRe, maxRe, minIm, maxIm);
-        min_real = r.minReal;
-        max_real = r.maxReal;
-        min_imag = r.minImag;
-        max_imag = r.maxImag;
+        // Both axes share the grid's rows: each gets as many divisions of a 1-2-5 step, as
+        // many as leave the least of both axes empty.
+        const int n = divisions_ = bestDivisions(r);
+        const ValueRange re = alignToDivisions(r.minReal, r.maxReal, n);
+        const ValueRange im = alignToDivisions(r.minImag, r.maxImag, n);
+        const auto number = [](double v) {
+            return v == std::floor(v) ? ChartNumber::whole(v) : ChartNumber::real(v);
+        };
+        min_real = number(re.min);
+        max_real = number(re.max);
+        min_imag = number(im.min);
+        max_imag = number(im.max);
     }
     span_real = max_real - min_real;
     if (span_real == 0 || !std::isfinite(span_real))
@@ -149,20 +175,27 @@ void RealImaginaryChart::drawValues(QPainter &qp) {
     if (span_imag == 0 || !std::isfinite(span_imag))
         span_imag = 0.01;
 
-    const int n = chartHeight / 50;
+    const int n = fixedValues ? std::max(1, chartHeight / 50) : divisions_;
     const int right = leftMargin + chartWidth;
+    // Labels with the decimals their division needs (one at most for typed limits).
+    const auto decimals = [n](double span) { return std::min(12, stepDecimals(span / n)); };
+    const int dr = fixedValues ? 1 : decimals(span_real),
+              dx = fixedValues ? 1 : decimals(span_imag);
+    const auto text = [](double v, int d) {
+        const double r = roundTo(v, d);
+        return r == 0 ? QStringLiteral("0") : QString::number(r, 'f', d);
+    };
     for (int i = 0; i < n; ++i) {
         const int y = topMargin + roundPixel(double(i) * chartHeight / n);
         qp.setPen(foregroundColor);
         drawHorizontalLine(qp, y, 5);
         qp.setPen(textColor);
-        qp.drawText(3, y + 4, plain_decimal_text(roundTo(max_real - i * span_real / n, 1)));
-        drawTextInside(qp, right + 8, y + 4,
-                       plain_decimal_text(roundTo(max_imag - i * span_imag / n, 1)));
+        drawValueLabel(qp, y + 4, text(max_real - i * span_real / n, dr));
+        drawTextInside(qp, right + 8, y + 4, text(max_imag - i * span_imag / n, dx));
     }
     qp.setPen(textColor);
-    qp.drawText(3, topMargin + chartHeight, roundedTo(min_real, 1).text());
-    drawTextInside(qp, right + 8, topMargin + chartHeight, roundedTo(min_imag, 1).text());
+    drawValueLabel(qp, topMargin + chartHeight, text(min_real, dr));
+    drawTextInside(qp, right + 8, topMargin + chartHeight, text(min_imag, dx));
     drawTraces(qp);
 }
 

@@ -32,6 +32,8 @@ public:
     ChartNumber min_imag = ChartNumber::whole(0), max_imag = ChartNumber::whole(0);
     double span_real = 0.01;
     double span_imag = 0.01;
+    // Divisions of the grid at the last automatic paint.
+    int gridDivisions() const { return divisions_; }
 
     QAction *yMaximumRealAction = nullptr;
     QAction *yMinimumRealAction = nullptr;
@@ -45,6 +47,9 @@ protected:
     void copyTo(Chart *target) const override;
 
 private:
+    // The grid's divisions for an automatic range: the count that wastes least of both axes.
+    int bestDivisions(const RealImagRange &range) const;
+    int divisions_ = 5;
     // One limit dialog: a new value is refused while fixed when it would empty its axis.
     void askLimit(const QString &title, const QString &label, ChartNumber &limit,
                   const ChartNumber &other, bool isMinimum);

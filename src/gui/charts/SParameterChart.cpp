@@ -32,9 +32,14 @@ QVector<double> SParameterChart::valueAtPosition(int y) const {
 
 void SParameterChart::drawChart(QPainter &qp) {
     qp.setPen(textColor);
-    qp.drawText(roundPixel(chartWidth / 2.0) - 20, 15, name);
-    qp.drawText(10, 15, QStringLiteral("Real"));
-    drawTextInside(qp, leftMargin + chartWidth - 15, 15, QStringLiteral("Imag"));
+    const QFontMetrics metrics = fontMetrics();
+    const QString left = QStringLiteral("Real"), right = QStringLiteral("Imag");
+    qp.drawText(10, 15, left);
+    const int rightX =
+        std::min(leftMargin + chartWidth - 15, width() - metrics.horizontalAdvance(right) - 2);
+    drawTextInside(qp, rightX, 15, right);
+    drawNameBetween(qp, name, roundPixel(chartWidth / 2.0) - 20,
+                    10 + metrics.horizontalAdvance(left), rightX);
     qp.setPen(foregroundColor);
     qp.drawLine(leftMargin, topMargin - 5, leftMargin, topMargin + chartHeight + 5);
     qp.drawLine(leftMargin - 5, topMargin + chartHeight, leftMargin + chartWidth,
@@ -57,20 +62,9 @@ void SParameterChart::drawValues(QPainter &qp) {
     if (span == 0)
         span = 0.01;
 
-    const int n = chartHeight / 60;
-    qp.setPen(foregroundColor);
-    for (int i = 0; i < n; ++i) {
-        const double v = minValue + i * span / n;
-        drawHorizontalLine(qp, valueRow(v, maxValue, span, topMargin, chartHeight));
-    }
-    qp.setPen(textColor);
-    for (int i = 0; i < n; ++i) {
-        const double v = minValue + i * span / n;
-        if (v == minValue || v == maxValue)
-            continue;
-        qp.drawText(3, valueRow(v, maxValue, span, topMargin, chartHeight) + 4,
-                    plain_decimal_text(roundTo(v, 2)));
-    }
+    drawValueTicks(
+        qp, valueTicks(minValue, maxValue, chartHeight, valueTickSpacing()),
+        [this](double v) { return valueRow(v, maxValue, span, topMargin, chartHeight); });
     drawValueEnds(qp, maxValue.text(), topMargin + 4, minValue.text());
     drawFrequencyTicks(qp);
 

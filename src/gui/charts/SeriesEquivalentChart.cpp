@@ -67,27 +67,25 @@ void SeriesEquivalentChart::drawValues(QPainter &qp) {
         if (finiteExtremes({sweep, ref}, &lo, &hi)) {
             minimum = std::min(minimum, lo);
             maximum = std::max(maximum, hi);
+        } else {
+            minimum = maximum = 0; // nothing finite: the small range around zero below
         }
         minValue = minimum;
         maxValue = maximum;
     }
     span = maxValue - minValue;
     if (span == 0 || !std::isfinite(span)) {
-        span = 1e-15;
         logger.info(
             QStringLiteral("Span is zero for %1, setting to a small value.").arg(className()));
+        // A small range around the one value (or around zero for none), on a 1-2-5 step.
+        const ValueRange r = degenerateRange(std::isfinite(maxValue) ? double(maxValue) : 0.0);
+        const double scale = r.min == -1 && r.max == 1 ? 1e-12 : 1.0;
+        minValue = r.min * scale;
+        maxValue = r.max * scale;
+        span = maxValue - minValue;
     }
-    const int n = chartHeight / 60;
-    for (int i = 0; i < n; ++i) {
-        const double v = minValue + double(i) / n * span;
-        const int y = valueRow(v, maxValue, span, topMargin, chartHeight);
-        if (v != minValue) {
-            qp.setPen(textColor);
-            qp.drawText(3, y + 3, valueText(v));
-        }
-        qp.setPen(foregroundColor);
-        drawHorizontalLine(qp, y);
-    }
+    drawValueTicks(qp, valueTicks(minValue, maxValue, chartHeight, valueTickSpacing()), row, {},
+                   [](double v) { return valueText(v); });
     drawValueEnds(qp, valueText(maxValue), topMargin + 4, valueText(minValue));
     drawFrequencyTicks(qp);
     drawTrace(qp, sweep, sweepColor);

@@ -100,30 +100,30 @@ void VSWRChart::drawValues(QPainter &qp) {
     const int n = chartHeight / 60;
     const auto label = [](auto v) { return double(v) == 0 ? QString() : tickValueText(v); };
     if (!logarithmicY) {
-        for (int i = 0; i < n; ++i) {
-            const double v = minimum + i * span / n;
-            const int y = getYPositionFromValue(v);
-            qp.setPen(textColor);
-            qp.drawText(3, y + 3, label(v));
-            qp.setPen(foregroundColor);
-            drawHorizontalLine(qp, y);
-        }
+        // The bottom line with its value, then 1-2-5 steps between the ends.
+        const int bottom = getYPositionFromValue(minimum);
+        qp.setPen(textColor);
+        drawValueLabel(qp, bottom + 3, label(minimum));
+        qp.setPen(foregroundColor);
+        drawHorizontalLine(qp, bottom);
+        drawValueTicks(qp, valueTicks(minimum, maxVSWR, chartHeight, valueTickSpacing()),
+                       [this](double v) { return getYPositionFromValue(v); });
         qp.setPen(foregroundColor);
         drawHorizontalLine(qp, topMargin);
         qp.setPen(textColor);
-        qp.drawText(3, 35, maxVSWR.value == 0 ? QString() : tickValueText(maxVSWR));
+        drawValueLabel(qp, 35, maxVSWR.value == 0 ? QString() : tickValueText(maxVSWR));
     } else {
         for (int i = 0; i < n; ++i) {
             const int y = topMargin + truncPixel(double(i) / n * chartHeight);
             qp.setPen(textColor);
-            qp.drawText(3, y + 3, label(valueAtPosition(y)[0]));
+            drawValueLabel(qp, y + 3, label(valueAtPosition(y)[0]));
             qp.setPen(foregroundColor);
             drawHorizontalLine(qp, y);
         }
         qp.setPen(foregroundColor);
         drawHorizontalLine(qp, topMargin + chartHeight);
         qp.setPen(textColor);
-        qp.drawText(3, topMargin + chartHeight, label(minimum));
+        drawValueLabel(qp, topMargin + chartHeight, label(minimum));
     }
     drawFrequencyTicks(qp);
     qp.setPen(swrColor);

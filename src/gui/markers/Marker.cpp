@@ -3,18 +3,22 @@
 #include "core/rf/Decimal.h"
 #include "core/rf/Formatting.h"
 #include "core/rf/RFTools.h"
+#include "core/rf/SITools.h"
 #include "gui/charts/Contrast.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QFormLayout>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -61,6 +65,46 @@ QString delay_text(double seconds) {
     return std::isnan(seconds) ? QStringLiteral("-") : format_group_delay(seconds);
 }
 
+const std::pair<const char *, const char *> kDeltaTable[] = {
+    {"dfreq", "\u0394 Frequency:"},     {"dr", "\u0394 R:"},
+    {"ds11db", "\u0394 S11 dB:"},       {"dx", "\u0394 X:"},
+    {"ds11phase", "\u0394 S11 Phase:"}, {"ds21db", "\u0394 S21 dB:"},
+    {"ds21phase", "\u0394 S21 Phase:"},
+};
+
+// A difference with its sign always written; "-" where either value is missing.
+QString signedText(double v, const QString &unit) {
+    if (std::isnan(v))
+        return QStringLiteral("-");
+    if (std::isinf(v))
+        return (v < 0 ? QStringLiteral("-\u221e ") : QStringLiteral("+\u221e ")) + unit;
+    static const Format format = [] {
+        Format f;
+        f.max_nr_digits = 5;
+        f.space_str = QStringLiteral(" ");
+        f.allow_strip = true;
+        return f;
+    }();
+    const QString magnitude = Value(std::abs(v), unit, format).toString();
+    return (v < 0 ? QStringLiteral("-") : QStringLiteral("+")) + magnitude;
+}
+
+QString signedDb(double db) {
+    if (std::isnan(db))
+        return QStringLiteral("-");
+    if (std::isinf(db))
+        return db < 0 ? QStringLiteral("-inf dB") : QStringLiteral("+inf dB");
+    return (db < 0 ? QString() : QStringLiteral("+")) + fixed_decimals_text(db, 3) +
+           QStringLiteral(" dB");
+}
+
+// The phase difference wrapped into -180..180 degrees.
+QString phaseDifference(double a, double b) {
+    if (std::isnan(a) || std::isnan(b))
+        return QStringLiteral("-");
+    return format_phase(std::remainder(a - b, 2 * M_PI));
+}
+
 QString polar_text(const Datapoint &p) {
     return plain_decimal_text(round_decimals(std::abs(p.z()), 2)) + QStringLiteral("∠") +
            format_phase(p.phase());
@@ -105,11 +149,21 @@ Marker::Marker(const QString &name_, const QColor &initialColor, const QString &
     layout->addWidget(btnColorPicker);
     layout->addWidget(isMouseControlledRadioButton);
 
+    btnMenu = new QToolButton;
+    btnMenu->setText(QStringLiteral("\u2026"));
+    btnMenu->setToolTip(QStringLiteral("Delta, search and tracking"));
+    layout->addWidget(btnMenu);
+
     group_box = new QGroupBox(name);
     group_box->setMaximumWidth(340);
-    auto *box = new QHBoxLayout(group_box);
+    auto *outer = new QVBoxLayout(group_box);
     // Rows close together: three markers and the summaries fit beside the charts on a laptop.
-    box->setContentsMargins(6, 2, 6, 2);
+    outer->setContentsMargins(6, 2, 6, 2);
+    outer->setSpacing(1);
+    auto *box = new QHBoxLayout;
+    columns = box;
+    box->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(box);
     leftForm = new QFormLayout;
     rightForm = new QFormLayout;
     for (QFormLayout *form : {leftForm, rightForm})
@@ -119,6 +173,27 @@ Marker::Marker(const QString &name_, const QColor &initialColor, const QString &
     box->addLayout(leftForm);
     box->addWidget(line);
     box->addLayout(rightForm);
+
+    deltaBox = new QWidget(group_box);
+    auto *grid = new QGridLayout(deltaBox);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(1);
+    deltaTitle = new QLabel(deltaBox);
+    grid->addWidget(deltaTitle, 0, 0, 1, 4);
+    int cell = 0;
+    for (const auto &[key, caption] : kDeltaTable) {
+        auto *value = new QLabel(deltaBox);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        deltaValues[QLatin1String(key)] = value;
+        grid->addWidget(new QLabel(QString::fromUtf8(caption), deltaBox), 1 + cell / 2,
+                        (cell % 2) * 2);
+        grid->addWidget(value, 1 + cell / 2, (cell % 2) * 2 + 1);
+        ++cell;
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    deltaBox->hide();
+    outer->addWidget(deltaBox);
 
     for (const auto &f : kFieldTable) {
         auto *value = new QLabel(group_box);
@@ -134,8 +209,8 @@ Marker::~Marker() {
     // Widgets placed in a window belong to it; the ones never placed are ours.
     if (!layout->parent())
         delete layout;
-    for (QWidget *w : std::initializer_list<QWidget *>{frequencyInput, btnColorPicker,
-                                                       isMouseControlledRadioButton, group_box})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             frequencyInput, btnColorPicker, isMouseControlledRadioButton, btnMenu, group_box})
         if (!w->parent())
             delete w;
 }
@@ -214,6 +289,7 @@ void Marker::fitWidths() {
     // Cached row sizes may still be those of the previous font.
     leftForm->invalidate();
     rightForm->invalidate();
+    columns->invalidate();
     group_box->layout()->invalidate();
     group_box->setMaximumWidth(qMax(int(340 * scale_), group_box->minimumSizeHint().width()));
 }
@@ -308,6 +384,11 @@ QString Marker::fieldText(const QString &key) const {
     return it == fields.end() ? QString() : it->second.value->text();
 }
 
+QString Marker::fieldCaption(const QString &key) const {
+    const auto it = fields.find(key);
+    return it == fields.end() ? QString() : it->second.label;
+}
+
 void Marker::updateLabels(const DatapointList &s11, const DatapointList &s21) {
     if (location < 0 || size_t(location) >= s11.size())
         return;
@@ -364,4 +445,70 @@ void Marker::updateS11Labels(const DatapointList &s11) {
     setField(QStringLiteral("s11q"), format_q_factor(p.qFactor()));
     setField(QStringLiteral("s11phase"), format_phase(p.phase()));
     setField(QStringLiteral("s11groupdelay"), delay_text(groupDelay(s11, size_t(location))));
+}
+
+const QStringList &Marker::deltaKeys() {
+    static const QStringList keys = [] {
+        QStringList k;
+        for (const auto &d : kDeltaTable)
+            k << QLatin1String(d.first);
+        return k;
+    }();
+    return keys;
+}
+
+QString Marker::deltaCaption(const QString &key) {
+    for (const auto &d : kDeltaTable)
+        if (key == QLatin1String(d.first))
+            return QString::fromUtf8(d.second);
+    return QString();
+}
+
+QString Marker::deltaText(const QString &key) const {
+    const auto it = deltaValues.find(key);
+    return it == deltaValues.end() || !deltaBox->isVisibleTo(group_box) ? QString()
+                                                                        : it->second->text();
+}
+
+void Marker::setDeltaReference(Marker *reference) {
+    deltaReference = reference == this ? nullptr : reference;
+    deltaBox->setVisible(!deltaReference.isNull());
+    for (const auto &v : deltaValues)
+        v.second->clear();
+    deltaTitle->setText(deltaReference ? QStringLiteral("\u0394 to %1").arg(deltaReference->name)
+                                       : QString());
+    group_box->layout()->invalidate();
+}
+
+void Marker::updateDeltaLabels(const DatapointList &s11, const DatapointList &s21) {
+    for (const auto &v : deltaValues)
+        v.second->clear();
+    // A reference destroyed since (a removed marker) leaves this marker absolute.
+    if (deltaReference.isNull()) {
+        if (deltaBox->isVisibleTo(group_box))
+            setDeltaReference(nullptr);
+        return;
+    }
+    deltaTitle->setText(QStringLiteral("\u0394 to %1").arg(deltaReference->name));
+    const int here = location, there = deltaReference->location;
+    if (here < 0 || there < 0 || size_t(here) >= s11.size() || size_t(there) >= s11.size())
+        return;
+    const Datapoint &a = s11[size_t(here)], &b = s11[size_t(there)];
+    const auto set = [&](const char *key, const QString &text) {
+        deltaValues.at(QLatin1String(key))->setText(text);
+    };
+    set("dfreq", signedText(double(a.freq - b.freq), QStringLiteral("Hz")));
+    const double nan = std::nan("");
+    const bool s11ok = a.finite() && b.finite();
+    set("ds11db", signedDb(s11ok ? a.gain() - b.gain() : nan));
+    set("ds11phase", s11ok ? phaseDifference(a.phase(), b.phase()) : QStringLiteral("-"));
+    const Complex dz = s11ok ? a.impedance() - b.impedance() : Complex(nan, nan);
+    set("dr", signedText(dz.real(), QStringLiteral("\u2126")));
+    set("dx", signedText(dz.imag(), QStringLiteral("\u2126")));
+    if (s21.size() != s11.size())
+        return;
+    const Datapoint &c = s21[size_t(here)], &d = s21[size_t(there)];
+    const bool s21ok = c.finite() && d.finite();
+    set("ds21db", signedDb(s21ok ? c.gain() - d.gain() : nan));
+    set("ds21phase", s21ok ? phaseDifference(c.phase(), d.phase()) : QStringLiteral("-"));
 }

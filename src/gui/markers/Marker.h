@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/analysis/MarkerSearch.h"
 #include "core/rf/Datapoint.h"
 #include "gui/markers/Inputs.h"
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -13,11 +15,13 @@
 #include <utility>
 
 class QFormLayout;
+class QGridLayout;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QToolButton;
 
 // A named, coloured frequency cursor. It snaps to the nearest S11 point of a sweep and shows
 // readouts of the S11 and S21 points there. It owns a control row (frequency field, colour
@@ -52,6 +56,20 @@ public:
     void updateLabels(const DatapointList &s11, const DatapointList &s21);
     // The readout text of one key (for tests and later readers).
     QString fieldText(const QString &key) const;
+    // The caption of a readout ("Frequency:"), or empty for an unknown key.
+    QString fieldCaption(const QString &key) const;
+
+    // Readouts relative to another marker: the differences to its point show as Δ rows under
+    // the readouts. Null (or a marker since destroyed) reads absolute.
+    void setDeltaReference(Marker *reference);
+    Marker *delta() const { return deltaReference.data(); }
+    // The Δ rows from this marker's and the reference's points (call after updateLabels, with
+    // both markers located on the same lists).
+    void updateDeltaLabels(const DatapointList &s11, const DatapointList &s21);
+    // Every Δ readout key, in order, and its caption ("Δ Frequency:").
+    static const QStringList &deltaKeys();
+    static QString deltaCaption(const QString &key);
+    QString deltaText(const QString &key) const;
 
     QString _size_str() const;
 
@@ -66,7 +84,11 @@ public:
     MarkerFrequencyInputWidget *frequencyInput = nullptr;
     QPushButton *btnColorPicker = nullptr;
     QRadioButton *isMouseControlledRadioButton = nullptr;
+    // Opens the marker's menu of delta, search and tracking (filled by the main window).
+    QToolButton *btnMenu = nullptr;
     QHBoxLayout *layout = nullptr;
+    QPointer<Marker> deltaReference;
+    MarkerSearchSettings search;
     QGroupBox *group_box = nullptr;
 
 public Q_SLOTS:
@@ -91,6 +113,10 @@ private:
     void setField(const QString &key, const QString &text);
 
     std::map<QString, Field> fields;
+    std::map<QString, QLabel *> deltaValues;
+    QWidget *deltaBox = nullptr;
+    QLabel *deltaTitle = nullptr;
+    QHBoxLayout *columns = nullptr; // the two forms side by side
     QFormLayout *leftForm = nullptr;
     QFormLayout *rightForm = nullptr;
     double scale_ = 1.0;

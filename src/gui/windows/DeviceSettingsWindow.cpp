@@ -1,6 +1,7 @@
 #include "gui/windows/DeviceSettingsWindow.h"
 
 #include "core/hardware/NanoVNA.h"
+#include "core/hardware/NanoVNA_V2.h"
 #include "core/hardware/VNA.h"
 #include "core/link/Connection.h"
 #include "core/link/DeviceQuery.h"
@@ -37,10 +38,11 @@ const QString kScreenQuery = QStringLiteral("screen");
 const QString kBandwidthQuery = QStringLiteral("bandwidth");
 const QString kPowerQuery = QStringLiteral("power");
 
+// "community 1.x, version 1.2.52"; the version alone where the line is not known.
 QString firmwareText(const Capabilities &board, const QString &version) {
     const QString release = board.firmwareVersion.isEmpty() ? version : board.firmwareVersion;
     if (board.firmwareLine.isEmpty())
-        return release.isEmpty() ? QStringLiteral("unknown") : release;
+        return release;
     return release.isEmpty() ? board.firmwareLine
                              : QStringLiteral("%1, version %2").arg(board.firmwareLine, release);
 }
@@ -87,14 +89,17 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     calibrationStatusLabel = plainLabel(kNotConnected);
     statusForm->addRow(QStringLiteral("Status:"), statusLabel);
     statusForm->addRow(QStringLiteral("Calibration:"), calibrationStatusLabel);
-    boardLabel = plainLabel(kNotConnected);
-    firmwareLabel = plainLabel(kNotConnected);
-    pointsLabel = plainLabel(kNotConnected);
-    screenLabel = plainLabel(kNotConnected);
+    boardLabel = plainLabel(QString());
+    firmwareLabel = plainLabel(QString());
+    serialNumberLabel = plainLabel(QString());
+    pointsLabel = plainLabel(QString());
+    screenLabel = plainLabel(QString());
     statusForm->addRow(QStringLiteral("Board:"), boardLabel);
     statusForm->addRow(QStringLiteral("Firmware:"), firmwareLabel);
+    statusForm->addRow(QStringLiteral("Serial number:"), serialNumberLabel);
     statusForm->addRow(QStringLiteral("Points per scan:"), pointsLabel);
     statusForm->addRow(QStringLiteral("Screen:"), screenLabel);
+    boardForm_ = statusForm;
     statusForm->addRow(new QLabel(QStringLiteral("Features:")));
     featureList = new QListWidget;
     featureList->addItem(kNotConnected);
@@ -119,22 +124,34 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     connect(promptWaitInput, qOverload<int>(&QSpinBox::valueChanged), this,
             &DeviceSettingsWindow::updatePromptWait);
     settingsForm->addRow(QStringLiteral("Wait for a scan"), promptWaitInput);
+    const QString own = QStringLiteral("As the analyser has it");
+    deviceAveragingInput = new QSpinBox;
+    deviceAveragingInput->setRange(0, NanoVNA_V2::MaxDeviceAveraging);
+    deviceAveragingInput->setSpecialValueText(own);
+    deviceAveragingInput->setValue(device_averaging_setting());
+    deviceAveragingInput->setToolTip(
+        QStringLiteral("The analyser averages each point this many times itself (V2-class "
+                       "analysers).\nIt multiplies the measuring time, also with the program's "
+                       "own averaging."));
+    connect(deviceAveragingInput, qOverload<int>(&QSpinBox::valueChanged), this,
+            &DeviceSettingsWindow::updateDeviceAveraging);
+    settingsForm->addRow(QStringLiteral("Device averaging"), deviceAveragingInput);
+    outputPowerInput = new QSpinBox;
+    outputPowerInput->setRange(-1, NanoVNA_V2::MaxOutputPower);
+    outputPowerInput->setSpecialValueText(own);
+    outputPowerInput->setValue(output_power_setting());
+    outputPowerInput->setToolTip(QStringLiteral(
+        "The synthesiser's output power setting, 0 (lowest) to 3 (V2-class analysers)."));
+    connect(outputPowerInput, qOverload<int>(&QSpinBox::valueChanged), this,
+            &DeviceSettingsWindow::updateOutputPower);
+    settingsForm->addRow(QStringLiteral("Output power"), outputPowerInput);
     bandwidthInput = new QComboBox;
     bandwidthInput->setToolTip(
-        QStringLiteral("The analyser's IF bandwidth: narrower is quieter and slower."));
+        QStringLiteral("The analyser's IF bandwidth: narrower is quieter and measures slower."));
+    bandwidthInput->setEnabled(false);
     connect(bandwidthInput, qOverload<int>(&QComboBox::activated), this,
             &DeviceSettingsWindow::updateBandwidth);
     settingsForm->addRow(QStringLiteral("IF bandwidth"), bandwidthInput);
-    powerInput = new QComboBox;
-    powerInput->addItem(QStringLiteral("Automatic"), NanoVNA::AutomaticPower);
-    for (int level = 0; level <= 3; ++level)
-        powerInput->addItem(QString::number(level), level);
-    powerInput->setToolTip(QStringLiteral("The analyser's output drive, 0 (lowest) to 3."));
-    connect(powerInput, qOverload<int>(&QComboBox::activated), this,
-            &DeviceSettingsWindow::updatePower);
-    settingsForm->addRow(QStringLiteral("Output power"), powerInput);
-    bandwidthInput->setEnabled(false);
-    powerInput->setEnabled(false);
     layout->addWidget(settingsBox);
 
     auto *buttons = new QHBoxLayout;
@@ -182,16 +199,15 @@ bool DeviceSettingsWindow::connected() const {
 void DeviceSettingsWindow::updateFields() {
     const std::shared_ptr<VNA> vna = app_->state.vna;
     featureList->clear();
+    showBoard(connected() ? vna.get() : nullptr);
     if (!connected()) {
         statusLabel->setText(kNotConnected);
         calibrationStatusLabel->setText(kNotConnected);
         featureList->addItem(kNotConnected);
         screenshotsOffered_ = false;
-        showBoard();
         showBusy(app_->deviceQuery->isWaiting());
         return;
     }
-    showBoard();
     statusLabel->setText(QStringLiteral("Connected to %1.").arg(vna->name));
     const QStringList features = vna->getFeatures();
     featureList->addItem(QStringLiteral("%1 v%2").arg(vna->name, vna->version.toString()));
@@ -208,39 +224,53 @@ void DeviceSettingsWindow::updateFields() {
     showBusy(app_->deviceQuery->isWaiting());
 }
 
-void DeviceSettingsWindow::showBoard() {
-    const QSignalBlocker blockBandwidth(bandwidthInput);
-    const QSignalBlocker blockPower(powerInput);
+void DeviceSettingsWindow::showBoard(const VNA *vna) {
+    const bool shown = vna != nullptr;
+    if (vna) {
+        const Capabilities &found = vna->capabilities();
+        boardLabel->setText(found.board.isEmpty() ? vna->name : found.board);
+        firmwareLabel->setText(firmwareText(
+            found, found.firmwareVersion.isEmpty() ? vna->version.toString() : QString()));
+        pointsLabel->setText(
+            QString::number(std::max(found.pointsPerScan, vna->maxSegmentPoints())));
+        screenLabel->setText(
+            found.screen.isEmpty()
+                ? QStringLiteral("none")
+                : QStringLiteral("%1 x %2").arg(found.screen.width()).arg(found.screen.height()));
+        serialNumberLabel->setText(found.serialNumber.isEmpty() ? QStringLiteral("(not reported)")
+                                                                : found.serialNumber);
+    }
+    for (QLabel *label : {boardLabel, firmwareLabel, serialNumberLabel, pointsLabel, screenLabel}) {
+        label->setVisible(shown);
+        if (QWidget *caption = boardForm_->labelForField(label))
+            caption->setVisible(shown);
+    }
+    const bool offered = vna && offers_device_settings(*vna);
+    const bool shellPower = vna && !offered && vna->capabilities().power;
+    deviceAveragingInput->setEnabled(offered);
+    outputPowerInput->setEnabled(offered || shellPower);
+    // The text shell's lowest choice is its automatic drive.
+    outputPowerInput->setSpecialValueText(shellPower ? QStringLiteral("Automatic")
+                                                     : QStringLiteral("As the analyser has it"));
+    showBandwidths(vna);
+}
+
+void DeviceSettingsWindow::showBandwidths(const VNA *vna) {
+    const QSignalBlocker blocker(bandwidthInput);
     bandwidthInput->clear();
-    if (!connected()) {
-        for (QLabel *label : {boardLabel, firmwareLabel, pointsLabel, screenLabel})
-            label->setText(kNotConnected);
+    const auto *shell = dynamic_cast<const NanoVNA *>(vna);
+    if (!shell || !vna->capabilities().bandwidth) {
         bandwidthInput->setEnabled(false);
-        powerInput->setEnabled(false);
         return;
     }
-    const std::shared_ptr<VNA> vna = app_->state.vna;
-    const Capabilities &board = vna->capabilities();
-    boardLabel->setText(board.board.isEmpty() ? vna->name : board.board);
-    firmwareLabel->setText(firmwareText(board, vna->version.version_string));
-    pointsLabel->setText(QString::number(board.pointsPerScan));
-    screenLabel->setText(
-        board.screen.isEmpty()
-            ? QStringLiteral("none")
-            : QStringLiteral("%1 x %2").arg(board.screen.width()).arg(board.screen.height()));
-    const auto *shell = dynamic_cast<const NanoVNA *>(vna.get());
-    const int current = shell ? shell->bandwidthHz() : 0;
-    for (int hz : board.bandwidthsHz)
+    const int current = shell->bandwidthHz();
+    for (int hz : vna->capabilities().bandwidthsHz)
         bandwidthInput->addItem(QStringLiteral("%1 Hz").arg(hz), hz);
     // The device may measure at a bandwidth between the listed ones.
     if (current > 0 && bandwidthInput->findData(current) < 0)
         bandwidthInput->addItem(QStringLiteral("%1 Hz").arg(current), current);
     bandwidthInput->setCurrentIndex(bandwidthInput->findData(current));
-    bandwidthInput->setEnabled(board.bandwidth && shell);
-    const int power =
-        app_->settings.value(QLatin1String(kOutputPowerKey), NanoVNA::AutomaticPower).toInt();
-    powerInput->setCurrentIndex(std::max(0, powerInput->findData(power)));
-    powerInput->setEnabled(board.power && shell);
+    bandwidthInput->setEnabled(!app_->deviceQuery->isBusy());
 }
 
 void DeviceSettingsWindow::updateBandwidth(int index) {
@@ -249,6 +279,7 @@ void DeviceSettingsWindow::updateBandwidth(int index) {
         return;
     app_->settings.setValue(QLatin1String(kIfBandwidthKey), hz);
     const std::shared_ptr<VNA> vna = app_->state.vna;
+    // Off the GUI thread: during a sweep the exchange waits for the segment being measured.
     if (app_->deviceQuery->start(kBandwidthQuery, [vna, hz] {
             QString error;
             auto *shell = dynamic_cast<NanoVNA *>(vna.get());
@@ -259,20 +290,31 @@ void DeviceSettingsWindow::updateBandwidth(int index) {
         showBusy(true);
 }
 
-void DeviceSettingsWindow::updatePower(int index) {
-    const int level = powerInput->itemData(index).toInt();
-    if (!connected())
-        return;
-    app_->settings.setValue(QLatin1String(kOutputPowerKey), level);
+void DeviceSettingsWindow::updateDeviceAveraging(int count) {
+    app_->settings.setValue(QStringLiteral("DeviceAveraging"), count);
+    if (app_->state.vna)
+        apply_device_settings(*app_->state.vna, count, outputPowerInput->value());
+}
+
+void DeviceSettingsWindow::updateOutputPower(int level) {
+    app_->settings.setValue(QStringLiteral("OutputPower"), level);
     const std::shared_ptr<VNA> vna = app_->state.vna;
-    if (app_->deviceQuery->start(kPowerQuery, [vna, level] {
-            QString error;
-            auto *shell = dynamic_cast<NanoVNA *>(vna.get());
-            if (!shell || !shell->setPower(level, &error))
-                return QVariant(error.isEmpty() ? QStringLiteral("not offered") : error);
-            return QVariant(QString());
-        }))
-        showBusy(true);
+    if (dynamic_cast<NanoVNA *>(vna.get())) {
+        if (!connected() || !vna->capabilities().power)
+            return;
+        // The lowest choice is the text shell's automatic drive.
+        const int drive = level < 0 ? NanoVNA::AutomaticPower : level;
+        if (app_->deviceQuery->start(kPowerQuery, [vna, drive] {
+                QString error;
+                if (!static_cast<NanoVNA *>(vna.get())->setPower(drive, &error))
+                    return QVariant(error);
+                return QVariant(QString());
+            }))
+            showBusy(true);
+        return;
+    }
+    if (vna)
+        apply_device_settings(*vna, deviceAveragingInput->value(), level);
 }
 
 void DeviceSettingsWindow::updateValidation(bool validate) {
@@ -317,11 +359,7 @@ void DeviceSettingsWindow::showBusy(bool busy) {
     const bool free = !app_->deviceQuery->isBusy();
     btnRefresh->setEnabled(free);
     btnCaptureScreenshot->setEnabled(free && screenshotsOffered_ && connected());
-    if (connected()) {
-        const Capabilities &board = app_->state.vna->capabilities();
-        bandwidthInput->setEnabled(free && board.bandwidth);
-        powerInput->setEnabled(free && board.power);
-    }
+    bandwidthInput->setEnabled(free && connected() && bandwidthInput->count() > 0);
 }
 
 void DeviceSettingsWindow::queryFinished(const QString &what, const QVariant &answer) {
@@ -339,7 +377,7 @@ void DeviceSettingsWindow::queryFinished(const QString &what, const QVariant &an
                                                               : QStringLiteral("output power"),
                                       error),
                              8000);
-        showBoard();
+        showBandwidths(connected() ? app_->state.vna.get() : nullptr);
         return;
     }
     if (what != kScreenQuery)

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -14,6 +15,7 @@ class QSpinBox;
 class QVariant;
 class ScreenshotWindow;
 class Vantrel;
+class VNA;
 
 // "Device settings": what the connected analyser is (model, firmware, its own calibration
 // state, the driver's features), the validation of received data, the wait for slow scans,
@@ -26,16 +28,19 @@ public:
 
     QLabel *statusLabel = nullptr;
     QLabel *calibrationStatusLabel = nullptr;
-    // What the board is, as found when it was identified.
+    // What the board says it is, where its protocol tells (V2-class analysers).
     QLabel *boardLabel = nullptr;
     QLabel *firmwareLabel = nullptr;
+    QLabel *serialNumberLabel = nullptr;
     QLabel *pointsLabel = nullptr;
     QLabel *screenLabel = nullptr;
-    QListWidget *featureList = nullptr;
-    // IFBandwidth and OutputPower: applied at once and at each connection, where the board
-    // has them.
+    // IFBandwidth: the text shell's IF bandwidth, set at once and at each connection.
     QComboBox *bandwidthInput = nullptr;
-    QComboBox *powerInput = nullptr;
+    // The analyser's own averaging and output power (DeviceAveraging, OutputPower); their
+    // lowest value keeps what the analyser has.
+    QSpinBox *deviceAveragingInput = nullptr;
+    QSpinBox *outputPowerInput = nullptr;
+    QListWidget *featureList = nullptr;
     QCheckBox *validateInputCheckBox = nullptr;
     // SerialPromptWait: seconds an exchange waits for a slow scan to end.
     QSpinBox *promptWaitInput = nullptr;
@@ -63,9 +68,10 @@ public Q_SLOTS:
     void updateFields();
     void updateValidation(bool validate);
     void updatePromptWait(int seconds);
-    void captureScreenshot();
+    void updateDeviceAveraging(int count);
+    void updateOutputPower(int level);
     void updateBandwidth(int index);
-    void updatePower(int index);
+    void captureScreenshot();
     // Stops waiting for the question under way; its answer is dropped.
     void cancelQuery();
 
@@ -76,10 +82,12 @@ protected:
 private:
     void queryFinished(const QString &what, const QVariant &answer);
     void showBusy(bool busy);
-    // The board rows and the bandwidth and power choices for the connected board.
-    void showBoard();
     bool connected() const;
+    void showBoard(const VNA *vna);
+    // The text shell's bandwidth choices for the connected board.
+    void showBandwidths(const VNA *vna);
 
     Vantrel *app_;
+    QFormLayout *boardForm_ = nullptr;
     bool screenshotsOffered_ = false;
 };

@@ -295,7 +295,7 @@ void DisplaySettingsWindow::addMarker() {
     marker->setScale(app_.scaleFactor);
     app_.markers.append(marker);
     app_.marker_data_layout->addWidget(marker->getGroupBox());
-    connect(marker, &Marker::updated, &app_, &Vantrel::markerUpdated);
+    app_.prepareMarker(marker);
     const auto row = marker->getRow();
     app_.marker_control_layout->insertRow(n, row.first, row.second);
     if (n == 0)

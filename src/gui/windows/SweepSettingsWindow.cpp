@@ -31,6 +31,7 @@
 namespace {
 const QString kSaveFolder = QStringLiteral("SaveEverySweepFolder");
 const QString kPointsPerSegment = QStringLiteral("PointsPerSegment");
+const QString kLogSweep = QStringLiteral("LogSweep");
 } // namespace
 
 SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
@@ -82,22 +83,35 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     for (const char *text : {"Averaging allows discarding outlying samples to get better averages.",
                              "Common values are 3/0, 5/2, 9/4 and 25/6."})
         modeForm->addRow(new QLabel(QString::fromUtf8(text)));
-    // Up to the analyser's own limit; a sweep refuses more.
+    // Up to the connected analyser's own limit; a sweep refuses more. The
+    // lowest value reads "max": the most the connected board sweeps (stored as 0).
     pointsPerSegmentInput = new QSpinBox;
-    pointsPerSegmentInput->setRange(VNA::DefaultSegmentPoints, NanoVNA_V2::MaxSegmentPoints);
-    pointsPerSegmentInput->setValue(
-        app.settings.value(kPointsPerSegment, VNA::DefaultSegmentPoints).toInt());
-    app.state.worker->pointsPerSegment = pointsPerSegmentInput->value();
+    pointsPerSegmentInput->setRange(MaxPointsValue, NanoVNA_V2::Plus4SegmentPoints);
+    pointsPerSegmentInput->setSpecialValueText(QStringLiteral("max"));
+    const int stored = app.settings.value(kPointsPerSegment, VNA::DefaultSegmentPoints).toInt();
+    pointsPerSegmentInput->setValue(stored == 0 ? MaxPointsValue : stored);
+    app.state.worker->pointsPerSegment = stored == 0 ? 0 : pointsPerSegmentInput->value();
     modeForm->addRow(QStringLiteral("Points per segment"), pointsPerSegmentInput);
     pointsPerSegmentNote = new QLabel;
     modeForm->addRow(pointsPerSegmentNote);
     updatePointsLimit();
     connect(pointsPerSegmentInput, QOverload<int>::of(&QSpinBox::valueChanged), this,
-            [this](int points) {
+            [this](int value) {
+                const int points = value == MaxPointsValue ? 0 : value;
                 app_.state.worker->pointsPerSegment = points;
                 app_.settings.setValue(kPointsPerSegment, points);
                 app_.updateStepSize();
             });
+    logSweepCheckBox = new QCheckBox(QStringLiteral("Logarithmic sweep"));
+    logSweepCheckBox->setChecked(app.settings.value(kLogSweep, false).toBool());
+    app.state.worker->logSpacing = logSweepCheckBox->isChecked();
+    logSweepCheckBox->setToolTip(QStringLiteral("Points evenly in log frequency; wide ranges "
+                                                "take more segments."));
+    modeForm->addRow(logSweepCheckBox);
+    connect(logSweepCheckBox, &QCheckBox::toggled, this, [this](bool on) {
+        app_.state.worker->logSpacing = on;
+        app_.settings.setValue(kLogSweep, on);
+    });
     connect(continuousSweepRadioButton, &QRadioButton::toggled, this,
             [this](bool on) { app_.state.worker->setContinuousSweep(on); });
     connect(averagedSweepRadioButton, &QRadioButton::toggled, this,
@@ -261,19 +275,19 @@ void SweepSettingsWindow::showEvent(QShowEvent *event) {
 void SweepSettingsWindow::updatePointsLimit() {
     const std::shared_ptr<VNA> vna = app_.state.vna;
     const bool connected = vna && vna->isValid() && app_.state.serial.isOpen();
-    const int limit = connected ? vna->maxSegmentPoints() : NanoVNA_V2::MaxSegmentPoints;
+    const int limit = connected ? vna->maxSegmentPoints() : NanoVNA_V2::Plus4SegmentPoints;
+    const int stored = app_.settings.value(kPointsPerSegment, VNA::DefaultSegmentPoints).toInt();
     {
         // A smaller board leaves the stored choice as it is for the next one.
         const QSignalBlocker blocker(pointsPerSegmentInput);
         pointsPerSegmentInput->setMaximum(std::max(limit, int(VNA::DefaultSegmentPoints)));
-        pointsPerSegmentInput->setValue(
-            app_.settings.value(kPointsPerSegment, VNA::DefaultSegmentPoints).toInt());
+        pointsPerSegmentInput->setValue(stored == 0 ? MaxPointsValue : stored);
     }
-    app_.state.worker->pointsPerSegment = pointsPerSegmentInput->value();
+    app_.state.worker->pointsPerSegment = stored == 0 ? 0 : pointsPerSegmentInput->value();
     if (!connected)
-        pointsPerSegmentNote->setText(QStringLiteral(
-            "101, or up to the analyser's own limit (401 on a NanoVNA-H4, 1024 on V2-class "
-            "analysers)."));
+        pointsPerSegmentNote->setText(
+            QStringLiteral("101, or up to the analyser's own limit: 401 on a NanoVNA-H4; on "
+                           "V2-class analysers 1024, or 65536 on a V2 Plus4."));
     else if (limit <= VNA::DefaultSegmentPoints)
         pointsPerSegmentNote->setText(QStringLiteral("The %1 measures 101.").arg(vna->name));
     else

@@ -42,6 +42,9 @@ public:
     QLineEdit *averages = nullptr;
     QLineEdit *truncates = nullptr;
     QSpinBox *pointsPerSegmentInput = nullptr;
+    // The points field's lowest value, shown as "max": the connected analyser's most.
+    static constexpr int MaxPointsValue = 100;
+    QCheckBox *logSweepCheckBox = nullptr;
     QLabel *pointsPerSegmentNote = nullptr;
     // The points per segment offered: up to the connected analyser's limit.
     void updatePointsLimit();

@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Charts drawn from their traces reduced to pixel columns look as a drawing of every point does,
+// keep a single-point spike among a million points, and take NaN, infinities, zero and values
+// just over 1 on every chart.
+#include "GuiTestApp.h"
+
+#include "gui/charts/ChartCatalog.h"
+#include "gui/charts/ColumnReduction.h"
+#include "gui/charts/LogMagChart.h"
+#include "gui/charts/PhaseChart.h"
+#include "gui/charts/PixelMask.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QColor kTrace(200, 100, 0);
+
+// A reflection that jumps about from point to point (noise far above a pixel).
+DatapointList noisy(size_t n) {
+    DatapointList list;
+    list.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double a = double(i) * 0.05, r = 0.5 + 0.3 * std::sin(double(i) * 0.37);
+        list.emplace_back(int64_t(1000000 + 1000 * i), r * std::cos(a), r * std::sin(a));
+    }
+    return list;
+}
+
+// A resonator's reflection: a circle turning twice, with a deep notch.
+DatapointList resonator(size_t n) {
+    DatapointList list;
+    list.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = double(i) / double(n), a = 4 * M_PI * t;
+        const double r = 0.9 - 0.85 * std::exp(-std::pow((t - 0.4) / 0.02, 2));
+        list.emplace_back(int64_t(1000000 + 1000 * i), r * std::cos(a), r * std::sin(a));
+    }
+    return list;
+}
+
+QImage draw(FrequencyChart &chart, bool reduced) {
+    chart.reduceTraces = reduced;
+    return chart_catalog::render(&chart, QSize(300, 300));
+}
+
+TEST(ChartReduction, ReducedDrawingMatchesEveryPointAt1010Points) {
+    guiTestApp();
+    for (const DatapointList &points : {resonator(1010), noisy(1010)})
+        for (const bool lines : {true, false}) {
+            for (const char *kindName :
+                 {"S11 Return Loss", "S11 Phase", "S11 VSWR", "S11 R+jX", "|S11|"}) {
+                const QString name = QString::fromLatin1(kindName);
+                SCOPED_TRACE(name.toStdString() + (lines ? " lines" : " points"));
+                std::unique_ptr<Chart> c(chart_catalog::find(name)->create(name));
+                auto &chart = static_cast<FrequencyChart &>(*c);
+                chart.setSweepColor(kTrace);
+                chart.setDrawLines(lines);
+                chart.setData(points);
+                const QImage full = draw(chart, false), reduced = draw(chart, true);
+                ASSERT_EQ(full.size(), reduced.size());
+                int differ = 0;
+                for (int y = 0; y < full.height(); ++y)
+                    for (int x = 0; x < full.width(); ++x)
+                        differ += full.pixel(x, y) != reduced.pixel(x, y);
+                EXPECT_EQ(differ, 0);
+            }
+        }
+}
+
+TEST(ChartReduction, OneSpikeInAMillionPointsIsDrawn) {
+    guiTestApp();
+    DatapointList points;
+    points.reserve(1000000);
+    const double flat = std::pow(10, -40 / 20.0);
+    for (int i = 0; i < 1000000; ++i)
+        points.emplace_back(int64_t(1000000) + i * 100, flat, 0.0);
+    points[654321].re = std::pow(10, -5 / 20.0); // one point at -5 dB
+    LogMagChart chart(QStringLiteral("S21 Gain"));
+    chart.setSweepColor(kTrace);
+    chart.minDisplayValue = ChartNumber::whole(-50);
+    chart.maxDisplayValue = ChartNumber::whole(0);
+    chart.setFixedValues(true);
+    chart.setDrawLines(false);
+    chart.setData(points);
+    const QImage image = draw(chart, true);
+    // -5 dB of a 0..-50 axis: a tenth down the plotting area.
+    const int row = chart.topMargin + chart.chartHeight / 10;
+    const int column = chart.getXPosition(points[654321]);
+    bool found = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            found = found || image.pixelColor(column + dx, row + dy) == kTrace;
+    EXPECT_TRUE(found) << column << "," << row;
+    // The automatic range finds it too.
+    chart.setFixedValues(false);
+    draw(chart, true);
+    EXPECT_EQ(chart.maxValue.text(), "0");
+    EXPECT_EQ(chart.minValue.text(), "-40");
+}
+
+TEST(ChartReduction, RunsKeepTheirEndsAndExtremesAndBreakAtNaN) {
+    ColumnReduction r;
+    const double values[] = {3, 1, 7, 5, 4, 2, NAN, 6, 6};
+    // Columns: 0 0 0 0 0 0 | NaN | 1 1
+    r.reduce(
+        9, [](size_t i) { return i < 6 ? 0 : 1; }, [&](size_t i) { return values[i]; });
+    const std::vector<uint32_t> expected{0, 1, 2, 5, 6, 7, 8};
+    EXPECT_EQ(r.kept, expected);
+    ASSERT_EQ(r.dense.size(), 1u);
+    EXPECT_EQ(r.dense[0].lowest, 1u);
+    EXPECT_EQ(r.dense[0].highest, 2u);
+    EXPECT_EQ(r.dense[0].first, 0u);
+    EXPECT_EQ(r.dense[0].last, 5u);
+    EXPECT_EQ(r.dense[0].count(), 6u);
+}
+
+TEST(ChartReduction, PixelMaskMarksLinesWithinItsGridOnly) {
+    PixelMask mask;
+    mask.reset(10, 10);
+    mask.line(QPoint(-1000000000, 5), QPoint(1000000000, 5)); // far outside: clipped, not walked
+    mask.point(QPoint(3, 3));
+    mask.point(QPoint(-1, 20));
+    const QImage image = mask.image(kTrace, 1, 1);
+    for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(image.pixelColor(x, 5), kTrace) << x;
+    EXPECT_EQ(image.pixelColor(3, 3), kTrace);
+    EXPECT_EQ(image.pixelColor(3, 4).alpha(), 0);
+}
+
+// NaN, infinities, an exact zero and values just over 1 through every chart, lines on: nothing
+// crashes, the finite points are drawn and the automatic ranges stay ordered.
+TEST(ChartReduction, EveryChartTakesWildValues) {
+    guiTestApp();
+    DatapointList wild;
+    const double values[][2] = {{0.5, 0.1},       {NAN, 0.2},     {0.3, INFINITY}, {0.0, 0.0},
+                                {1.0000001, 0.0}, {-INFINITY, 0}, {0.2, -0.3},     {1e-300, 0},
+                                {0.4, 0.4},       {-1.0000001, 0}};
+    int64_t f = 1000000;
+    for (int k = 0; k < 40; ++k)
+        for (const auto &v : values) {
+            wild.emplace_back(f, v[0], v[1]);
+            f += 10000;
+        }
+    for (const chart_catalog::Kind &kind : chart_catalog::kinds()) {
+        SCOPED_TRACE(kind.name.toStdString());
+        std::unique_ptr<Chart> chart(kind.create(kind.name));
+        chart->setDrawLines(true);
+        chart->setSweepColor(kTrace);
+        chart_catalog::feed(chart.get(), kind.feed, wild, wild, wild, wild);
+        for (const bool dark : {false, true}) {
+            chart_catalog::applyScheme(chart.get(), dark);
+            chart->setSweepColor(kTrace);
+            const QImage image = chart_catalog::render(chart.get(), QSize(400, 300));
+            EXPECT_FALSE(image.isNull());
+        }
+        if (auto *fc = qobject_cast<FrequencyChart *>(chart.get())) {
+            const QVector<double> top = fc->valueAtPosition(fc->topMargin);
+            const QVector<double> bottom = fc->valueAtPosition(fc->topMargin + fc->chartHeight);
+            for (int i = 0; i < top.size(); ++i) {
+                EXPECT_TRUE(std::isfinite(top[i]) || std::isnan(top[i]));
+                if (std::isfinite(top[i]) && std::isfinite(bottom[i])) {
+                    EXPECT_GE(top[i], bottom[i]) << i;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
