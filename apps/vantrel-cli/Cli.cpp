@@ -201,6 +201,7 @@ const std::vector<Command> &commands() {
          runDeembed},
         {"plot", "draw one of the program's charts from a Touchstone file", runPlot},
         {"check", "check a Touchstone file against limit lines (PASS or FAIL)", runCheck},
+        {"serve", "remote control: serve SCPI over TCP for scripts until ended", runServe},
     };
     return table;
 }

@@ -109,5 +109,6 @@ int runTdr(const QStringList &args);
 int runDeembed(const QStringList &args);
 int runPlot(const QStringList &args);
 int runCheck(const QStringList &args);
+int runServe(const QStringList &args);
 
 } // namespace cli

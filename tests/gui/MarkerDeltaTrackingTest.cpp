@@ -7,6 +7,7 @@
 
 #include "core/rf/Formatting.h"
 #include "gui/app/Vantrel.h"
+#include "gui/calibration/CalibrationWindow.h"
 #include "gui/charts/LogMagChart.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
@@ -310,6 +311,33 @@ TEST(MarkerShots, Pictures) {
     waited.start();
     while (waited.elapsed() < 1500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    w.displayFileWindow();
+    shot(w.fileWindow, "files");
+    w.fileWindow->hide();
+    // The boxes of a set-up load and of a calibration's range, read whole.
+    const auto grabBox = [&](const QString &name) {
+        QTimer::singleShot(400, [&, name] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                shot(box, name);
+                box->close();
+            }
+        });
+    };
+    grabBox("box-setup-notes");
+    w.errorPaths = QStringList{"/home/bench/tests/production-line-4/filter-45MHz.vsetup"};
+    w.warningPresenter(
+        QStringLiteral("Set-up not fully loaded"),
+        QStringLiteral("The file was written by a newer version (set-up version 2); what this "
+                       "version knows was loaded.\nThere is no chart \"S99 Chart\": cell 1 2 is "
+                       "unchanged.\nThe calibration file /home/bench/calibrations/line-4/"
+                       "2027-01-03-morning.cal named in the set-up is missing: no calibration was "
+                       "loaded."));
+    w.errorPaths.clear();
+    grabBox("box-calibration-range");
+    static_cast<CalibrationWindow *>(w.calibrationWindow)
+        ->askSweepToRange(QStringLiteral("The calibration covers 2.00000 MHz to 22.1000 MHz in "
+                                         "202 points. Set the sweep to that range (2 segments)?"));
 }
 
 } // namespace

@@ -90,6 +90,11 @@ public:
         window->endProcess = [] {};
         cal = static_cast<CalibrationWindow *>(window->calibrationWindow);
         cal->runBox = [this](QMessageBox &box) { return answerBox(box); };
+        // Loading a file offers to sweep its range; these tests keep their own range.
+        cal->askSweepToRange = [this](const QString &text) {
+            sweepRangeOffers << text;
+            return false;
+        };
     }
     ~CalibrationHarness() {
         window->state.worker->stopped = true;
@@ -99,6 +104,7 @@ public:
     // The answer to a box with this title; boxes without one are answered with Cancel (or Ok
     // when that is their only button) and counted as unexpected.
     std::map<QString, std::function<int()>> answers;
+    QStringList sweepRangeOffers;
 
     int answerBox(QMessageBox &box) {
         ShownBox shown;

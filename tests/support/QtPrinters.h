@@ -8,3 +8,10 @@
 inline void PrintTo(const QString &text, std::ostream *os) {
     *os << '"' << text.toStdString() << '"';
 }
+
+#include <QByteArray>
+
+// And QByteArray values as the text they hold.
+inline void PrintTo(const QByteArray &bytes, std::ostream *os) {
+    *os << '"' << bytes.toStdString() << '"';
+}

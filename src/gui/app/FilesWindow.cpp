@@ -44,6 +44,9 @@ FilesWindow::FilesWindow(Vantrel *app)
     button(exportBox, QStringLiteral("Save file (S1P)"), [app] { app->exportFileS1P(); });
     button(exportBox, QStringLiteral("Save file (S2P)"), [app] { app->exportFileS2P(); });
     button(exportBox, QStringLiteral("Save CSV ..."), [this] { exportFileCSV(); });
+    QVBoxLayout *setup = group(QStringLiteral("Set-up"));
+    button(setup, QStringLiteral("Save set-up ..."), [app] { app->saveSetupFile(); });
+    button(setup, QStringLiteral("Load set-up ..."), [app] { app->loadSetupFile(); });
 }
 
 void FilesWindow::exportFileCSV() {

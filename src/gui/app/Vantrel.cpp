@@ -10,6 +10,7 @@
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/ChartAreaHint.h"
 #include "gui/app/PortWatch.h"
+#include "gui/app/RemoteControl.h"
 #include "gui/app/WorkerUpdates.h"
 #include "gui/charts/Chart.h"
 #include "gui/markers/Marker.h"
@@ -117,6 +118,9 @@ Vantrel::Vantrel(QWidget *parent)
     statusBar = new QStatusBar;
     statusBar->setSizeGripEnabled(false);
     windowLayout->addWidget(statusBar);
+    // Before the device settings window, which offers its settings; it serves from the end of
+    // construction on.
+    remoteControl = new RemoteControl(*this);
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     scrollArea->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     auto *content = new QWidget;
@@ -167,10 +171,15 @@ Vantrel::Vantrel(QWidget *parent)
         settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350, 200, 20000),
         settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950, 200, 20000));
     screen_fit::resize(this, stored.expandedTo(wholeLayoutSize()));
+    restoreSetup();
+    remoteControl->applyStored();
     logger.debug(QStringLiteral("Finished building interface"));
 }
 
 Vantrel::~Vantrel() {
+    // No script may reach the window while it goes.
+    delete remoteControl;
+    remoteControl = nullptr;
     // Before `state` goes: the attempt and a query work on its port (a query's wait ends at
     // once on the interrupted port).
     delete connection;
@@ -236,6 +245,7 @@ void Vantrel::closeEvent(QCloseEvent *event) {
     state.worker->stopped = true;
     connection->cancel();
     deviceQuery->cancel();
+    storeSetup();
     settings.setValue(QStringLiteral("MarkerCount"), markers.size());
     for (int i = 0; i < markers.size(); ++i)
         settings.setValue(QStringLiteral("Marker%1Color").arg(i + 1), markers.at(i)->color);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/LimitLines.h"
 #include "core/app/AppState.h"
 #include "core/link/ConnectionAttempt.h"
 #include "core/rf/Datapoint.h"
@@ -31,12 +32,15 @@ class ChartAreaHint;
 class AutoReconnect;
 class DeviceQuery;
 class PortWatch;
+class RemoteControl;
 class SweepSaving;
 class FrequencyInputWidget;
 class LogMagChart;
 class MagnitudeChart;
 class MagnitudeZChart;
 class Marker;
+struct Setup;
+struct SetupMarker;
 class MarkerTableWindow;
 class MarkerTools;
 class PolarChart;
@@ -102,6 +106,19 @@ public:
     void loadFiles(const QStringList &paths);
     void loadReferenceFrom(const QString &path);
 
+    // VantrelSetup.cpp: the bench set-up kept across restarts and in set-up files.
+    Setup currentSetup() const;
+    // Applies what the set-up holds; returns what could not be applied, a sentence each.
+    QStringList applySetup(const Setup &setup);
+    void storeSetup();
+    void restoreSetup();
+    // The error text when saving failed, else empty.
+    QString saveSetupTo(const QString &path);
+    // What was not loaded (a file that is not a set-up changes nothing and says so).
+    QStringList loadSetupFrom(const QString &path);
+    void saveSetupFile();
+    void loadSetupFile();
+
     // Reference sweep; an empty list is replaced by the current sweep's.
     void setReference(const DatapointList &s11 = {}, const DatapointList &s21 = {},
                       const QString &source = {});
@@ -115,6 +132,9 @@ public:
     DatapointList referenceS21data;
     QString referenceSource;
     QList<Marker *> markers;
+    // The limit lines of every chart, checked after every sweep.
+    LimitSegments limitLines;
+    void setLimitLines(const LimitSegments &segments);
     // Delta, search and tracking of the markers (each marker's "…" menu).
     MarkerTools *markerTools = nullptr;
     MarkerTableWindow *markerTableWindow = nullptr;
@@ -171,6 +191,10 @@ public:
     DeviceQuery *deviceQuery = nullptr;
     // Notices a port that goes away while idle.
     PortWatch *portWatch = nullptr;
+    // The SCPI server scripts drive the window through (off unless the user switched it on).
+    RemoteControl *remoteControl = nullptr;
+    // A sweep runs, or waits for the last one to end before it starts.
+    bool sweepInProgress() const;
     // A question to the analyser is under way (or a cancelled one still ending).
     bool deviceBusy() const;
     // The open port went away while nothing used it (`why` names it): the window disconnects,
@@ -293,6 +317,7 @@ private:
     void resetChartReferences();
     void repaintCharts();
 
+    QStringList applyMarkers(const std::vector<SetupMarker> &list);
     void buildSweepControlBox(QVBoxLayout *leftColumn);
     void buildMarkersBox(QVBoxLayout *leftColumn);
     void buildMarkerColumn();

@@ -320,6 +320,10 @@ void Vantrel::startQueuedSweep() {
 
 bool Vantrel::sweepQueued() const { return queuedSweepTimer && queuedSweepTimer->isActive(); }
 
+bool Vantrel::sweepInProgress() const {
+    return state.threadpool.activeThreadCount() > 0 || sweepQueued();
+}
+
 void Vantrel::stopSweep() {
     if (sweepQueued()) {
         queuedSweepTimer->stop();

@@ -42,10 +42,17 @@ public:
     std::function<QString()> chooseFileToLoad;
     std::function<QString()> chooseFileToSave;
     std::function<QString()> askStandardName;
+    // The offer to sweep a loaded calibration's range (its text given); true for yes. A box
+    // through runBox unless a test replaces it.
+    std::function<bool(const QString &text)> askSweepToRange;
 
     // What "Load calibration" and "Save calibration" do once a file name is chosen.
-    void loadCalibrationFrom(const QString &path);
+    // A calibration loaded over a range other than the sweep's offers to sweep its range
+    // (unless `offerSweepRange` is false: a set-up brings its own range).
+    void loadCalibrationFrom(const QString &path, bool offerSweepRange = true);
     void saveCalibrationTo(const QString &path);
+    // Offers to set the main window's sweep to the calibration's range; true when it did.
+    bool offerCalibrationRange();
 
     // A parameter field's number: 0 for empty text; nothing when the text is not a number.
     static std::optional<double> getFloatValue(const QString &text);

@@ -3,8 +3,12 @@
 #include "core/calibration/StandardUnits.h"
 #include "core/log/Logging.h"
 #include "core/rf/Decimal.h"
+#include "core/rf/Formatting.h"
+#include "core/rf/RFTools.h"
+#include "core/sweep/SweepWorker.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
+#include "gui/markers/Inputs.h"
 #include "gui/windows/WrappedText.h"
 
 #include <QCheckBox>
@@ -65,6 +69,11 @@ void CalibrationWindow::installFileDialogs() {
             return QString();
         return dialog.selectedFiles().value(0);
     };
+    askSweepToRange = [this](const QString &text) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Sweep the calibrated range?"), text,
+                        QMessageBox::Yes | QMessageBox::No, this);
+        return runBox(box) == QMessageBox::Yes;
+    };
     askStandardName = [this] {
         bool ok = false;
         const QString name = QInputDialog::getText(
@@ -82,7 +91,7 @@ void CalibrationWindow::loadCalibration() {
         loadCalibrationFrom(path);
 }
 
-void CalibrationWindow::loadCalibrationFrom(const QString &path) {
+void CalibrationWindow::loadCalibrationFrom(const QString &path, bool offerSweepRange) {
     CalibrationLoadReport report;
     try {
         // A copy is changed and only then published: a failure keeps the calibration in use.
@@ -122,6 +131,36 @@ void CalibrationWindow::loadCalibrationFrom(const QString &path) {
     for (const QString &note : cal->notes)
         notes_textedit->appendPlainText(note);
     app_.settings.setValue(QStringLiteral("CalibrationFile"), path);
+    if (offerSweepRange)
+        offerCalibrationRange();
+}
+
+bool CalibrationWindow::offerCalibrationRange() {
+    const std::shared_ptr<const Calibration> cal = app_.state.calibration.snapshot();
+    const DatapointList &points = cal->s11short;
+    if (points.size() < 2)
+        return false;
+    const int64_t start = points.front().freq, stop = points.back().freq;
+    const int perSegment = std::max(2, app_.state.worker->pointsPerSegment.load());
+    const int segments = int((points.size() + size_t(perSegment) - 1) / size_t(perSegment));
+    // Nothing to offer when the sweep already covers that range.
+    if (parseFrequency(app_.sweepStartInput->text()) == start &&
+        parseFrequency(app_.sweepEndInput->text()) == stop &&
+        app_.sweepCountInput->text().trimmed() == QString::number(segments))
+        return false;
+    const QString text = QStringLiteral("The calibration covers %1 to %2 in %3 points. Set the "
+                                        "sweep to that range (%4 segments)?")
+                             .arg(format_frequency(double(start)), format_frequency(double(stop)))
+                             .arg(points.size())
+                             .arg(segments);
+    if (!askSweepToRange(text))
+        return false;
+    app_.sweepStartInput->setText(QString::number(start));
+    app_.sweepEndInput->setText(QString::number(stop));
+    app_.sweepCountInput->setText(QString::number(segments));
+    app_.updateCenterSpan();
+    app_.updateStepSize();
+    return true;
 }
 
 void CalibrationWindow::showFileModels(const Calibration &calibration) {

@@ -8,6 +8,7 @@
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/Vantrel.h"
+#include "gui/windows/RemoteControlBox.h"
 #include "gui/windows/Roomy.h"
 #include "gui/windows/ScreenshotWindow.h"
 
@@ -179,6 +180,9 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     busy->addWidget(btnCancel);
     busyRow->hide();
     layout->addWidget(busyRow);
+    // Below the analyser's own rows and their buttons: it is about the program.
+    remoteControlBox = new RemoteControlBox(*app->remoteControl);
+    layout->addWidget(remoteControlBox);
 
     connect(app->deviceQuery, &DeviceQuery::finished, this, &DeviceSettingsWindow::queryFinished);
     connect(app->deviceQuery, &DeviceQuery::busyChanged, this,

@@ -13,6 +13,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QVariant;
+class RemoteControlBox;
 class ScreenshotWindow;
 class Vantrel;
 class VNA;
@@ -46,6 +47,7 @@ public:
     QSpinBox *promptWaitInput = nullptr;
     static constexpr int MinPromptWaitSeconds = kMinPromptWaitSeconds;
     static constexpr int MaxPromptWaitSeconds = kMaxPromptWaitSeconds;
+    RemoteControlBox *remoteControlBox = nullptr;
     QPushButton *btnRefresh = nullptr;
     QPushButton *btnCaptureScreenshot = nullptr;
     // Shown while a question is under way.
