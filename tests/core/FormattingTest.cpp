@@ -114,8 +114,11 @@ TEST(Formatting, EdgeValues) {
     check({
         {format_complex_imp(C(50, 0)), "50 +j0 \u2126"},
         {format_complex_imp(C(50, -0.0)), "50 +j0 \u2126"},
-        {format_complex_imp(C(0, 0)), "-  +j0 \u2126"},
-        {format_complex_imp(C(-0.0, -0.0)), "-  +j0 \u2126"},
+        // A resistance of exactly 0 (a lossless point) is a value, not a missing one.
+        {format_complex_imp(C(0, 0)), "0 +j0 \u2126"},
+        {format_complex_imp(C(-0.0, -0.0)), "0 +j0 \u2126"},
+        {format_complex_imp(C(0, -79.5)), "0 -j79.5 \u2126"},
+        {format_complex_imp(C(1.0000000000000002, 0)), "1 +j0 \u2126"},
         {format_complex_imp(C(50, 1e-8)), "50 +j10n \u2126"},
         {format_complex_imp(C(50, -2.5e-13)), "50 -j0.25p \u2126"},
         {format_complex_imp(C(1.234e-5, 1e-7)), "1.234e-05 +j100n \u2126"},

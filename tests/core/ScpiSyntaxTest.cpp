@@ -67,6 +67,9 @@ TEST(ScpiSyntax, Frequencies) {
         {"5THz", -131, 0},
         {"", -104, 0},
         {"1,2", -104, 0},
+        {"1.0000000000000002", 0, 1},
+        {"0.0", 0, 0},
+        {"-inf", -104, 0},
     };
     for (const Case &k : cases) {
         int64_t hz = 0;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <memory>
 
@@ -284,3 +286,37 @@ TEST(ChartRender, VswrNoteFitsTheSweep) {
         EXPECT_EQ(VSWRChart::emptyNote(c.points), c.note);
     }
 }
+
+namespace {
+
+// The note over a sweep with nothing to plot wraps inside a narrow plot at a large font: no ink
+// of it reaches the plot's left or right edge, where a line too long would be cut.
+TEST(ChartRender, VswrNoteWrapsInsideANarrowPlot) {
+    guiTestApp();
+    const QColor text(0, 200, 0);
+    for (const int points : {7, 12}) {
+        SCOPED_TRACE(points);
+        VSWRChart chart(QStringLiteral("S11 VSWR"));
+        QFont font = chart.font();
+        font.setPointSize(points);
+        chart.setFont(font);
+        chart.setTextColor(text);
+        chart.setData({{1000000, 1.0, 0.0}, {2000000, 0.0, -1.0}});
+        const QImage image = chart_catalog::render(&chart, QSize(240, 220));
+        const int left = chart.leftMargin, right = chart.leftMargin + chart.chartWidth - 1;
+        int ink = 0, inkLeft = right, inkRight = left;
+        for (int y = chart.topMargin + chart.chartHeight / 4;
+             y < chart.topMargin + 3 * chart.chartHeight / 4; ++y)
+            for (int x = left; x <= right; ++x)
+                if (image.pixelColor(x, y) == text) {
+                    ++ink;
+                    inkLeft = std::min(inkLeft, x);
+                    inkRight = std::max(inkRight, x);
+                }
+        ASSERT_GT(ink, 0);
+        EXPECT_GT(inkLeft, left + 1);
+        EXPECT_LT(inkRight, right - 1);
+    }
+}
+
+} // namespace

@@ -2,9 +2,12 @@
 #include "GuiTestApp.h"
 
 #include "gui/charts/Contrast.h"
+#include "gui/markers/Marker.h"
 #include "gui/windows/AppPalette.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QRadioButton>
@@ -112,3 +115,40 @@ TEST_F(IndicatorContrast, UncheckedFramesStandOutInTheDarkMode) {
     w.radio->setChecked(true);
     EXPECT_GE(frameContrast(w.radio), 3.0);
 }
+
+namespace {
+
+// Every marker's coloured title, as drawn at the smallest font in the dark mode, reaches the
+// contrast of body text (4.5:1) against the window in its strongest pixels: marker 1's red only
+// just at 3:1 reads faint in thin 7 pt strokes.
+TEST_F(IndicatorContrast, MarkerTitlesStandOutAtTheSmallestFontInTheDarkMode) {
+    app_palette::apply(true);
+    const QList<QColor> colors = {QColor(255, 0, 0),   QColor(0, 255, 0),   QColor(0, 0, 255),
+                                  QColor(0, 255, 255), QColor(255, 0, 255), QColor(255, 255, 0)};
+    for (int i = 0; i < colors.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        Marker m(QStringLiteral("Marker %1").arg(i + 1), colors[i]);
+        QFont font = m.getGroupBox()->font();
+        font.setPointSize(7);
+        m.getGroupBox()->setFont(font);
+        m.setColoredText(true);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(m.getGroupBox());
+        window.show();
+        QApplication::processEvents();
+        const QImage image = m.getGroupBox()->grab().toImage();
+        const QColor background = window.palette().color(QPalette::Window);
+        const int titleHeight = QFontMetrics(m.getGroupBox()->font()).height() + 2;
+        double best = 1.0;
+        for (int y = 0; y < std::min(titleHeight, image.height()); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                best = std::max(best, contrast::ratio(image.pixelColor(x, y), background));
+        std::printf("[marker title contrast] marker %d: %.2f\n", i + 1, best);
+        EXPECT_GE(best, 4.5);
+        layout->removeWidget(m.getGroupBox());
+        m.getGroupBox()->setParent(nullptr);
+    }
+}
+
+} // namespace

@@ -6,6 +6,7 @@
 
 #include "core/touchstone/TouchstoneWriter.h"
 #include "gui/app/ChartAreaHint.h"
+#include "gui/app/DemoMode.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
@@ -249,6 +250,21 @@ TEST_F(MainWindowFeedback, FirstStartNoteUntilDataArrives) {
     w->hide();
     w->show();
     EXPECT_FALSE(w->chartHint->isVisible());
+}
+
+// In the demo the note says what is coming, not how to start the demo.
+TEST_F(MainWindowFeedback, TheDemosNoteSaysTheDemoIsComing) {
+    auto w = makeWindow();
+    w->show();
+    DemoMode demo(w.get());
+    demo.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-sim"));
+    EXPECT_TRUE(w->chartHint->isVisible());
+    const QString shown = w->chartHint->shownText();
+    EXPECT_EQ(shown, ChartAreaHint::demoText());
+    EXPECT_FALSE(shown.contains("--demo")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("simulated analyser")) << shown.toStdString();
+    demo.stop();
+    w->hide();
 }
 
 // The field being typed in keeps its cursor where Qt puts it (after an Up step: at the end),

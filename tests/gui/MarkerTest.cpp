@@ -4,6 +4,7 @@
 #include "core/app/Summary.h"
 #include "core/rf/Formatting.h"
 #include "gui/markers/Marker.h"
+#include "gui/markers/MarkerSettingsWindow.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -189,4 +190,44 @@ TEST(Marker, ExactMatchReadouts) {
             text.contains(QRegularExpression(QStringLiteral("(^|[^0-9.])0[a-zA-Z\u00b5] "))))
             << key.toStdString() << ": " << text.toStdString();
     }
+}
+
+// Readouts say what they are: a lossless point's resistance is 0, not missing; the series and
+// parallel L and C show the one the reactance's sign gives (the other reads "-"); the readout of
+// the parallel equivalent is labelled as the impedance it is.
+TEST(Marker, ReadoutsSayWhatTheyAre) {
+    struct Case {
+        const char *name;
+        Datapoint s11;
+        bool capacitive;
+    };
+    const Case cases[] = {
+        {"capacitive", {2000000, 0.2, -0.5}, true},
+        {"inductive", {2000000, 0.2, 0.5}, false},
+        {"lossless, capacitive", {2000000, 0.0, -1.0}, true},
+        {"lossless, inductive", {2000000, 0.6, 0.8}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = readouts(c.s11, {2000000, 0.5, 0.0});
+        EXPECT_FALSE(r["impedance"].startsWith("- ")) << r["impedance"].toStdString();
+        for (const char *side : {"ser", "par"}) {
+            const QString l = QLatin1String(side) + 'l', cap = QLatin1String(side) + 'c';
+            EXPECT_EQ(r[c.capacitive ? l : cap], c.capacitive ? "- H" : "- F")
+                << side << ": " << r[l].toStdString() << " / " << r[cap].toStdString();
+            const QString shown = r[c.capacitive ? cap : l];
+            EXPECT_FALSE(shown.startsWith('-')) << shown.toStdString();
+            EXPECT_EQ(r[QLatin1String(side) + "lc"], shown);
+        }
+    }
+    EXPECT_EQ(format_complex_imp({0.0, -79.5}), "0 -j79.5 \u2126");
+
+    guiTestApp();
+    Marker m(QStringLiteral("Marker 1"), Qt::red);
+    EXPECT_EQ(m.fieldCaption(QStringLiteral("admittance")), "Parallel R||X:");
+    bool listed = false;
+    for (const MarkerSettingsWindow::FieldEntry &entry : MarkerSettingsWindow::fieldList())
+        if (entry.key == QLatin1String("admittance"))
+            listed = entry.text == QLatin1String("Parallel R||X");
+    EXPECT_TRUE(listed);
 }

@@ -122,11 +122,14 @@ TEST_F(WindowFit, TheFirstShownWindowCoversItsLayoutOnRealScreens) {
         GTEST_SKIP() << "xvfb-run not installed";
     struct Case {
         const char *screen, *points;
+        bool dark;
     };
-    for (const Case c : {Case{"1920x1080", "12"}, Case{"1366x768", "8"}}) {
-        SCOPED_TRACE(std::string(c.screen) + " at " + c.points + " pt");
+    for (const Case c : {Case{"1920x1080", "12", false}, Case{"1920x1080", "12", true},
+                         Case{"1366x768", "8", false}, Case{"1366x768", "8", true}}) {
+        SCOPED_TRACE(std::string(c.screen) + " at " + c.points + " pt" + (c.dark ? ", dark" : ""));
         const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
         qputenv("VANTREL_FIT_POINTS", c.points);
+        qputenv("VANTREL_FIT_DARK", c.dark ? "1" : "0");
         qputenv("QT_QPA_PLATFORM", "xcb");
         ChildOptions options;
         options.timeoutMs = 120000;
@@ -138,6 +141,7 @@ TEST_F(WindowFit, TheFirstShownWindowCoversItsLayoutOnRealScreens) {
                        QStringLiteral("--gtest_filter=WindowFit.FirstShownWindowOnThisScreen")},
                       options);
         qunsetenv("VANTREL_FIT_POINTS");
+        qunsetenv("VANTREL_FIT_DARK");
         qputenv("QT_QPA_PLATFORM", platform);
         EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
         EXPECT_TRUE(r.out.contains("[  PASSED  ] 1 test")) << r.out.toStdString();
@@ -150,6 +154,7 @@ TEST_F(WindowFit, FirstShownWindowOnThisScreen) {
     if (points.isEmpty())
         GTEST_SKIP() << "run by TheFirstShownWindowCoversItsLayoutOnRealScreens";
     writeVantrelSetting("FontSize", QString::fromLatin1(points));
+    writeVantrelSetting("DarkMode", qgetenv("VANTREL_FIT_DARK") == "1");
     writeVantrelSetting("Chart02", "S11 VSWR");
     writeVantrelSetting("Chart12", "S11 |Z|");
     auto w = makeWindow();

@@ -40,6 +40,14 @@ QString lost_device_message(const QString &port, const QString &failure, const Q
     return plain + QLatin1Char('\n') + technical;
 }
 
+QString lost_device_status(const QString &port, const QString &time, const QString &portError) {
+    if (port_error_means_disconnected(portError))
+        return idle_port_lost_status(port, time);
+    return QStringLiteral("The analyser on %1 stopped answering at %2. Check that it is switched "
+                          "on, then press \"Connect to NanoVNA\".")
+        .arg(port, time);
+}
+
 QString idle_port_lost_status(const QString &port, const QString &time) {
     return QStringLiteral("The analyser on %1 was disconnected at %2. Plug it in and press "
                           "\"Connect to NanoVNA\".")

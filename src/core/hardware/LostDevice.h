@@ -21,3 +21,7 @@ QString lost_device_message(const QString &port, const QString &failure, const Q
 
 // The status line for a port found gone while nothing was sweeping.
 QString idle_port_lost_status(const QString &port, const QString &time);
+
+// The status line for an analyser lost during a sweep, at `time`: said as
+// lost_device_message says it for the same port error.
+QString lost_device_status(const QString &port, const QString &time, const QString &portError);

@@ -43,8 +43,6 @@ QString text(int code) {
         return QStringLiteral("Hardware missing");
     case QueueOverflow:
         return QStringLiteral("Queue overflow");
-    case QueryInterrupted:
-        return QStringLiteral("Query INTERRUPTED");
     default:
         return QStringLiteral("Error");
     }

@@ -25,7 +25,6 @@ constexpr int DataCorruptOrStale = -230;
 constexpr int HardwareError = -240;
 constexpr int HardwareMissing = -241;
 constexpr int QueueOverflow = -350;
-constexpr int QueryInterrupted = -410;
 
 // The standard text of an error number ("Undefined header").
 QString text(int code);

@@ -162,10 +162,15 @@ QString format_complex_imp(std::complex<double> z) {
     if (std::isnan(re) || std::isnan(im))
         return kMissing + QLatin1Char(' ') + kOhm;
     QString out;
+    // A lossless point has no resistance: 0, also where rounding left a trace below it, is a
+    // value, where a negative resistance is none.
+    const bool lossless = re <= 0 && re >= -1e-12 * std::fabs(im);
     if (std::isinf(re) && re > 0)
         out = kInfinity;
     else if (re > 0)
         out = re >= 1000 ? general(re / 1000, 3) + QLatin1Char('k') : general(re, 4);
+    else if (lossless)
+        out = QStringLiteral("0");
     else
         out = QStringLiteral("- ");
     out += im < 0 ? QStringLiteral(" -j") : QStringLiteral(" +j");

@@ -51,6 +51,19 @@ QString ChartAreaHint::text() {
         "It connects to a simulated analyser measuring a filter.");
 }
 
+QString ChartAreaHint::demoText() {
+    return QStringLiteral(
+        "No measurement yet.\n\n"
+        "This is the demo: the program is connecting to a simulated analyser with a 145 MHz "
+        "band-pass filter behind it, and its first sweep fills the charts in a moment.\n\n"
+        "To measure with a real analyser, plug it in, start the program as usual, press "
+        "\"Rescan\" and then \"Connect to NanoVNA\".");
+}
+
+void ChartAreaHint::showDemoText() { label_->setText(demoText()); }
+
+QString ChartAreaHint::shownText() const { return label_->text(); }
+
 void ChartAreaHint::dismiss() {
     dismissed_ = true;
     hide();

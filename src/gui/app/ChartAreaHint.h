@@ -13,6 +13,10 @@ public:
     explicit ChartAreaHint(QWidget *parent = nullptr);
 
     static QString text();
+    // The note while the demo connects to its simulator.
+    static QString demoText();
+    void showDemoText();
+    QString shownText() const;
     // Hides the hint for the rest of the run.
     void dismiss();
     bool dismissed() const { return dismissed_; }

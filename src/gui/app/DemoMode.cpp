@@ -5,6 +5,7 @@
 #include "gui/markers/Marker.h"
 
 #include "core/log/Logging.h"
+#include "gui/app/ChartAreaHint.h"
 #include "gui/app/Vantrel.h"
 
 #include <QComboBox>
@@ -72,6 +73,7 @@ void DemoMode::start(const QString &simulatorPath) {
     }
     logger.info(QStringLiteral("Starting demo simulator %1").arg(simulatorPath));
     process_.start(simulatorPath, simulatorArguments());
+    window_->chartHint->showDemoText();
 }
 
 void DemoMode::readPortPath() {

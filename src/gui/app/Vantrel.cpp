@@ -30,6 +30,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLayout>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -170,6 +171,10 @@ Vantrel::Vantrel(QWidget *parent)
     const QSize stored(
         settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350, 200, 20000),
         settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950, 200, 20000));
+    // The dark mode restyles the marker boxes after their column was laid out: rows cached
+    // before would measure the column too narrow.
+    for (QLayout *l : findChildren<QLayout *>())
+        l->invalidate();
     screen_fit::resize(this, stored.expandedTo(wholeLayoutSize()));
     restoreSetup();
     remoteControl->applyStored();

@@ -307,6 +307,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // An open device settings window shows the connection as it is now.
+    void followConnection();
     // VantrelCharts.cpp: the charts, their lists and data delivery.
     void createCharts();
     void giveChartsMarkersAndBands();

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include <mutex>
 
@@ -90,6 +91,10 @@ void Vantrel::sweepFinished() {
     btnStopSweep->setDisabled(true);
     toggleSweepSettings(false);
     notePartialSweep();
+    // Nothing came (a Stop or a Disconnect before the first segment): the readouts cleared at
+    // the start show the data still on display again.
+    if (state.worker->deliveredPoints <= 0)
+        dataUpdated();
 }
 
 void Vantrel::notePartialSweep() {
@@ -103,6 +108,9 @@ void Vantrel::notePartialSweep() {
     // The mark of an earlier partial sweep is cleared even though that sweep's source (its
     // time stamp) is no longer the one shown.
     const bool wasPartial = partialPlanned_ > 0;
+    // The note of an earlier sweep that ended early goes with this whole one.
+    if (!partial && statusBar->currentMessage().startsWith(QLatin1String("The sweep ended early")))
+        statusBar->clearMessage();
     partialPlanned_ = partial ? planned : 0;
     partialGeneration_ = state.dataGeneration();
     partialStartHz_ = worker.plannedStartHz;

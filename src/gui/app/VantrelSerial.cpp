@@ -15,6 +15,7 @@
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
+#include "gui/windows/DeviceSettingsWindow.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -134,6 +135,7 @@ void Vantrel::connectionFinished(const ConnectionAttempt::Result &result) {
     }
     state.vna = result.vna;
     state.worker->setVNA(result.vna);
+    followConnection();
     if (result.outcome == Outcome::NoFrequencies)
         logger.warning(QStringLiteral("No frequencies read"));
     // Nothing could be swept from a list we cannot read: say so, and stay disconnected.
@@ -222,6 +224,7 @@ void Vantrel::stopSerial() {
     // A closed port is no longer connected: the status line must not say it still is.
     if (statusBar->currentMessage().startsWith(QLatin1String("Connected to ")))
         statusBar->clearMessage();
+    followConnection();
 }
 
 void Vantrel::sweep() {
@@ -354,8 +357,9 @@ void Vantrel::showFatalSweepError() {
         return;
     }
     // The worker only knows that no values came; the port knows why.
-    const QString text = lost_device_message(state.serial.name(), state.worker->errorMessage(),
-                                             state.serial.firstError());
+    const QString portError = state.serial.firstError();
+    const QString text =
+        lost_device_message(state.serial.name(), state.worker->errorMessage(), portError);
     // The worker's last commands meet a port that fails at once instead of waiting out a
     // silent analyser while the window closes it.
     const QString port = state.serial.name();
@@ -363,11 +367,18 @@ void Vantrel::showFatalSweepError() {
     if (!autoReconnect->portLost(text)) {
         // Closed before the box shows: nothing notices the lost port a second time meanwhile.
         stopSerial();
-        showStatus(idle_port_lost_status(
-            port, QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss"))));
+        showStatus(lost_device_status(
+            port, QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss")), portError));
         showError(text);
     }
     dataUpdated();
+}
+
+void Vantrel::followConnection() {
+    // An open device settings window shows the analyser connected now, not the last one.
+    auto *device = qobject_cast<DeviceSettingsWindow *>(deviceSettingsWindow);
+    if (device && device->isVisible())
+        device->updateFields();
 }
 
 bool Vantrel::deviceBusy() const { return deviceQuery->isBusy(); }

@@ -138,7 +138,9 @@ void VSWRChart::drawValues(QPainter &qp) {
     const QString note = emptyNote(data());
     if (!note.isEmpty()) {
         qp.setPen(textColor);
-        qp.drawText(QRect(leftMargin, topMargin, chartWidth, chartHeight), Qt::AlignCenter, note);
+        // Wrapped, it stays whole in a narrow plot at a large font.
+        qp.drawText(QRect(leftMargin, topMargin, chartWidth, chartHeight),
+                    Qt::AlignCenter | Qt::TextWordWrap, note);
     }
 }
 

@@ -39,7 +39,8 @@ const char *const kDelay = "-123.45 ns|-1.2345 \u00b5s";
 const FieldSpec kFieldTable[] = {
     {"actualfreq", "Frequency:", "1000.000 kHz|100.000 MHz|1.00000 GHz"},
     {"impedance", "Impedance:", kImpedances},
-    {"admittance", "Admittance:", kImpedances},
+    // The parallel equivalent, in ohms as the impedance is.
+    {"admittance", "Parallel R||X:", kImpedances},
     {"s11polar", "S11 Polar:", kPolar},
     {"s21polar", "S21 Polar:", kPolar},
     {"serr", "Series R:", "123.45 k\u2126|1.2345 M\u2126"},
@@ -323,8 +324,12 @@ void Marker::renewTitleStyle() {
     const QString size = QStringLiteral("font-size: %1pt").arg(_size_str());
     if (coloredText) {
         // Against the window behind the title, so marker 3's blue stays legible in dark mode.
-        const QColor shown =
-            contrast::readable(color, QApplication::palette().color(QPalette::Window));
+        // Light strokes of a small title on a dark window read fainter than their colour says:
+        // there the title takes the contrast of body text (4.5:1), so marker 1's red at 7 pt
+        // is not just at 3:1.
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        const double minimum = contrast::luminance(window) < 0.18 ? 4.5 : 3.0;
+        const QColor shown = contrast::readable(color, window, minimum);
         const QString name = shown.name(shown.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
         group_box->setStyleSheet(QStringLiteral("QGroupBox { color: %1; %2 }").arg(name, size));
     } else {
@@ -423,10 +428,18 @@ void Marker::updateS11Labels(const DatapointList &s11) {
     const double f = double(p.freq);
     const Complex z = p.impedance();
     const Complex zp = serial_to_parallel(z);
-    const QString serC = format_capacitance(impedance_to_capacitance(z, f));
-    const QString serL = format_inductance(impedance_to_inductance(z, f));
-    const QString parC = format_capacitance(impedance_to_capacitance(zp, f));
-    const QString parL = format_inductance(impedance_to_inductance(zp, f));
+    // A finite reactance's sign says whether the point is an inductance or a capacitance: the
+    // other would read negative, so it reads "-". A zero or infinite one is both (0 H and an
+    // infinite C, or the reverse).
+    const auto only = [](double x) { return std::isfinite(x) && x != 0 ? (x > 0 ? 1 : -1) : 0; };
+    const QString serC = only(z.imag()) > 0 ? format_capacitance(NAN)
+                                            : format_capacitance(impedance_to_capacitance(z, f));
+    const QString serL = only(z.imag()) < 0 ? format_inductance(NAN)
+                                            : format_inductance(impedance_to_inductance(z, f));
+    const QString parC = only(zp.imag()) > 0 ? format_capacitance(NAN)
+                                             : format_capacitance(impedance_to_capacitance(zp, f));
+    const QString parL = only(zp.imag()) < 0 ? format_inductance(NAN)
+                                             : format_inductance(impedance_to_inductance(zp, f));
 
     setField(QStringLiteral("actualfreq"), format_frequency(f));
     setField(QStringLiteral("impedance"), format_complex_imp(z));

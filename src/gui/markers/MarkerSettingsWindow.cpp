@@ -26,7 +26,7 @@ const QList<MarkerSettingsWindow::FieldEntry> &MarkerSettingsWindow::fieldList()
     static const QList<FieldEntry> list = {
         {QStringLiteral("actualfreq"), QStringLiteral("Actual frequency")},
         {QStringLiteral("impedance"), QStringLiteral("Impedance")},
-        {QStringLiteral("admittance"), QStringLiteral("Admittance")},
+        {QStringLiteral("admittance"), QStringLiteral("Parallel R||X")},
         {QStringLiteral("s11polar"), QStringLiteral("S11 Polar Form")},
         {QStringLiteral("s21polar"), QStringLiteral("S21 Polar Form")},
         {QStringLiteral("serr"), QStringLiteral("Series R")},
