@@ -152,14 +152,29 @@ TDRProfile::Status TDRProfile::computeLowpass(const DatapointList &s11, double v
     return Status::Computed;
 }
 
+void TDRProfile::clear() {
+    td.clear();
+    distance_axis.clear();
+    step_response.clear();
+    step_response_Z.clear();
+    impulse.clear();
+    minZ = maxZ = minStep = maxStep = 0.0;
+    peak = -1;
+    length = 0.0;
+    lowpassNote.clear();
+}
+
 void TDRProfile::finishStep(size_t samples) {
     // Where s is exactly 1 the impedance is infinite: kept out of the extremes (and not drawn).
     step_response_Z.resize(samples);
     const double *const step = step_response.data();
     double *const z = step_response_Z.data();
     double lo = INFINITY, hi = -INFINITY;
+    double stepLo = INFINITY, stepHi = -INFINITY;
     for (size_t k = 0; k < samples; ++k) {
         const double s = step[k];
+        stepLo = std::min(stepLo, s);
+        stepHi = std::max(stepHi, s);
         const double zk = 50.0 * (1.0 + s) / (1.0 - s);
         z[k] = zk;
         if (std::isfinite(zk)) {
@@ -171,6 +186,8 @@ void TDRProfile::finishStep(size_t samples) {
         lo = hi = 0.0;
     minZ = lo;
     maxZ = hi;
+    minStep = samples > 0 ? stepLo : 0.0;
+    maxStep = samples > 0 ? stepHi : 0.0;
 }
 
 void TDRProfile::finishAxis(double stepHz, double velocityFactor, double span) {

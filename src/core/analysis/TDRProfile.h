@@ -47,12 +47,16 @@ public:
         return compute(s11, velocityFactor, Settings{});
     }
 
+    // Back to the empty profile of a fresh object (charts then draw no trace).
+    void clear();
+
     // Empty until the first computation.
     std::vector<double> td;              // |impulse response|, fftLength samples
     std::vector<double> distance_axis;   // two-way distance of each sample, metres
     std::vector<double> step_response;   // running sum of td, stepLength samples
     std::vector<double> step_response_Z; // ohms; +inf where step_response is exactly 1
     double minZ = 0.0, maxZ = 0.0;       // extremes of the finite step_response_Z values
+    double minStep = 0.0, maxStep = 0.0; // extremes of step_response
     std::vector<double> impulse;         // low-pass: the signed impulse response; else td
     Settings settings;                   // of the last computation
     double timeStep = 0.0;               // seconds (round trip) between samples
