@@ -99,6 +99,7 @@ TDRProfile::Status TDRProfile::compute(const DatapointList &s11, double velocity
     finishStep(stepLength);
     // The spacing uses fftLength - 1, as the profile always has.
     finishAxis(df, velocityFactor, (fftLength - 1) * df);
+    judgePeak(used);
     settings = how;
     lowpassNote.clear();
     return Status::Computed;
@@ -149,7 +150,31 @@ TDRProfile::Status TDRProfile::computeLowpass(const DatapointList &s11, double v
     finishAxis(spectrum.stepHz, velocityFactor, fftLength * spectrum.stepHz);
     settings = how;
     lowpassNote = td_lowpass_note(spectrum, s11[0].freq);
+    // Not judged here: a low-pass step may rightly spread over the whole line.
+    clearReflection = true;
+    peakReflection = 0.0;
     return Status::Computed;
+}
+
+void TDRProfile::judgePeak(int used) {
+    // A reflection of coefficient r at one distance peaks at r times the window's sum / N.
+    double windowSum = 0.0;
+    for (int m = 0; m < used; ++m)
+        windowSum += window_[size_t(m)];
+    const double full = windowSum / fftLength;
+    peakReflection = full > 0 ? td[size_t(peak)] / full : 0.0;
+    // The main lobe of one reflection spans three bins of the sweep's own transform each way.
+    const int lobe = std::max(1, 3 * fftLength / std::max(1, used));
+    double all = 0.0, nearPeak = 0.0;
+    for (int k = 0; k < fftLength; ++k) {
+        const double e = td[size_t(k)] * td[size_t(k)];
+        all += e;
+        int apart = std::abs(k - peak);
+        apart = std::min(apart, fftLength - apart);
+        if (apart <= lobe)
+            nearPeak += e;
+    }
+    clearReflection = peakReflection >= 0.1 && all > 0 && nearPeak >= 0.9 * all;
 }
 
 void TDRProfile::clear() {
@@ -162,6 +187,8 @@ void TDRProfile::clear() {
     peak = -1;
     length = 0.0;
     lowpassNote.clear();
+    clearReflection = true;
+    peakReflection = 0.0;
 }
 
 void TDRProfile::finishStep(size_t samples) {
@@ -216,6 +243,12 @@ QString tdr_length_text(double metres) {
 
 QString tdr_short_length_text(double metres) {
     return plain_decimal_text(metres) + QStringLiteral(" m");
+}
+
+QString tdr_unclear_text(double metres) {
+    return QStringLiteral("No clear reflection: the strongest, at %1, is weak or spread out (a "
+                          "load or a filter, not a cable's end)")
+        .arg(tdr_short_length_text(metres));
 }
 
 QString tdr_range_note(double unambiguousRangeMetres) {

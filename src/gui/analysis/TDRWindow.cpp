@@ -241,12 +241,17 @@ void TDRWindow::updateTDR(const DatapointList &s11) {
     case TDRProfile::Status::Computed:
         break;
     }
-    tdr_result_label->setText(tdr_length_text(profile.length));
     // A sentence of its own here; the command line's note follows "note:" in lower case.
     QString note = tdr_range_note(profile.unambiguousRange);
     note[0] = note[0].toUpper();
     tdr_range_label->setText(note);
-    app->tdr_result_label->setText(tdr_short_length_text(profile.length));
+    if (profile.clearReflection) {
+        tdr_result_label->setText(tdr_length_text(profile.length));
+        app->tdr_result_label->setText(tdr_short_length_text(profile.length));
+    } else {
+        tdr_result_label->setText(tdr_unclear_text(profile.length));
+        app->tdr_result_label->setText(QStringLiteral("no clear reflection"));
+    }
     if (velocity != velocity_) {
         velocity_ = velocity;
         gatePanel->velocityChanged();
