@@ -4,6 +4,7 @@
 // VANTREL_SHOTS_DIR (with VANTREL_SHOTS_FONT and VANTREL_SHOTS_DARK) also saves pictures.
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
+#include "ShotsLook.h"
 
 #include "core/sweep/SweepWorker.h"
 #include "core/touchstone/TouchstoneWriter.h"
@@ -48,11 +49,7 @@ class PortExtensionBoxTest : public testing::Test {
 protected:
     void SetUp() override {
         clearVantrelSettings();
-        const QString font = qEnvironmentVariable("VANTREL_SHOTS_FONT");
-        if (!font.isEmpty())
-            writeVantrelSetting("FontSize", font);
-        if (qEnvironmentVariableIsSet("VANTREL_SHOTS_DARK"))
-            writeVantrelSetting("DarkMode", true);
+        applyShotsLook();
         w = std::make_unique<Vantrel>();
         w->errorPresenter = [this](const QString &text) { errors << text; };
         w->endProcess = [] {};
@@ -77,21 +74,12 @@ protected:
     }
 
     void shot(const QString &name) {
-        const QString dir = qEnvironmentVariable("VANTREL_SHOTS_DIR");
-        if (dir.isEmpty())
+        if (qEnvironmentVariable("VANTREL_SHOTS_DIR").isEmpty())
             return;
-        QDir().mkpath(dir);
         QWidget *cal = w->calibrationWindow;
         cal->show();
         screen_fit::resize(cal, cal->sizeHint());
-        for (int i = 0; i < 10; ++i)
-            QApplication::processEvents();
-        const QString tag =
-            QStringLiteral("-%1pt-%2")
-                .arg(qEnvironmentVariable("VANTREL_SHOTS_FONT", "10"),
-                     qEnvironmentVariableIsSet("VANTREL_SHOTS_DARK") ? QStringLiteral("dark")
-                                                                     : QStringLiteral("light"));
-        cal->grab().save(QDir(dir).filePath(name + tag + ".png"));
+        saveShot(cal, name);
     }
 
     std::unique_ptr<Vantrel> w;

@@ -4,6 +4,7 @@
 // VANTREL_SHOTS_DIR (with VANTREL_SHOTS_FONT and VANTREL_SHOTS_DARK) also saves pictures.
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
+#include "ShotsLook.h"
 
 #include "core/touchstone/Touchstone.h"
 #include "gui/analysis/TDRChart.h"
@@ -52,11 +53,7 @@ class TDRGateTest : public testing::Test {
 protected:
     void SetUp() override {
         clearVantrelSettings();
-        const QString font = qEnvironmentVariable("VANTREL_SHOTS_FONT");
-        if (!font.isEmpty())
-            writeVantrelSetting("FontSize", font);
-        if (qEnvironmentVariableIsSet("VANTREL_SHOTS_DARK"))
-            writeVantrelSetting("DarkMode", true);
+        applyShotsLook();
         w = std::make_unique<Vantrel>();
         w->errorPresenter = [this](const QString &text) { errors << text; };
         w->endProcess = [] {};
@@ -87,20 +84,13 @@ protected:
     }
 
     void shot(const QString &name) {
-        const QString dir = qEnvironmentVariable("VANTREL_SHOTS_DIR");
-        if (dir.isEmpty())
+        if (qEnvironmentVariable("VANTREL_SHOTS_DIR").isEmpty())
             return;
-        QDir().mkpath(dir);
         // The first metres, where the gate is, for a person to look at.
         chart->minDisplayLength = 0.0;
         chart->maxDisplayLength = 3.0;
         chart->setFixedSpan(true);
-        QApplication::processEvents();
-        const QString tag =
-            QStringLiteral("-%1pt-%2")
-                .arg(qEnvironmentVariable("VANTREL_SHOTS_FONT", "10"),
-                     qEnvironmentVariableIsSet("VANTREL_SHOTS_DARK") ? "dark" : "light");
-        tdr->grab().save(QDir(dir).filePath(name + tag + ".png"));
+        saveShot(tdr, name);
         chart->setFixedSpan(false);
     }
 

@@ -5,6 +5,7 @@
 #include "core/rf/Decimal.h"
 #include "core/touchstone/TouchstoneWriter.h"
 #include "gui/analysis/TDRWindow.h"
+#include "gui/analysis/TDWindowChooser.h"
 #include "gui/app/Vantrel.h"
 #include "gui/windows/Roomy.h"
 
@@ -62,20 +63,10 @@ TDRGatePanel::TDRGatePanel(Vantrel *mainWindow, TDRWindow *tdrWindow)
     where->addWidget(unit);
     form->addRow(firstLabel, where);
 
-    shape = new QComboBox;
-    for (const TDWindowShape s : {TDWindowShape::Rectangular, TDWindowShape::Hann,
-                                  TDWindowShape::Blackman, TDWindowShape::Kaiser})
-        shape->addItem(td_window_name({s, 6.0}).section(QLatin1Char(' '), 0, 0), int(s));
-    shape->setCurrentIndex(3);
-    beta = new QDoubleSpinBox;
-    beta->setRange(0.0, kMaxKaiserBeta);
-    beta->setDecimals(1);
-    beta->setValue(6.0);
-    beta->setPrefix(QStringLiteral("\u03b2 "));
-    auto *shapeRow = new QHBoxLayout;
-    shapeRow->addWidget(shape, 1);
-    shapeRow->addWidget(beta);
-    form->addRow(QStringLiteral("Shape"), shapeRow);
+    shapeChooser = new TDWindowChooser(TDWindow{TDWindowShape::Kaiser, 6.0});
+    shape = shapeChooser->shape;
+    beta = shapeChooser->beta;
+    form->addRow(QStringLiteral("Shape"), shapeChooser);
 
     gateS21 = new QCheckBox(QStringLiteral("Gate S21 too"));
     applyButton = new RoomyButton(QStringLiteral("Apply gate"));
@@ -98,7 +89,7 @@ TDRGatePanel::TDRGatePanel(Vantrel *mainWindow, TDRWindow *tdrWindow)
             QStringLiteral("Touchstone Files (*.s1p *.s2p);;All files (*.*)"));
     };
 
-    for (QDoubleSpinBox *b : {first, second, beta})
+    for (QDoubleSpinBox *b : {first, second})
         connect(b, qOverload<double>(&QDoubleSpinBox::valueChanged), this, [this] {
             describe();
             Q_EMIT changed();
@@ -107,10 +98,7 @@ TDRGatePanel::TDRGatePanel(Vantrel *mainWindow, TDRWindow *tdrWindow)
         describe();
         Q_EMIT changed();
     });
-    connect(shape, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
-        beta->setEnabled(shape->currentData().toInt() == int(TDWindowShape::Kaiser));
-        Q_EMIT changed();
-    });
+    connect(shapeChooser, &TDWindowChooser::changed, this, &TDRGatePanel::changed);
     connect(entry, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &TDRGatePanel::entryChanged);
     connect(unit, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -150,8 +138,7 @@ std::optional<TimeGate> TDRGatePanel::gate() const {
     if (!showGate->isChecked())
         return std::nullopt;
     const auto [start, stop] = startStop();
-    const TDWindow w{TDWindowShape(shape->currentData().toInt()), beta->value()};
-    return TimeGate{start, stop, w};
+    return TimeGate{start, stop, shapeChooser->choice()};
 }
 
 void TDRGatePanel::writeFields(double start, double stop) {

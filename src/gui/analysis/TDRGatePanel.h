@@ -15,6 +15,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class TDRWindow;
+class TDWindowChooser;
 class Vantrel;
 
 // The time gate of the TDR window: where it lies (centre and span, or start and stop, in
@@ -49,8 +50,9 @@ public:
     QDoubleSpinBox *first = nullptr, *second = nullptr;
     QLabel *firstLabel = nullptr, *secondLabel = nullptr;
     QComboBox *unit = nullptr; // "m", "ns"
-    QComboBox *shape = nullptr;
-    QDoubleSpinBox *beta = nullptr;
+    TDWindowChooser *shapeChooser = nullptr;
+    QComboBox *shape = nullptr;     // the chooser's
+    QDoubleSpinBox *beta = nullptr; // the chooser's
     QCheckBox *gateS21 = nullptr;
     QPushButton *applyButton = nullptr, *saveButton = nullptr;
     QLabel *status = nullptr;

@@ -3,6 +3,7 @@
 #include "core/log/Logging.h"
 #include "core/rf/Decimal.h"
 #include "gui/analysis/TDRGatePanel.h"
+#include "gui/analysis/TDWindowChooser.h"
 #include "gui/app/Vantrel.h"
 
 #include <QComboBox>
@@ -116,22 +117,12 @@ void TDRWindow::buildTransformRows() {
     for (TDMode m : {TDMode::LowpassImpulse, TDMode::LowpassStep, TDMode::BandpassImpulse})
         tdr_mode_dropdown->addItem(td_mode_name(m), int(m));
     tdr_mode_dropdown->setCurrentIndex(2);
-    tdr_window_dropdown = new QComboBox;
-    for (const TDWindowShape s : {TDWindowShape::Rectangular, TDWindowShape::Hann,
-                                  TDWindowShape::Blackman, TDWindowShape::Kaiser})
-        tdr_window_dropdown->addItem(td_window_name({s, 6.0}).section(QLatin1Char(' '), 0, 0),
-                                     int(s));
-    tdr_window_dropdown->setCurrentIndex(2);
-    tdr_kaiser_beta = new QDoubleSpinBox;
-    tdr_kaiser_beta->setRange(0.0, kMaxKaiserBeta);
-    tdr_kaiser_beta->setDecimals(1);
-    tdr_kaiser_beta->setValue(6.0);
-    tdr_kaiser_beta->setPrefix(QStringLiteral("β "));
-    tdr_kaiser_beta->setEnabled(false);
+    windowChooser = new TDWindowChooser(TDWindow{});
+    tdr_window_dropdown = windowChooser->shape;
+    tdr_kaiser_beta = windowChooser->beta;
     auto *transform = new QHBoxLayout;
     transform->addWidget(tdr_mode_dropdown, 1);
-    transform->addWidget(tdr_window_dropdown, 1);
-    transform->addWidget(tdr_kaiser_beta);
+    transform->addWidget(windowChooser, 2);
     layout->addRow(QStringLiteral("Mode, window"), transform);
 
     tdr_quantity_dropdown = new QComboBox;
@@ -147,14 +138,9 @@ void TDRWindow::buildTransformRows() {
     tdr_lowpass_label->setWordWrap(true);
     layout->addRow(QString(), tdr_lowpass_label);
 
-    for (QComboBox *c : {tdr_mode_dropdown, tdr_window_dropdown})
-        connect(c, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
-            tdr_kaiser_beta->setEnabled(tdr_window_dropdown->currentData().toInt() ==
-                                        int(TDWindowShape::Kaiser));
-            updateTDR();
-        });
-    connect(tdr_kaiser_beta, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+    connect(tdr_mode_dropdown, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { updateTDR(); });
+    connect(windowChooser, &TDWindowChooser::changed, this, [this] { updateTDR(); });
     for (QComboBox *c : {tdr_quantity_dropdown, tdr_axis_dropdown})
         connect(c, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TDRWindow::updated);
 }
@@ -170,8 +156,7 @@ QSize TDRWindow::sizeHint() const {
 TDRProfile::Settings TDRWindow::transformSettings() const {
     TDRProfile::Settings how;
     how.mode = TDMode(tdr_mode_dropdown->currentData().toInt());
-    how.window = {TDWindowShape(tdr_window_dropdown->currentData().toInt()),
-                  tdr_kaiser_beta->value()};
+    how.window = windowChooser->choice();
     return how;
 }
 

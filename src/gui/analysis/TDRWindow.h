@@ -8,6 +8,7 @@
 class QComboBox;
 class QDoubleSpinBox;
 class TDRGatePanel;
+class TDWindowChooser;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
@@ -48,7 +49,9 @@ public:
     // Under the length: how far the sweep's frequency step can see.
     QLabel *tdr_range_label = nullptr;
     QComboBox *tdr_mode_dropdown = nullptr;
-    QComboBox *tdr_window_dropdown = nullptr;
+    TDWindowChooser *windowChooser = nullptr;
+    QComboBox *tdr_window_dropdown = nullptr; // the chooser's shape and beta
+
     QDoubleSpinBox *tdr_kaiser_beta = nullptr;
     QComboBox *tdr_quantity_dropdown = nullptr; // "Impedance (Ω)", "Reflection (ρ)"
     QComboBox *tdr_axis_dropdown = nullptr;     // "Distance", "Time"

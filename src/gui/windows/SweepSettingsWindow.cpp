@@ -1,6 +1,7 @@
 #include "gui/windows/SweepSettingsWindow.h"
 
 #include "core/hardware/NanoVNA_V2.h"
+#include "core/hardware/VNA.h"
 #include "core/rf/RFTools.h"
 #include "core/settings/BandsModel.h"
 #include "core/sweep/SweepLimits.h"
@@ -83,7 +84,7 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     for (const char *text : {"Averaging allows discarding outlying samples to get better averages.",
                              "Common values are 3/0, 5/2, 9/4 and 25/6."})
         modeForm->addRow(new QLabel(QString::fromUtf8(text)));
-    // Up to the connected analyser's own limit; a sweep refuses more. The
+    // Larger segments are for V2-class analysers; the text shell's sweeps refuse them. The
     // lowest value reads "max": the most the connected board sweeps (stored as 0).
     pointsPerSegmentInput = new QSpinBox;
     pointsPerSegmentInput->setRange(MaxPointsValue, NanoVNA_V2::Plus4SegmentPoints);
@@ -95,9 +96,10 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     pointsPerSegmentInput->setValue(stored == 0 ? MaxPointsValue : stored);
     app.state.worker->pointsPerSegment = stored == 0 ? 0 : pointsPerSegmentInput->value();
     modeForm->addRow(QStringLiteral("Points per segment"), pointsPerSegmentInput);
-    pointsPerSegmentNote = new QLabel;
-    modeForm->addRow(pointsPerSegmentNote);
-    updatePointsLimit();
+    pointsRangeLabel = new QLabel;
+    pointsRangeLabel->setTextFormat(Qt::PlainText);
+    updatePointsRange();
+    modeForm->addRow(pointsRangeLabel);
     connect(pointsPerSegmentInput, QOverload<int>::of(&QSpinBox::valueChanged), this,
             [this](int value) {
                 const int points = value == MaxPointsValue ? 0 : value;
@@ -271,29 +273,24 @@ void SweepSettingsWindow::updateAveraging() {
 }
 
 void SweepSettingsWindow::showEvent(QShowEvent *event) {
-    updatePointsLimit();
     QWidget::showEvent(event);
+    updatePointsRange();
 }
 
-void SweepSettingsWindow::updatePointsLimit() {
+void SweepSettingsWindow::updatePointsRange() {
     const std::shared_ptr<VNA> vna = app_.state.vna;
-    const bool connected = vna && vna->isValid() && app_.state.serial.isOpen();
-    const int limit = connected ? vna->maxSegmentPoints() : NanoVNA_V2::Plus4SegmentPoints;
-    const int stored = app_.settings.value(kPointsPerSegment, VNA::DefaultSegmentPoints).toInt();
-    {
-        // A smaller board leaves the stored choice as it is for the next one.
-        const QSignalBlocker blocker(pointsPerSegmentInput);
-        pointsPerSegmentInput->setMaximum(std::max(limit, int(VNA::DefaultSegmentPoints)));
-        pointsPerSegmentInput->setValue(stored == 0 ? MaxPointsValue : stored);
+    if (!vna || !vna->isValid() || !app_.state.serial.isOpen()) {
+        pointsRangeLabel->setText(
+            QStringLiteral("101; on V2-class analysers up to 1024, or 65536 on a V2 Plus4."));
+        return;
     }
-    app_.state.worker->pointsPerSegment = stored == 0 ? 0 : pointsPerSegmentInput->value();
-    if (!connected)
-        pointsPerSegmentNote->setText(
-            QStringLiteral("101, or up to the analyser's own limit: 401 on a NanoVNA-H4; on "
-                           "V2-class analysers 1024, or 65536 on a V2 Plus4."));
-    else if (limit <= VNA::DefaultSegmentPoints)
-        pointsPerSegmentNote->setText(QStringLiteral("The %1 measures 101.").arg(vna->name));
-    else
-        pointsPerSegmentNote->setText(
-            QStringLiteral("101, or up to %1 on this %2.").arg(limit).arg(vna->name));
+    const QString board =
+        vna->capabilities().board.isEmpty() ? vna->name : vna->capabilities().board;
+    pointsRangeLabel->setText(
+        vna->minSegmentPoints() == vna->maxSegmentPoints()
+            ? QStringLiteral("%1 on this analyser (%2).").arg(vna->maxSegmentPoints()).arg(board)
+            : QStringLiteral("%1 to %2 on this analyser (%3).")
+                  .arg(vna->minSegmentPoints())
+                  .arg(vna->maxSegmentPoints())
+                  .arg(board));
 }

@@ -44,10 +44,10 @@ public:
     QSpinBox *pointsPerSegmentInput = nullptr;
     // The points field's lowest value, shown as "max": the connected analyser's most.
     static constexpr int MaxPointsValue = 100;
+    // What the connected analyser takes per segment, renewed each time the window opens.
+    QLabel *pointsRangeLabel = nullptr;
+    void updatePointsRange();
     QCheckBox *logSweepCheckBox = nullptr;
-    QLabel *pointsPerSegmentNote = nullptr;
-    // The points per segment offered: up to the connected analyser's limit.
-    void updatePointsLimit();
     // Says why the averaging counts typed were refused; hidden while they are taken.
     QLabel *averagingRefusedLabel = nullptr;
     QComboBox *band_list = nullptr;
