@@ -139,6 +139,29 @@ TEST(Cli, InfoAndSweepOfAV2Analyser) {
     }
 }
 
+// A board in bootloader mode and a device whose registers name no V2 are refused: `info`
+// fails with the reason instead of printing nonsense.
+TEST(Cli, InfoRefusesWhatIsNoMeasuringV2) {
+    struct Case {
+        QStringList args;
+        const char *says;
+    };
+    const Case cases[] = {
+        {{"--model", "v2-bootloader"},
+         "is in bootloader mode (for firmware updates). Switch it off and on without holding the "
+         "lever, then connect again."},
+        {{"--model", "v2", "--fault", "bad-identity"}, "variant 141 and protocol 141"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.says);
+        SimProcess sim(c.args);
+        const CliRun r = cli({"info", "--port", sim.portPath()});
+        EXPECT_EQ(r.code, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+}
+
 // A V2 Plus4: "max" sweeps its 65,536 points in one segment, with the device's own averaging
 // and power as asked; its 480 x 320 screen is saved.
 TEST(Cli, Plus4SweepsItsMostAndSavesItsScreen) {
