@@ -129,7 +129,7 @@ TEST(Cli, InfoAndSweepOfAV2Analyser) {
         {{"--port", sim.portPath(), "--points-per-segment", "100"}, 2, "at least 101"},
         {{"--port", shell.portPath(), "--device-average", "4"},
          1,
-         "--device-average and --power need a V2-class analyser"},
+         "--device-average needs a V2-class analyser"},
         {{"--port", sim.portPath(), "--power", "4"}, 2, "--power: 0 to 3, got 4"},
     };
     for (const Case &c : cases) {
