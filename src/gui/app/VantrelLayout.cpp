@@ -5,7 +5,9 @@
 #include "gui/analysis/TDRWindow.h"
 #include "gui/app/AutoReconnect.h"
 #include "gui/app/FilesWindow.h"
+#include "gui/app/MemoriesWindow.h"
 #include "gui/app/SweepSaving.h"
+#include "gui/app/TraceMemories.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
 #include "gui/markers/Inputs.h"
@@ -264,6 +266,17 @@ void Vantrel::buildReferenceBox(QVBoxLayout *leftColumn) {
         button(QStringLiteral("Reset reference"), this, [this] { resetReference(); });
     btnResetReference->setDisabled(true);
     form->addRow(btnResetReference);
+    memories = new TraceMemories(this);
+    memoriesWindow = new MemoriesWindow(*this);
+    connect(memories, &TraceMemories::changed, this, [this] {
+        feedMemories();
+        refeedCharts();
+    });
+    auto *row = new QHBoxLayout;
+    row->addWidget(button(QStringLiteral("Store"), this, [this] { storeMemory(); }));
+    row->addWidget(
+        button(QStringLiteral("Memories ..."), this, [this] { displayMemoriesWindow(); }));
+    form->addRow(row);
 }
 
 void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
