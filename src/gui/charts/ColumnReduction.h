@@ -78,8 +78,10 @@ struct ColumnReduction {
 
 private:
     // Keeps the first, lowest, highest and last point of [begin, end), split where a point has
-    // no value (that point is kept on its own).
-    template <typename Value> void scanRun(size_t begin, size_t end, Value value) {
+    // no value (that point is kept on its own) and, once, at a jump of more than a quarter of
+    // the run's height (a phase wrapping round, a step): the column between its two sides is
+    // empty, and each side is a run of its own.
+    template <typename Value> void scanRun(size_t begin, size_t end, Value value, int splits = 1) {
         size_t i = begin;
         while (i < end) {
             const double v0 = value(i);
@@ -88,8 +90,8 @@ private:
                 ++i;
                 continue;
             }
-            size_t lo = i, hi = i, j = i + 1;
-            double vlo = v0, vhi = v0;
+            size_t lo = i, hi = i, j = i + 1, jumpAt = i;
+            double vlo = v0, vhi = v0, previous = v0, jump = 0;
             for (; j < end; ++j) {
                 const double v = value(j);
                 if (std::isnan(v))
@@ -101,8 +103,19 @@ private:
                     vhi = v;
                     hi = j;
                 }
+                const double step = std::abs(v - previous);
+                if (step > jump) {
+                    jump = step;
+                    jumpAt = j;
+                }
+                previous = v;
             }
-            emit(i, lo, hi, j - 1);
+            if (splits > 0 && j - i > 4 && jump > (vhi - vlo) / 4) {
+                scanRun(i, jumpAt, value, splits - 1);
+                scanRun(jumpAt, j, value, splits - 1);
+            } else {
+                emit(i, lo, hi, j - 1);
+            }
             i = j;
         }
     }
