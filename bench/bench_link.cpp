@@ -1,7 +1,9 @@
 // How close the serial link gets to the analyser's own speed, against vantrel-sim: connecting
 // (flush, info, version, help, then the window's info and frequencies), segments that cost the
 // analyser no measuring time, a 10-segment sweep whose every scan takes 300 ms, and the same
-// 1,010 points from a V2-class analyser measuring 10 ms per point.
+// 1,010 points from a V2-class analyser measuring 10 ms per point, and the V2 boards at their
+// largest: ten 1024-point segments on a V2_2 (each a slow first pass) and 16,384 points in one
+// segment on a Plus4.
 #include "core/app/AppState.h"
 #include "core/hardware/VNA.h"
 #include "core/link/Connection.h"
@@ -82,8 +84,9 @@ double sweepSeconds(AppState &app, int segments, int points) {
 // A whole sweep through the worker against a simulator whose scans take `scanMs` each;
 // reports the time per segment and the ratio to the analyser's own measuring time.
 // `scanMs` is per 101 points.
+// `deviceSeconds`, when given, is the analyser's own time for the sweep.
 void sweepAgainst(benchmark::State &state, int scanMs, int segments, int linkBytesPerS = 0,
-                  const QStringList &model = {}, int points = 101) {
+                  const QStringList &model = {}, int points = 101, double deviceSeconds = 0) {
     Sim sim(QStringList{QStringLiteral("--scan-ms"), QString::number(scanMs),
                         QStringLiteral("--dut"), QStringLiteral("bandpass:100M,20M,4"),
                         QStringLiteral("--link-bytes-per-s"), QString::number(linkBytesPerS)} +
@@ -99,8 +102,12 @@ void sweepAgainst(benchmark::State &state, int scanMs, int segments, int linkByt
         total += sweepSeconds(app, segments, points);
     const double perSweep = total / double(state.iterations());
     state.counters["ms_per_segment"] = perSweep * 1000 / segments;
-    if (scanMs > 0)
-        state.counters["x_device_time"] = perSweep / (segments * points * scanMs / 101.0 / 1000.0);
+    if (deviceSeconds <= 0)
+        deviceSeconds = segments * points * scanMs / 101.0 / 1000.0;
+    if (deviceSeconds > 0) {
+        state.counters["device_s"] = deviceSeconds;
+        state.counters["x_device_time"] = perSweep / deviceSeconds;
+    }
     close_serial_port(app);
 }
 
@@ -120,16 +127,40 @@ BENCHMARK(BM_SweepScan300TenSegmentsPacedLink)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// A V2-class analyser measuring 10 ms per point: 10 segments of 101 points, 10.1 s of device
-// time, and the same points as one segment.
+// A V2_2 measuring 10 ms per point: 10 segments of 101 points, and the same points as one
+// segment. Each segment's new start makes its pass the board's slow first pass (1.8 times the
+// point time), so the device's own time is 10 x 101 x 18 ms = 18.18 s. The one segment is a
+// slow pass in the first iteration only: the second finds its range written already and
+// sweeps at the usual pace, 14.14 s on average.
+constexpr double kFirstPass = 1.8;
 void BM_SweepV2TenSegments(benchmark::State &state) {
-    sweepAgainst(state, 1010, 10, 0, {QStringLiteral("--model"), QStringLiteral("v2")});
+    sweepAgainst(state, 1010, 10, 0, {QStringLiteral("--model"), QStringLiteral("v2")}, 101,
+                 10 * 101 * 0.010 * kFirstPass);
 }
 BENCHMARK(BM_SweepV2TenSegments)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SweepV2OneSegmentOf1010(benchmark::State &state) {
-    sweepAgainst(state, 1010, 1, 0, {QStringLiteral("--model"), QStringLiteral("v2")}, 1010);
+    sweepAgainst(state, 1010, 1, 0, {QStringLiteral("--model"), QStringLiteral("v2")}, 1010,
+                 1010 * 0.010 * (kFirstPass + 1) / 2);
 }
 BENCHMARK(BM_SweepV2OneSegmentOf1010)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The boards at their largest, 1 ms a point: ten 1024-point segments on a V2_2, every one a
+// slow first pass (18.43 s of device time), and one 16,384-point segment on a Plus4, which has
+// no electronic calibration and so no slow pass (16.38 s).
+void BM_SweepV2TenSegmentsOf1024(benchmark::State &state) {
+    sweepAgainst(state, 101, 10, 0, {QStringLiteral("--model"), QStringLiteral("v2")}, 1024,
+                 10 * 1024 * 0.001 * kFirstPass);
+}
+BENCHMARK(BM_SweepV2TenSegmentsOf1024)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SweepPlus4OneSegmentOf16384(benchmark::State &state) {
+    sweepAgainst(state, 101, 1, 0, {QStringLiteral("--model"), QStringLiteral("v2plus4")}, 16384,
+                 16384 * 0.001);
+}
+BENCHMARK(BM_SweepPlus4OneSegmentOf16384)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

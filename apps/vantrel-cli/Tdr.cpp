@@ -201,6 +201,11 @@ int runTdr(const QStringList &args) {
         if (!profile.lowpassNote.isEmpty())
             std::fprintf(stderr, "vantrel-cli: note: %s\n",
                          profile.lowpassNote.toUtf8().constData());
+        if (!profile.clearReflection) {
+            QString unclear = tdr_unclear_text(profile.length);
+            unclear[0] = unclear[0].toLower();
+            std::fprintf(stderr, "vantrel-cli: note: %s\n", unclear.toUtf8().constData());
+        }
         return Success;
     }
     // The impedance over the one-way range the window shows at first (half the samples).

@@ -125,6 +125,34 @@ TEST(FixtureRemoval, DeviceInFixturesComesBackWithinOneInABillion) {
     (void)coarse;
 }
 
+TEST(FixtureRemoval, AFixtureFromAFileOfScikitRfComesOffADevice) {
+    // ntwk1.s2p, written by scikit-rf: 1 to 10 GHz. The device measured behind it on a finer
+    // grid than the file's.
+    QString error;
+    const auto f =
+        Fixture::load(QStringLiteral(VANTREL_TEST_DATA_DIR "/touchstone/ntwk1.s2p"), 50.0, &error);
+    ASSERT_TRUE(f) << error.toStdString();
+    EXPECT_EQ(f->firstHz(), 1000000000);
+    EXPECT_EQ(f->lastHz(), 10000000000);
+    DatapointList s11, s21, s12, s22;
+    for (int64_t hz = 1000000000; hz <= 10000000000; hz += 30000000) {
+        const TwoPort m = cascade(f->at(hz), deviceAt(double(hz)));
+        s11.emplace_back(hz, m.s11.real(), m.s11.imag());
+        s21.emplace_back(hz, m.s21.real(), m.s21.imag());
+        s12.emplace_back(hz, m.s12.real(), m.s12.imag());
+        s22.emplace_back(hz, m.s22.real(), m.s22.imag());
+    }
+    ASSERT_EQ((FixtureRemoval{f, nullptr}).apply(s11, s21, &s12, &s22), QString());
+    for (size_t i = 0; i < s11.size(); ++i) {
+        const TwoPort got{s11[i].z(), s21[i].z(), s12[i].z(), s22[i].z()};
+        ASSERT_LT(distance(got, deviceAt(double(s11[i].freq))), 1e-9) << s11[i].freq;
+    }
+    // The fixture taken off itself leaves a through.
+    const TwoPort thru = deembed_port1(f->at(5000000000), f->at(5000000000));
+    EXPECT_LT(std::abs(thru.s21 - 1.0), 1e-12);
+    EXPECT_LT(std::abs(thru.s11), 1e-12);
+}
+
 TEST(FixtureRemoval, InterpolatesLinearlyBetweenFixturePoints) {
     const auto f = makeFixture({1000000, 3000000}, 0.05, 0.4);
     const TwoPort a = fixtureAt(1e6, 0.05, 0.4), b = fixtureAt(3e6, 0.05, 0.4);
@@ -153,6 +181,8 @@ TEST(FixtureRemoval, RefusesBadFixturesNamingTheCause) {
          "line 3"},
         {"r75.s2p", "# Hz S RI R 75\n1000000 0.1 0 0.9 0 0.9 0 0 0\n", "75 ohm"},
         {"missing.s2p", nullptr, "missing.s2p"},
+        {"oneway.s2p", "# Hz S RI R 50\n1000000 0.1 0 0.9 0 0 0 0 0\n2000000 0.1 0 0.9 0 0 0 0 0\n",
+         "S11 and S21 only"},
     };
     for (const Case &k : cases) {
         const QString path =

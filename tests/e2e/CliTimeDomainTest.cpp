@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-cli tdr (modes, windows, gating) and deembed, run as a user runs them on synthetic
 // lines and fixtures.
+#include "ChildRun.h"
 #include "QtPrinters.h"
 #include "core/calibration/FixtureRemoval.h"
 #include "core/touchstone/Touchstone.h"
@@ -8,7 +9,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -27,19 +27,8 @@ struct CliRun {
 };
 
 CliRun cli(const QStringList &args) {
-    QProcess p;
-    p.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-cli"), args);
-    CliRun r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "vantrel-cli did not finish: " << args.join(' ').toStdString();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    const ChildResult r = run_child(QStringLiteral(VANTREL_BIN_DIR "/vantrel-cli"), args);
+    return {r.exitCode, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
 }
 
 // 0.2 at 0.3 m and `far` at 2 m (one way, in air), 1 MHz to 3 GHz in 1001 points.

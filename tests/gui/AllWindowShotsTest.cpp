@@ -1,6 +1,6 @@
 // Pictures of every window against the simulator, for a person to look at. Runs only when
 // VANTREL_SHOTS_DIR names a folder; VANTREL_SHOTS_FONT (points) and VANTREL_SHOTS_DARK (1)
-// go into the INI before the window starts. Use xvfb-run with QT_QPA_PLATFORM=xcb.
+// go into the INI before the window starts, VANTREL_SHOTS_MODEL names the simulator's model. Use xvfb-run with QT_QPA_PLATFORM=xcb.
 #include "GuiTestApp.h"
 #include "SimProcess.h"
 #include "Wait.h"
@@ -68,7 +68,11 @@ TEST(AllWindowShots, Pictures) {
         GTEST_SKIP() << "VANTREL_SHOTS_DIR not set";
     QDir().mkpath(dir);
     guiTestApp();
-    SimProcess sim({"--dut", "bandpass:100M,20M,3"});
+    // VANTREL_SHOTS_MODEL picks the simulator's analyser (v2, v2plus4, ...).
+    QStringList simArgs{"--dut", "bandpass:100M,20M,3"};
+    if (qEnvironmentVariableIsSet("VANTREL_SHOTS_MODEL"))
+        simArgs << "--model" << qEnvironmentVariable("VANTREL_SHOTS_MODEL") << "--scan-ms" << "0";
+    SimProcess sim(simArgs);
     ASSERT_TRUE(sim.started());
     clearVantrelSettings();
     writeVantrelSetting("CheckForUpdates", "No");

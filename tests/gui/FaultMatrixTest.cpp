@@ -1,9 +1,9 @@
 // Every fault vantrel-sim can inject, at every moment a user meets it, through the real main
-// window: connecting, the first pass, an averaged pass, a continuous pass, a screenshot, the
-// device settings' refresh and a step of the calibration assistant. Each cell checks the
-// message or neutral result, that the GUI thread never waited longer than an exchange's
-// bound, that the sweep on display and a file saved before stay, and that the analyser
-// connects and sweeps cleanly afterwards.
+// window, on the text shell and on each V2-class board: connecting, the first pass, an averaged
+// pass, a continuous pass, a screenshot, the device settings' refresh and a step of the calibration
+// assistant. Each cell checks the message or neutral result, that the GUI thread never waited
+// longer than an exchange's bound, that the sweep on display and a file saved before stay, and that
+// the analyser connects and sweeps cleanly afterwards.
 //
 // Quick cells run in the normal suite; the others only with VANTREL_SLOW_TESTS=1.
 #include "CalibrationHarness.h"
@@ -66,6 +66,7 @@ enum class Outcome {
     ConnectFailed, // "The analyser on ... did not answer ..." / "No analyser answered on ..."
     SweepError,    // "Failed reading ...", the port stays open
     SweepFatal,    // "The analyser on ... was disconnected / stopped answering", port closed
+    SweepDamaged,  // "The analyser sent damaged readings (...) twice: ...", the port stays open
     ScreenError,   // "The analyser did not send its screen."
     ScreenDamaged, // "The analyser sent a damaged picture; ..."
     CalUnknown,    // the calibration row reads "Unknown"
@@ -109,25 +110,67 @@ const Fault kFaults[] = {
      Outcome::SweepFatal, Outcome::SweepFatal, Outcome::Neutral, Outcome::CalUnknown},
 };
 
+// The faults of the V2-class boards' binary line, met on each V2 model of the simulator.
+const Fault kV2Faults[] = {
+    {"BadChecksumOnce", "bad-checksum:1", "fault bad-checksum 0", Outcome::Neutral,
+     Outcome::Neutral, Outcome::Neutral, Outcome::Neutral, Outcome::Neutral},
+    {"BadChecksumRepeated", "bad-checksum:200", "fault bad-checksum 0", Outcome::SweepDamaged,
+     Outcome::SweepDamaged, Outcome::SweepDamaged, Outcome::Neutral, Outcome::Neutral},
+    {"BadIndexRepeated", "bad-index:200", "fault bad-index 0", Outcome::SweepDamaged,
+     Outcome::SweepDamaged, Outcome::SweepDamaged, Outcome::Neutral, Outcome::Neutral},
+    {"Stall", "stall", "fault stall 0", Outcome::SweepFatal, Outcome::SweepFatal,
+     Outcome::SweepFatal, Outcome::Neutral, Outcome::Neutral},
+    {"ShortFifo", "short-fifo:200", "fault short-fifo 0", Outcome::SweepFatal, Outcome::SweepFatal,
+     Outcome::SweepFatal, Outcome::Neutral, Outcome::Neutral},
+    // A whole segment is one command here: a one-segment sweep may end before the line goes.
+    {"DropAfter", "drop-after:1", nullptr, Outcome::ConnectFailed, Outcome::Either,
+     Outcome::SweepFatal, Outcome::Either, Outcome::Neutral},
+    {"Flood", "flood", "fault flood 0", Outcome::ConnectFailed, Outcome::SweepFatal,
+     Outcome::SweepFatal, Outcome::ScreenDamaged, Outcome::Neutral},
+};
+const char *const kV2Models[] = {"v2", "v2plus4"};
+
 const Moment kMoments[] = {Moment::Connecting, Moment::FirstPass,  Moment::Averaging,
                            Moment::Continuous, Moment::Screenshot, Moment::Refresh,
                            Moment::Assistant};
 
 // Cells run in the normal suite: quick ones that still touch every fault and every moment.
 const std::set<std::string> kQuickCells = {
-    "Flood_Connecting",           "Flood_FirstPass",
-    "Flood_Screenshot",           "Flood_Refresh",
-    "MegabyteLines_Connecting",   "MegabyteLines_Continuous",
-    "NonAscii_Refresh",           "BadFrequencies_FirstPass",
-    "DropAfter_FirstPass",        "ShortCapture_Screenshot",
-    "BadValuesOnce_Averaging",    "BadValuesOnce_Assistant",
-    "PromptBeforeEcho_FirstPass", "EchoNoPrompt_Screenshot",
+    "Flood_Connecting",
+    "Flood_FirstPass",
+    "Flood_Screenshot",
+    "Flood_Refresh",
+    "MegabyteLines_Connecting",
+    "MegabyteLines_Continuous",
+    "NonAscii_Refresh",
+    "BadFrequencies_FirstPass",
+    "DropAfter_FirstPass",
+    "ShortCapture_Screenshot",
+    "BadValuesOnce_Averaging",
+    "BadValuesOnce_Assistant",
+    "PromptBeforeEcho_FirstPass",
+    "EchoNoPrompt_Screenshot",
+    "v2_BadChecksumRepeated_FirstPass",
+    "v2plus4_Stall_Continuous",
+    "v2_Flood_Screenshot",
 };
 
 struct Cell {
     const Fault *fault;
     Moment moment;
-    std::string name() const { return std::string(fault->name) + "_" + momentName(moment); }
+    const char *model = nullptr; // a V2 model of the simulator; none: the text shell
+    std::string name() const {
+        const std::string cell = std::string(fault->name) + "_" + momentName(moment);
+        return model ? std::string(model) + "_" + cell : cell;
+    }
+    // The simulator's arguments for the analyser of this cell.
+    QStringList simArgs() const {
+        QStringList args{"--dut", "load"};
+        if (model)
+            args << "--model" << model << "--scan-ms"
+                 << "0";
+        return args;
+    }
 };
 
 std::vector<Cell> allCells() {
@@ -135,6 +178,10 @@ std::vector<Cell> allCells() {
     for (const Fault &f : kFaults)
         for (Moment m : kMoments)
             cells.push_back({&f, m});
+    for (const char *model : kV2Models)
+        for (const Fault &f : kV2Faults)
+            for (Moment m : kMoments)
+                cells.push_back({&f, m, model});
     return cells;
 }
 
@@ -202,7 +249,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
     const Fault &fault = *cell.fault;
     const Outcome want = expected(cell);
     const bool atConnection = cell.moment == Moment::Connecting;
-    QStringList simArgs{"--dut", "load"};
+    QStringList simArgs = cell.simArgs();
     if (atConnection)
         simArgs << "--fault" << fault.arg;
     auto sim = std::make_unique<SimProcess>(simArgs);
@@ -306,7 +353,9 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         if (cell.moment == Moment::Screenshot) {
             EXPECT_TRUE(screenShown);
         } else if (cell.moment == Moment::Refresh) {
-            EXPECT_EQ(calibrationText, "load open short thru isoln applied");
+            EXPECT_EQ(calibrationText, cell.model ? "Not reported (the board corrects its "
+                                                    "readings itself)"
+                                                  : "load open short thru isoln applied");
         } else {
             EXPECT_EQ(h.data().size(), 101u);
         }
@@ -341,6 +390,13 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         EXPECT_TRUE(h.errors[0].section('\n', 1).startsWith("Failed reading "))
             << errors.toStdString();
         EXPECT_FALSE(open);
+        break;
+    case Outcome::SweepDamaged:
+        ASSERT_EQ(h.errors.size(), 1) << errors.toStdString();
+        EXPECT_TRUE(h.errors[0].startsWith("The analyser sent damaged readings ("))
+            << errors.toStdString();
+        EXPECT_TRUE(h.errors[0].contains(") twice: the segment ")) << errors.toStdString();
+        EXPECT_TRUE(open);
         break;
     case Outcome::ScreenError:
         EXPECT_EQ(h.errors, QStringList{"The analyser did not send its screen."});
@@ -384,7 +440,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         ASSERT_TRUE(sim->running());
         ASSERT_TRUE(sim->control(QString::fromLatin1(fault.off)));
     } else {
-        sim = std::make_unique<SimProcess>(QStringList{"--dut", "load"});
+        sim = std::make_unique<SimProcess>(cell.simArgs());
         ASSERT_TRUE(sim->started());
     }
     h.errors.clear();

@@ -2,7 +2,8 @@
 // automatically, the TDR window fed) sweeps vantrel-sim many times and then continuously. Each
 // sweep has a bound, so a hang fails instead of stalling, and the resident memory after the
 // warm-up and at the end must stay within kRssBoundBytes. Skipped unless VANTREL_SOAK=1 (it takes
-// over a quarter of an hour); VANTREL_SOAK_SWEEPS and VANTREL_SOAK_SECONDS shorten it.
+// over a quarter of an hour for each model: the text shell, the V2_2 and the V2 Plus4);
+// VANTREL_SOAK_SWEEPS and VANTREL_SOAK_SECONDS shorten it.
 #include "GuiTestApp.h"
 #include "SimProcess.h"
 #include "Wait.h"
@@ -67,7 +68,10 @@ double mib(qint64 bytes) { return double(bytes) / (1024.0 * 1024.0); }
 
 } // namespace
 
-TEST(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
+// The analyser the soak sweeps: the text shell, and each V2-class board of the simulator.
+class Soak : public testing::TestWithParam<const char *> {};
+
+TEST_P(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
     if (qgetenv("VANTREL_SOAK") != "1")
         GTEST_SKIP() << "set VANTREL_SOAK=1 to run the soak";
     const int sweeps = envInt("VANTREL_SOAK_SWEEPS", 1000);
@@ -77,7 +81,11 @@ TEST(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
     // Six charts: the four of the default grid and two more in the third column.
     writeVantrelSetting(QStringLiteral("Chart02"), QStringLiteral("S11 VSWR"));
     writeVantrelSetting(QStringLiteral("Chart12"), QStringLiteral("S21 Phase"));
-    SimProcess sim({"--dut", "bandpass:100M,20M,4", "--raw", "--noise", "0.002"});
+    QStringList simArgs{"--dut", "bandpass:100M,20M,4", "--raw", "--noise", "0.002"};
+    if (QByteArray(GetParam()).startsWith("v2"))
+        simArgs << "--model" << GetParam() << "--scan-ms"
+                << "0";
+    SimProcess sim(simArgs);
     ASSERT_TRUE(sim.started());
 
     // Warnings and errors of the whole run (both threads log), to say what a stall was.
@@ -197,3 +205,10 @@ TEST(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
     std::lock_guard<std::mutex> lock(w->state.dataLock);
     EXPECT_EQ(w->state.data.size(), 303u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, Soak, testing::Values("nanovna", "v2", "v2plus4"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });

@@ -108,6 +108,25 @@ TEST_F(TDRWindowTest, CustomEnablesTheFieldAndPresetsWriteTheirFactor) {
     EXPECT_EQ(refreshes, 0);
 }
 
+// A matched load has no cable's end to measure: both labels say so instead of a length.
+TEST_F(TDRWindowTest, NoClearReflectionIsSaidInsteadOfALength) {
+    auto w = makeWindow();
+    DatapointList match;
+    for (int i = 0; i < 501; ++i)
+        match.emplace_back(1000000 + i * 2000000, 0.001 * std::sin(i * 0.7),
+                           0.001 * std::cos(i * 1.3));
+    w->saveData(match, {}, "load");
+    w->dataUpdated();
+    EXPECT_FALSE(tdr->profile.clearReflection);
+    EXPECT_EQ(w->tdr_result_label->text(), "no clear reflection");
+    EXPECT_TRUE(tdr->tdr_result_label->text().startsWith("No clear reflection: the strongest, at "))
+        << tdr->tdr_result_label->text().toStdString();
+    // A cable's open end afterwards reads as a length again.
+    w->saveData(openCable(12.0, 0.66, 1000000, 2000000, 501), {}, "cable");
+    w->dataUpdated();
+    EXPECT_EQ(w->tdr_result_label->text(), plain_decimal_text(tdr->profile.length) + " m");
+}
+
 TEST_F(TDRWindowTest, LengthLabelsFollowDataAndUserEdits) {
     auto w = makeWindow();
     int updates = 0;

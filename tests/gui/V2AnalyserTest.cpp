@@ -25,15 +25,30 @@
 
 #include <memory>
 
-TEST(V2Analyser, ConnectsSweepsAndShowsItsSettings) {
-    clearVantrelSettings();
-    SimProcess sim({"--model", "v2", "--dut", "bandpass:100M,20M,3", "--scan-ms", "0"});
-    ASSERT_TRUE(sim.started());
-    auto w = std::make_unique<Vantrel>();
+namespace {
+// The main window connected to one simulated V2 board, with the error boxes it showed.
+struct Connected {
+    Connected(const char *model, const char *dut)
+        : sim({"--model", model, "--dut", dut, "--scan-ms", "0"}) {
+        clearVantrelSettings();
+        w = std::make_unique<Vantrel>();
+        w->errorPresenter = [this](const QString &text) { errors << text; };
+        w->endProcess = [] {};
+        if (sim.started())
+            connectToSim(*w, sim);
+    }
+    SimProcess sim;
+    std::unique_ptr<Vantrel> w;
     QStringList errors;
-    w->errorPresenter = [&errors](const QString &text) { errors << text; };
-    w->endProcess = [] {};
-    connectToSim(*w, sim);
+};
+} // namespace
+
+TEST(V2Analyser, ConnectsSweepsAndShowsItsSettings) {
+    Connected c("v2", "bandpass:100M,20M,3");
+    SimProcess &sim = c.sim;
+    auto &w = c.w;
+    QStringList &errors = c.errors;
+    ASSERT_TRUE(sim.started());
     ASSERT_TRUE(w->state.vna);
     EXPECT_EQ(w->state.vna->name, "NanoVNA-V2");
     EXPECT_EQ(w->state.data.size(), 101u);
@@ -93,14 +108,11 @@ TEST(V2Analyser, ConnectsSweepsAndShowsItsSettings) {
 // A V2 Plus4 sweeps its most, 65,536 points in one segment, chosen as "max"; closing the
 // program hands it back to its own screen.
 TEST(V2Analyser, Plus4SweepsTheBoardsMaximum) {
-    clearVantrelSettings();
-    SimProcess sim({"--model", "v2plus4", "--dut", "bandpass:1G,200M,3", "--scan-ms", "0"});
+    Connected c("v2plus4", "bandpass:1G,200M,3");
+    SimProcess &sim = c.sim;
+    auto &w = c.w;
+    QStringList &errors = c.errors;
     ASSERT_TRUE(sim.started());
-    auto w = std::make_unique<Vantrel>();
-    QStringList errors;
-    w->errorPresenter = [&errors](const QString &text) { errors << text; };
-    w->endProcess = [] {};
-    connectToSim(*w, sim);
     SweepSettingsWindow *settings = w->sweepSettingsWindow;
     settings->pointsPerSegmentInput->setValue(SweepSettingsWindow::MaxPointsValue);
     EXPECT_EQ(settings->pointsPerSegmentInput->text(), "max");

@@ -99,6 +99,7 @@ TDRProfile::Status TDRProfile::compute(const DatapointList &s11, double velocity
     finishStep(stepLength);
     // The spacing uses fftLength - 1, as the profile always has.
     finishAxis(df, velocityFactor, (fftLength - 1) * df);
+    judgePeak(used);
     settings = how;
     lowpassNote.clear();
     return Status::Computed;
@@ -149,7 +150,45 @@ TDRProfile::Status TDRProfile::computeLowpass(const DatapointList &s11, double v
     finishAxis(spectrum.stepHz, velocityFactor, fftLength * spectrum.stepHz);
     settings = how;
     lowpassNote = td_lowpass_note(spectrum, s11[0].freq);
+    // Not judged here: a low-pass step may rightly spread over the whole line.
+    clearReflection = true;
+    peakReflection = 0.0;
     return Status::Computed;
+}
+
+void TDRProfile::judgePeak(int used) {
+    // A reflection of coefficient r at one distance peaks at r times the window's sum / N.
+    double windowSum = 0.0;
+    for (int m = 0; m < used; ++m)
+        windowSum += window_[size_t(m)];
+    const double full = windowSum / fftLength;
+    peakReflection = full > 0 ? td[size_t(peak)] / full : 0.0;
+    // The main lobe of one reflection spans three bins of the sweep's own transform each way.
+    const int lobe = std::max(1, 3 * fftLength / std::max(1, used));
+    double all = 0.0, nearPeak = 0.0;
+    for (int k = 0; k < fftLength; ++k) {
+        const double e = td[size_t(k)] * td[size_t(k)];
+        all += e;
+        int apart = std::abs(k - peak);
+        apart = std::min(apart, fftLength - apart);
+        if (apart <= lobe)
+            nearPeak += e;
+    }
+    clearReflection = peakReflection >= 0.1 && all > 0 && nearPeak >= 0.9 * all;
+}
+
+void TDRProfile::clear() {
+    td.clear();
+    distance_axis.clear();
+    step_response.clear();
+    step_response_Z.clear();
+    impulse.clear();
+    minZ = maxZ = minStep = maxStep = 0.0;
+    peak = -1;
+    length = 0.0;
+    lowpassNote.clear();
+    clearReflection = true;
+    peakReflection = 0.0;
 }
 
 void TDRProfile::finishStep(size_t samples) {
@@ -158,8 +197,11 @@ void TDRProfile::finishStep(size_t samples) {
     const double *const step = step_response.data();
     double *const z = step_response_Z.data();
     double lo = INFINITY, hi = -INFINITY;
+    double stepLo = INFINITY, stepHi = -INFINITY;
     for (size_t k = 0; k < samples; ++k) {
         const double s = step[k];
+        stepLo = std::min(stepLo, s);
+        stepHi = std::max(stepHi, s);
         const double zk = 50.0 * (1.0 + s) / (1.0 - s);
         z[k] = zk;
         if (std::isfinite(zk)) {
@@ -171,6 +213,8 @@ void TDRProfile::finishStep(size_t samples) {
         lo = hi = 0.0;
     minZ = lo;
     maxZ = hi;
+    minStep = samples > 0 ? stepLo : 0.0;
+    maxStep = samples > 0 ? stepHi : 0.0;
 }
 
 void TDRProfile::finishAxis(double stepHz, double velocityFactor, double span) {
@@ -199,6 +243,12 @@ QString tdr_length_text(double metres) {
 
 QString tdr_short_length_text(double metres) {
     return plain_decimal_text(metres) + QStringLiteral(" m");
+}
+
+QString tdr_unclear_text(double metres) {
+    return QStringLiteral("No clear reflection: the strongest, at %1, is weak or spread out (a "
+                          "load or a filter, not a cable's end)")
+        .arg(tdr_short_length_text(metres));
 }
 
 QString tdr_range_note(double unambiguousRangeMetres) {

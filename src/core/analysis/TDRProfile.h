@@ -47,19 +47,28 @@ public:
         return compute(s11, velocityFactor, Settings{});
     }
 
+    // Back to the empty profile of a fresh object (charts then draw no trace).
+    void clear();
+
     // Empty until the first computation.
     std::vector<double> td;              // |impulse response|, fftLength samples
     std::vector<double> distance_axis;   // two-way distance of each sample, metres
     std::vector<double> step_response;   // running sum of td, stepLength samples
     std::vector<double> step_response_Z; // ohms; +inf where step_response is exactly 1
     double minZ = 0.0, maxZ = 0.0;       // extremes of the finite step_response_Z values
+    double minStep = 0.0, maxStep = 0.0; // extremes of step_response
     std::vector<double> impulse;         // low-pass: the signed impulse response; else td
     Settings settings;                   // of the last computation
     double timeStep = 0.0;               // seconds (round trip) between samples
     QString lowpassNote;                 // low-pass: how the sweep was taken down to 0 Hz
     QString refusal;                     // the reason of the last NotLowpass
     int peak = -1;                       // index of the largest td (the first on a tie)
-    double length = 0.0;                 // one-way distance of the peak, metres, 3 decimals
+    // Band-pass: whether the peak is one clear reflection, as a cable's end gives: at least a
+    // tenth of a full one, and holding most of the response's energy. A load, a line through
+    // to a match or a filter gives a weak or spread response, whose peak is no length.
+    bool clearReflection = true;
+    double peakReflection = 0.0; // band-pass: the peak as |reflection coefficient|
+    double length = 0.0;         // one-way distance of the peak, metres, 3 decimals
     // One-way length the sweep's frequency step can tell apart, c * V / (2 * step), metres: a
     // longer cable wraps around and reads short.
     double unambiguousRange = 0.0;
@@ -68,6 +77,8 @@ private:
     struct Fft;
     Fft *fft_;
     Status computeLowpass(const DatapointList &s11, double velocityFactor, const Settings &how);
+    // Band-pass: peakReflection and clearReflection from td and the first `used` window values.
+    void judgePeak(int used);
     void finishStep(size_t samples);
     void finishAxis(double stepHz, double velocityFactor, double span);
 
@@ -87,6 +98,11 @@ QString tdr_short_length_text(double metres);
 // The note shown beside a length: "lengths beyond the 10.99 m this sweep can resolve read
 // short: use a narrower span or more points" (metres to 2 decimals).
 QString tdr_range_note(double unambiguousRangeMetres);
+
+// What a profile without one clear reflection says instead of a length: "No clear
+// reflection: the strongest, at 1.431 m, is weak or spread out (a load or a filter, not a
+// cable's end)".
+QString tdr_unclear_text(double metres);
 
 // "Cannot compute cable length: the sweep's frequencies are not evenly spaced"
 QString tdr_uneven_text();

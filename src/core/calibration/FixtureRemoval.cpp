@@ -104,6 +104,14 @@ std::shared_ptr<const Fixture> Fixture::load(const QString &path, double expecte
                                    "measurement")
                         .arg(t.r())
                         .arg(expectedOhms));
+    const auto zero = [](const DatapointList &list) {
+        return std::all_of(list.begin(), list.end(),
+                           [](const Datapoint &p) { return p.re == 0.0 && p.im == 0.0; });
+    };
+    if (zero(t.s12data()) && zero(t.s22data()))
+        return fail(QStringLiteral("it holds S11 and S21 only (S12 and S22 are 0, as a "
+                                   "two-port analyser of one direction writes them): a fixture "
+                                   "needs all four S-parameters"));
     std::vector<int64_t> freq;
     std::vector<TwoPort> values;
     for (size_t i = 0; i < t.s11data().size(); ++i) {

@@ -1,5 +1,6 @@
 #include "core/hardware/NanoVNA_V2.h"
 
+#include "core/hardware/NanoVNA.h"
 #include "core/hardware/SegmentText.h"
 #include "core/hardware/SerialLink.h"
 #include "core/hardware/SerialPort.h"
@@ -7,6 +8,7 @@
 #include "core/log/Logging.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -131,20 +133,12 @@ QString NanoVNA_V2::serialText(const QByteArray &id) {
 }
 
 QImage NanoVNA_V2::imageFromRgb565(const QByteArray &raw, int width, int height) {
-    if (width <= 0 || height <= 0 || raw.size() < width * height * 2)
-        return {};
-    QImage image(width, height, QImage::Format_ARGB32);
-    const auto *bytes = reinterpret_cast<const uchar *>(raw.constData());
-    for (int y = 0; y < height; ++y) {
-        auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const quint32 p = quint32(bytes[1]) << 8 | bytes[0];
-            bytes += 2;
-            row[x] =
-                0xFF000000u + ((p & 0xF800u) << 8) + ((p & 0x07E0u) << 5) + ((p & 0x001Fu) << 3);
-        }
-    }
-    return image;
+    // The text shell sends the same pixels most significant byte first.
+    QByteArray swapped = raw;
+    char *bytes = swapped.data();
+    for (int i = 0; i + 1 < swapped.size(); i += 2)
+        std::swap(bytes[i], bytes[i + 1]);
+    return NanoVNA::imageFromRgb565(swapped, width, height);
 }
 
 QByteArray NanoVNA_V2::transact(const QByteArray &command, int answerBytes, double seconds,
@@ -228,12 +222,11 @@ void NanoVNA_V2::readIdentity() {
     capabilities_.power = true;
     capabilities_.minHz = board.minHz;
     capabilities_.maxHz = board.maxHz;
+    // The board and serial number have rows of their own in the device settings.
     features = QStringList{QStringLiteral("Binary register protocol %1").arg(protocol),
-                           QStringLiteral("Board %1").arg(board.name),
+                           QStringLiteral("Hardware revision %1").arg(hardwareRevision),
                            QStringLiteral("Up to %1 points per segment").arg(board.maxPoints),
                            QStringLiteral("Screenshots")};
-    if (!serialNumber.isEmpty())
-        features.insert(2, QStringLiteral("Serial number %1").arg(serialNumber));
 }
 
 QString NanoVNA_V2::readFirmware() {

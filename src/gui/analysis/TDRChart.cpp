@@ -2,6 +2,7 @@
 
 #include "core/analysis/TDRProfile.h"
 #include "core/rf/Decimal.h"
+#include "gui/analysis/TDRGatePanel.h"
 #include "gui/analysis/TDRWindow.h"
 #include "gui/charts/Contrast.h"
 #include "gui/markers/Marker.h"
@@ -254,7 +255,8 @@ bool TDRChart::isPlotable(int x, int y) const {
 
 void TDRChart::zoomTo(int x1, int y1, int x2, int y2) {
     const double z1 = valueAtPosition(y1), z2 = valueAtPosition(y2);
-    if (z1 != z2) {
+    // The reflection axis follows the data; only the impedance axis zooms.
+    if (z1 != z2 && !showsReflection()) {
         minImpedance = round_decimals(std::min(z1, z2), 3);
         maxImpedance = round_decimals(std::max(z1, z2), 3);
         minImpedanceWhole = maxImpedanceWhole = false;
@@ -281,6 +283,26 @@ void TDRChart::mouseMoveEvent(QMouseEvent *event) {
     // A chart resized while hidden has had no resize event yet.
     chartWidth = width() - leftMargin - rightMargin;
     chartHeight = height() - topMargin - bottomMargin;
+    if (gateDrag_ != GateDrag::None) {
+        const std::optional<TimeGate> g = gate();
+        if (!g) {
+            gateDrag_ = GateDrag::None;
+            return;
+        }
+        const double t = timeAtPosition(event->x());
+        double start = g->startSeconds, stop = g->stopSeconds;
+        if (gateDrag_ == GateDrag::Whole) {
+            start = t - dragOffset_;
+            stop = start + g->span();
+        } else if (gateDrag_ == GateDrag::Start) {
+            start = std::min(t, stop); // an edge dragged past the other leaves no width
+        } else {
+            stop = std::max(t, start);
+        }
+        tdrWindow->gatePanel->setGateSeconds(start, stop);
+        event->accept();
+        return;
+    }
     if (event->buttons() == Qt::RightButton) {
         event->ignore();
         return;
@@ -318,7 +340,92 @@ void TDRChart::wheelEvent(QWheelEvent *event) {
     zoomTo(c.x1, c.y1, c.x2, c.y2);
 }
 
-QString TDRChart::axisTitle() const { return name + QStringLiteral(" impedance (\u2126)"); }
+QString TDRChart::axisTitle() const {
+    return name + (showsReflection() ? QStringLiteral(" reflection (\u03c1)")
+                                     : QStringLiteral(" impedance (\u2126)"));
+}
+
+bool TDRChart::showsReflection() const {
+    return !ownProfile && tdrWindow && tdrWindow->showsReflection();
+}
+
+bool TDRChart::showsTime() const { return !ownProfile && tdrWindow && tdrWindow->showsTime(); }
+
+TDRImpedanceRange TDRChart::verticalRange() const {
+    if (!showsReflection())
+        return impedanceRange();
+    const TDRProfile *p = profile();
+    const double lo = p ? p->minStep : 0.0, hi = p ? p->maxStep : 0.0;
+    // 5 % around what is seen, and never flatter than 0.1.
+    const double pad = std::max(0.05 * (hi - lo), 0.05);
+    return {lo - pad, hi + pad};
+}
+
+std::optional<TimeGate> TDRChart::gate() const {
+    if (ownProfile || !tdrWindow || !tdrWindow->gatePanel || !hasProfile())
+        return std::nullopt;
+    return tdrWindow->gatePanel->gate();
+}
+
+std::optional<std::pair<double, double>> TDRChart::gatePixels() const {
+    const std::optional<TimeGate> g = gate();
+    const TDRProfile *p = profile();
+    const int w = width() - leftMargin - rightMargin;
+    if (!g || !p || p->timeStep <= 0.0 || w <= 0)
+        return std::nullopt;
+    const TDRIndexRange r = indexRange();
+    const double xStep = double(r.b - r.a) / w;
+    const auto column = [&](double seconds) {
+        return leftMargin + (seconds / p->timeStep - r.a) / xStep;
+    };
+    return std::make_pair(column(g->startSeconds), column(g->stopSeconds));
+}
+
+double TDRChart::timeAtPosition(int x) const {
+    const TDRProfile *p = profile();
+    const int w = width() - leftMargin - rightMargin;
+    if (!p || w <= 0)
+        return 0.0;
+    const TDRIndexRange r = indexRange();
+    return (r.a + double(x - leftMargin) * double(r.b - r.a) / w) * p->timeStep;
+}
+
+QString TDRChart::axisText(int sample, int decimals) const {
+    const TDRProfile &p = *profile();
+    if (showsTime())
+        return plain_decimal_text(round_decimals(sample * p.timeStep * 1e9, decimals)) +
+               QStringLiteral("ns");
+    const int samples = int(p.distance_axis.size());
+    return metresText(p.distance_axis[size_t(std::clamp(sample, 0, samples - 1))], decimals);
+}
+
+void TDRChart::mousePressEvent(QMouseEvent *event) {
+    const auto edges = gatePixels();
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && edges) {
+        const double x = event->x();
+        // A narrow gate keeps its middle for moving it whole.
+        const double grip = std::min(5.0, (edges->second - edges->first) / 4.0);
+        gateDrag_ = std::abs(x - edges->first) <= grip      ? GateDrag::Start
+                    : std::abs(x - edges->second) <= grip   ? GateDrag::Stop
+                    : x > edges->first && x < edges->second ? GateDrag::Whole
+                                                            : GateDrag::None;
+        if (gateDrag_ != GateDrag::None) {
+            dragOffset_ = timeAtPosition(event->x()) - gate()->startSeconds;
+            event->accept();
+            return;
+        }
+    }
+    Chart::mousePressEvent(event);
+}
+
+void TDRChart::mouseReleaseEvent(QMouseEvent *event) {
+    if (gateDrag_ != GateDrag::None) {
+        gateDrag_ = GateDrag::None;
+        event->accept();
+        return;
+    }
+    Chart::mouseReleaseEvent(event);
+}
 
 Chart *TDRChart::createCopy() const { return new TDRChart(name); }
 
@@ -345,7 +452,8 @@ void TDRChart::paintEvent(QPaintEvent *) {
     QPainter qp(this);
     qp.fillRect(rect(), backgroundColor);
     qp.setPen(textColor);
-    // The left axis is the line's impedance; the bottom one carries its metres itself.
+    // The left axis is the line's impedance (or reflection); the bottom one carries its
+    // metres (or nanoseconds) itself.
     qp.drawText(3, 15, axisTitle());
     drawTitle(qp);
 
@@ -361,12 +469,15 @@ void TDRChart::paintEvent(QPaintEvent *) {
         const TDRPlot pl = plot();
         const TDRIndexRange r = indexRange();
         const int samples = int(p.td.size());
-        const auto distance = [&p, samples](int i) {
-            return p.distance_axis[size_t(std::clamp(i, 0, samples - 1))];
-        };
         const double xStep = double(r.b - r.a) / w;
+        const bool rho = showsReflection();
+        // The low-pass step mode draws its step alone, in the sweep colour.
+        const bool stepOnly = p.settings.mode == TDMode::LowpassStep;
+        const std::vector<double> &step = rho ? p.step_response : p.step_response_Z;
 
-        // Length grid.
+        drawGate(qp, plotBottom, w, h);
+
+        // Length (or time) grid.
         const int n = (width() - leftMargin) / 100;
         for (int i = 1; i <= n; ++i) {
             const int x = leftMargin + int(std::nearbyint(double(i) * w / n));
@@ -374,12 +485,13 @@ void TDRChart::paintEvent(QPaintEvent *) {
             qp.drawLine(x, topMargin, x, plotBottom);
             qp.setPen(textColor);
             const int sample = r.a + int((x - leftMargin) * xStep) - 1;
-            drawTextInside(qp, x - 15, plotBottom + 15, metresText(distance(sample), 1));
+            drawTextInside(qp, x - 15, plotBottom + 15, axisText(sample, 1));
         }
-        qp.drawText(leftMargin - 10, plotBottom + 15, metresText(distance(r.a), 1));
+        qp.drawText(leftMargin - 10, plotBottom + 15, axisText(r.a, 1));
 
-        // Impedance grid.
-        const TDRImpedanceRange z = impedanceRange();
+        // Impedance (or reflection) grid.
+        const TDRImpedanceRange z = verticalRange();
+        const int decimals = rho ? 3 : 1;
         const int m = std::max(1, h / 60);
         const double g = double(h) / m;
         for (int i = 0; i < m; ++i) {
@@ -387,55 +499,58 @@ void TDRChart::paintEvent(QPaintEvent *) {
             qp.setPen(foregroundColor);
             qp.drawLine(leftMargin, y, leftMargin + w, y);
             qp.setPen(textColor);
-            qp.drawText(
-                3, y + 3,
-                plain_decimal_text(round_decimals(z.top - (z.top - z.bottom) * i * g / h, 1)));
+            qp.drawText(3, y + 3,
+                        plain_decimal_text(
+                            round_decimals(z.top - (z.top - z.bottom) * i * g / h, decimals)));
         }
-        qp.drawText(3, plotBottom + 3, plain_decimal_text(round_decimals(z.bottom, 1)));
+        qp.drawText(3, plotBottom + 3, plain_decimal_text(round_decimals(z.bottom, decimals)));
 
         // Traces: each colour's visible points in one call.
         const double maxTd = p.td[size_t(p.peak)];
         const double impulseScale = 1.1 * maxTd / h;
-        const double impedanceScale = (z.top - z.bottom) / h;
-        QVector<QPoint> impulse, impedance;
+        const double stepScale = (z.top - z.bottom) / h;
+        QVector<QPoint> impulse, stepPoints;
         impulse.reserve(std::min(r.b - r.a, 2 * w + 2));
-        impedance.reserve(impulse.capacity());
-        const int last = std::min(r.b, samples);
+        stepPoints.reserve(impulse.capacity());
+        const int last = std::min({r.b, samples, int(step.size())});
         for (int i = std::max(r.a, 0); i < last; ++i) {
             const int x = tdr_x(i, r, pl);
-            const QPoint a(x, tdr_y(p.td[size_t(i)], 0.0, impulseScale, pl));
-            if (isPlotable(a.x(), a.y()) && (impulse.isEmpty() || impulse.last() != a))
-                impulse.append(a);
-            const double zi = p.step_response_Z[size_t(i)];
+            if (!stepOnly) {
+                const QPoint a(x, tdr_y(p.td[size_t(i)], 0.0, impulseScale, pl));
+                if (isPlotable(a.x(), a.y()) && (impulse.isEmpty() || impulse.last() != a))
+                    impulse.append(a);
+            }
+            const double zi = step[size_t(i)];
             if (!std::isfinite(zi))
                 continue; // an open step (s = 1) has no impedance to draw
-            const QPoint b(x, tdr_y(zi, z.bottom, impedanceScale, pl));
-            if (isPlotable(b.x(), b.y()) && (impedance.isEmpty() || impedance.last() != b))
-                impedance.append(b);
+            const QPoint b(x, tdr_y(zi, z.bottom, stepScale, pl));
+            if (isPlotable(b.x(), b.y()) && (stepPoints.isEmpty() || stepPoints.last() != b))
+                stepPoints.append(b);
         }
         qp.setPen(QPen(sweepColor, pointSize));
         qp.drawPoints(impulse.constData(), impulse.size());
-        qp.setPen(QPen(secondarySweepColor, pointSize));
-        qp.drawPoints(impedance.constData(), impedance.size());
+        qp.setPen(QPen(stepOnly ? sweepColor : secondarySweepColor, pointSize));
+        qp.drawPoints(stepPoints.constData(), stepPoints.size());
 
-        // The strongest reflection, wherever it falls.
-        const auto impulsePoint = [&](int i) {
+        // The strongest reflection, wherever it falls; on the step trace when it is alone.
+        const auto tracePoint = [&](int i) {
+            if (stepOnly && std::isfinite(step[size_t(i)]))
+                return QPoint(tdr_x(i, r, pl), tdr_y(step[size_t(i)], z.bottom, stepScale, pl));
             return QPoint(tdr_x(i, r, pl), tdr_y(p.td[size_t(i)], 0.0, impulseScale, pl));
         };
         const QColor peakColor =
             markers().isEmpty() ? textColor
                                 : contrast::readable(markers().first()->color, backgroundColor);
-        const QPoint peak = impulsePoint(p.peak);
+        const QPoint peak = tracePoint(p.peak);
         qp.setPen(peakColor);
         qp.drawEllipse(peak, 2, 2);
         qp.setPen(textColor);
-        qp.drawText(peak.x() - 10, peak.y() - 5, metresText(p.distance_axis[size_t(p.peak)], 2));
+        qp.drawText(peak.x() - 10, peak.y() - 5, axisText(p.peak, 2));
 
         if (markerLocation >= 0 && markerLocation < samples) {
-            const QPoint at = impulsePoint(markerLocation);
+            const QPoint at = tracePoint(markerLocation);
             qp.drawEllipse(at, 2, 2);
-            qp.drawText(at.x() - 10, at.y() - 5,
-                        metresText(p.distance_axis[size_t(markerLocation)], 2));
+            qp.drawText(at.x() - 10, at.y() - 5, axisText(markerLocation, 2));
         }
     }
 
@@ -444,4 +559,37 @@ void TDRChart::paintEvent(QPaintEvent *) {
         qp.setBrush(Qt::NoBrush);
         qp.drawRect(QRect(draggedBoxStart, draggedBoxCurrent));
     }
+}
+
+QColor TDRChart::gateColor() const {
+    return contrast::readable(QColor(0, 170, 90), backgroundColor);
+}
+
+void TDRChart::drawGate(QPainter &qp, int plotBottom, int w, int h) {
+    const auto edges = gatePixels();
+    if (!edges)
+        return;
+    const std::optional<TimeGate> g = gate();
+    const double x0 = edges->first, x1 = edges->second;
+    const double left = std::max<double>(leftMargin, x0);
+    const double right = std::min<double>(leftMargin + w, x1);
+    const QColor line = gateColor();
+    QColor fill = line;
+    fill.setAlpha(40);
+    if (right > left)
+        qp.fillRect(QRectF(left, topMargin, right - left, h), fill);
+    // The gate's shape over the plot height, and its two edges.
+    if (right > left && x1 > x0) {
+        QPolygonF shapeLine;
+        for (int x = int(std::ceil(left)); x <= int(std::floor(right)); ++x) {
+            const double u = (x - x0) / (x1 - x0);
+            shapeLine << QPointF(x, plotBottom - 0.9 * h * td_window_at(g->shape, u));
+        }
+        qp.setPen(QPen(line, 1, Qt::DashLine));
+        qp.drawPolyline(shapeLine);
+    }
+    qp.setPen(QPen(line, 2));
+    for (double x : {x0, x1})
+        if (x >= leftMargin && x <= leftMargin + w)
+            qp.drawLine(QPointF(x, topMargin), QPointF(x, plotBottom));
 }

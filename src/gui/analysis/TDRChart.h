@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/TDRScale.h"
+#include "core/analysis/TimeGate.h"
 #include "gui/charts/Chart.h"
 
 #include <QString>
@@ -53,6 +54,19 @@ public:
     // Relabels the four limit entries as the menu does before it opens.
     void updateMenu();
 
+    // The vertical axis of the step trace: ohms, or rho when the window shows reflection.
+    bool showsReflection() const;
+    bool showsTime() const;
+    TDRImpedanceRange verticalRange() const;
+    // The window's gate, and its edges as pixel columns (not held to the plot); nothing when
+    // no gate is shown or there is no profile.
+    std::optional<TimeGate> gate() const;
+    std::optional<std::pair<double, double>> gatePixels() const;
+    // Round-trip seconds under pixel column x.
+    double timeAtPosition(int x) const;
+    // The colour of the gate's band and edges, readable on the background.
+    QColor gateColor() const;
+
     // The number dialog; tests replace it (nullopt cancels).
     std::function<std::optional<double>(QWidget *, const QString &title, const QString &label,
                                         double value, double minimum)>
@@ -92,12 +106,20 @@ protected:
     void copyTo(Chart *target) const override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    void drawGate(QPainter &qp, int plotBottom, int w, int h);
+    // A sample's position along the axis as the labels write it: "1.5m" or "3.3ns".
+    QString axisText(int sample, int decimals) const;
+    enum class GateDrag { None, Start, Stop, Whole };
+    GateDrag gateDrag_ = GateDrag::None;
+    double dragOffset_ = 0.0; // seconds from the pointer to the gate's start
     void buildMenu();
     void updateMargins();
     bool hasProfile() const;

@@ -2,10 +2,14 @@
 
 #include "core/log/Logging.h"
 #include "core/rf/Decimal.h"
+#include "gui/analysis/TDRGatePanel.h"
+#include "gui/analysis/TDWindowChooser.h"
 #include "gui/app/Vantrel.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
@@ -68,7 +72,15 @@ TDRWindow::TDRWindow(Vantrel *mainWindow)
     setWindowIcon(app->icon);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
 
-    layout = new QFormLayout(this);
+    // The controls beside the chart: a landscape screen has more room across than down.
+    auto *outer = new QHBoxLayout(this);
+    layout = new QFormLayout;
+    auto *controls = new QVBoxLayout;
+    controls->addLayout(layout);
+    controls->addStretch(1);
+    outer->addLayout(controls);
+    chartColumn = new QVBoxLayout;
+    outer->addLayout(chartColumn, 1);
     tdr_velocity_dropdown = new QComboBox;
     for (const Velocity &v : kVelocities) {
         if (!v.text)
@@ -89,12 +101,68 @@ TDRWindow::TDRWindow(Vantrel *mainWindow)
     tdr_range_label = new QLabel;
     tdr_range_label->setWordWrap(true);
     layout->addRow(QString(), tdr_range_label);
+    buildTransformRows();
+    gatePanel = new TDRGatePanel(app, this);
+    layout->addRow(gatePanel);
+    connect(gatePanel, &TDRGatePanel::changed, this, &TDRWindow::updated);
 
     connect(tdr_velocity_dropdown, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { updateTDR(); });
     // Only the user's edits refresh; a preset written into the field does not.
     connect(tdr_velocity_input, &QLineEdit::textEdited, app, &Vantrel::dataUpdated);
 }
+
+void TDRWindow::buildTransformRows() {
+    tdr_mode_dropdown = new QComboBox;
+    for (TDMode m : {TDMode::LowpassImpulse, TDMode::LowpassStep, TDMode::BandpassImpulse})
+        tdr_mode_dropdown->addItem(td_mode_name(m), int(m));
+    tdr_mode_dropdown->setCurrentIndex(2);
+    windowChooser = new TDWindowChooser(TDWindow{});
+    tdr_window_dropdown = windowChooser->shape;
+    tdr_kaiser_beta = windowChooser->beta;
+    auto *transform = new QHBoxLayout;
+    transform->addWidget(tdr_mode_dropdown, 1);
+    transform->addWidget(windowChooser, 2);
+    layout->addRow(QStringLiteral("Mode, window"), transform);
+
+    tdr_quantity_dropdown = new QComboBox;
+    tdr_quantity_dropdown->addItems(
+        {QStringLiteral("Impedance (Ω)"), QStringLiteral("Reflection (ρ)")});
+    tdr_axis_dropdown = new QComboBox;
+    tdr_axis_dropdown->addItems({QStringLiteral("Distance"), QStringLiteral("Time")});
+    auto *show = new QHBoxLayout;
+    show->addWidget(tdr_quantity_dropdown, 1);
+    show->addWidget(tdr_axis_dropdown, 1);
+    layout->addRow(QStringLiteral("Show"), show);
+    tdr_lowpass_label = new QLabel;
+    tdr_lowpass_label->setWordWrap(true);
+    layout->addRow(QString(), tdr_lowpass_label);
+
+    connect(tdr_mode_dropdown, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { updateTDR(); });
+    connect(windowChooser, &TDWindowChooser::changed, this, [this] { updateTDR(); });
+    for (QComboBox *c : {tdr_quantity_dropdown, tdr_axis_dropdown})
+        connect(c, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TDRWindow::updated);
+}
+
+void TDRWindow::setChart(QWidget *chart) { chartColumn->addWidget(chart, 1); }
+
+QSize TDRWindow::sizeHint() const {
+    // Room for a chart wider than its minimum beside the controls.
+    const QSize s = QWidget::sizeHint();
+    return {s.width() + 300, s.height()};
+}
+
+TDRProfile::Settings TDRWindow::transformSettings() const {
+    TDRProfile::Settings how;
+    how.mode = TDMode(tdr_mode_dropdown->currentData().toInt());
+    how.window = windowChooser->choice();
+    return how;
+}
+
+bool TDRWindow::showsTime() const { return tdr_axis_dropdown->currentIndex() == 1; }
+
+bool TDRWindow::showsReflection() const { return tdr_quantity_dropdown->currentIndex() == 1; }
 
 void TDRWindow::applyVelocityChoice() {
     const double factor = tdr_velocity_dropdown->currentData().toDouble();
@@ -121,7 +189,11 @@ void TDRWindow::updateTDR(const DatapointList &s11) {
     // Outside 0 < V <= 1 the field is refused as a text that is not a number.
     if (!ok || !tdr_velocity_valid(velocity))
         return;
-    const TDRProfile::Status status = profile.compute(s11, velocity);
+    const TDRProfile::Settings how = transformSettings();
+    const TDRProfile::Status status = profile.compute(s11, velocity, how);
+    if (status != TDRProfile::Status::NotLowpass)
+        tdr_lowpass_label->setText(status == TDRProfile::Status::Computed ? profile.lowpassNote
+                                                                          : QString());
     switch (status) {
     case TDRProfile::Status::ZeroSpan:
         tdr_result_label->clear();
@@ -135,9 +207,16 @@ void TDRWindow::updateTDR(const DatapointList &s11) {
                             : status == TDRProfile::Status::Uneven
                                 ? tdr_uneven_text()
                                 : QStringLiteral("Cannot compute the %1 response: %2")
-                                      .arg(td_mode_name(profile.settings.mode).toLower(),
-                                           profile.refusal);
+                                      .arg(td_mode_name(how.mode).toLower(), profile.refusal);
         tdr_result_label->setText(why);
+        if (status == TDRProfile::Status::NotLowpass) {
+            // The reason is long: it gets the wrapping line, the result line a short form.
+            // The chart shows nothing rather than another mode's or sweep's profile.
+            tdr_result_label->setText(QStringLiteral("-"));
+            tdr_lowpass_label->setText(why);
+            profile.clear();
+            Q_EMIT updated();
+        }
         tdr_range_label->clear();
         app->tdr_result_label->setText(QStringLiteral("-"));
         logger.info(why);
@@ -147,11 +226,20 @@ void TDRWindow::updateTDR(const DatapointList &s11) {
     case TDRProfile::Status::Computed:
         break;
     }
-    tdr_result_label->setText(tdr_length_text(profile.length));
     // A sentence of its own here; the command line's note follows "note:" in lower case.
     QString note = tdr_range_note(profile.unambiguousRange);
     note[0] = note[0].toUpper();
     tdr_range_label->setText(note);
-    app->tdr_result_label->setText(tdr_short_length_text(profile.length));
+    if (profile.clearReflection) {
+        tdr_result_label->setText(tdr_length_text(profile.length));
+        app->tdr_result_label->setText(tdr_short_length_text(profile.length));
+    } else {
+        tdr_result_label->setText(tdr_unclear_text(profile.length));
+        app->tdr_result_label->setText(QStringLiteral("no clear reflection"));
+    }
+    if (velocity != velocity_) {
+        velocity_ = velocity;
+        gatePanel->velocityChanged();
+    }
     Q_EMIT updated();
 }

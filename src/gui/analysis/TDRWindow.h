@@ -6,9 +6,13 @@
 #include <QWidget>
 
 class QComboBox;
+class QDoubleSpinBox;
+class TDRGatePanel;
+class TDWindowChooser;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 class Vantrel;
 
 // The "TDR" tool window: the velocity factor, the reflection profile of the main window's S11
@@ -23,14 +27,38 @@ public:
     // The same with the data lock already held by the caller (the main window's refresh).
     void updateTDR(const DatapointList &s11);
 
+    // Places the window's TDR chart beside the controls.
+    void setChart(QWidget *chart);
+    QSize sizeHint() const override;
+
+    // The transform the mode and window fields choose.
+    TDRProfile::Settings transformSettings() const;
+    // The horizontal axis in round-trip nanoseconds instead of one-way metres.
+    bool showsTime() const;
+    // The step response as reflection (rho) instead of impedance.
+    bool showsReflection() const;
+    // The velocity factor of the last computation (0.66 before the first).
+    double velocityFactor() const { return velocity_; }
+
     TDRProfile profile;
+    TDRGatePanel *gatePanel = nullptr;
 
     QComboBox *tdr_velocity_dropdown = nullptr;
     QLineEdit *tdr_velocity_input = nullptr;
     QLabel *tdr_result_label = nullptr;
     // Under the length: how far the sweep's frequency step can see.
     QLabel *tdr_range_label = nullptr;
-    QFormLayout *layout = nullptr;
+    QComboBox *tdr_mode_dropdown = nullptr;
+    TDWindowChooser *windowChooser = nullptr;
+    QComboBox *tdr_window_dropdown = nullptr; // the chooser's shape and beta
+
+    QDoubleSpinBox *tdr_kaiser_beta = nullptr;
+    QComboBox *tdr_quantity_dropdown = nullptr; // "Impedance (Ω)", "Reflection (ρ)"
+    QComboBox *tdr_axis_dropdown = nullptr;     // "Distance", "Time"
+    // How a low-pass mode took the sweep down to 0 Hz, or why it could not.
+    QLabel *tdr_lowpass_label = nullptr;
+    QFormLayout *layout = nullptr; // the controls
+    QVBoxLayout *chartColumn = nullptr;
 
 Q_SIGNALS:
     // After every successful computation.
@@ -40,5 +68,8 @@ private:
     // Enables the field for "Custom", else shows the entry's factor in it.
     void applyVelocityChoice();
 
+    void buildTransformRows();
+
     Vantrel *app;
+    double velocity_ = 0.66;
 };

@@ -9,6 +9,7 @@
 #include "gui/analysis/TDRWindow.h"
 #include "gui/app/ChartAreaHint.h"
 #include "gui/app/Vantrel.h"
+#include "gui/calibration/PortExtensionBox.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
 #include "gui/markers/MarkerTableWindow.h"
@@ -190,8 +191,13 @@ void Vantrel::updateTitleLocked() { updateTitleFor(state.data.size()); }
 
 void Vantrel::updateTitleFor(size_t points) {
     const qint64 planned = partialPlannedPoints();
-    setWindowTitle(window_title(baseTitle, state.sweepSource(), points, referenceSource,
-                                referenceS11data.size(), planned));
+    QString title = window_title(baseTitle, state.sweepSource(), points, referenceSource,
+                                 referenceS11data.size(), planned);
+    const QString corrections =
+        PortExtensionBox::titleText(state.worker->portExtensions(), state.worker->fixtureRemoval());
+    if (!corrections.isEmpty())
+        title += QStringLiteral(" [") + corrections + QLatin1Char(']');
+    setWindowTitle(title);
     if (!sweep_partial_label)
         return; // still building the window
     const QString partial = partial_text(qint64(points), planned);

@@ -240,7 +240,7 @@ void Vantrel::buildTdrBox(QVBoxLayout *leftColumn) {
         connect(tdrWindow, &TDRWindow::updated, c, QOverload<>::of(&QWidget::update));
         connect(c, &Chart::popoutRequested, this, &Vantrel::popoutChart);
     }
-    tdrWindow->layout->addRow(tdr_chart);
+    tdrWindow->setChart(tdr_chart);
     selectable_charts.append(tdr_mainwindow_chart);
     subscribing_charts.append(tdr_mainwindow_chart);
     subscribing_charts.append(tdr_chart);

@@ -6,6 +6,7 @@
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/Vantrel.h"
+#include "gui/calibration/PortExtensionBox.h"
 #include "gui/windows/Roomy.h"
 
 #include <QCheckBox>
@@ -95,6 +96,8 @@ CalibrationWindow::CalibrationWindow(Vantrel *app)
     buildCalibrateBox(left);
     buildNotesAndFiles(left);
     buildStandardsBox(right);
+    portExtensionBox = new PortExtensionBox(app, [this] { reapplyToSweep(); });
+    right->addWidget(portExtensionBox);
     installFileDialogs();
     listCalibrationStandards();
 }

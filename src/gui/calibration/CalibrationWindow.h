@@ -20,6 +20,7 @@ class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
+class PortExtensionBox;
 class Vantrel;
 
 // The tool window in which the user builds the application's own calibration: it captures the
@@ -97,6 +98,8 @@ public:
     QPushButton *btn_load_standard = nullptr;
     QPushButton *btn_save_standard = nullptr;
     QPushButton *btn_delete_standard = nullptr;
+    // Port extension and fixture removal, applied after the calibration.
+    PortExtensionBox *portExtensionBox = nullptr;
 
 public Q_SLOTS:
     void saveShort();

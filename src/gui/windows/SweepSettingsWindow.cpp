@@ -88,6 +88,9 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     pointsPerSegmentInput = new QSpinBox;
     pointsPerSegmentInput->setRange(MaxPointsValue, NanoVNA_V2::Plus4SegmentPoints);
     pointsPerSegmentInput->setSpecialValueText(QStringLiteral("max"));
+    pointsPerSegmentInput->setToolTip(
+        QStringLiteral("Points measured per segment. \"max\" (below 101) takes the most the "
+                       "connected analyser sweeps."));
     const int stored = app.settings.value(kPointsPerSegment, VNA::DefaultSegmentPoints).toInt();
     pointsPerSegmentInput->setValue(stored == 0 ? MaxPointsValue : stored);
     app.state.worker->pointsPerSegment = stored == 0 ? 0 : pointsPerSegmentInput->value();
