@@ -61,8 +61,8 @@ protected:
         app->endProcess = [] {};
     }
 
-    void startSim() {
-        sim.emplace(QStringList{"--link", link, "--dut", "load"});
+    void startSim(const QStringList &more = {}) {
+        sim.emplace(QStringList{"--link", link, "--dut", "load"} + more);
         ASSERT_TRUE(sim->started());
     }
 
@@ -115,6 +115,28 @@ TEST_F(Reconnect, ContinuousSweepResumesWhenTheAnalyserComesBack) {
     const int before = sim->commandLog().size();
     ASSERT_TRUE(waitFor([&] { return sim->commandLog().size() > before + 6; }));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// Another analyser where the lost one was: not taken for it, and the box names both.
+TEST_F(Reconnect, AnotherAnalyserAtThePortIsNotTakenForTheLostOne) {
+    makeWindow(true);
+    startSim({"--model", "nanovna-h"});
+    connect();
+    ASSERT_TRUE(waitFor([&] { return app->btnSweep->isEnabled(); }));
+    sim.reset();
+    ASSERT_TRUE(waitFor([&] { return app->autoReconnect->isLooking(); }));
+    startSim({"--model", "nanovna-f"});
+    ASSERT_TRUE(waitFor([&] { return !app->autoReconnect->isLooking(); }));
+    pump(300);
+    EXPECT_FALSE(app->state.serial.isOpen());
+    EXPECT_EQ(app->btnSerialToggle->text(), "Connect to NanoVNA");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("is now a NanoVNA-F (firmware 0.2.3-2), not the NanoVNA-H "
+                                   "(firmware 0.2.3-2) swept before"))
+        << errors[0].toStdString();
+    pump(1500); // and it is not looked for again
+    EXPECT_FALSE(app->autoReconnect->isLooking());
+    EXPECT_FALSE(app->state.serial.isOpen());
 }
 
 TEST_F(Reconnect, AnalyserThatNeverComesBackLeavesTheProgramDisconnected) {

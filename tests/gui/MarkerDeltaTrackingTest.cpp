@@ -5,6 +5,7 @@
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 
+#include "core/analysis/LimitLines.h"
 #include "core/rf/Formatting.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
@@ -14,6 +15,7 @@
 #include "gui/markers/MarkerTableWindow.h"
 #include "gui/markers/MarkerTools.h"
 #include "gui/windows/DisplaySettingsWindow.h"
+#include "gui/windows/LimitLinesWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
 
 #include <QClipboard>
@@ -21,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
@@ -277,6 +280,11 @@ TEST(MarkerShots, Pictures) {
     w.markers[1]->setDeltaReference(w.markers[0]);
     w.markers[2]->setFrequency("7000000000");
     w.markers[2]->setDeltaReference(w.markers[0]);
+    w.setLimitLines(parse_limits("chart,start_hz,stop_hz,lower,upper\n"
+                                 "S21 Gain,4500000000,5700000000,-3,\n"
+                                 "S21 Gain,100000000,3000000000,,-25\n"
+                                 "S11 Return Loss,4000000000,6000000000,,-10\n")
+                        .segments);
     w.dataUpdated();
     w.move(0, 0);
     w.show();
@@ -312,6 +320,11 @@ TEST(MarkerShots, Pictures) {
     while (waited.elapsed() < 1500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
+    w.displayLimitLines();
+    w.limitLinesWindow->text->appendPlainText("S21 Gain,1,2,x,");
+    w.limitLinesWindow->apply();
+    shot(w.limitLinesWindow, "limit-lines");
+    w.limitLinesWindow->hide();
     w.displayFileWindow();
     shot(w.fileWindow, "files");
     w.fileWindow->hide();

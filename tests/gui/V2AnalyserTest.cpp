@@ -14,10 +14,12 @@
 #include "gui/windows/DeviceSettingsWindow.h"
 #include "gui/windows/ScreenshotWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
+#include "gui/windows/WrappedText.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSpinBox>
 
@@ -114,6 +116,8 @@ TEST(V2Analyser, Plus4SweepsTheBoardsMaximum) {
     QStringList &errors = c.errors;
     ASSERT_TRUE(sim.started());
     SweepSettingsWindow *settings = w->sweepSettingsWindow;
+    settings->updatePointsRange();
+    EXPECT_EQ(settings->pointsRangeLabel->text(), "101 to 65536 on this analyser (V2 Plus4).");
     settings->pointsPerSegmentInput->setValue(SweepSettingsWindow::MaxPointsValue);
     EXPECT_EQ(settings->pointsPerSegmentInput->text(), "max");
     w->sweepStartInput->setText(QStringLiteral("10MHz"));
@@ -134,4 +138,42 @@ TEST(V2Analyser, Plus4SweepsTheBoardsMaximum) {
     screenshot(device, QStringLiteral("v2plus4-device-settings"));
     w->close();
     EXPECT_TRUE(waitFor([&] { return sim.commandLog().contains("usb mode off"); }, 5000));
+}
+
+// What the user is told: a board in bootloader mode is refused at once, and a segment damaged
+// twice ends the sweep with the damage in its words (the port stays open). The boxes as shown.
+TEST(V2Analyser, BootloaderModeAndDamageAreSaid) {
+    struct Case {
+        const char *model;
+        const char *fault; // a control line before the sweep, or none
+        QString start;     // how the message begins
+        bool open;         // connected afterwards
+    };
+    const Case cases[] = {
+        {"v2-bootloader", nullptr, QStringLiteral("The analyser on %1 is in bootloader mode"),
+         false},
+        {"v2", "fault bad-checksum 200",
+         QStringLiteral("The analyser sent damaged readings (a checksum did not match) twice: "
+                        "the segment "),
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model);
+        Connected rig(c.model, "load");
+        ASSERT_TRUE(rig.sim.started());
+        if (c.fault) {
+            ASSERT_TRUE(rig.errors.isEmpty()) << rig.errors.join("; ").toStdString();
+            ASSERT_TRUE(rig.sim.control(QString::fromLatin1(c.fault)));
+            rig.w->btnSweep->click();
+            ASSERT_TRUE(waitFor([&] { return sweepIdle(*rig.w) && !rig.errors.isEmpty(); }));
+        }
+        ASSERT_EQ(rig.errors.size(), 1);
+        const QString text = rig.errors[0];
+        EXPECT_TRUE(text.startsWith(c.start.arg(rig.sim.portPath()))) << text.toStdString();
+        EXPECT_EQ(rig.w->state.serial.isOpen(), c.open);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), QString(), QMessageBox::Ok,
+                        rig.w.get());
+        wrapped_text::set_text(box, text);
+        screenshot(&box, QStringLiteral("v2-box-") + QLatin1String(c.model));
+    }
 }

@@ -222,6 +222,7 @@ void NanoVNA_V2::readIdentity() {
     capabilities_.power = true;
     capabilities_.minHz = board.minHz;
     capabilities_.maxHz = board.maxHz;
+    capabilities_.maxArgumentHz = 0; // frequencies go into 64-bit registers
     // The board and serial number have rows of their own in the device settings.
     features = QStringList{QStringLiteral("Binary register protocol %1").arg(protocol),
                            QStringLiteral("Hardware revision %1").arg(hardwareRevision),

@@ -16,6 +16,7 @@
 #include "gui/markers/Marker.h"
 #include "gui/markers/MarkerTableWindow.h"
 #include "gui/windows/DisplaySettingsWindow.h"
+#include "gui/windows/LimitLinesWindow.h"
 #include "gui/windows/ScreenFit.h"
 #include "gui/windows/SweepSettingsWindow.h"
 #include "gui/windows/WrappedText.h"
@@ -239,6 +240,11 @@ void Vantrel::displayFileWindow() { showWindow(fileWindow); }
 void Vantrel::displayTDRWindow() { showWindow(tdr_window); }
 void Vantrel::displayAnalysisWindow() { showWindow(analysis_window); }
 void Vantrel::displayAboutWindow() { showWindow(aboutWindow); }
+void Vantrel::displayLimitLines() {
+    limitLinesWindow->showCurrent();
+    showWindow(limitLinesWindow);
+}
+
 void Vantrel::displayMarkerTable() {
     markerTableWindow->refresh();
     if (!markerTableWindow->isVisible())

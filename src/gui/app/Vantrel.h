@@ -41,6 +41,7 @@ class MagnitudeZChart;
 class Marker;
 struct Setup;
 struct SetupMarker;
+class LimitLinesWindow;
 class MarkerTableWindow;
 class MarkerTools;
 class PolarChart;
@@ -138,6 +139,7 @@ public:
     // Delta, search and tracking of the markers (each marker's "…" menu).
     MarkerTools *markerTools = nullptr;
     MarkerTableWindow *markerTableWindow = nullptr;
+    LimitLinesWindow *limitLinesWindow = nullptr;
     BandsModel *bands = nullptr;
     double scaleFactor = 1.0;
     const QString baseTitle;
@@ -279,6 +281,7 @@ public Q_SLOTS:
     void displayAnalysisWindow();
     void displayAboutWindow();
     void displayMarkerTable();
+    void displayLimitLines();
 
     void dataUpdated();
     void sweepFinished();

@@ -15,6 +15,7 @@
 #include "gui/windows/AboutWindow.h"
 #include "gui/windows/DeviceSettingsWindow.h"
 #include "gui/windows/DisplaySettingsWindow.h"
+#include "gui/windows/LimitLinesWindow.h"
 #include "gui/windows/PlaceholderWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
 
@@ -223,6 +224,9 @@ void Vantrel::buildMarkerColumn() {
         button(QStringLiteral("Analysis ..."), this, [this] { displayAnalysisWindow(); }));
     tools->addWidget(
         button(QStringLiteral("Marker table ..."), this, [this] { displayMarkerTable(); }));
+    limitLinesWindow = new LimitLinesWindow(*this);
+    tools->addWidget(
+        button(QStringLiteral("Limit lines ..."), this, [this] { displayLimitLines(); }));
     marker_column->addLayout(tools);
 }
 

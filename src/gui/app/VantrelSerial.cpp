@@ -1,10 +1,12 @@
 // Connection and sweep control: finding analysers, connecting, sweeping, sweep failures.
+#include "core/hardware/Capabilities.h"
 #include "core/hardware/Hardware.h"
 #include "core/hardware/LostDevice.h"
 #include "core/hardware/VNA.h"
 #include "core/link/Connection.h"
 #include "core/link/DeviceQuery.h"
 #include "core/link/PortList.h"
+#include "core/link/Reconnect.h"
 #include "core/log/Logging.h"
 #include "core/rf/RFTools.h"
 #include "core/sweep/SweepFields.h"
@@ -131,8 +133,22 @@ void Vantrel::connectionFinished(const ConnectionAttempt::Result &result) {
         showError(result.error);
         return;
     }
+    // Found again where the lost analyser was, another one is no continuation of its sweeps.
+    const QString other =
+        autoReconnect->isLooking() && state.vna && result.vna
+            ? other_analyser(state.vna->capabilities(), result.vna->capabilities())
+            : QString();
     state.vna = result.vna;
     state.worker->setVNA(result.vna);
+    if (!other.isEmpty()) {
+        autoReconnect->stop();
+        autoReconnect->userDisconnected();
+        stopSerial();
+        showError(QStringLiteral("The analyser on %1 %2, so it was not connected again.\n"
+                                 "Press \"Connect to NanoVNA\" to measure with it.")
+                      .arg(result.port, other));
+        return;
+    }
     followConnection();
     if (result.outcome == Outcome::NoFrequencies)
         logger.warning(QStringLiteral("No frequencies read"));

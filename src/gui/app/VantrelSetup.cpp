@@ -6,6 +6,7 @@
 #include "core/rf/RFTools.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
+#include "gui/charts/FrequencyChart.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
 #include "gui/windows/DisplaySettingsWindow.h"
@@ -135,7 +136,9 @@ QStringList Vantrel::applyMarkers(const std::vector<SetupMarker> &list) {
 
 void Vantrel::setLimitLines(const LimitSegments &segments) {
     limitLines = segments;
-    repaintCharts();
+    for (Chart *c : qAsConst(subscribing_charts))
+        if (auto *f = qobject_cast<FrequencyChart *>(c))
+            f->setLimits(segments);
 }
 
 void Vantrel::storeSetup() {

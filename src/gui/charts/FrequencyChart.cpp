@@ -3,6 +3,7 @@
 #include "core/analysis/ChartQuantity.h"
 #include "core/analysis/MarkerSearch.h"
 #include "core/rf/RFTools.h"
+#include "gui/charts/LimitOverlay.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
 
@@ -658,11 +659,21 @@ void FrequencyChart::paintEvent(QPaintEvent *) {
                     QStringLiteral("Data outside frequency span"));
         qp.setBackgroundMode(Qt::TransparentMode);
     }
+    if (!limits_.empty())
+        LimitOverlay::draw(qp, *this, limits_);
     if (draggedBox && draggedBoxCurrent.x() != -1) {
         qp.setPen(QPen(foregroundColor, 1, Qt::DashLine));
         qp.setBrush(Qt::NoBrush);
         qp.drawRect(QRect(draggedBoxStart, draggedBoxCurrent).normalized());
     }
+}
+
+void FrequencyChart::setLimits(const LimitSegments &segments) {
+    limits_.clear();
+    for (const LimitSegment &s : segments)
+        if (s.chart == name)
+            limits_.push_back(s);
+    update();
 }
 
 void FrequencyChart::resizeEvent(QResizeEvent *event) {
@@ -754,4 +765,5 @@ void FrequencyChart::copyTo(Chart *target) const {
     c->setFixedSpan(fixedSpan);
     c->setFixedValues(fixedValues);
     c->setLogarithmicX(logarithmicX);
+    c->limits_ = limits_;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/LimitLines.h"
 #include "gui/charts/Chart.h"
 #include "gui/charts/ColumnReduction.h"
 
@@ -68,6 +69,11 @@ public:
     // Relabels the limit entries and checks the mode entries as the context menu does before
     // it opens.
     virtual void updateMenu();
+
+    // Limit lines drawn over the chart with a PASS or FAIL badge (segments of other charts
+    // are ignored).
+    void setLimits(const LimitSegments &segments);
+    const LimitSegments &limits() const { return limits_; }
 
     FrequencyAxis frequencyAxis() const;
     PlotArea plotArea() const;
@@ -207,8 +213,9 @@ protected:
 
 private:
     int frameRightMargin_ = 20; // as the frame was set up, before fitRightMargin
-    int frameLeftMargin_ = 30;  // likewise before the value labels widened it
-    int valueLabelWidth_ = 0;   // widest left value label of the paint in progress
+    LimitSegments limits_;
+    int frameLeftMargin_ = 30; // likewise before the value labels widened it
+    int valueLabelWidth_ = 0;  // widest left value label of the paint in progress
     // Reused between paints: mapped points of one trace and the pieces of lines.
     QVector<QPoint> points_;
     QVector<QPointF> run_;

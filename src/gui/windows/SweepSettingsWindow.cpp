@@ -1,6 +1,7 @@
 #include "gui/windows/SweepSettingsWindow.h"
 
 #include "core/hardware/NanoVNA_V2.h"
+#include "core/hardware/VNA.h"
 #include "core/rf/RFTools.h"
 #include "core/settings/BandsModel.h"
 #include "core/sweep/SweepLimits.h"
@@ -95,8 +96,10 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     pointsPerSegmentInput->setValue(stored == 0 ? MaxPointsValue : stored);
     app.state.worker->pointsPerSegment = stored == 0 ? 0 : pointsPerSegmentInput->value();
     modeForm->addRow(QStringLiteral("Points per segment"), pointsPerSegmentInput);
-    modeForm->addRow(new QLabel(QStringLiteral("101; on V2-class analysers up to 1024, or 65536 "
-                                               "on a V2 Plus4.")));
+    pointsRangeLabel = new QLabel;
+    pointsRangeLabel->setTextFormat(Qt::PlainText);
+    updatePointsRange();
+    modeForm->addRow(pointsRangeLabel);
     connect(pointsPerSegmentInput, QOverload<int>::of(&QSpinBox::valueChanged), this,
             [this](int value) {
                 const int points = value == MaxPointsValue ? 0 : value;
@@ -267,4 +270,27 @@ void SweepSettingsWindow::updateAveraging() {
                                "Sweeps keep the last accepted counts.")
                     .arg(sweep_limits::kMaxAverages));
     averagingRefusedLabel->setVisible(!taken);
+}
+
+void SweepSettingsWindow::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    updatePointsRange();
+}
+
+void SweepSettingsWindow::updatePointsRange() {
+    const std::shared_ptr<VNA> vna = app_.state.vna;
+    if (!vna || !vna->isValid() || !app_.state.serial.isOpen()) {
+        pointsRangeLabel->setText(
+            QStringLiteral("101; on V2-class analysers up to 1024, or 65536 on a V2 Plus4."));
+        return;
+    }
+    const QString board =
+        vna->capabilities().board.isEmpty() ? vna->name : vna->capabilities().board;
+    pointsRangeLabel->setText(
+        vna->minSegmentPoints() == vna->maxSegmentPoints()
+            ? QStringLiteral("%1 on this analyser (%2).").arg(vna->maxSegmentPoints()).arg(board)
+            : QStringLiteral("%1 to %2 on this analyser (%3).")
+                  .arg(vna->minSegmentPoints())
+                  .arg(vna->maxSegmentPoints())
+                  .arg(board));
 }

@@ -44,6 +44,9 @@ public:
     QSpinBox *pointsPerSegmentInput = nullptr;
     // The points field's lowest value, shown as "max": the connected analyser's most.
     static constexpr int MaxPointsValue = 100;
+    // What the connected analyser takes per segment, renewed each time the window opens.
+    QLabel *pointsRangeLabel = nullptr;
+    void updatePointsRange();
     QCheckBox *logSweepCheckBox = nullptr;
     // Says why the averaging counts typed were refused; hidden while they are taken.
     QLabel *averagingRefusedLabel = nullptr;
@@ -55,6 +58,9 @@ public:
     QLineEdit *saveFolderInput = nullptr;
     QPushButton *btnChooseSaveFolder = nullptr;
     QLabel *saveStatusLabel = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void setSaving(bool on);
