@@ -11,10 +11,12 @@
 #include "core/calibration/Calibration.h"
 #include "core/calibration/CalibrationStore.h"
 #include "core/calibration/Reversal.h"
+#include "core/hardware/NanoVNA.h"
 #include "core/hardware/NanoVNA_V2.h"
 #include "core/hardware/VNA.h"
 #include "core/link/Connection.h"
 #include "core/rf/RFTools.h"
+#include "core/sweep/BoardRange.h"
 #include "core/sweep/SweepWorker.h"
 
 #include <QDateTime>
@@ -204,6 +206,38 @@ std::pair<DatapointList, DatapointList> delayedRaw(AppState &state) {
     return {std::move(s11), std::move(s21)};
 }
 
+// --bandwidth and --power, on an analyser that has them.
+void applyBoardSettings(VNA &vna, int bandwidthHz, int power) {
+    if (bandwidthHz <= 0 && power < 0)
+        return;
+    auto *shell = dynamic_cast<NanoVNA *>(&vna);
+    QString error;
+    if (bandwidthHz > 0 && !(shell ? shell->setBandwidth(bandwidthHz, &error)
+                                   : (error = QStringLiteral("The %1 has no IF bandwidth "
+                                                             "setting.")
+                                                  .arg(vna.name),
+                                      false)))
+        failure(QStringLiteral("sweep: --bandwidth: %1").arg(error));
+    if (power >= 0 &&
+        !(shell ? shell->setPower(power, &error)
+                : (error = QStringLiteral("The %1 has no output power setting.").arg(vna.name),
+                   false)))
+        failure(QStringLiteral("sweep: --power: %1").arg(error));
+}
+
+// Once: a device correction under ours, and a range beyond the board's own.
+void warnAboutBoard(const VNA &vna, const QString &start, const QString &stop) {
+    const auto *shell = dynamic_cast<const NanoVNA *>(&vna);
+    if (shell && shell->deviceCorrectionUnder())
+        warning(board_range::device_correction_note(vna.name));
+    const bool standard = start.isEmpty() || stop.isEmpty();
+    const QString beyond = board_range::beyond_warning(
+        standard ? SweepWorker::StandardStartHz : parseFrequency(start),
+        standard ? SweepWorker::StandardStopHz : parseFrequency(stop), vna.capabilities());
+    if (!beyond.isEmpty())
+        warning(beyond);
+}
+
 // Asks on the terminal for the device to be turned round; false when the user stops.
 bool askForReversal() {
     std::fprintf(stderr, "Turn the device round (its port 2 on the analyser's port 0), then "
@@ -220,9 +254,9 @@ int runSweep(const QStringList &args) {
         QStringLiteral("sweep"),
         QStringLiteral("Sweeps a range in segments as the program does and writes S1P, S2P or "
                        "CSV (by the extension of --output, or --format). Segments have 101 "
-                       "points unless --points-per-segment asks for more (V2-class analysers "
-                       "only). Empty --start or --stop sweeps the standard range 1 MHz to "
-                       "800 MHz."));
+                       "points unless --points-per-segment asks for more, up to the analyser's "
+                       "own limit (401 on a NanoVNA-H4, 1024 on V2-class analysers). Empty "
+                       "--start or --stop sweeps the standard range 1 MHz to 800 MHz."));
     addPortOption(p);
     p.addOption(QStringLiteral("start"),
                 QStringLiteral("start frequency, e.g. 1MHz (default: without --start or --stop "
@@ -232,23 +266,28 @@ int runSweep(const QStringList &args) {
                 QStringLiteral("stop frequency, e.g. 30MHz (default: as for --start)"),
                 QStringLiteral("F"));
     p.addOption(QStringLiteral("segments"),
-                QStringLiteral("number of segments, each of --points-per-segment points "
-                               "(default 1, at most 10000)"),
+                QStringLiteral("number of segments (default 1, at most 10000), each of the "
+                               "points per segment"),
                 QStringLiteral("N"));
     p.addOption(QStringLiteral("points-per-segment"),
-                QStringLiteral("points per segment: 101 (default); on V2-class analysers up "
-                               "to 1024 (V2_0 to V2 Plus) or 65536 (V2 Plus4); max: the most "
-                               "the analyser sweeps"),
-                QStringLiteral("N"));
+                QStringLiteral("points per segment: 101 (default); up to the analyser's own "
+                               "limit: 401 on a NanoVNA-H4, on V2-class analysers 1024 (V2_0 to "
+                               "V2 Plus) or 65536 (V2 Plus4); max: the most the analyser sweeps"),
+                QStringLiteral("N|max"));
     p.addOption(QStringLiteral("device-average"),
                 QStringLiteral("the V2-class analyser's own averaging of each point, 1 to 255 "
                                "(default: as the analyser has it); multiplies the measuring "
                                "time, also with --average"),
                 QStringLiteral("N"));
     p.addOption(QStringLiteral("power"),
-                QStringLiteral("the V2-class analyser's output power setting, 0 to 3 (default: "
-                               "as the analyser has it)"),
+                QStringLiteral("the analyser's output power setting, 0 to 3, or auto on the "
+                               "text shell (default: as the analyser has it)"),
                 QStringLiteral("N"));
+    p.addOption(QStringLiteral("bandwidth"),
+                QStringLiteral("IF bandwidth in Hz, set on the analyser before sweeping (the "
+                               "nearest it offers; text-shell analysers with the setting; "
+                               "default: as the analyser has it)"),
+                QStringLiteral("HZ"));
     p.addOption(QStringLiteral("log"),
                 QStringLiteral("space the points evenly in log frequency (each segment linear, "
                                "every point within 1 % of a true log grid; more segments than "
@@ -360,32 +399,48 @@ int runSweep(const QStringList &args) {
     if (deviceAverage > 255)
         usageError(
             QStringLiteral("sweep: --device-average: at most 255, got %1").arg(deviceAverage));
-    const int power =
-        p.isSet(QStringLiteral("power")) ? p.wholeNumber(QStringLiteral("power"), 0) : -1;
-    if (power > 3)
-        usageError(QStringLiteral("sweep: --power: 0 to 3, got %1").arg(power));
 
     const bool validate = !p.isSet(QStringLiteral("no-validate"));
+    const int bandwidth =
+        p.isSet(QStringLiteral("bandwidth")) ? p.wholeNumber(QStringLiteral("bandwidth"), 1) : 0;
+    int power = -1;
+    if (p.isSet(QStringLiteral("power"))) {
+        power = p.value(QStringLiteral("power")).trimmed() == QLatin1String("auto")
+                    ? NanoVNA::AutomaticPower
+                    : p.wholeNumber(QStringLiteral("power"), 0);
+        if (power > 3 && power != NanoVNA::AutomaticPower)
+            usageError(QStringLiteral("sweep: --power: 0 to 3, got %1 (auto on the text shell)")
+                           .arg(p.value(QStringLiteral("power"))));
+    }
     const std::shared_ptr<VNA> vna = connectAnalyser(state, p, validate);
     const int points = request.points > 0 ? request.points : vna->maxSegmentPoints();
     if (!vna->setSegmentPoints(points))
         failure(QStringLiteral("sweep: the analyser on '%1' measures %2 to %3 points per "
-                               "segment, not %4 (larger segments need a V2-class analyser)")
+                               "segment, not %4")
                     .arg(p.value(QStringLiteral("port")))
                     .arg(vna->minSegmentPoints())
                     .arg(vna->maxSegmentPoints())
                     .arg(points));
-    if (deviceAverage > 0 || power >= 0) {
-        auto *v2 = dynamic_cast<NanoVNA_V2 *>(vna.get());
-        if (!v2)
-            failure(QStringLiteral("sweep: --device-average and --power need a V2-class "
-                                   "analyser; the one on '%1' is a %2")
+    if (auto *v2 = dynamic_cast<NanoVNA_V2 *>(vna.get())) {
+        if (bandwidth > 0)
+            failure(QStringLiteral("sweep: --bandwidth needs a text-shell analyser with the "
+                                   "setting; the one on '%1' is a %2")
                         .arg(p.value(QStringLiteral("port")), vna->name));
+        if (power == NanoVNA::AutomaticPower)
+            usageError(QStringLiteral("sweep: --power: auto is the text shell's; a V2-class "
+                                      "analyser takes 0 to 3"));
         if (deviceAverage > 0)
             v2->setDeviceAveraging(deviceAverage);
         if (power >= 0)
             v2->setOutputPower(power);
+    } else {
+        if (deviceAverage > 0)
+            failure(QStringLiteral("sweep: --device-average needs a V2-class analyser; the one "
+                                   "on '%1' is a %2")
+                        .arg(p.value(QStringLiteral("port")), vna->name));
+        applyBoardSettings(*vna, bandwidth, power);
     }
+    warnAboutBoard(*vna, start, stop);
     state.worker->pointsPerSegment = points;
     state.worker->logSpacing = p.isSet(QStringLiteral("log"));
     const bool progress = isatty(STDERR_FILENO);

@@ -20,19 +20,19 @@ struct SimConfig {
     bool raw = false;        // imperfect analyser between DUT and readings
     double noiseSigma = 0.0; // Gaussian noise on re and im of each reading
     uint64_t seed = 1;
-    int scanMs = 0;            // measurement time per 101 points, ms
+    int scanMs = 0; // measurement time per 101 points, ms
     bool scanMsGiven = false;
     // Real boards only:
     QString separator = QStringLiteral("dot"); // community firmware's number separator
     bool deviceCal = false;                    // the device applies its own calibration
     int points = 0;                            // points per scan other than the board's
     int scanBin = -1;                          // scan_bin offered (1) or not (0); -1: as the board
-    int64_t linkBytesPerS = 0; // rate of the line to the client; 0: unlimited
-    QStringList faults;        // "name:N" texts
-    QString controlPath;       // FIFO for control lines
-    QString linkPath;          // symlink to the pty slave
-    QString logPath;           // received command lines; stderr when empty
-    bool v2Checksums = true;   // v2: records carry newer firmware's checksum
+    int64_t linkBytesPerS = 0;                 // rate of the line to the client; 0: unlimited
+    QStringList faults;                        // "name:N" texts
+    QString controlPath;                       // FIFO for control lines
+    QString linkPath;                          // symlink to the pty slave
+    QString logPath;                           // received command lines; stderr when empty
+    bool v2Checksums = true;                   // v2: records carry newer firmware's checksum
     bool help = false;
 
     bool isV2() const { return is_v2_model(model); }

@@ -122,7 +122,9 @@ TEST_F(CliScripting, EveryCommandsJsonParsesWithItsKeys) {
     const Case cases[] = {
         {{"ports"}, {"ports"}},
         {{"info", "--port", port},
-         {"model", "version", "version_text", "features", "calibration", "max_points_per_segment"}},
+         {"model", "version", "version_text", "features", "calibration", "max_points_per_segment",
+          "firmware_line", "firmware_version", "points_per_scan", "screen", "min_hz", "max_hz",
+          "bandwidth_hz"}},
         {{"sweep", "--port", port, "--start", "50M", "--stop", "150M", "--segments", "3",
           "--output", bp},
          sweepFile},

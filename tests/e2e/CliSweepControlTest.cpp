@@ -31,8 +31,8 @@ bool waitUntil(const std::function<bool()> &done, int ms) {
 
 } // namespace
 
-// "scan" answered with a usage line: the sweep fails with the analyser's answer instead of
-// writing the range it held before.
+// A range refused, by the program (beyond what the firmware can be sent) or by the analyser
+// (its own answer quoted): the sweep fails instead of writing the range it held before.
 TEST(CliSweepControl, RefusedRangeIsASweepFailure) {
     SimProcess sim({"--dut", "load"});
     ASSERT_TRUE(sim.started());
@@ -51,9 +51,20 @@ TEST(CliSweepControl, RefusedRangeIsASweepFailure) {
     ASSERT_TRUE(p.waitForFinished(30000));
     const QString err = QString::fromLocal8Bit(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains("did not sweep 1000000 Hz to 9000000000000000000 Hz"))
-        << err.toStdString();
-    EXPECT_TRUE(err.contains("usage: scan")) << err.toStdString();
+    // Refused before anything is sent: the firmware reads 32-bit numbers.
+    EXPECT_TRUE(err.contains("takes frequencies up to 4294967295 Hz")) << err.toStdString();
+    EXPECT_TRUE(err.contains("not 9000000000000000000 Hz")) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(output));
+
+    ASSERT_TRUE(sim.control("fault range-error 100"));
+    QProcess refused;
+    refused.start(kCli, {"sweep", "--port", sim.portPath(), "--start", "1M", "--stop", "2M",
+                         "--output", output});
+    ASSERT_TRUE(refused.waitForFinished(30000));
+    const QString answer = QString::fromLocal8Bit(refused.readAllStandardError());
+    EXPECT_EQ(refused.exitCode(), 1) << answer.toStdString();
+    EXPECT_TRUE(answer.contains("did not sweep 1000000 Hz to 2000000 Hz")) << answer.toStdString();
+    EXPECT_TRUE(answer.contains("range not accepted")) << answer.toStdString();
     EXPECT_FALSE(QFile::exists(output));
 }
 

@@ -129,13 +129,36 @@ TEST(Cli, InfoAndSweepOfAV2Analyser) {
         {{"--port", sim.portPath(), "--points-per-segment", "100"}, 2, "at least 101"},
         {{"--port", shell.portPath(), "--device-average", "4"},
          1,
-         "--device-average and --power need a V2-class analyser"},
+         "--device-average needs a V2-class analyser"},
         {{"--port", sim.portPath(), "--power", "4"}, 2, "--power: 0 to 3, got 4"},
     };
     for (const Case &c : cases) {
         const CliRun e = cli(QStringList{"sweep", "--output", dir.filePath("x.s1p")} + c.args);
         EXPECT_EQ(e.code, c.code) << e.err.toStdString();
         EXPECT_TRUE(e.err.contains(QLatin1String(c.message))) << e.err.toStdString();
+    }
+}
+
+// A board in bootloader mode and a device whose registers name no V2 are refused: `info`
+// fails with the reason instead of printing nonsense.
+TEST(Cli, InfoRefusesWhatIsNoMeasuringV2) {
+    struct Case {
+        QStringList args;
+        const char *says;
+    };
+    const Case cases[] = {
+        {{"--model", "v2-bootloader"},
+         "is in bootloader mode (for firmware updates). Switch it off and on without holding the "
+         "lever, then connect again."},
+        {{"--model", "v2", "--fault", "bad-identity"}, "variant 141 and protocol 141"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.says);
+        SimProcess sim(c.args);
+        const CliRun r = cli({"info", "--port", sim.portPath()});
+        EXPECT_EQ(r.code, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
 }
 

@@ -13,8 +13,10 @@
 #include "sim/V2Device.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -484,5 +486,45 @@ TEST(V2Driver, SweepAtTheDevicesMeasuringTime) {
         ASSERT_EQ(paced.app.data[i].freq, unpaced.app.data[i].freq) << i;
         EXPECT_NEAR(paced.app.data[i].re, unpaced.app.data[i].re, 1e-9) << i;
         EXPECT_NEAR(paced.app.data21[i].im, unpaced.app.data21[i].im, 1e-9) << i;
+    }
+}
+
+// Exact zeros, an exact -1 and a value just over 1 come through the records as they are.
+TEST(V2Driver, EdgeValuesThroughTheRecords) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("edge.s2p"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("# HZ S RI R 50\n"
+                  "1000000 1.0000001 0 0 0 0 0 1.0000001 0\n"
+                  "300000000 1.0000001 0 0 0 0 0 1.0000001 0\n");
+    }
+    struct Case {
+        QString dut;
+        std::complex<double> s11, s21;
+    };
+    const Case cases[] = {
+        {QStringLiteral("short"), {-1, 0}, {0, 0}},
+        {QStringLiteral("load"), {0, 0}, {0, 0}},
+        {QStringLiteral("file:") + file, {1.0000001, 0}, {0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dut.toStdString());
+        Rig rig({"--model", "v2", "--dut", c.dut, "--scan-ms", "0"});
+        ASSERT_TRUE(rig.v2());
+        rig.sweep(1);
+        EXPECT_EQ(rig.errors + rig.fatal, 0) << rig.app.worker->errorMessage().toStdString();
+        std::lock_guard<std::mutex> lock(rig.app.dataLock);
+        ASSERT_EQ(rig.app.data.size(), 101u);
+        for (size_t i = 0; i < rig.app.data.size(); ++i) {
+            EXPECT_NEAR(rig.app.data[i].re, c.s11.real(), 1e-9) << i;
+            EXPECT_NEAR(rig.app.data[i].im, c.s11.imag(), 1e-9) << i;
+            EXPECT_NEAR(rig.app.data21[i].re, c.s21.real(), 1e-9) << i;
+        }
+        if (c.s11 == std::complex<double>(0, 0)) {
+            EXPECT_EQ(rig.app.data[50].re, 0.0);
+            EXPECT_EQ(rig.app.data21[50].im, 0.0);
+        }
     }
 }

@@ -62,7 +62,7 @@ protected:
     QStringList errors;
 };
 
-// The analyser answers "scan" with a usage line: an error box, and the sweep shown before stays.
+// A range the firmware cannot be sent: an error box, and the sweep shown before stays.
 TEST_F(SweepControl, RefusedRangeFailsTheSweepAndKeepsTheShownData) {
     SimProcess sim({"--dut", "load"});
     ASSERT_TRUE(sim.started());
@@ -75,8 +75,9 @@ TEST_F(SweepControl, RefusedRangeFailsTheSweepAndKeepsTheShownData) {
     w->sweep();
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
     ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
-    EXPECT_TRUE(errors[0].contains("did not sweep 3000000 Hz to")) << errors[0].toStdString();
-    EXPECT_TRUE(errors[0].contains("usage: scan")) << errors[0].toStdString();
+    // Refused before anything is sent: the firmware reads 32-bit numbers.
+    EXPECT_TRUE(errors[0].contains("takes frequencies up to 4294967295 Hz"))
+        << errors[0].toStdString();
     const DatapointList after = shown();
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(after.front().freq, before.front().freq);

@@ -82,7 +82,7 @@ TEST(V2Analyser, ConnectsSweepsAndShowsItsSettings) {
     auto *device = static_cast<DeviceSettingsWindow *>(w->deviceSettingsWindow);
     EXPECT_EQ(device->statusLabel->text(), "Connected to NanoVNA-V2.");
     EXPECT_EQ(device->boardLabel->text(), "V2_2 (S-A-A-2)");
-    EXPECT_EQ(device->firmwareLabel->text(), "1.3");
+    EXPECT_EQ(device->firmwareLabel->text(), "V2 1.x, version 1.3");
     EXPECT_EQ(device->serialNumberLabel->text(), "36140620574E393011003FA2");
     EXPECT_TRUE(device->boardLabel->isVisible());
     EXPECT_TRUE(device->deviceAveragingInput->isEnabled());

@@ -29,6 +29,6 @@ struct Capabilities {
     std::vector<int> bandwidthsHz; // the board's IF bandwidths, widest first; empty if unknown
     int64_t minHz = 0;             // the board's own range
     int64_t maxHz = 0;
-    // The largest frequency a command may carry.
-    int64_t maxArgumentHz = MaxArgumentHz;
+    // The largest frequency a command may carry; 0: no limit beyond the board's range.
+    int64_t maxArgumentHz = 0;
 };

@@ -1,6 +1,7 @@
 #include "core/link/Connection.h"
 
 #include "core/app/AppState.h"
+#include "core/hardware/NanoVNA.h"
 #include "core/hardware/NanoVNA_V2.h"
 #include "core/hardware/SerialPort.h"
 #include "core/hardware/VNA.h"
@@ -54,7 +55,25 @@ bool offers_device_settings(const VNA &vna) {
     return dynamic_cast<const NanoVNA_V2 *>(&vna) != nullptr && vna.isValid();
 }
 
+void apply_bandwidth_setting(VNA &vna) {
+    auto *shell = dynamic_cast<NanoVNA *>(&vna);
+    if (!shell || !vna.capabilities().bandwidth)
+        return;
+    const int bandwidth = storedInt(QLatin1String(kIfBandwidthKey), 0, 1, 1000000);
+    QString error;
+    if (bandwidth > 0 && bandwidth != shell->bandwidthHz() &&
+        !shell->setBandwidth(bandwidth, &error))
+        logger.warning(QStringLiteral("The stored IF bandwidth was not set: %1").arg(error));
+}
+
 void apply_device_settings(VNA &vna, int averaging, int power) {
+    if (auto *shell = dynamic_cast<NanoVNA *>(&vna)) {
+        // The text shell's power; its averaging is the program's own.
+        QString error;
+        if (power >= 0 && vna.capabilities().power && !shell->setPower(power, &error))
+            logger.warning(QStringLiteral("The output power was not set: %1").arg(error));
+        return;
+    }
     auto *v2 = dynamic_cast<NanoVNA_V2 *>(&vna);
     if (!v2)
         return;

@@ -30,6 +30,10 @@ int output_power_setting();
 void apply_device_settings(VNA &vna, int averaging, int power);
 // True when the analyser offers its own averaging and power (a V2-class board).
 bool offers_device_settings(const VNA &vna);
+// The device settings' IF bandwidth in Hz (IFBandwidth), set at each connection on a board
+// that offers the setting. The text shell's output power is OutputPower as above.
+inline constexpr const char *kIfBandwidthKey = "IFBandwidth";
+void apply_bandwidth_setting(VNA &vna);
 
 // Identifies the analyser on the open port and makes its driver the application's (and the
 // worker's), with input validation as given.

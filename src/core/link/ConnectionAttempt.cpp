@@ -130,6 +130,7 @@ ConnectionAttempt::Result ConnectionAttempt::run(bool validateInput) {
     result.vna->validateInput = validateInput;
     result.vna->setPromptWaitTimeout(prompt_wait_setting());
     apply_device_settings(*result.vna, device_averaging_setting(), output_power_setting());
+    apply_bandwidth_setting(*result.vna);
 
     const QString firmware = twice(errors, cancelled_, QStringLiteral("reading the firmware"),
                                    &failure, [&result] { return result.vna->readFirmware(); });

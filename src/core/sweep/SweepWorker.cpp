@@ -8,6 +8,7 @@
 #include "core/hardware/VNA.h"
 #include "core/log/Logging.h"
 #include "core/rf/RFTools.h"
+#include "core/sweep/BoardRange.h"
 #include "core/sweep/SegmentCheck.h"
 #include "core/sweep/SweepGrid.h"
 #include "core/sweep/SweepLimits.h"
@@ -265,6 +266,12 @@ void SweepWorker::run() {
             refuse(startAboveStopMessage());
             return;
         }
+    }
+    // The firmware reads 32-bit numbers: a larger frequency would be swept somewhere else.
+    const QString unsendable = board_range::argument_refusal(start, stop, vna->capabilities());
+    if (!unsendable.isEmpty()) {
+        refuse(unsendable);
+        return;
     }
     // Steps that round to 0 Hz would sweep one frequency over and over.
     // 0: the most the analyser sweeps.

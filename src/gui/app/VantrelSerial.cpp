@@ -2,6 +2,7 @@
 #include "core/hardware/Capabilities.h"
 #include "core/hardware/Hardware.h"
 #include "core/hardware/LostDevice.h"
+#include "core/hardware/NanoVNA.h"
 #include "core/hardware/VNA.h"
 #include "core/link/Connection.h"
 #include "core/link/DeviceQuery.h"
@@ -9,6 +10,7 @@
 #include "core/link/Reconnect.h"
 #include "core/log/Logging.h"
 #include "core/rf/RFTools.h"
+#include "core/sweep/BoardRange.h"
 #include "core/sweep/SweepFields.h"
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/AutoReconnect.h"
@@ -161,7 +163,13 @@ void Vantrel::connectionFinished(const ConnectionAttempt::Result &result) {
         return;
     }
     autoReconnect->attemptEnded(true, result.port);
-    showStatus(QStringLiteral("Connected to %1.").arg(result.port), 5000);
+    const auto *shell = dynamic_cast<const NanoVNA *>(result.vna.get());
+    if (shell && shell->deviceCorrectionUnder())
+        showStatus(QStringLiteral("Connected to %1. %2")
+                       .arg(result.port, board_range::device_correction_note(result.vna->name)),
+                   15000);
+    else
+        showStatus(QStringLiteral("Connected to %1.").arg(result.port), 5000);
     Q_EMIT sweepStartInput->textEdited(sweepStartInput->text());
     Q_EMIT sweepStartInput->textChanged(sweepStartInput->text());
     logger.debug(QStringLiteral("Starting initial sweep"));
@@ -181,10 +189,14 @@ QString Vantrel::unreadableFrequencyListMessage(const QString &port,
 }
 
 bool Vantrel::applyInitialRange(const QStringList &frequencies) {
-    // The range comes from the first and the 101st entry: anything else is not a list we
-    // can trust, so the port stays open without a sweep.
-    bool whole = frequencies.size() >= kPointsPerSegment;
-    for (int i = 0; whole && i < kPointsPerSegment; ++i)
+    // The range comes from the first and the 101st entry (the last of a board that sweeps
+    // more points on its own, when it sent all of them): anything else is not a list we can
+    // trust, so the port stays open without a sweep.
+    const int own = state.vna ? state.vna->capabilities().pointsPerScan : kPointsPerSegment;
+    const int points =
+        own > kPointsPerSegment && frequencies.size() == own ? own : kPointsPerSegment;
+    bool whole = frequencies.size() >= points;
+    for (int i = 0; whole && i < points; ++i)
         frequencies.at(i).trimmed().toLongLong(&whole);
     if (!whole) {
         logger.warning(QStringLiteral("Unexpected frequency list (%1 entries): not sweeping")
@@ -192,7 +204,7 @@ bool Vantrel::applyInitialRange(const QStringList &frequencies) {
         return false;
     }
     const QString first = frequencies.at(0).trimmed();
-    const QString last = frequencies.at(kPointsPerSegment - 1).trimmed();
+    const QString last = frequencies.at(points - 1).trimmed();
     logger.info(QStringLiteral("Read starting frequency %1 and end frequency %2").arg(first, last));
     if (!sweepStartInput->text().isEmpty() && !sweepEndInput->text().isEmpty())
         return true;
@@ -270,6 +282,17 @@ void Vantrel::sweep() {
 
 void Vantrel::startWorker() {
     state.worker->stopped = false;
+    if (state.vna) {
+        // Swept all the same: harmonics-mode boards measure there, less well.
+        const QString start = sweepStartInput->text(), stop = sweepEndInput->text();
+        const bool standard = start.isEmpty() || stop.isEmpty();
+        const QString beyond = board_range::beyond_warning(
+            standard ? SweepWorker::StandardStartHz : parseFrequency(start),
+            standard ? SweepWorker::StandardStopHz : parseFrequency(stop),
+            state.vna->capabilities());
+        if (!beyond.isEmpty())
+            showStatus(beyond, 10000);
+    }
     logger.debug(QStringLiteral("Starting worker thread"));
     state.worker->setInputs(sweepStartInput->text(), sweepEndInput->text(),
                             sweepCountInput->text());

@@ -1,5 +1,6 @@
 #include "gui/windows/DeviceSettingsWindow.h"
 
+#include "core/hardware/NanoVNA.h"
 #include "core/hardware/NanoVNA_V2.h"
 #include "core/hardware/VNA.h"
 #include "core/link/Connection.h"
@@ -12,6 +13,7 @@
 #include "gui/windows/ScreenshotWindow.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -33,6 +36,17 @@ const QString kSerialPromptWait = QStringLiteral("SerialPromptWait");
 const QString kNotConnected = QStringLiteral("Not connected.");
 const QString kCalibrationQuery = QStringLiteral("calibration");
 const QString kScreenQuery = QStringLiteral("screen");
+const QString kBandwidthQuery = QStringLiteral("bandwidth");
+const QString kPowerQuery = QStringLiteral("power");
+
+// "community 1.x, version 1.2.52"; the version alone where the line is not known.
+QString firmwareText(const Capabilities &board, const QString &version) {
+    const QString release = board.firmwareVersion.isEmpty() ? version : board.firmwareVersion;
+    if (board.firmwareLine.isEmpty())
+        return release;
+    return release.isEmpty() ? board.firmwareLine
+                             : QStringLiteral("%1, version %2").arg(board.firmwareLine, release);
+}
 
 // What a capture brought back across the thread.
 struct Capture {
@@ -79,9 +93,13 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     boardLabel = plainLabel(QString());
     firmwareLabel = plainLabel(QString());
     serialNumberLabel = plainLabel(QString());
+    pointsLabel = plainLabel(QString());
+    screenLabel = plainLabel(QString());
     statusForm->addRow(QStringLiteral("Board:"), boardLabel);
     statusForm->addRow(QStringLiteral("Firmware:"), firmwareLabel);
     statusForm->addRow(QStringLiteral("Serial number:"), serialNumberLabel);
+    statusForm->addRow(QStringLiteral("Points per scan:"), pointsLabel);
+    statusForm->addRow(QStringLiteral("Screen:"), screenLabel);
     boardForm_ = statusForm;
     statusForm->addRow(new QLabel(QStringLiteral("Features:")));
     featureList = new QListWidget;
@@ -128,6 +146,13 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     connect(outputPowerInput, qOverload<int>(&QSpinBox::valueChanged), this,
             &DeviceSettingsWindow::updateOutputPower);
     settingsForm->addRow(QStringLiteral("Output power"), outputPowerInput);
+    bandwidthInput = new QComboBox;
+    bandwidthInput->setToolTip(
+        QStringLiteral("The analyser's IF bandwidth: narrower is quieter and measures slower."));
+    bandwidthInput->setEnabled(false);
+    connect(bandwidthInput, qOverload<int>(&QComboBox::activated), this,
+            &DeviceSettingsWindow::updateBandwidth);
+    settingsForm->addRow(QStringLiteral("IF bandwidth"), bandwidthInput);
     layout->addWidget(settingsBox);
 
     auto *buttons = new QHBoxLayout;
@@ -208,19 +233,65 @@ void DeviceSettingsWindow::showBoard(const VNA *vna) {
     if (vna) {
         const Capabilities &found = vna->capabilities();
         boardLabel->setText(found.board.isEmpty() ? vna->name : found.board);
-        firmwareLabel->setText(found.firmwareVersion.isEmpty() ? vna->version.toString()
-                                                               : found.firmwareVersion);
+        firmwareLabel->setText(firmwareText(
+            found, found.firmwareVersion.isEmpty() ? vna->version.toString() : QString()));
+        pointsLabel->setText(
+            QString::number(std::max(found.pointsPerScan, vna->maxSegmentPoints())));
+        screenLabel->setText(
+            found.screen.isEmpty()
+                ? QStringLiteral("none")
+                : QStringLiteral("%1 x %2").arg(found.screen.width()).arg(found.screen.height()));
         serialNumberLabel->setText(found.serialNumber.isEmpty() ? QStringLiteral("(not reported)")
                                                                 : found.serialNumber);
     }
-    for (QLabel *label : {boardLabel, firmwareLabel, serialNumberLabel}) {
+    for (QLabel *label : {boardLabel, firmwareLabel, serialNumberLabel, pointsLabel, screenLabel}) {
         label->setVisible(shown);
         if (QWidget *caption = boardForm_->labelForField(label))
             caption->setVisible(shown);
     }
     const bool offered = vna && offers_device_settings(*vna);
+    const bool shellPower = vna && !offered && vna->capabilities().power;
     deviceAveragingInput->setEnabled(offered);
-    outputPowerInput->setEnabled(offered);
+    outputPowerInput->setEnabled(offered || shellPower);
+    // The text shell's lowest choice is its automatic drive.
+    outputPowerInput->setSpecialValueText(shellPower ? QStringLiteral("Automatic")
+                                                     : QStringLiteral("As the analyser has it"));
+    showBandwidths(vna);
+}
+
+void DeviceSettingsWindow::showBandwidths(const VNA *vna) {
+    const QSignalBlocker blocker(bandwidthInput);
+    bandwidthInput->clear();
+    const auto *shell = dynamic_cast<const NanoVNA *>(vna);
+    if (!shell || !vna->capabilities().bandwidth) {
+        bandwidthInput->setEnabled(false);
+        return;
+    }
+    const int current = shell->bandwidthHz();
+    for (int hz : vna->capabilities().bandwidthsHz)
+        bandwidthInput->addItem(QStringLiteral("%1 Hz").arg(hz), hz);
+    // The device may measure at a bandwidth between the listed ones.
+    if (current > 0 && bandwidthInput->findData(current) < 0)
+        bandwidthInput->addItem(QStringLiteral("%1 Hz").arg(current), current);
+    bandwidthInput->setCurrentIndex(bandwidthInput->findData(current));
+    bandwidthInput->setEnabled(!app_->deviceQuery->isBusy());
+}
+
+void DeviceSettingsWindow::updateBandwidth(int index) {
+    const int hz = bandwidthInput->itemData(index).toInt();
+    if (hz <= 0 || !connected())
+        return;
+    app_->settings.setValue(QLatin1String(kIfBandwidthKey), hz);
+    const std::shared_ptr<VNA> vna = app_->state.vna;
+    // Off the GUI thread: during a sweep the exchange waits for the segment being measured.
+    if (app_->deviceQuery->start(kBandwidthQuery, [vna, hz] {
+            QString error;
+            auto *shell = dynamic_cast<NanoVNA *>(vna.get());
+            if (!shell || !shell->setBandwidth(hz, &error))
+                return QVariant(error.isEmpty() ? QStringLiteral("not offered") : error);
+            return QVariant(QString());
+        }))
+        showBusy(true);
 }
 
 void DeviceSettingsWindow::updateDeviceAveraging(int count) {
@@ -231,8 +302,23 @@ void DeviceSettingsWindow::updateDeviceAveraging(int count) {
 
 void DeviceSettingsWindow::updateOutputPower(int level) {
     app_->settings.setValue(QStringLiteral("OutputPower"), level);
-    if (app_->state.vna)
-        apply_device_settings(*app_->state.vna, deviceAveragingInput->value(), level);
+    const std::shared_ptr<VNA> vna = app_->state.vna;
+    if (dynamic_cast<NanoVNA *>(vna.get())) {
+        if (!connected() || !vna->capabilities().power)
+            return;
+        // The lowest choice is the text shell's automatic drive.
+        const int drive = level < 0 ? NanoVNA::AutomaticPower : level;
+        if (app_->deviceQuery->start(kPowerQuery, [vna, drive] {
+                QString error;
+                if (!static_cast<NanoVNA *>(vna.get())->setPower(drive, &error))
+                    return QVariant(error);
+                return QVariant(QString());
+            }))
+            showBusy(true);
+        return;
+    }
+    if (vna)
+        apply_device_settings(*vna, deviceAveragingInput->value(), level);
 }
 
 void DeviceSettingsWindow::updateValidation(bool validate) {
@@ -277,6 +363,7 @@ void DeviceSettingsWindow::showBusy(bool busy) {
     const bool free = !app_->deviceQuery->isBusy();
     btnRefresh->setEnabled(free);
     btnCaptureScreenshot->setEnabled(free && screenshotsOffered_ && connected());
+    bandwidthInput->setEnabled(free && connected() && bandwidthInput->count() > 0);
 }
 
 void DeviceSettingsWindow::queryFinished(const QString &what, const QVariant &answer) {
@@ -284,6 +371,17 @@ void DeviceSettingsWindow::queryFinished(const QString &what, const QVariant &an
     if (what == kCalibrationQuery) {
         calibrationStatusLabel->setText(connected() ? calibrationText(answer.toString())
                                                     : kNotConnected);
+        return;
+    }
+    if (what == kBandwidthQuery || what == kPowerQuery) {
+        const QString error = answer.toString();
+        if (!error.isEmpty())
+            app_->showStatus(QStringLiteral("The %1 was not set: %2")
+                                 .arg(what == kBandwidthQuery ? QStringLiteral("IF bandwidth")
+                                                              : QStringLiteral("output power"),
+                                      error),
+                             8000);
+        showBandwidths(connected() ? app_->state.vna.get() : nullptr);
         return;
     }
     if (what != kScreenQuery)

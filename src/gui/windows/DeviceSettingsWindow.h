@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QFormLayout;
 class QLabel;
 class QListWidget;
@@ -32,6 +33,10 @@ public:
     QLabel *boardLabel = nullptr;
     QLabel *firmwareLabel = nullptr;
     QLabel *serialNumberLabel = nullptr;
+    QLabel *pointsLabel = nullptr;
+    QLabel *screenLabel = nullptr;
+    // IFBandwidth: the text shell's IF bandwidth, set at once and at each connection.
+    QComboBox *bandwidthInput = nullptr;
     // The analyser's own averaging and output power (DeviceAveraging, OutputPower); their
     // lowest value keeps what the analyser has.
     QSpinBox *deviceAveragingInput = nullptr;
@@ -67,6 +72,7 @@ public Q_SLOTS:
     void updatePromptWait(int seconds);
     void updateDeviceAveraging(int count);
     void updateOutputPower(int level);
+    void updateBandwidth(int index);
     void captureScreenshot();
     // Stops waiting for the question under way; its answer is dropped.
     void cancelQuery();
@@ -80,6 +86,8 @@ private:
     void showBusy(bool busy);
     bool connected() const;
     void showBoard(const VNA *vna);
+    // The text shell's bandwidth choices for the connected board.
+    void showBandwidths(const VNA *vna);
 
     Vantrel *app_;
     QFormLayout *boardForm_ = nullptr;
