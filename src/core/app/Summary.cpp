@@ -11,16 +11,22 @@ QString rounded3(double value) { return plain_decimal_text(round_decimals(value,
 } // namespace
 
 S11Summary s11_summary(const DatapointList &s11) {
-    double best = 100.0;
+    // The least VSWR below 100 is the least |Γ| below 99/101: compared squared, point by point
+    // (a million of them in a long sweep), and only the winner's VSWR computed.
+    constexpr double kLimit = (99.0 / 101.0) * (99.0 / 101.0);
+    double bestSquare = kLimit;
     const Datapoint *bestPoint = nullptr;
     for (const Datapoint &p : s11) {
-        const double v = p.vswr();
-        if (v > 0 && v < best) {
-            best = v;
+        if (!std::isfinite(p.re) || !std::isfinite(p.im))
+            continue;
+        const double square = p.re * p.re + p.im * p.im;
+        if (square < bestSquare) {
+            bestSquare = square;
             bestPoint = &p;
         }
     }
-    if (!bestPoint)
+    const double best = bestPoint ? bestPoint->vswr() : NAN;
+    if (!(best > 0 && best < 100.0))
         return {};
     S11Summary out;
     out.minSwr =
@@ -33,22 +39,27 @@ S11Summary s11_summary(const DatapointList &s11) {
 }
 
 S21Summary s21_summary(const DatapointList &s21) {
-    double minGain = 100.0, maxGain = -100.0;
+    // Gains within ±100 dB are powers within 1e±10: compared as powers, point by point, and
+    // only the two winners' gains computed.
+    double minPower = 1e10, maxPower = 1e-10;
     const Datapoint *minPoint = nullptr;
     const Datapoint *maxPoint = nullptr;
     for (const Datapoint &p : s21) {
-        const double g = p.gain();
-        if (g > maxGain) {
-            maxGain = g;
+        if (!std::isfinite(p.re) || !std::isfinite(p.im))
+            continue;
+        const double power = p.re * p.re + p.im * p.im;
+        if (power > maxPower) {
+            maxPower = power;
             maxPoint = &p;
         }
-        if (g < minGain) {
-            minGain = g;
+        if (power < minPower) {
+            minPower = power;
             minPoint = &p;
         }
     }
     if (!maxPoint)
         return {};
+    const double minGain = minPoint ? minPoint->gain() : NAN, maxGain = maxPoint->gain();
     const auto label = [](double gain, const Datapoint *p) {
         // A maximum is always found first on a flat list, so the minimum may still be unset.
         if (!p)

@@ -4,6 +4,7 @@
 #include "core/app/AppState.h"
 #include "core/link/ConnectionAttempt.h"
 #include "core/rf/Datapoint.h"
+#include "gui/app/ListCopies.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -310,6 +311,10 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Copies of the shown sweep for the charts, reusing the storage of a copy nothing holds
+    // any more: a long sweep's refresh copies into memory it already has.
+    ListCopies s11Copies_;
+    ListCopies s21Copies_;
     // An open device settings window shows the connection as it is now.
     void followConnection();
     // VantrelCharts.cpp: the charts, their lists and data delivery.

@@ -34,8 +34,8 @@ void Vantrel::dataUpdated() {
     std::shared_ptr<const DatapointList> s11data, s21data;
     {
         std::lock_guard<std::mutex> lock(state.dataLock);
-        s11data = std::make_shared<const DatapointList>(state.data);
-        s21data = std::make_shared<const DatapointList>(state.data21);
+        s11data = s11Copies_.copyOf(state.data);
+        s21data = s21Copies_.copyOf(state.data21);
     }
     const bool haveData = !s11data->empty() || !s21data->empty();
     for (Marker *m : qAsConst(markers))

@@ -36,7 +36,11 @@ constexpr double kPixelLimit = 1.0e8;
 inline int roundPixel(double v) {
     if (std::isnan(v))
         return int(-kPixelLimit);
-    return int(std::nearbyint(std::clamp(v, -kPixelLimit, kPixelLimit)));
+    // Adding and taking away 1.5 * 2^52 rounds to the nearest integer, ties to even, as
+    // nearbyint does in the default rounding mode, without a library call (chart hot path).
+    constexpr double kShift = 6755399441055744.0;
+    const double shifted = std::clamp(v, -kPixelLimit, kPixelLimit) + kShift;
+    return int(shifted - kShift);
 }
 // Truncation toward zero with the same saturation.
 inline int truncPixel(double v) {

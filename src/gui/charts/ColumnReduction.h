@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -38,19 +39,58 @@ struct ColumnReduction {
         clear();
         size_t i = 0;
         while (i < n) {
+            const int64_t key = runKey(i);
+            size_t end = i + 1;
+            while (end < n && runKey(end) == key)
+                ++end;
+            scanRun(i, end, value);
+            i = end;
+        }
+    }
+
+    // The same for points whose runs are contiguous (keys of ascending frequencies): each run's
+    // end is found by a search, so a key is asked for a few times a run, not once a point.
+    template <typename Key, typename Value>
+    void reduceContiguous(size_t n, Key runKey, Value value) {
+        clear();
+        size_t i = 0;
+        while (i < n) {
+            const int64_t key = runKey(i);
+            // Gallop to a point of another key (or the end), then bisect for the first one.
+            size_t same = i, other = i + 1, step = 1;
+            while (other < n && runKey(other) == key) {
+                same = other;
+                step *= 2;
+                other = same + step;
+            }
+            other = std::min(other, n);
+            while (other - same > 1) {
+                const size_t mid = same + (other - same) / 2;
+                if (runKey(mid) == key)
+                    same = mid;
+                else
+                    other = mid;
+            }
+            scanRun(i, other, value);
+            i = other;
+        }
+    }
+
+private:
+    // Keeps the first, lowest, highest and last point of [begin, end), split where a point has
+    // no value (that point is kept on its own).
+    template <typename Value> void scanRun(size_t begin, size_t end, Value value) {
+        size_t i = begin;
+        while (i < end) {
             const double v0 = value(i);
             if (std::isnan(v0)) {
                 kept.push_back(uint32_t(i));
                 ++i;
                 continue;
             }
-            const int64_t key = runKey(i);
-            size_t lo = i, hi = i, last = i;
+            size_t lo = i, hi = i, j = i + 1;
             double vlo = v0, vhi = v0;
-            size_t j = i + 1;
-            for (; j < n; ++j) {
-                if (runKey(j) != key)
-                    break;
+            for (; j < end; ++j) {
                 const double v = value(j);
                 if (std::isnan(v))
                     break;
@@ -61,14 +101,12 @@ struct ColumnReduction {
                     vhi = v;
                     hi = j;
                 }
-                last = j;
             }
-            emit(i, lo, hi, last);
+            emit(i, lo, hi, j - 1);
             i = j;
         }
     }
 
-private:
     void emit(size_t first, size_t lo, size_t hi, size_t last) {
         size_t a = lo < hi ? lo : hi, b = lo < hi ? hi : lo;
         const size_t before = kept.size();

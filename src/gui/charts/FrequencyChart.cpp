@@ -476,13 +476,21 @@ const ColumnReduction &FrequencyChart::reduction(const Trace &trace) const {
         const int x = std::clamp(axis.xOf(f), leftOut, rightOut);
         return int64_t(x) * 2 + (f >= fstart && f <= fstop ? 1 : 0);
     };
-    if (trace.order) {
-        const auto order = [&](size_t i) { return trace.order(i, pts[i]); };
-        c.reduced.reduce(pts.size(), key, order);
-    } else {
-        const auto value = [&](size_t i) { return trace.value(i, pts[i]); };
-        c.reduced.reduce(pts.size(), key, value);
-    }
+    // A sweep's frequencies ascend, so its columns' runs are contiguous and can be searched
+    // for; a list in any other order is taken point by point.
+    const bool ascending =
+        std::is_sorted(pts.begin(), pts.end(),
+                       [](const Datapoint &a, const Datapoint &b) { return a.freq < b.freq; });
+    const auto reduce = [&](const auto &value) {
+        if (ascending)
+            c.reduced.reduceContiguous(pts.size(), key, value);
+        else
+            c.reduced.reduce(pts.size(), key, value);
+    };
+    if (const auto order = trace.order)
+        reduce([&](size_t i) { return order(pts[i]); });
+    else
+        reduce([&](size_t i) { return trace.value(i, pts[i]); });
     return c.reduced;
 }
 
@@ -580,7 +588,7 @@ void FrequencyChart::drawTrace(QPainter &qp, const Trace &trace, const QColor &c
         const int a = std::max(top, std::min(y1, y2)), b = std::min(bottom, std::max(y1, y2));
         if (a > b)
             continue;
-        if (uint64_t(b - a + 1) * 4 <= d.count()) {
+        if (uint64_t(b - a + 1) * 2 <= d.count()) {
             qp.drawLine(x, a, x, b);
             continue;
         }

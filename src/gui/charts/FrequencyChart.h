@@ -39,9 +39,10 @@ public:
         std::function<double(size_t index, const Datapoint &point)> value;
         std::function<int(double value)> row;
         bool reference = false; // only points within fstart..fstop count for ranges
-        // Optional: a cheaper number in the same (or the reverse) order as `value`, NaN where
-        // it is; the reduction compares these.
-        std::function<double(size_t index, const Datapoint &point)> order = {};
+        // Optional: a cheaper number of the point alone in the same (or the reverse) order as
+        // `value`, NaN where it is; the reduction compares these (a plain function: it runs
+        // once a point).
+        double (*order)(const Datapoint &point) = nullptr;
     };
 
     explicit FrequencyChart(const QString &name, QWidget *parent = nullptr);

@@ -42,7 +42,7 @@ FrequencyChart::Trace LogMagChart::gainTrace(int slot, const DatapointList &poin
             [this](size_t, const Datapoint &p) { return logMag(p); },
             [this](double v) { return rowOf(v); },
             isReference,
-            [](size_t, const Datapoint &p) { return p.re * p.re + p.im * p.im; }};
+            [](const Datapoint &p) { return p.re * p.re + p.im * p.im; }};
 }
 
 QVector<double> LogMagChart::valueAtPosition(int y) const {

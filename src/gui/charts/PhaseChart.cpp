@@ -33,7 +33,7 @@ double PhaseChart::pseudoAngle(const Datapoint &p) {
     // Rises with atan2(im, re) over (-π, π] at the cost of one division: 0 on the positive
     // real axis, ±1 on the imaginary one, ±2 on the negative real axis (the sign of a zero
     // imaginary part decides, as it does for atan2).
-    if (!p.finite())
+    if (!std::isfinite(p.re) || !std::isfinite(p.im))
         return NAN;
     const double sum = std::abs(p.re) + std::abs(p.im);
     if (sum == 0)
@@ -43,17 +43,14 @@ double PhaseChart::pseudoAngle(const Datapoint &p) {
 
 FrequencyChart::Trace PhaseChart::angleTrace(int slot, const DatapointList &points,
                                              bool isReference) const {
-    return {slot,
-            &points,
+    return {slot, &points,
             [this, isReference](size_t i, const Datapoint &p) {
                 const double a = angleOf(i, p, isReference);
                 return std::isfinite(a) ? a : NAN;
             },
-            [this](double a) { return rowOfAngle(a); },
-            isReference,
-            [this, isReference](size_t i, const Datapoint &p) {
-                return unwrap ? angleOf(i, p, isReference) : pseudoAngle(p);
-            }};
+            [this](double a) { return rowOfAngle(a); }, isReference,
+            // Unwrapped angles come from a list: compared as they are.
+            unwrap ? nullptr : &PhaseChart::pseudoAngle};
 }
 
 const std::vector<double> &PhaseChart::unwrappedData() const {

@@ -12,11 +12,6 @@ void PixelMask::reset(int width, int height) {
     cells_.assign(size_t(width_) * size_t(height_), 0);
 }
 
-void PixelMask::point(QPoint at) {
-    if (at.x() >= 0 && at.y() >= 0 && at.x() < width_ && at.y() < height_)
-        mark(at.x(), at.y(), kPoint);
-}
-
 void PixelMask::line(QPoint a, QPoint b) {
     if (width_ == 0 || height_ == 0)
         return;

@@ -16,7 +16,10 @@ public:
     // An empty grid of `width` x `height` pixels.
     void reset(int width, int height);
     // Marks a point's pixel.
-    void point(QPoint at);
+    void point(QPoint at) {
+        if (at.x() >= 0 && at.y() >= 0 && at.x() < width_ && at.y() < height_)
+            mark(at.x(), at.y(), kPoint);
+    }
     // Marks the pixels of the line from a to b (one pixel wide, clipped to the grid).
     void line(QPoint a, QPoint b);
     bool empty() const { return marked_ == 0; }

@@ -60,11 +60,14 @@ void SquareChart::reduceToPixels() {
     bool havePrevious = false;
     QPoint previous;
     for (const Datapoint &p : data()) {
-        if (!p.finite()) {
+        // Datapoint::finite, spelt out: this loop runs once a point of a million.
+        if (!std::isfinite(p.re) || !std::isfinite(p.im)) {
             havePrevious = false;
             continue;
         }
         const QPoint at = pixel(p);
+        if (havePrevious && at == previous)
+            continue; // the same pixel again draws nothing new
         sweep_.mask.point(at);
         if (drawLines && havePrevious && at != previous)
             sweep_.mask.line(previous, at);

@@ -78,8 +78,8 @@ void VSWRChart::drawValues(QPainter &qp) {
     const auto value = [](size_t, const Datapoint &p) { return p.vswr(); };
     const auto row = [this](double v) { return getYPositionFromValue(v); };
     // |Γ|² orders the points as their VSWR does.
-    const auto order = [](size_t, const Datapoint &p) {
-        return p.finite() ? p.re * p.re + p.im * p.im : NAN;
+    const auto order = [](const Datapoint &p) {
+        return std::isfinite(p.re) && std::isfinite(p.im) ? p.re * p.re + p.im * p.im : NAN;
     };
     const Trace sweep{0, &data(), value, row, false, order};
     const Trace ref{1, &reference(), value, row, true, order};
