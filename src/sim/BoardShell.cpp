@@ -245,6 +245,7 @@ QByteArray BoardShell::scan(const QList<QByteArray> &args, int *delayMs, bool bi
     const bool badValues = (mask & 0x06) && shell_.takeBadValues();
     const bool badFreq = (mask & 0x01) && shell_.takeBadFreq();
     QByteArray out;
+    const bool cut = shell_.takeShortScan();
     if (mask & 0x80) {
         put16(out, mask & 0xFFFF);
         put16(out, unsigned(points));
@@ -261,6 +262,8 @@ QByteArray BoardShell::scan(const QList<QByteArray> &args, int *delayMs, bool bi
                 putFloat(out, v21[size_t(i)].imag());
             }
         }
+        if (cut)
+            out.truncate(out.size() / 2);
         return out;
     }
     if ((mask & 0x07) == 0)
@@ -289,6 +292,8 @@ QByteArray BoardShell::scan(const QList<QByteArray> &args, int *delayMs, bool bi
             line += number(v21[size_t(i)].real()) + ' ' + number(v21[size_t(i)].imag()) + ' ';
         out += line + kEol;
     }
+    if (cut)
+        out.truncate(out.size() / 2);
     return out;
 }
 

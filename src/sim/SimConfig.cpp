@@ -213,6 +213,8 @@ QString SimConfig::helpText() {
         "  range-error:N   the next N range commands (\"scan\" or \"sweep\" with a range)\n"
         "                  answer \"error: ... range not accepted\" and measure nothing\n"
         "  range-unknown:N the next N range commands are answered as unknown (\"scan?\")\n"
+        "  short-scan:N    real boards: the next N scan replies stop half way (the prompt\n"
+        "                  follows)\n"
         "\n"
         "Control lines (one per line on the --control FIFO; applied before the next command):\n"
         "  dut DUT | fault NAME [N] | model M | firmware TEXT | noise SIGMA | raw on|off |\n"

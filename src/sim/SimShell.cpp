@@ -45,9 +45,8 @@ std::complex<double> SimShell::reading(double hz, int port, bool corrected) {
 
 bool SimShell::takeBadValues() { return take(faults_.badValues, false); }
 bool SimShell::takeBadFreq() { return take(faults_.badFreq, false); }
-bool SimShell::takeShortCapture() {
-    return take(faults_.shortCapture, faults_.shortCaptureAlways);
-}
+bool SimShell::takeShortScan() { return take(faults_.shortScan, false); }
+bool SimShell::takeShortCapture() { return take(faults_.shortCapture, faults_.shortCaptureAlways); }
 
 QByteArray SimShell::takeDataLine() {
     QByteArray line;
@@ -116,6 +115,8 @@ bool SimShell::addFault(const QString &fault, QString *error) {
         target = &faults_.rangeError;
     else if (name == QLatin1String("range-unknown"))
         target = &faults_.rangeUnknown;
+    else if (name == QLatin1String("short-scan"))
+        target = &faults_.shortScan;
     if (!target || !hasCount) {
         if (error)
             *error = QStringLiteral("unknown fault: %1").arg(fault);
@@ -420,8 +421,8 @@ ShellReply SimShell::handle(const QByteArray &line) {
     } else {
         body = verb + '?' + kEol;
     }
-    if (verb != "capture" && verb != "scan_bin" && !(board_ && verb == "scan" && args.size() > 4 &&
-                                                     (args[4].toUInt() & 0x80)))
+    if (verb != "capture" && verb != "scan_bin" &&
+        !(board_ && verb == "scan" && args.size() > 4 && (args[4].toUInt() & 0x80)))
         body = lengthenLines(body);
 
     if (faults_.flood != 0) {

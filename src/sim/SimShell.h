@@ -68,6 +68,7 @@ public:
     QByteArray takeDataLine();
     QByteArray takeFreqLine();
     bool takeShortCapture();
+    bool takeShortScan();
     // The reply of a range command a range fault answers; empty when none does.
     QByteArray takeRangeFault(const QByteArray &verb);
 
@@ -78,6 +79,7 @@ private:
         int noPrompt = 0;
         int dropAfter = -1; // -1: never
         int shortCapture = 0;
+        int shortScan = 0; // a board's scan replies cut to half their bytes
         bool shortCaptureAlways = false;
         int nonAscii = 0;
         int rangeError = 0;   // range commands answered "error: ..."

@@ -259,7 +259,7 @@ void V2Device::restart(int64_t nowMs, bool firstPass) {
 }
 
 void V2Device::enterUsbMode(int64_t nowMs, QByteArray *logLine) {
-    if (usbMode_)
+    if (usbMode_ || board_.bootloader)
         return;
     usbMode_ = true;
     *logLine += "\nusb mode on";
@@ -426,8 +426,7 @@ bool V2Device::next(QByteArray &input, int64_t nowMs, std::vector<Answer> &answe
     } else if (op == v2::ReadFifo) {
         const int count = int(uint8_t(command[2]));
         *logLine = "fifo " + hex(address) + ' ' + QByteArray::number(count);
-        if (!board_.bootloader)
-            enterUsbMode(nowMs, logLine);
+        enterUsbMode(nowMs, logLine);
         answerFifo(address, count, nowMs, answers);
         answered = true;
     } else if (op >= v2::Write1 && op <= v2::Write8) {

@@ -7,7 +7,12 @@
 #include "core/hardware/BoardIdentity.h"
 #include "core/hardware/NanoVNA.h"
 #include "core/link/Connection.h"
+#include "core/sweep/BoardRange.h"
 #include "core/sweep/SweepWorker.h"
+#include "sim/AnalyserModel.h"
+#include "sim/Screen.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -144,4 +149,193 @@ TEST(BoardModels, EveryPathEqualsTheOldPath) {
             EXPECT_NEAR(shown[i].im, old.s11[i].imag(), 1e-6);
         }
     }
+}
+
+// A count beyond the board's is refused before anything is sent; the firmware's own refusals
+// are refusals, their text shown.
+TEST(BoardModels, Refusals) {
+    Rig rig({"--model", "nanovna-h4-1.2", "--dut", "load"});
+    ASSERT_TRUE(rig.app.serial.isOpen());
+    const int before = rig.sent("scan");
+    rig.sweep("1MHz", "30MHz", 1, 402);
+    EXPECT_EQ(rig.errors, 1);
+    EXPECT_TRUE(rig.app.worker->errorMessage().contains("101 to 401 points per segment, not 402"))
+        << rig.app.worker->errorMessage().toStdString();
+    EXPECT_EQ(rig.sent("scan"), before);
+
+    struct Case {
+        int64_t start, stop;
+        int points;
+        const char *answer;
+    };
+    const Case cases[] = {
+        {1000000, 2000000, 402, "sweep points exceeds range 401"},
+        {2000000, 1000000, 101, "frequency range is invalid"},
+    };
+    for (const Case &c : cases) {
+        const SegmentReading r = rig.app.vna->readSegment(c.start, c.stop, c.points);
+        EXPECT_EQ(r.failure, SegmentReading::Failure::Refused);
+        EXPECT_EQ(r.reason, c.answer);
+    }
+    // The text path answers the same way.
+    Rig text({"--model", "nanovna-1.2"});
+    const SegmentReading r = text.app.vna->readSegment(1000000, 2000000, 102);
+    EXPECT_EQ(r.failure, SegmentReading::Failure::Refused);
+    EXPECT_EQ(r.reason, "sweep points exceeds range 101");
+}
+
+// 6 GHz is never sent (the firmware would read 1.7 GHz); 2.8 GHz is swept after a warning.
+TEST(BoardModels, FrequencyLimits) {
+    Rig rig({"--model", "nanovna-h4-1.2", "--dut", "load"});
+    ASSERT_TRUE(rig.app.serial.isOpen());
+    rig.sweep("1MHz", "6GHz", 1, 101);
+    EXPECT_EQ(rig.errors, 1);
+    EXPECT_TRUE(rig.app.worker->errorMessage().contains(
+        "The NanoVNA-H4 takes frequencies up to 4294967295 Hz"))
+        << rig.app.worker->errorMessage().toStdString();
+    for (const QString &c : rig.sim.commandLog())
+        EXPECT_FALSE(c.contains("6000000000")) << c.toStdString();
+    EXPECT_TRUE(board_range::beyond_warning(1000000, 2800000000LL, rig.app.vna->capabilities())
+                    .contains("measures 600Hz to 2.7GHz"))
+        << board_range::beyond_warning(1000000, 2800000000LL, rig.app.vna->capabilities())
+               .toStdString();
+    EXPECT_TRUE(
+        board_range::beyond_warning(1000000, 2700000000LL, rig.app.vna->capabilities()).isEmpty());
+}
+
+// At 30 Hz a 101-point scan measures about 7 s: it completes, though every fixed wait is
+// shorter; a device that falls silent still fails within its bound.
+TEST(BoardModels, NarrowBandwidthScanCompletes) {
+    Rig rig({"--model", "nanovna-h4-1.2", "--dut", "load"});
+    ASSERT_TRUE(rig.app.serial.isOpen());
+    QString error;
+    ASSERT_TRUE(rig.driver()->setBandwidth(30, &error)) << error.toStdString();
+    EXPECT_EQ(rig.driver()->bandwidthHz(), 30);
+    rig.app.vna->setPromptWaitTimeout(1);
+    QElapsedTimer clock;
+    clock.start();
+    rig.sweep("1MHz", "30MHz", 1, 101);
+    EXPECT_EQ(rig.errors, 0) << rig.app.worker->errorMessage().toStdString();
+    EXPECT_GE(clock.elapsed(), 6000);
+    EXPECT_EQ(rig.app.data.size(), 101u);
+
+    ASSERT_TRUE(rig.sim.control("fault echo-no-prompt"));
+    clock.restart();
+    rig.sweep("1MHz", "30MHz", 1, 101);
+    EXPECT_EQ(rig.errors, 1);
+    EXPECT_LT(clock.elapsed(), 3 * 1000 * (3 + 1 + 7)); // bounded: a few attempts at most
+    EXPECT_EQ(rig.app.data.size(), 101u);               // the shown data stays
+}
+
+// Bad replies on the one-exchange paths are read again, as bad text always was.
+TEST(BoardModels, BadRepliesAreReadAgain) {
+    struct Case {
+        const char *model;
+        QStringList extra;
+        const char *control;
+        const char *log;
+    };
+    const Case cases[] = {
+        {"nanovna-1.2", {}, "freq-line 15500000,5", "could not convert string to float"},
+        {"nanovna-1.2", {}, "data-line 0.1", "could not convert string to float"},
+        {"nanovna-1.2", {}, "fault short-scan 1", "The scan reply broke off"},
+        {"nanovna-h4-1.2", {}, "fault short-scan 1", "Damaged binary scan"},
+        {"nanovna-h4-1.2", {}, "fault bad-values 1", "Got a non-float data value"},
+        {"nanovna-0.8", {}, "fault bad-freq 1", "could not convert string to float"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.model, c.control).toStdString());
+        Rig rig(QStringList{"--model", c.model, "--dut", "load"} + c.extra);
+        ASSERT_TRUE(rig.app.serial.isOpen());
+        ASSERT_TRUE(rig.sim.control(c.control));
+        LogCapture logs;
+        rig.sweep("1MHz", "30MHz", 1, 101);
+        EXPECT_EQ(rig.errors, 0) << rig.app.worker->errorMessage().toStdString();
+        EXPECT_TRUE(logs.contains(c.log)) << logs.messages().join('\n').toStdString();
+        EXPECT_TRUE(logs.contains("Re-reading scan"));
+        std::lock_guard<std::mutex> lock(rig.app.dataLock);
+        ASSERT_EQ(rig.app.data.size(), 101u);
+        EXPECT_EQ(rig.app.data[50].re, 0.0);
+    }
+    // Twenty bad replies end the sweep as they always did.
+    Rig rig({"--model", "nanovna-h4-1.2", "--dut", "load", "--fault", "bad-values:20"});
+    rig.sweep("1MHz", "30MHz", 1, 101);
+    EXPECT_EQ(rig.errors, 1);
+    EXPECT_TRUE(rig.app.worker->errorMessage().startsWith("Failed reading scan 20 times."))
+        << rig.app.worker->errorMessage().toStdString();
+}
+
+// With the device's own calibration on, the raw bit still reads what the analyser measures;
+// boards without it say once that the device's correction lies under ours.
+TEST(BoardModels, DeviceCalibration) {
+    Rig rig({"--model", "nanovna-h4-1.2", "--dut", "short", "--raw", "--device-cal", "on"});
+    ASSERT_TRUE(rig.app.serial.isOpen());
+    EXPECT_FALSE(rig.driver()->deviceCorrectionUnder());
+    const SegmentReading raw = rig.app.vna->readSegment(1000000, 30000000, 101);
+    ASSERT_TRUE(raw.ok());
+    const SegmentReading corrected = rig.app.vna->VNA::readSegment(1000000, 30000000, 101);
+    ASSERT_TRUE(corrected.ok());
+    for (size_t i = 0; i < raw.s11.size(); ++i) {
+        const double hz = double(raw.frequenciesHz[i]);
+        const auto want = AnalyserModel::rawS11(hz, {-1.0, 0.0});
+        EXPECT_NEAR(raw.s11[i].real(), want.real(), 1e-6);
+        EXPECT_NEAR(raw.s11[i].imag(), want.imag(), 1e-6);
+        // What "data" gives is the device's correction: a perfect short.
+        EXPECT_NEAR(corrected.s11[i].real(), -1.0, 1e-6);
+        EXPECT_GT(std::abs(raw.s11[i] - corrected.s11[i]), 0.01);
+    }
+
+    LogCapture logs;
+    Rig old({"--model", "nanovna-0.8", "--device-cal", "on"});
+    ASSERT_NE(old.driver(), nullptr);
+    EXPECT_TRUE(old.driver()->deviceCorrectionUnder());
+    EXPECT_TRUE(logs.contains("applies its own calibration"));
+    Rig off({"--model", "nanovna-0.8"});
+    EXPECT_FALSE(off.driver()->deviceCorrectionUnder());
+}
+
+// Every capture size, raw and compressed, decoded pixel for pixel; a board without capture
+// offers none.
+TEST(BoardModels, CapturesOfEverySize) {
+    struct Case {
+        const char *model;
+        int width, height, points;
+        const char *command;
+    };
+    const Case cases[] = {
+        {"nanovna-0.8", 320, 240, 101, "capture"},
+        {"nanovna-1.2", 320, 240, 101, "capture rle"},
+        {"nanovna-h4-1.2", 480, 320, 401, "capture rle"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.model);
+        Rig rig({"--model", c.model, "--dut", "open"});
+        ASSERT_TRUE(rig.app.serial.isOpen());
+        EXPECT_TRUE(rig.app.vna->getFeatures().contains("Screenshots"));
+        bool damaged = true;
+        const QImage image = rig.app.vna->captureScreen(&damaged);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_FALSE(damaged);
+        EXPECT_EQ(rig.sent(c.command), 1);
+        ASSERT_EQ(image.size(), QSize(c.width, c.height));
+        // An open: S11 at 0 dB, S21 at the bottom of the scale, on the device's own points.
+        const DatapointList s11(size_t(c.points), Datapoint(1, 1.0, 0.0));
+        const DatapointList s21(size_t(c.points), Datapoint(1, 0.0, 0.0));
+        const std::vector<uint16_t> want = screen::render_pixels(s11, s21, c.width, c.height);
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const uint16_t p = want[size_t(y) * size_t(c.width) + size_t(x)];
+                const QRgb rgb = qRgb((p >> 11) << 3, ((p >> 5) & 0x3F) << 2, (p & 0x1F) << 3);
+                wrong += image.pixel(x, y) != rgb ? 1 : 0;
+            }
+        EXPECT_EQ(wrong, 0);
+        // A capture cut short is refused, and the next one comes whole.
+        ASSERT_TRUE(rig.sim.control("fault short-capture 1"));
+        EXPECT_TRUE(rig.app.vna->captureScreen(&damaged).isNull());
+        EXPECT_EQ(rig.app.vna->captureScreen(&damaged).size(), QSize(c.width, c.height));
+    }
+    Rig f({"--model", "nanovna-f-public"});
+    EXPECT_FALSE(f.app.vna->getFeatures().contains("Screenshots"));
+    EXPECT_FALSE(f.app.vna->capabilities().capture);
 }

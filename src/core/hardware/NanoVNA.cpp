@@ -365,6 +365,19 @@ SegmentReading NanoVNA::readTextScan(int64_t startHz, int64_t stopHz, int points
         QStringLiteral("scan %1 %2 %3 %4").arg(startHz).arg(stopHz).arg(points).arg(mask);
     logger.debug(QStringLiteral("VNA reading %1").arg(command));
     const Reply reply = exchange(command, PromptEnd::Exact, measuringSeconds(points));
+    const int echoAt = reply.text.indexOf(command + QStringLiteral("\r\n"));
+    const bool answered = echoAt >= 0 && reply.text.size() > echoAt + command.size() + 2;
+    if (!reply.ok() && answered) {
+        // A reply that stopped part way (its prompt after half a line): read again.
+        const QString message = QStringLiteral("The scan reply broke off: %1").arg(reply.error);
+        logger.warning(message);
+        std::lock_guard<std::mutex> lock(link->serialLock);
+        settleLine();
+        SegmentReading bad = SegmentReading::failed(SegmentReading::Failure::BadData,
+                                                    QStringLiteral("scan"), message);
+        bad.badEntries = 1;
+        return bad;
+    }
     if (!reply.ok()) {
         logger.exception(QStringLiteral("Exception while reading %1: %2").arg(command, reply.error),
                          reply.context);

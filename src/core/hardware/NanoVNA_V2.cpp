@@ -231,7 +231,7 @@ void NanoVNA_V2::readIdentity() {
 }
 
 QString NanoVNA_V2::readFirmware() {
-    readIdentity();
+    // What identification read: the capabilities stay as they were built, whoever asks.
     if (identity == Identity::Silent)
         return {};
     return QStringLiteral("Board: NanoVNA %1\r\nHardware revision: %2\r\nFirmware: %3.%4\r\n"

@@ -60,7 +60,8 @@ public:
     bool isValid() const override { return identity == Identity::Measuring; }
     int maxSegmentPoints() const override { return board.maxPoints; }
     QStringList readFeatures() override { return {}; }
-    // The identity the registers give, as lines of text for the log and the device window.
+    // The identity the registers gave at identification, as lines of text for the log and the
+    // device window.
     QString readFirmware() override;
     QString readFromCommand(const QString &command) override;
     // The board applies its own electronic correction and reports no calibration state.

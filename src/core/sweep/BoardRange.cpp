@@ -13,7 +13,7 @@ QString argument_refusal(int64_t startHz, int64_t stopHz, const Capabilities &bo
                           "and stop fields.")
         .arg(board.board.isEmpty() ? QStringLiteral("analyser") : board.board)
         .arg(limit)
-        .arg(RFTools::formatFrequency(double(limit)))
+        .arg(RFTools::formatSweepFrequency(double(limit)))
         .arg(std::max(startHz, stopHz));
 }
 
@@ -22,8 +22,8 @@ QString beyond_warning(int64_t startHz, int64_t stopHz, const Capabilities &boar
         return {};
     return QStringLiteral("The %1 measures %2 to %3; beyond that it measures with less "
                           "accuracy.")
-        .arg(board.board, RFTools::formatFrequency(double(board.minHz)),
-             RFTools::formatFrequency(double(board.maxHz)));
+        .arg(board.board, RFTools::formatSweepFrequency(double(board.minHz)),
+             RFTools::formatSweepFrequency(double(board.maxHz)));
 }
 
 QString device_correction_note(const QString &board) {
