@@ -3,6 +3,7 @@
 // real TCP socket on 127.0.0.1: every command, the error queue, sweeps started remotely,
 // concurrent clients and hostile ones.
 #include "CoreTestApp.h"
+#include "LogCapture.h"
 #include "QtPrinters.h"
 #include "ScpiClient.h"
 #include "SimProcess.h"
@@ -276,29 +277,34 @@ TEST(ScpiServer, HostileClientsAreClosedAlone) {
         const char *name;
         QByteArray bytes;
         qint64 readBuffer; // a client that reads nothing keeps its buffer this small
+        const char *why;   // as the log says it
     };
     const QByteArray longLine = QByteArray(64 * 1024 + 1, 'A');
     QByteArray flood;
-    for (int i = 0; i < 200000; ++i)
-        flood += "*IDN?\n"; // 1.2 MB, answered faster than read by nobody
+    // 1.3 MB of queries whose answers (18 kB each) fill any socket buffer at once: the rest
+    // waits unread, beyond the input bound.
+    for (int i = 0; i < 120000; ++i)
+        flood += "FREQ:DATA?\n";
     QByteArray greedy;
     for (int i = 0; i < 3000; ++i)
         greedy += "CALC:DATA? S11\n"; // 3000 times 2020 points (beyond any socket buffer)
     const Case cases[] = {
-        {"line of 64 KiB + 1 without an end", longLine, 0},
-        {"line of 64 KiB + 1 with an end", longLine + '\n', 0},
-        {"binary junk", QByteArray("*IDN?\n\x00\x01\xff\xfe", 10), 0},
-        {"text beyond ASCII", QByteArray("FREQ:STAR 1\xc3\xa9MHz\n"), 0},
-        {"flood", flood, 4096},
-        {"never reads", greedy, 4096},
+        {"line of 64 KiB + 1 without an end", longLine, 0, "a line longer than 65536 bytes"},
+        {"line of 64 KiB + 1 with an end", longLine + '\n', 0, "a line longer than 65536 bytes"},
+        {"binary junk", QByteArray("*IDN?\n\x00\x01\xff\xfe", 10), 0, "not SCPI text (0x00)"},
+        {"text beyond ASCII", QByteArray("FREQ:STAR 1\xc3\xa9MHz\n"), 0, "not SCPI text (0xc3)"},
+        {"flood", flood, 4096, "more than 1048576 bytes of commands waiting"},
+        {"never reads", greedy, 4096, "it read none of its answers for 0.5 s"},
     };
     for (const Case &k : cases) {
         ScpiClient bad(s.port(), k.readBuffer);
         ASSERT_TRUE(bad.connected()) << k.name;
         ASSERT_TRUE(waitFor([&] { return s.server->clientCount() == 2; }, 5000));
+        LogCapture log;
         bad.send(k.bytes);
         // Seen from the server: a client that reads nothing does not notice the close.
         EXPECT_TRUE(waitFor([&] { return s.server->clientCount() == 1; }, 10000)) << k.name;
+        EXPECT_TRUE(log.contains(QString::fromLatin1(k.why))) << k.name;
         EXPECT_EQ(good.query("*IDN?"), "Vantrel,Vantrel,0,0.2.2-1") << k.name;
     }
     EXPECT_EQ(numbers(good.query("CALC:DATA? S11")).size(), 2 * 2020);

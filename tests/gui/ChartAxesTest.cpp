@@ -5,15 +5,19 @@
 // smallest and pop-out size, with a resonator and with an ideal open (run on a virtual X
 // screen: QT_QPA_PLATFORM=xcb xvfb-run -a ...).
 #include "GuiTestApp.h"
+#include "ShotsLook.h"
 
+#include "gui/app/Vantrel.h"
 #include "gui/charts/ChartCatalog.h"
 #include "gui/charts/ChartScales.h"
 #include "gui/charts/FrequencyChart.h"
 
 #include <QDir>
 #include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +147,27 @@ TEST(ChartAxes, Pictures) {
                                                   .arg(dark ? "dark" : "light")
                                                   .arg(ideal ? "open" : "resonator")));
             }
+}
+
+// The main window with six charts showing a long resonator sweep, at the screen's size (for a
+// person to look at: VANTREL_SHOTS_DIR, VANTREL_SHOTS_FONT, VANTREL_SHOTS_DARK).
+TEST(ChartAxes, MainWindowPicture) {
+    if (qEnvironmentVariable("VANTREL_SHOTS_DIR").isEmpty())
+        GTEST_SKIP() << "VANTREL_SHOTS_DIR not set";
+    guiTestApp();
+    clearVantrelSettings();
+    writeVantrelSetting("CheckForUpdates", "No");
+    writeVantrelSetting("Chart02", "S11 VSWR");
+    writeVantrelSetting("Chart12", "S21 Phase");
+    applyShotsLook();
+    Vantrel window;
+    window.endProcess = [] {};
+    const DatapointList s11 = resonator(101000, 1000000, 8900);
+    window.saveData(s11, resonator(101000, 1000000, 8900), QStringLiteral("resonator"));
+    window.dataUpdated();
+    window.show();
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    saveShot(&window, QStringLiteral("main-%1x%2").arg(screen.width()).arg(screen.height()));
 }
 
 } // namespace

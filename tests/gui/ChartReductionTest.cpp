@@ -51,7 +51,8 @@ QImage draw(FrequencyChart &chart, bool reduced) {
 
 TEST(ChartReduction, ReducedDrawingMatchesEveryPointAt1010Points) {
     guiTestApp();
-    for (const DatapointList &points : {resonator(1010), noisy(1010)})
+    // 1,010 points as the target asks, and 101,000 whose phase wraps round inside a column.
+    for (const DatapointList &points : {resonator(1010), noisy(1010), resonator(101000)})
         for (const bool lines : {true, false}) {
             for (const char *kindName :
                  {"S11 Return Loss", "S11 Phase", "S11 VSWR", "S11 R+jX", "|S11|"}) {
@@ -106,18 +107,63 @@ TEST(ChartReduction, OneSpikeInAMillionPointsIsDrawn) {
 
 TEST(ChartReduction, RunsKeepTheirEndsAndExtremesAndBreakAtNaN) {
     ColumnReduction r;
-    const double values[] = {3, 1, 7, 5, 4, 2, NAN, 6, 6};
-    // Columns: 0 0 0 0 0 0 | NaN | 1 1
+    // Columns: 0 0 0 0 0 0 | NaN | 1 1; a smooth run, then the same column after a jump.
+    const double values[] = {3, 3.1, 3.2, 3.3, 3.4, 3.5, NAN, 6, 6};
     r.reduce(
         9, [](size_t i) { return i < 6 ? 0 : 1; }, [&](size_t i) { return values[i]; });
-    const std::vector<uint32_t> expected{0, 1, 2, 5, 6, 7, 8};
+    const std::vector<uint32_t> expected{0, 5, 6, 7, 8};
     EXPECT_EQ(r.kept, expected);
     ASSERT_EQ(r.dense.size(), 1u);
-    EXPECT_EQ(r.dense[0].lowest, 1u);
-    EXPECT_EQ(r.dense[0].highest, 2u);
+    EXPECT_EQ(r.dense[0].lowest, 0u);
+    EXPECT_EQ(r.dense[0].highest, 5u);
     EXPECT_EQ(r.dense[0].first, 0u);
     EXPECT_EQ(r.dense[0].last, 5u);
     EXPECT_EQ(r.dense[0].count(), 6u);
+
+    // A jump of more than a quarter of the column's height parts the run in two: the column
+    // between them stays empty.
+    const double wrap[] = {170, 175, 179, -179, -175, -170};
+    r.reduce(
+        6, [](size_t) { return 0; }, [&](size_t i) { return wrap[i]; });
+    const std::vector<uint32_t> parted{0, 2, 3, 5};
+    EXPECT_EQ(r.kept, parted);
+    ASSERT_EQ(r.dense.size(), 2u);
+    EXPECT_EQ(r.dense[0].last, 2u);
+    EXPECT_EQ(r.dense[1].first, 3u);
+}
+
+// The search for contiguous runs keeps what the point-by-point walk keeps.
+TEST(ChartReduction, ContiguousRunsAreFoundAsTheWalkFindsThem) {
+    const struct {
+        const char *name;
+        std::vector<int> keys;
+    } cases[] = {
+        {"one run", std::vector<int>(1000, 7)},
+        {"runs of one", {0, 1, 2, 3, 4, 5, 6}},
+        {"long and short", {0, 0, 0, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 9}},
+        {"a run of 4097 then one",
+         [] {
+             std::vector<int> k(4097, 1);
+             k.push_back(2);
+             return k;
+         }()},
+    };
+    for (const auto &c : cases) {
+        std::vector<double> values(c.keys.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = std::sin(double(i) * 1.7) + (i % 13 == 5 ? NAN : 0.0);
+        const auto key = [&](size_t i) { return int64_t(c.keys[i]); };
+        const auto value = [&](size_t i) { return values[i]; };
+        ColumnReduction walk, search;
+        walk.reduce(values.size(), key, value);
+        search.reduceContiguous(values.size(), key, value);
+        EXPECT_EQ(walk.kept, search.kept) << c.name;
+        ASSERT_EQ(walk.dense.size(), search.dense.size()) << c.name;
+        for (size_t i = 0; i < walk.dense.size(); ++i) {
+            EXPECT_EQ(walk.dense[i].first, search.dense[i].first) << c.name;
+            EXPECT_EQ(walk.dense[i].lowest, search.dense[i].lowest) << c.name;
+        }
+    }
 }
 
 TEST(ChartReduction, PixelMaskMarksLinesWithinItsGridOnly) {

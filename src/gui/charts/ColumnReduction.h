@@ -78,8 +78,11 @@ struct ColumnReduction {
 
 private:
     // Keeps the first, lowest, highest and last point of [begin, end), split where a point has
-    // no value (that point is kept on its own).
-    template <typename Value> void scanRun(size_t begin, size_t end, Value value) {
+    // no value (that point is kept on its own) and, once, at a jump of more than a quarter of
+    // the run's height whose two sides do not overlap (a phase wrapping round, a step): the
+    // column between them is empty, and each side is a run of its own. Noise, whose sides
+    // overlap, stays one run.
+    template <typename Value> void scanRun(size_t begin, size_t end, Value value, int splits = 1) {
         size_t i = begin;
         while (i < end) {
             const double v0 = value(i);
@@ -88,12 +91,19 @@ private:
                 ++i;
                 continue;
             }
-            size_t lo = i, hi = i, j = i + 1;
-            double vlo = v0, vhi = v0;
+            size_t lo = i, hi = i, j = i + 1, jumpAt = i;
+            double vlo = v0, vhi = v0, previous = v0, jump = 0, beforeLo = v0, beforeHi = v0;
             for (; j < end; ++j) {
                 const double v = value(j);
                 if (std::isnan(v))
                     break;
+                const double step = std::abs(v - previous);
+                if (step > jump) {
+                    jump = step;
+                    jumpAt = j;
+                    beforeLo = vlo; // the extremes before the jump
+                    beforeHi = vhi;
+                }
                 if (v < vlo) {
                     vlo = v;
                     lo = j;
@@ -101,8 +111,23 @@ private:
                     vhi = v;
                     hi = j;
                 }
+                previous = v;
             }
-            emit(i, lo, hi, j - 1);
+            const auto sidesApart = [&] {
+                double afterLo = value(jumpAt), afterHi = afterLo;
+                for (size_t k = jumpAt + 1; k < j; ++k) {
+                    const double v = value(k);
+                    afterLo = std::min(afterLo, v);
+                    afterHi = std::max(afterHi, v);
+                }
+                return afterLo > beforeHi || afterHi < beforeLo;
+            };
+            if (splits > 0 && j - i > 4 && jump > (vhi - vlo) / 4 && sidesApart()) {
+                scanRun(i, jumpAt, value, splits - 1);
+                scanRun(jumpAt, j, value, splits - 1);
+            } else {
+                emit(i, lo, hi, j - 1);
+            }
             i = j;
         }
     }
