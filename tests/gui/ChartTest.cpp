@@ -339,8 +339,8 @@ TEST_F(ChartWidget, MenuLabelsFollowTheLimits) {
             t << a->text();
         return t;
     }();
-    EXPECT_EQ(entries, QStringList({"Reset", "Frequency axis", "Data axis", "", "Save image",
-                                    "Popout chart"}));
+    EXPECT_EQ(entries, QStringList({"Reset", "Frequency axis", "Data axis", "Trace math", "",
+                                    "Save image", "Popout chart"}));
 }
 
 TEST_F(ChartWidget, LimitDialogsRefuseEmptySpansWhileFixed) {

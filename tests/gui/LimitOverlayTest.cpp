@@ -82,7 +82,7 @@ TEST(LimitOverlay, BadgeLineAndCrossesAsPixels) {
         chart->setLimits(limits(c.rows));
         const QImage image = chart_catalog::render(chart.get(), QSize(400, 300));
         const PlotArea a = chart->plotArea();
-        const QRect badge(a.left + a.width - 60, a.top, 60, 30);
+        const QRect badge(a.left + a.width - 60, 0, 60, a.top);
         EXPECT_EQ(countColour(image, badge, kPass) > 20, c.badge && c.pass) << c.name;
         EXPECT_EQ(countColour(image, badge, kFail) > 20, c.badge && !c.pass) << c.name;
         const LimitCheck check = check_limits(chart->limits(), chart->data(), chart->data());

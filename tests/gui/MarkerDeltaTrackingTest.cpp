@@ -7,8 +7,11 @@
 
 #include "core/analysis/LimitLines.h"
 #include "core/rf/Formatting.h"
+#include "gui/app/MemoriesWindow.h"
+#include "gui/app/TraceMemories.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
+#include "gui/charts/FrequencyChart.h"
 #include "gui/charts/LogMagChart.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
@@ -286,6 +289,24 @@ TEST(MarkerShots, Pictures) {
                                  "S11 Return Loss,4000000000,6000000000,,-10\n")
                         .segments);
     w.dataUpdated();
+    // Two memories (one outside the range) and a reference, the S21 gain chart showing
+    // Data / Memory.
+    Sweep shifted = sweepOf(gains, gamma);
+    for (Datapoint &p : shifted.s21)
+        p.re *= 0.5;
+    w.saveData(shifted.s11, shifted.s21, QStringLiteral("shots"));
+    w.setReference();
+    w.storeMemory("Filter before tuning");
+    Sweep high = sweepOf(gains, gamma);
+    for (Datapoint &p : high.s11)
+        p.freq += 20000000000;
+    for (Datapoint &p : high.s21)
+        p.freq += 20000000000;
+    w.saveData(high.s11, high.s21, QStringLiteral("shots"));
+    w.storeMemory("Other band");
+    w.saveData(s.s11, s.s21, QStringLiteral("shots"));
+    w.s11LogMag->setTraceMath(FrequencyChart::TraceMath::DataOverMemory);
+    w.dataUpdated();
     w.move(0, 0);
     w.show();
     const auto shot = [&](QWidget *widget, const QString &name) {
@@ -325,6 +346,10 @@ TEST(MarkerShots, Pictures) {
     w.limitLinesWindow->apply();
     shot(w.limitLinesWindow, "limit-lines");
     w.limitLinesWindow->hide();
+    w.memories->setHold(TraceMemories::Kind::MaxHold, true);
+    w.displayMemoriesWindow();
+    shot(w.memoriesWindow, "memories");
+    w.memoriesWindow->hide();
     w.displayFileWindow();
     shot(w.fileWindow, "files");
     w.fileWindow->hide();

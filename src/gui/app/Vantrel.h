@@ -42,7 +42,10 @@ class MagnitudeZChart;
 class Marker;
 struct Setup;
 struct SetupMarker;
+class FrequencyChart;
 class LimitLinesWindow;
+class MemoriesWindow;
+class TraceMemories;
 class MarkerTableWindow;
 class MarkerTools;
 class PolarChart;
@@ -107,6 +110,30 @@ public:
     // line and in the log.
     void loadFiles(const QStringList &paths);
     void loadReferenceFrom(const QString &path);
+
+    // VantrelMemories.cpp: the reference (memory 1), stored memories and hold traces.
+    struct MemoryRow {
+        QString name;
+        QColor color;
+        bool visible = true;
+        bool renamable = true;
+        int points = 0;
+        DatapointList s11, s21;
+    };
+    QList<MemoryRow> memoryRows() const;
+    void setMemoryVisible(int row, bool visible);
+    void renameMemory(int row, const QString &name);
+    // Keeps the sweep shown as a memory; its row among the memories, or -1 (said).
+    int storeMemory(const QString &name = {});
+    void removeMemory(int row);
+    // Gives every chart the memories it draws and names.
+    void feedMemories();
+    // The charts' data again from the sweep shown (after a memory or trace math changed).
+    void refeedCharts();
+    void displayMemoriesWindow();
+    TraceMemories *memories = nullptr;
+    MemoriesWindow *memoriesWindow = nullptr;
+    bool referenceVisible = true;
 
     // VantrelSetup.cpp: the bench set-up kept across restarts and in set-up files.
     Setup currentSetup() const;
@@ -324,6 +351,13 @@ private:
     void feedCharts(const std::shared_ptr<const DatapointList> &s11,
                     const std::shared_ptr<const DatapointList> &s21);
     void feedChartReferences();
+    int memoryOffset() const;
+    int mathMemoryRow() const;
+    QString mathTextFor(const FrequencyChart &chart) const;
+    QColor referenceColorShown() const;
+    // The list a chart shows of a sweep list: itself, or the trace math the chart asks for.
+    std::shared_ptr<const DatapointList>
+    chartDataFor(Chart *chart, const std::shared_ptr<const DatapointList> &data, bool s21) const;
     void resetChartReferences();
     void repaintCharts();
 

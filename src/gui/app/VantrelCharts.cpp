@@ -5,6 +5,7 @@
 #include "gui/app/Vantrel.h"
 #include "gui/charts/CapacitanceChart.h"
 #include "gui/charts/CombinedLogMagChart.h"
+#include "gui/charts/FrequencyChart.h"
 #include "gui/charts/GroupDelayChart.h"
 #include "gui/charts/InductanceChart.h"
 #include "gui/charts/LogMagChart.h"
@@ -21,6 +22,8 @@
 #include "gui/windows/ScreenFit.h"
 
 #include <QGridLayout>
+
+#include <mutex>
 
 namespace {
 const vlog::Logger logger("Vantrel.Vantrel");
@@ -76,8 +79,14 @@ void Vantrel::createCharts() {
     combinedCharts = {combinedLogMag};
     selectable_charts = s11charts + s21charts + combinedCharts;
     subscribing_charts = selectable_charts;
-    for (Chart *c : qAsConst(subscribing_charts))
+    for (Chart *c : qAsConst(subscribing_charts)) {
         connect(c, &Chart::popoutRequested, this, &Vantrel::popoutChart);
+        if (auto *f = qobject_cast<FrequencyChart *>(c))
+            connect(f, &FrequencyChart::traceMathChanged, this, [this] {
+                refeedCharts();
+                feedMemories();
+            });
+    }
 }
 
 void Vantrel::giveChartsMarkersAndBands() {
@@ -99,14 +108,26 @@ void Vantrel::giveChartsMarkersAndBands() {
 void Vantrel::feedCharts(const std::shared_ptr<const DatapointList> &s11,
                          const std::shared_ptr<const DatapointList> &s21) {
     for (Chart *c : qAsConst(s11charts))
-        c->setData(s11);
+        c->setData(chartDataFor(c, s11, false));
     for (Chart *c : qAsConst(s21charts))
-        c->setData(s21);
+        c->setData(chartDataFor(c, s21, true));
     for (Chart *c : qAsConst(combinedCharts))
         static_cast<CombinedLogMagChart *>(c)->setCombinedData(s11, s21);
 }
 
+void Vantrel::refeedCharts() {
+    std::shared_ptr<const DatapointList> s11, s21;
+    {
+        std::lock_guard<std::mutex> lock(state.dataLock);
+        s11 = std::make_shared<const DatapointList>(state.data);
+        s21 = std::make_shared<const DatapointList>(state.data21);
+    }
+    feedCharts(s11, s21);
+}
+
 void Vantrel::feedChartReferences() {
+    if (!referenceVisible)
+        return;
     const auto s11 = std::make_shared<const DatapointList>(referenceS11data);
     const auto s21 = std::make_shared<const DatapointList>(referenceS21data);
     for (Chart *c : qAsConst(s11charts))
@@ -134,6 +155,11 @@ Chart *Vantrel::copyChart(Chart *chart) {
         if (list->contains(chart))
             list->append(copy);
     connect(copy, &Chart::popoutRequested, this, &Vantrel::popoutChart);
+    if (auto *f = qobject_cast<FrequencyChart *>(copy))
+        connect(f, &FrequencyChart::traceMathChanged, this, [this] {
+            refeedCharts();
+            feedMemories();
+        });
     return copy;
 }
 

@@ -8,6 +8,7 @@
 #include "core/sweep/SweepWorker.h"
 #include "gui/analysis/TDRWindow.h"
 #include "gui/app/ChartAreaHint.h"
+#include "gui/app/TraceMemories.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/PortExtensionBox.h"
 #include "gui/markers/Inputs.h"
@@ -46,6 +47,7 @@ void Vantrel::dataUpdated() {
         m->updateLabels(*s11data, *s21data);
         m->updateDeltaLabels(*s11data, *s21data);
     }
+    memories->updateHolds(*s11data, *s21data);
     feedCharts(s11data, s21data);
     // After the charts: the TDR charts repaint from the new profile.
     static_cast<TDRWindow *>(tdr_window)->updateTDR(*s11data);
@@ -167,7 +169,9 @@ void Vantrel::setReference(const DatapointList &s11, const DatapointList &s21,
         referenceS11data = s11.empty() ? state.data : s11;
         referenceS21data = s21.empty() ? state.data21 : s21;
     }
+    referenceVisible = true;
     feedChartReferences();
+    feedMemories();
     btnResetReference->setEnabled(true);
     referenceSource = source.isEmpty() ? state.sweepSource() : source;
     updateTitle();
@@ -179,6 +183,8 @@ void Vantrel::resetReference() {
     referenceSource.clear();
     updateTitle();
     resetChartReferences();
+    referenceVisible = true;
+    feedMemories();
     btnResetReference->setDisabled(true);
 }
 

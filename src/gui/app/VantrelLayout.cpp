@@ -5,7 +5,9 @@
 #include "gui/analysis/TDRWindow.h"
 #include "gui/app/AutoReconnect.h"
 #include "gui/app/FilesWindow.h"
+#include "gui/app/MemoriesWindow.h"
 #include "gui/app/SweepSaving.h"
+#include "gui/app/TraceMemories.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
 #include "gui/markers/Inputs.h"
@@ -227,6 +229,8 @@ void Vantrel::buildMarkerColumn() {
     limitLinesWindow = new LimitLinesWindow(*this);
     tools->addWidget(
         button(QStringLiteral("Limit lines ..."), this, [this] { displayLimitLines(); }));
+    tools->addWidget(
+        button(QStringLiteral("Memories ..."), this, [this] { displayMemoriesWindow(); }));
     marker_column->addLayout(tools);
 }
 
@@ -263,7 +267,18 @@ void Vantrel::buildReferenceBox(QVBoxLayout *leftColumn) {
     btnResetReference =
         button(QStringLiteral("Reset reference"), this, [this] { resetReference(); });
     btnResetReference->setDisabled(true);
-    form->addRow(btnResetReference);
+    memories = new TraceMemories(this);
+    memoriesWindow = new MemoriesWindow(*this);
+    connect(memories, &TraceMemories::changed, this, [this] {
+        feedMemories();
+        refeedCharts();
+    });
+    // One row with "Reset reference": the left column's height decides whether the window fits
+    // a laptop's screen.
+    auto *row = new QHBoxLayout;
+    row->addWidget(btnResetReference, 3);
+    row->addWidget(button(QStringLiteral("Store"), this, [this] { storeMemory(); }), 2);
+    form->addRow(row);
 }
 
 void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {

@@ -52,6 +52,10 @@ Setup Vantrel::currentSetup() const {
             charts << displaySetupWindow->chart_selectors[r][c]->currentText();
     s.charts = charts;
     s.limits = limitLines;
+    std::vector<bool> visible;
+    for (const MemoryRow &row : memoryRows())
+        visible.push_back(row.visible);
+    s.memoriesVisible = visible;
     return s;
 }
 
@@ -108,6 +112,10 @@ QStringList Vantrel::applySetup(const Setup &s) {
     }
     if (s.limits)
         setLimitLines(*s.limits);
+    // Memories live in the session; a set-up gives those kept now their visibility.
+    if (s.memoriesVisible)
+        for (size_t i = 0; i < s.memoriesVisible->size() && int(i) < memoryRows().size(); ++i)
+            setMemoryVisible(int(i), (*s.memoriesVisible)[i]);
     return notes;
 }
 

@@ -112,6 +112,21 @@ FrequencyChart::FrequencyChart(const QString &name_, QWidget *parent)
     yMinimumAction = yMenu->addAction(QString());
     connect(yMinimumAction, &QAction::triggered, this, [this] { setMinimumValue(); });
 
+    QMenu *mathMenu = menu->addMenu(QStringLiteral("Trace math"));
+    auto *mathGroup = new QActionGroup(this);
+    const std::pair<const char *, TraceMath> maths[] = {
+        {"Data", TraceMath::Data},
+        {"Data - Memory", TraceMath::DataMinusMemory},
+        {"Data / Memory", TraceMath::DataOverMemory},
+    };
+    for (const auto &[text, math] : maths) {
+        QAction *a =
+            checkable(mathMenu, QString::fromLatin1(text), mathGroup, math == TraceMath::Data);
+        mathActions_[int(math)] = a;
+        const TraceMath m = math;
+        connect(a, &QAction::triggered, this, [this, m] { setTraceMath(m); });
+    }
+
     menu->addSeparator();
     menu->addAction(saveImageAction);
     QAction *popout = menu->addAction(QStringLiteral("Popout chart"));
@@ -667,6 +682,11 @@ void FrequencyChart::paintEvent(QPaintEvent *) {
                     QStringLiteral("Data outside frequency span"));
         qp.setBackgroundMode(Qt::TransparentMode);
     }
+    for (const MemoryTrace &t : qAsConst(memoryTraces_))
+        if (t.drawn && t.points)
+            drawData(qp, *t.points, t.color, defaultRow());
+    if (!memoryTraces_.isEmpty() || !mathText_.isEmpty())
+        ChartLegend::draw(qp, *this, memoryTraces_, mathText_);
     if (!limits_.empty())
         LimitOverlay::draw(qp, *this, limits_);
     if (draggedBox && draggedBoxCurrent.x() != -1) {
@@ -674,6 +694,21 @@ void FrequencyChart::paintEvent(QPaintEvent *) {
         qp.setBrush(Qt::NoBrush);
         qp.drawRect(QRect(draggedBoxStart, draggedBoxCurrent).normalized());
     }
+}
+
+void FrequencyChart::setMemoryTraces(const QVector<MemoryTrace> &traces, const QString &mathText) {
+    memoryTraces_ = traces;
+    mathText_ = mathText;
+    update();
+}
+
+void FrequencyChart::setTraceMath(TraceMath math) {
+    if (mathActions_[int(math)])
+        mathActions_[int(math)]->setChecked(true);
+    if (math == traceMath_)
+        return;
+    traceMath_ = math;
+    Q_EMIT traceMathChanged(this);
 }
 
 void FrequencyChart::setLimits(const LimitSegments &segments) {
@@ -774,4 +809,6 @@ void FrequencyChart::copyTo(Chart *target) const {
     c->setFixedValues(fixedValues);
     c->setLogarithmicX(logarithmicX);
     c->limits_ = limits_;
+    c->memoryTraces_ = memoryTraces_;
+    c->mathText_ = mathText_;
 }

@@ -2,6 +2,7 @@
 
 #include "core/analysis/LimitLines.h"
 #include "gui/charts/Chart.h"
+#include "gui/charts/ChartLegend.h"
 #include "gui/charts/ColumnReduction.h"
 
 #include <QVector>
@@ -71,10 +72,25 @@ public:
     // it opens.
     virtual void updateMenu();
 
+    // Memories drawn beside the sweep, each named in the legend (the reference among them,
+    // not drawn again); and the trace math the chart's data shows, named first.
+    void setMemoryTraces(const QVector<MemoryTrace> &traces, const QString &mathText = {});
+    const QVector<MemoryTrace> &memoryTraces() const { return memoryTraces_; }
+    const QString &mathText() const { return mathText_; }
+    // What the sweep is shown as: itself, less a memory, or over a memory; the window feeds
+    // the chart the result (see TraceMath).
+    enum class TraceMath { Data, DataMinusMemory, DataOverMemory };
+    TraceMath traceMath() const { return traceMath_; }
+    void setTraceMath(TraceMath math);
+    // A chart in dB: the difference of memories is taken in dB (a quotient of values).
+    virtual bool decibelValues() const { return false; }
+
     // Limit lines drawn over the chart with a PASS or FAIL badge (segments of other charts
     // are ignored).
     void setLimits(const LimitSegments &segments);
     const LimitSegments &limits() const { return limits_; }
+    // The title the frame writes in the top left corner.
+    QString shownTitle() const { return frameTitle(); }
 
     FrequencyAxis frequencyAxis() const;
     PlotArea plotArea() const;
@@ -117,6 +133,9 @@ public:
     QAction *yFixedAction = nullptr;
     QAction *yMaximumAction = nullptr;
     QAction *yMinimumAction = nullptr;
+
+Q_SIGNALS:
+    void traceMathChanged(FrequencyChart *chart);
 
 protected:
     // Sets margins, the initial plotting area, the minimum size and the size policy.
@@ -215,6 +234,10 @@ protected:
 private:
     int frameRightMargin_ = 20; // as the frame was set up, before fitRightMargin
     LimitSegments limits_;
+    QVector<MemoryTrace> memoryTraces_;
+    QString mathText_;
+    TraceMath traceMath_ = TraceMath::Data;
+    QAction *mathActions_[3] = {};
     int frameLeftMargin_ = 30; // likewise before the value labels widened it
     int valueLabelWidth_ = 0;  // widest left value label of the paint in progress
     // Reused between paints: mapped points of one trace and the pieces of lines.

@@ -89,8 +89,16 @@ void LimitOverlay::draw(QPainter &painter, const FrequencyChart &chart,
     painter.save();
     painter.setFont(font);
     const QFontMetrics fm(font);
-    const QRect box(area.left + area.width - fm.horizontalAdvance(text) - 12, area.top + 2,
-                    fm.horizontalAdvance(text) + 10, fm.height() + 4);
+    // In the frame's top margin, right-aligned: the plot's corners belong to the traces and
+    // the memories' legend.
+    const int height = std::min(fm.height() + 4, std::max(area.top - 2, fm.height()));
+    QRect box(area.left + area.width - fm.horizontalAdvance(text) - 10,
+              std::max(0, area.top - height - 1), fm.horizontalAdvance(text) + 10, height);
+    // A narrow chart's title reaches there: the badge goes into the plot's lower right corner
+    // instead (the upper left holds the memories' legend).
+    const int titleEnd = 3 + QFontMetrics(chart.font()).horizontalAdvance(chart.shownTitle());
+    if (box.left() < titleEnd + 4)
+        box.moveTop(area.top + area.height - box.height() - 2);
     painter.setPen(Qt::NoPen);
     painter.setBrush(check.pass ? kPass : kFail);
     painter.drawRect(box);

@@ -13,6 +13,7 @@ public:
     double logMag(const Datapoint &point) const;
     int getYPosition(const Datapoint &point) const override;
     QVector<double> valueAtPosition(int y) const override;
+    bool decibelValues() const override { return true; }
 
     ChartNumber minValue = ChartNumber::whole(0);
     ChartNumber maxValue = ChartNumber::whole(1);
