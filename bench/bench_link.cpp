@@ -98,9 +98,13 @@ void sweepAgainst(benchmark::State &state, int scanMs, int segments, int linkByt
     }
     connect_driver(app, true);
     double total = 0;
+    const quint64 bytesBefore = app.serial.bytesReceived();
     for (auto _ : state)
         total += sweepSeconds(app, segments, points);
     const double perSweep = total / double(state.iterations());
+    // Everything the analyser sent for the sweeps (echoes and prompts included), a point.
+    state.counters["bytes_per_point"] = double(app.serial.bytesReceived() - bytesBefore) /
+                                        (double(state.iterations()) * segments * points);
     state.counters["ms_per_segment"] = perSweep * 1000 / segments;
     if (deviceSeconds <= 0)
         deviceSeconds = segments * points * scanMs / 101.0 / 1000.0;
@@ -162,5 +166,35 @@ BENCHMARK(BM_SweepPlus4OneSegmentOf16384)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Real boards at their own measuring time (2 ms a point at their 1 kHz IF bandwidth, given as
+// 202 ms per 101 points): ten 401-point segments on a NanoVNA-H4 in one binary scan each
+// (8.02 s of device time), and ten 101-point segments on the community firmware in one text
+// scan each (2.02 s) and in one binary scan each.
+void BM_SweepH4TenSegmentsOf401(benchmark::State &state) {
+    sweepAgainst(state, 202, 10, 0, {QStringLiteral("--model"), QStringLiteral("nanovna-h4-1.2")},
+                 401);
+}
+BENCHMARK(BM_SweepH4TenSegmentsOf401)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SweepCommunityTextTenSegments(benchmark::State &state) {
+    sweepAgainst(state, 202, 10, 0, {QStringLiteral("--model"), QStringLiteral("nanovna-1.2")});
+}
+BENCHMARK(BM_SweepCommunityTextTenSegments)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_SweepCommunityBinaryTenSegments(benchmark::State &state) {
+    sweepAgainst(state, 202, 10, 0, {QStringLiteral("--model"), QStringLiteral("nanovna-h-1.2")});
+}
+BENCHMARK(BM_SweepCommunityBinaryTenSegments)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Today's four exchanges a segment on the same measuring time, for comparison.
+void BM_SweepOldPathTenSegments(benchmark::State &state) { sweepAgainst(state, 202, 10); }
+BENCHMARK(BM_SweepOldPathTenSegments)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

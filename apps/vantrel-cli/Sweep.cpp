@@ -231,9 +231,12 @@ void warnAboutBoard(const VNA &vna, const QString &start, const QString &stop) {
     if (shell && shell->deviceCorrectionUnder())
         warning(board_range::device_correction_note(vna.name));
     const bool standard = start.isEmpty() || stop.isEmpty();
-    const QString beyond = board_range::beyond_warning(
-        standard ? SweepWorker::StandardStartHz : parseFrequency(start),
-        standard ? SweepWorker::StandardStopHz : parseFrequency(stop), vna.capabilities());
+    const int64_t startHz = standard ? SweepWorker::StandardStartHz : parseFrequency(start);
+    const int64_t stopHz = standard ? SweepWorker::StandardStopHz : parseFrequency(stop);
+    // A range that cannot be sent is refused by the sweep itself.
+    if (!board_range::argument_refusal(startHz, stopHz, vna.capabilities()).isEmpty())
+        return;
+    const QString beyond = board_range::beyond_warning(startHz, stopHz, vna.capabilities());
     if (!beyond.isEmpty())
         warning(beyond);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The text-shell driver against the simulator's models of real boards, through real
 // pseudo-terminals: identification, the reading paths and the number separators.
+#include "ChildRun.h"
 #include "LogCapture.h"
 #include "SimProcess.h"
 #include "core/app/AppState.h"
@@ -13,6 +14,9 @@
 #include "sim/Screen.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -338,4 +342,49 @@ TEST(BoardModels, CapturesOfEverySize) {
     Rig f({"--model", "nanovna-f-public"});
     EXPECT_FALSE(f.app.vna->getFeatures().contains("Screenshots"));
     EXPECT_FALSE(f.app.vna->capabilities().capture);
+}
+
+// vantrel-cli with real boards: info names the board, sweep takes the board's own points, sets
+// bandwidth and power, and warns once on stderr.
+TEST(BoardModels, CommandLine) {
+    const QString cli = QStringLiteral(VANTREL_BIN_DIR "/vantrel-cli");
+    QTemporaryDir dir;
+    SimProcess h4({"--model", "nanovna-h4-1.2", "--dut", "load", "--scan-ms", "5"});
+    ASSERT_TRUE(h4.started());
+    const ChildResult info = run_child(cli, {"info", "--port", h4.portPath()});
+    ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+    for (const char *line : {"Model: NanoVNA-H4", "Firmware line: community 1.x",
+                             "Points per scan: 401", "Screen: 480x320", "IF bandwidth: 1000 Hz"})
+        EXPECT_TRUE(info.out.contains(line)) << line << "\n" << info.out.toStdString();
+    const ChildResult json = run_child(cli, {"info", "--port", h4.portPath(), "--json"});
+    const QJsonObject o = QJsonDocument::fromJson(json.out).object();
+    EXPECT_EQ(o.value("points_per_scan").toInt(), 401);
+    EXPECT_EQ(o.value("screen").toString(), "480x320");
+    EXPECT_EQ(o.value("firmware_version").toString(), "1.2.52");
+
+    const QString out = dir.filePath("h4.s1p");
+    const ChildResult sweep =
+        run_child(cli, {"sweep", "--port", h4.portPath(), "--start", "1M", "--stop", "2.8G",
+                        "--points-per-segment", "max", "--bandwidth", "100", "--power", "2",
+                        "--output", out});
+    ASSERT_EQ(sweep.exitCode, 0) << sweep.err.toStdString();
+    EXPECT_TRUE(sweep.err.contains("The NanoVNA-H4 measures 600Hz to 2.7GHz"))
+        << sweep.err.toStdString();
+    EXPECT_EQ(sweep.err.count("measures 600Hz"), 1);
+    EXPECT_TRUE(h4.commandLog().contains("bandwidth 100 hz"));
+    EXPECT_TRUE(h4.commandLog().contains("power 2"));
+    EXPECT_TRUE(h4.commandLog().filter("scan_bin").last().endsWith(" 401 15"));
+
+    SimProcess old({"--model", "nanovna-0.8", "--device-cal", "on"});
+    const ChildResult corrected =
+        run_child(cli, {"sweep", "--port", old.portPath(), "--start", "1M", "--stop", "30M",
+                        "--output", dir.filePath("old.s1p")});
+    ASSERT_EQ(corrected.exitCode, 0) << corrected.err.toStdString();
+    EXPECT_EQ(corrected.err.count("applies its own calibration"), 1) << corrected.err.toStdString();
+    const ChildResult noBandwidth =
+        run_child(cli, {"sweep", "--port", old.portPath(), "--bandwidth", "100", "--output",
+                        dir.filePath("none.s1p")});
+    EXPECT_EQ(noBandwidth.exitCode, 1);
+    EXPECT_TRUE(noBandwidth.err.contains("has no IF bandwidth setting"))
+        << noBandwidth.err.toStdString();
 }

@@ -9,11 +9,10 @@ QString argument_refusal(int64_t startHz, int64_t stopHz, const Capabilities &bo
     const int64_t limit = board.maxArgumentHz;
     if (limit <= 0 || (startHz <= limit && stopHz <= limit))
         return {};
-    return QStringLiteral("The %1 takes frequencies up to %2 Hz (%3), not %4 Hz - check start "
-                          "and stop fields.")
+    return QStringLiteral("The %1 takes frequencies up to %2 Hz, not %3 Hz - check start and "
+                          "stop fields.")
         .arg(board.board.isEmpty() ? QStringLiteral("analyser") : board.board)
         .arg(limit)
-        .arg(RFTools::formatSweepFrequency(double(limit)))
         .arg(std::max(startHz, stopHz));
 }
 

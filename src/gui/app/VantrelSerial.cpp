@@ -286,10 +286,13 @@ void Vantrel::startWorker() {
         // Swept all the same: harmonics-mode boards measure there, less well.
         const QString start = sweepStartInput->text(), stop = sweepEndInput->text();
         const bool standard = start.isEmpty() || stop.isEmpty();
-        const QString beyond = board_range::beyond_warning(
-            standard ? SweepWorker::StandardStartHz : parseFrequency(start),
-            standard ? SweepWorker::StandardStopHz : parseFrequency(stop),
-            state.vna->capabilities());
+        const int64_t startHz = standard ? SweepWorker::StandardStartHz : parseFrequency(start);
+        const int64_t stopHz = standard ? SweepWorker::StandardStopHz : parseFrequency(stop);
+        const Capabilities &board = state.vna->capabilities();
+        // A range that cannot be sent is refused by the sweep itself, with its own message.
+        const QString beyond = board_range::argument_refusal(startHz, stopHz, board).isEmpty()
+                                   ? board_range::beyond_warning(startHz, stopHz, board)
+                                   : QString();
         if (!beyond.isEmpty())
             showStatus(beyond, 10000);
     }
