@@ -11,6 +11,7 @@
 #include "gui/charts/PixelMask.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,68 @@ TEST(ChartReduction, PixelMaskMarksLinesWithinItsGridOnly) {
         EXPECT_EQ(image.pixelColor(x, 5), kTrace) << x;
     EXPECT_EQ(image.pixelColor(3, 3), kTrace);
     EXPECT_EQ(image.pixelColor(3, 4).alpha(), 0);
+}
+
+// The Smith and polar charts mark their traces on a pixel grid: its picture of a trace covers
+// the pixels Qt's own pens cover, points exactly, lines within a pixel (two line drawers may
+// round a diagonal's steps differently), and never a pixel away from the trace.
+TEST(ChartReduction, PixelMaskDrawsAsQtsPensDo) {
+    guiTestApp();
+    const DatapointList points = resonator(1010);
+    QVector<QPoint> pixels;
+    for (const Datapoint &p : points)
+        pixels.append(QPoint(int(150 + p.re * 125), int(150 - p.im * 125)));
+    const auto on = [](const QImage &image, int x, int y) {
+        return x >= 0 && y >= 0 && x < image.width() && y < image.height() &&
+               qAlpha(image.pixel(x, y)) != 0;
+    };
+    const auto near = [&](const QImage &image, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (on(image, x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    for (const bool lines : {false, true})
+        for (const int pointWidth : {1, 2, 3}) {
+            SCOPED_TRACE(std::to_string(pointWidth) + (lines ? " with lines" : ""));
+            QImage qt(300, 300, QImage::Format_ARGB32_Premultiplied);
+            qt.fill(Qt::transparent);
+            {
+                QPainter painter(&qt);
+                if (lines) {
+                    painter.setPen(QPen(kTrace, 1));
+                    painter.drawPolyline(pixels.constData(), pixels.size());
+                }
+                painter.setPen(QPen(kTrace, pointWidth));
+                painter.drawPoints(pixels.constData(), pixels.size());
+            }
+            PixelMask mask;
+            mask.reset(300, 300);
+            for (int i = 0; i < pixels.size(); ++i) {
+                mask.point(pixels[i]);
+                if (lines && i > 0)
+                    mask.line(pixels[i - 1], pixels[i]);
+            }
+            const QImage ours = mask.image(kTrace, 1, pointWidth);
+            int covered = 0, differ = 0;
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 300; ++x) {
+                    const bool a = on(qt, x, y), b = on(ours, x, y);
+                    covered += a;
+                    differ += a != b;
+                    if (a && !b) {
+                        EXPECT_TRUE(near(ours, x, y)) << x << "," << y;
+                    }
+                    if (b && !a) {
+                        EXPECT_TRUE(near(qt, x, y)) << x << "," << y;
+                    }
+                }
+            ASSERT_GT(covered, 500);
+            if (!lines) {
+                EXPECT_EQ(differ, 0);
+            }
+        }
 }
 
 // NaN, infinities, an exact zero and values just over 1 through every chart, lines on: nothing

@@ -21,6 +21,7 @@
 #include "gui/windows/LimitLinesWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -307,6 +308,11 @@ TEST(MarkerShots, Pictures) {
     w.saveData(s.s11, s.s21, QStringLiteral("shots"));
     w.s11LogMag->setTraceMath(FrequencyChart::TraceMath::DataOverMemory);
     w.dataUpdated();
+    w.sweepSettingsWindow->logSweepCheckBox->setChecked(true);
+    w.sweepStartInput->setText("100MHz");
+    w.sweepEndInput->setText("10.1GHz");
+    Q_EMIT w.sweepEndInput->textEdited(w.sweepEndInput->text());
+    w.updateStepSize();
     w.move(0, 0);
     w.show();
     const auto shot = [&](QWidget *widget, const QString &name) {

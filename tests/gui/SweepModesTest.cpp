@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -124,6 +125,8 @@ TEST_F(SweepModes, LogSweepIsKeptAndSweepsALogGrid) {
         w->sweepStartInput->setText("1000000");
         w->sweepEndInput->setText("30000000");
         w->sweepCountInput->setText("1");
+        Q_EMIT w->sweepEndInput->textEdited(w->sweepEndInput->text());
+        EXPECT_EQ(w->sweepStepLabel->text(), "log, 13 seg");
         w->sweep();
         ASSERT_TRUE(waitFor([&] { return idle(*w); }));
         std::lock_guard<std::mutex> lock(w->state.dataLock);

@@ -6,7 +6,6 @@
 #include "core/rf/Decimal.h"
 #include "core/rf/Formatting.h"
 
-#include <QFile>
 #include <QList>
 
 #include <algorithm>
@@ -171,24 +170,17 @@ LimitFileResult parse_limits(const QByteArray &text) {
 
 LimitFileResult read_limits_file(const QString &path) {
     LimitFileResult result;
-    const QString reason = files::unreadable_reason(path);
-    if (!reason.isEmpty()) {
-        result.error = reason;
-        return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
     // A file of millions of rows is refused at its row past the limit; one of a few huge
     // lines by its size.
-    QByteArray text = file.read(kMaxFileBytes);
-    const bool whole = file.atEnd();
-    if (!whole)
-        text.truncate(text.lastIndexOf('\n') + 1); // no judging a row cut in two
-    LimitFileResult parsed = parse_limits(text);
-    if (parsed.ok() && !whole) {
+    files::FileStart start = files::read_file_start(path, kMaxFileBytes);
+    if (!start.error.isEmpty()) {
+        result.error = start.error;
+        return result;
+    }
+    if (!start.whole)
+        start.bytes.truncate(start.bytes.lastIndexOf('\n') + 1); // no judging a row cut in two
+    LimitFileResult parsed = parse_limits(start.bytes);
+    if (parsed.ok() && !start.whole) {
         result.error =
             QStringLiteral("The file is larger than %1 bytes: not a limit file").arg(kMaxFileBytes);
         return result;

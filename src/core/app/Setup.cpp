@@ -4,7 +4,6 @@
 #include "core/files/AtomicFile.h"
 #include "core/files/InputFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -228,23 +227,17 @@ SetupRead setup_from_json(const QByteArray &text) {
 
 SetupRead read_setup_file(const QString &path) {
     SetupRead result;
-    const QString reason = files::unreadable_reason(path);
-    if (!reason.isEmpty()) {
-        result.error = reason;
+    const files::FileStart start = files::read_file_start(path, kMaxSetupBytes);
+    if (!start.error.isEmpty()) {
+        result.error = start.error;
         return result;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-    const QByteArray text = file.read(kMaxSetupBytes + 1);
-    if (text.size() > kMaxSetupBytes) {
+    if (!start.whole) {
         result.error =
             QStringLiteral("Not a set-up file: larger than %1 bytes.").arg(kMaxSetupBytes);
         return result;
     }
-    return setup_from_json(text);
+    return setup_from_json(start.bytes);
 }
 
 QString write_setup_file(const QString &path, const Setup &setup) {

@@ -81,6 +81,21 @@ QString unreadable_reason(const QString &path) {
     return node_kind_reason(path);
 }
 
+FileStart read_file_start(const QString &path, qint64 maxBytes) {
+    FileStart start;
+    start.error = unreadable_reason(path);
+    if (!start.error.isEmpty())
+        return start;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        start.error = file.errorString();
+        return start;
+    }
+    start.bytes = file.read(maxBytes);
+    start.whole = file.atEnd();
+    return start;
+}
+
 LineReader::LineReader(QIODevice &device, qint64 maxLineBytes)
     : device_(device)
     , maxLineBytes_(maxLineBytes) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
 
@@ -32,6 +33,15 @@ QString node_kind_reason(const QString &path);
 // Why `path` cannot be read as a file ("No such file or directory", "Is a directory", ...), or
 // empty when it is an existing regular file.
 QString unreadable_reason(const QString &path);
+
+// The start of a small file read whole: at most `maxBytes` bytes, `whole` false when more
+// follow; `error` says why nothing could be read (then the bytes are empty).
+struct FileStart {
+    QByteArray bytes;
+    bool whole = true;
+    QString error;
+};
+FileStart read_file_start(const QString &path, qint64 maxBytes);
 
 // Finds the line ends (CR or LF) of a text in order. Each search for one of the two characters
 // runs once per occurrence, so a file of lone-CR lines is not rescanned for a distant LF.

@@ -5,6 +5,8 @@
 #include "core/log/Logging.h"
 #include "core/rf/RFTools.h"
 #include "core/sweep/SweepFields.h"
+#include "core/sweep/SweepGrid.h"
+#include "core/sweep/SweepLimits.h"
 #include "core/sweep/SweepWorker.h"
 #include "gui/analysis/TDRWindow.h"
 #include "gui/app/ChartAreaHint.h"
@@ -158,8 +160,22 @@ void Vantrel::updateStepSize() {
         chosen > 0 ? chosen : std::max(101, state.vna ? state.vna->maxSegmentPoints() : 101);
     const auto text =
         step_label_text(parseFrequency(sweepSpanInput->text()), sweepCountInput->text(), points);
-    if (text)
-        sweepStepLabel->setText(*text);
+    if (!text)
+        return;
+    // A log sweep has no one step: the label tells how many segments it will take.
+    const int64_t start = parseFrequency(sweepStartInput->text());
+    const int64_t stop = parseFrequency(sweepEndInput->text());
+    bool ok = false;
+    const int segments = sweepCountInput->text().trimmed().toInt(&ok);
+    if (state.worker->logSpacing && ok && segments > 0 && start > 0 && stop > start) {
+        const SweepGrid grid =
+            SweepGrid::makeLog(start, stop, segments, points, sweep_limits::kMaxSegments);
+        if (grid.isLog()) {
+            sweepStepLabel->setText(QStringLiteral("log, %1 seg").arg(grid.segments));
+            return;
+        }
+    }
+    sweepStepLabel->setText(*text);
 }
 
 void Vantrel::setReference(const DatapointList &s11, const DatapointList &s21,

@@ -116,6 +116,7 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     connect(logSweepCheckBox, &QCheckBox::toggled, this, [this](bool on) {
         app_.state.worker->logSpacing = on;
         app_.settings.setValue(kLogSweep, on);
+        app_.updateStepSize();
     });
     connect(continuousSweepRadioButton, &QRadioButton::toggled, this,
             [this](bool on) { app_.state.worker->setContinuousSweep(on); });
