@@ -388,3 +388,17 @@ TEST(BoardModels, CommandLine) {
     EXPECT_TRUE(noBandwidth.err.contains("has no IF bandwidth setting"))
         << noBandwidth.err.toStdString();
 }
+
+// A capture over a slow line takes as long as its bytes keep coming: 153,600 bytes at 50 kB/s
+// are over 3 s, longer than any fixed wait it had.
+TEST(BoardModels, CaptureOverASlowLine) {
+    Rig rig({"--model", "nanovna-0.8", "--link-bytes-per-s", "50000"});
+    ASSERT_TRUE(rig.app.serial.isOpen());
+    QElapsedTimer clock;
+    clock.start();
+    bool damaged = true;
+    const QImage image = rig.app.vna->captureScreen(&damaged);
+    EXPECT_GE(clock.elapsed(), 2500);
+    EXPECT_EQ(image.size(), QSize(320, 240));
+    EXPECT_FALSE(damaged);
+}

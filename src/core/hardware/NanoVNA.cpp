@@ -367,7 +367,9 @@ SegmentReading NanoVNA::readTextScan(int64_t startHz, int64_t stopHz, int points
     const Reply reply = exchange(command, PromptEnd::Exact, measuringSeconds(points));
     const int echoAt = reply.text.indexOf(command + QStringLiteral("\r\n"));
     const bool answered = echoAt >= 0 && reply.text.size() > echoAt + command.size() + 2;
-    if (!reply.ok() && answered) {
+    // Only silence after part of a reply: a flood or a reply too long is no analyser's.
+    const bool brokeOff = reply.error.startsWith(QLatin1String("no prompt"));
+    if (!reply.ok() && answered && brokeOff) {
         // A reply that stopped part way (its prompt after half a line): read again.
         const QString message = QStringLiteral("The scan reply broke off: %1").arg(reply.error);
         logger.warning(message);
