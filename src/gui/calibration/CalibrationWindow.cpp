@@ -99,6 +99,7 @@ CalibrationWindow::CalibrationWindow(Vantrel *app)
     portExtensionBox = new PortExtensionBox(app, [this] { reapplyToSweep(); });
     right->addWidget(portExtensionBox);
     installFileDialogs();
+    installReversalDefaults();
     listCalibrationStandards();
 }
 
@@ -155,7 +156,11 @@ void CalibrationWindow::buildCalibrateBox(QVBoxLayout *column) {
 
     btn_automatic =
         button(QStringLiteral("Calibration assistant"), this, [this] { automaticCalibration(); });
-    form->addRow(btn_automatic);
+    btn_reversed = button(QStringLiteral("Measure reversed"), this, [this] { measureReversed(); });
+    auto *assistantRow = new QHBoxLayout;
+    assistantRow->addWidget(btn_automatic);
+    assistantRow->addWidget(btn_reversed);
+    form->addRow(assistantRow);
     btn_apply = button(QStringLiteral("Apply"), this, [this] { calculate(); });
     btn_reset = button(QStringLiteral("Reset"), this, [this] { reset(); });
     auto *applyRow = new QHBoxLayout;
