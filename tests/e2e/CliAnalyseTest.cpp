@@ -102,7 +102,19 @@ TEST_F(CliAnalyse, BandPassOfASimulatedSweep) {
     const QJsonObject marker2 = o["markers"].toArray()[1].toObject();
     EXPECT_EQ(marker2["marker"].toInt(), 2);
     EXPECT_EQ(qint64(marker2["frequency_hz"].toDouble()), markerHz(r.out, 2));
-    EXPECT_EQ(qint64(o["cutoff_low_hz"].toDouble()), markerHz(r.out, 2));
+    // The cutoff lies between points, the marker on the point nearest it; closer to the
+    // model's edge than the point is.
+    EXPECT_NEAR(o["cutoff_low_hz"].toDouble(), double(markerHz(r.out, 2)), step / 2);
+    EXPECT_LT(std::abs(o["cutoff_low_hz"].toDouble() - (root - 20e6) / 2),
+              std::abs(double(markerHz(r.out, 2)) - (root - 20e6) / 2) + 1.0);
+
+    // --nearest-point puts the cutoff on the marker's point.
+    const CliRun nearest =
+        cli({"analyse", "bandpass", path, "--marker", "145M", "--json", "--nearest-point"});
+    ASSERT_EQ(nearest.code, 0);
+    const QJsonObject n = QJsonDocument::fromJson(nearest.out.toUtf8()).object();
+    EXPECT_EQ(qint64(n["cutoff_low_hz"].toDouble()),
+              qint64(n["markers"].toArray()[1].toObject()["frequency_hz"].toDouble()));
 }
 
 TEST_F(CliAnalyse, SyntheticFilesAndErrors) {

@@ -152,10 +152,6 @@ void CalibrationWindow::buildCalibrateBox(QVBoxLayout *column) {
         reapplyToSweep();
     });
     form->addRow(interpolate_check);
-    // Unchecked: the enhanced response, which also takes out port 1's source match against the
-    // device and port 2's load match. Takes effect at the next Apply.
-    s21_response_check = new QCheckBox(QStringLiteral("S21 correction: response and isolation"));
-    form->addRow(s21_response_check);
 
     btn_automatic =
         button(QStringLiteral("Calibration assistant"), this, [this] { automaticCalibration(); });
@@ -235,6 +231,11 @@ void CalibrationWindow::buildStandardsBox(QVBoxLayout *column) {
     buttons->addWidget(btn_delete_standard);
     saveLayout->addLayout(buttons);
     half[1]->addWidget(cal_standard_save_box);
+    // Unchecked: the enhanced response, which also takes out port 1's source match against the
+    // device and port 2's load match. Takes effect at the next Apply, for ideal standards too;
+    // here, where the left column would outgrow a laptop screen at 12 pt.
+    s21_response_check = new QCheckBox(QStringLiteral("S21 correction: response and isolation"));
+    half[1]->addWidget(s21_response_check);
     for (QVBoxLayout *h : half)
         h->addStretch(1);
     column->addWidget(box);
