@@ -402,3 +402,21 @@ TEST(BoardModels, CaptureOverASlowLine) {
     EXPECT_EQ(image.size(), QSize(320, 240));
     EXPECT_FALSE(damaged);
 }
+
+// The narrowest bandwidth: 101 points at 10 Hz measure about 20 s, and the scan completes
+// (slow: VANTREL_SLOW_TESTS=1).
+TEST(BoardModels, NarrowestBandwidthScanCompletes) {
+    if (qgetenv("VANTREL_SLOW_TESTS") != "1")
+        GTEST_SKIP() << "slow: run with VANTREL_SLOW_TESTS=1";
+    Rig rig({"--model", "nanovna-h4-1.2", "--dut", "load"});
+    ASSERT_TRUE(rig.app.serial.isOpen());
+    QString error;
+    ASSERT_TRUE(rig.driver()->setBandwidth(10, &error)) << error.toStdString();
+    EXPECT_EQ(rig.driver()->bandwidthHz(), 10);
+    QElapsedTimer clock;
+    clock.start();
+    rig.sweep("1MHz", "30MHz", 1, 101);
+    EXPECT_EQ(rig.errors, 0) << rig.app.worker->errorMessage().toStdString();
+    EXPECT_GE(clock.elapsed(), 19000);
+    EXPECT_EQ(rig.app.data.size(), 101u);
+}

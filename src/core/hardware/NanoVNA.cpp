@@ -152,7 +152,8 @@ QString NanoVNA::getCalibration() {
     bool ok = false;
     const QString text = secondLineOf(
         QStringLiteral("cal"), QStringLiteral("Exception while reading calibration info: %1"), &ok);
-    return ok ? text : QStringLiteral("Unknown");
+    // The firmware ends its list of flags with a blank.
+    return ok ? text.trimmed() : QStringLiteral("Unknown");
 }
 
 QImage NanoVNA::getScreenshot() { return captureScreen(nullptr); }
