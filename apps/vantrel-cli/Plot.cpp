@@ -70,19 +70,29 @@ int runPlot(const QStringList &args) {
     checkJsonBeside(p, output);
     checkWritable(output);
 
-    const TouchstoneData sweep = readTouchstone(p.positionals().at(1), lenient(p), false, true);
+    const bool reversed =
+        kind->feed == chart_catalog::Feed::S22 || kind->feed == chart_catalog::Feed::S12;
+    const TouchstoneData sweep = readTouchstone(p.positionals().at(1), lenient(p), reversed, true);
     if (kind->feed == chart_catalog::Feed::S21 && sweep.s21.empty())
         failure(QStringLiteral("'%1' holds no S21 data for chart '%2'")
                     .arg(p.positionals().at(1), name));
+    // A one-path measurement writes zeros there: nothing was measured.
+    if (kind->feed == chart_catalog::Feed::S22 && !hasNonZero(sweep.s22))
+        failure(QStringLiteral("'%1' holds no S22 data for chart '%2' (none, or only zeros)")
+                    .arg(p.positionals().at(1), name));
+    if (kind->feed == chart_catalog::Feed::S12 && !hasNonZero(sweep.s12))
+        failure(QStringLiteral("'%1' holds no S12 data for chart '%2' (none, or only zeros)")
+                    .arg(p.positionals().at(1), name));
     TouchstoneData reference;
     if (p.isSet(QStringLiteral("reference")))
-        reference = readTouchstone(p.value(QStringLiteral("reference")), lenient(p), false, true);
+        reference =
+            readTouchstone(p.value(QStringLiteral("reference")), lenient(p), reversed, true);
 
     std::unique_ptr<Chart> chart(kind->create(kind->name));
     chart_catalog::applyScheme(chart.get(), p.isSet(QStringLiteral("dark")));
     chart->setDrawLines(true);
-    chart_catalog::feed(chart.get(), kind->feed, sweep.s11, sweep.s21, reference.s11,
-                        reference.s21);
+    chart_catalog::feed(chart.get(), kind->feed, sweep.s11, sweep.s21, reference.s11, reference.s21,
+                        sweep.s22, sweep.s12, reference.s22, reference.s12);
     writeImage(output, format, chart_catalog::render(chart.get(), size));
     if (p.isSet(QStringLiteral("json")))
         printJson(QJsonObject{{QStringLiteral("output"), output},

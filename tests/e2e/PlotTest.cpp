@@ -52,7 +52,8 @@ QString writeTwoPort(const QTemporaryDir &dir) {
     }
     const QString path = dir.filePath("resonator.s2p");
     QString error;
-    EXPECT_TRUE(write_s2p(path, s11, s21, &error)) << error.toStdString();
+    // Its S12 and S22 as a measurement of both directions gives them (the device is symmetric).
+    EXPECT_TRUE(write_s2p(path, s11, s21, s21, s11, &error)) << error.toStdString();
     return path;
 }
 
@@ -76,6 +77,9 @@ const char *const kCharts[] = {
     "S21 Phase",
     "S21 Group Delay",
     "S21 Real/Imaginary",
+    "S22 Smith Chart",
+    "S22 Return Loss",
+    "S12 Gain",
     "S11 & S21 LogMag",
 };
 
@@ -123,6 +127,22 @@ TEST(Plot, ReferenceAndErrors) {
     EXPECT_EQ(unknown.err.count('\n'), 1);
     EXPECT_EQ(plot({file, "--chart", "S21 Gain", "--size", "10x10", "--output", out}).code, 2);
     EXPECT_EQ(plot({file, "--output", out}).code, 2);
+    // A one-path file's S12 and S22 are zeros: nothing to draw there.
+    {
+        DatapointList s11, s21;
+        for (int i = 0; i < 11; ++i) {
+            s11.emplace_back(1000000 + i * 1000000, 0.5, 0.0);
+            s21.emplace_back(1000000 + i * 1000000, 0.1, 0.0);
+        }
+        const QString onePath = dir.filePath("one-path.s2p");
+        ASSERT_TRUE(write_s2p(onePath, s11, s21));
+        for (const char *chart : {"S22 Return Loss", "S12 Gain"}) {
+            const PlotRun r = plot({onePath, "--chart", chart, "--output", out});
+            EXPECT_EQ(r.code, 1) << chart;
+            EXPECT_TRUE(r.err.contains("(none, or only zeros)")) << r.err.toStdString();
+        }
+        EXPECT_EQ(plot({onePath, "--chart", "S21 Gain", "--output", out}).code, 0);
+    }
     EXPECT_EQ(plot({dir.filePath("missing.s2p"), "--chart", "S21 Gain", "--output", out}).code, 1);
     // A picture that cannot be written is a failure, and the old picture stays.
     const PlotRun unwritable =

@@ -152,8 +152,17 @@ TEST_F(Assistant, TwoPortCalibrationCorrectsAnAttenuator) {
     screenshot(h.cal, "window-before-calibration");
     swapStandards(h, sim);
     h.answers["1-port calibration complete"] = [] { return int(QMessageBox::Yes); };
+    // "Measure reversed" at the end applies the calibration and begins the two sweeps.
+    h.answers["Calibrate complete"] = [] { return int(QMessageBox::Yes); };
+    h.answers["Measure reversed"] = [] { return int(QMessageBox::Cancel); };
     h.cal->btn_automatic->click();
     ASSERT_TRUE(waitFor([&] { return assistantDone(h); }));
+    ASSERT_FALSE(h.boxes.isEmpty());
+    const ShownBox reversal = h.boxes.takeLast();
+    EXPECT_EQ(reversal.title, "Measure reversed");
+    EXPECT_TRUE(reversal.text.startsWith("Connect the device between port 0 and port 1"))
+        << reversal.text.toStdString();
+    EXPECT_TRUE(h.cal->btn_reversed->isEnabled()); // cancelled: nothing under way
 
     const QString ready = "Press Ok when you are ready to continue.";
     const int okCancel = int(QMessageBox::Ok | QMessageBox::Cancel);
@@ -198,8 +207,9 @@ TEST_F(Assistant, TwoPortCalibrationCorrectsAnAttenuator) {
          okCancel},
         {"Calibrate complete",
          "The calibration process is now complete.  Press \"Apply\" to apply the calibration "
-         "parameters.",
-         int(QMessageBox::Apply | QMessageBox::Cancel)},
+         "parameters, or \"Measure reversed\" to apply them and measure a device in both "
+         "directions.",
+         int(QMessageBox::Apply | QMessageBox::Yes | QMessageBox::Cancel)},
     };
     ASSERT_EQ(h.boxes.size(), int(std::size(expected))) << h.titles().join(", ").toStdString();
     for (int i = 0; i < h.boxes.size(); ++i) {
@@ -212,6 +222,8 @@ TEST_F(Assistant, TwoPortCalibrationCorrectsAnAttenuator) {
         EXPECT_EQ(box.format, i == 0 ? Qt::RichText : Qt::PlainText);
         EXPECT_FALSE(box.hasParent);
     }
+    EXPECT_TRUE(h.boxes.last().buttonTexts.contains("Measure reversed"))
+        << h.boxes.last().buttonTexts.join(", ").toStdString();
 
     const auto cal = current(h);
     EXPECT_TRUE(cal->isCalculated);

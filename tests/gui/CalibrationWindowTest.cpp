@@ -10,6 +10,8 @@
 #include "core/calibration/StandardUnits.h"
 #include "core/sweep/SweepWorker.h"
 #include "core/touchstone/Touchstone.h"
+#include "gui/charts/LogMagChart.h"
+#include "gui/charts/SmithChart.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -949,9 +951,35 @@ TEST_F(CalibrationWindowTest, MeasureReversedSavesAllFourParameters) {
         EXPECT_LT(std::abs(t.s12data()[i].z() - s12), 1e-9);
         EXPECT_LT(std::abs(t.s22data()[i].z() - s22), 1e-9);
     }
-    // A later sweep is not taken for a reversed one.
+    // Shown too: S11 and S21 as the sweep, S22 and S12 in their charts.
+    Vantrel &w = *h.window;
+    const size_t mid = kGrid.size() / 2;
+    const auto shows = [&](Chart *chart, Complex want) {
+        SCOPED_TRACE(chart->name.toStdString());
+        ASSERT_EQ(chart->data().size(), kGrid.size());
+        EXPECT_EQ(chart->data()[mid].freq, kGrid[mid]);
+        EXPECT_LT(std::abs(chart->data()[mid].z() - want), 1e-9);
+    };
+    shows(w.s22SmithChart, s22);
+    shows(w.s22LogMag, s22);
+    shows(w.s12LogMag, s12);
+    shows(w.s11LogMag, s11);
+    shows(w.s21LogMag, s21);
+    EXPECT_NEAR(w.s12LogMag->data()[mid].gain(), 20 * std::log10(std::abs(s12)), 1e-9);
+    // A later sweep is not taken for a reversed one, and its S22 and S12 charts stay empty.
     h.boxes.clear();
+    w.state.saveSweep(forward.first, forward.second);
+    w.dataUpdated();
     h.window->state.worker->signals.finished();
     EXPECT_TRUE(h.boxes.isEmpty());
+    EXPECT_EQ(w.s11LogMag->data().size(), kGrid.size());
+    for (Chart *c : {static_cast<Chart *>(w.s22SmithChart), static_cast<Chart *>(w.s22LogMag),
+                     static_cast<Chart *>(w.s12LogMag)})
+        EXPECT_TRUE(c->data().empty()) << c->name.toStdString();
+    // The saved file, loaded as a sweep, shows all four again.
+    w.loadSweepFrom(path);
+    shows(w.s22LogMag, s22);
+    shows(w.s12LogMag, s12);
+    shows(w.s11LogMag, s11);
     screenshot(h.cal, "window-after-reversed");
 }

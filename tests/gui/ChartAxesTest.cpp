@@ -51,7 +51,7 @@ std::unique_ptr<Chart> made(const chart_catalog::Kind &kind, int points, const D
     font.setPointSize(points);
     chart->setFont(font);
     chart->setDrawLines(true);
-    chart_catalog::feed(chart.get(), kind.feed, s11, s21, {}, {});
+    chart_catalog::feed(chart.get(), kind.feed, s11, s21, {}, {}, s11, s21);
     return chart;
 }
 

@@ -145,7 +145,7 @@ TEST(ChartRender, EveryCatalogChartDrawsSomething) {
         std::unique_ptr<Chart> chart(kind.create(kind.name));
         chart->setSweepColor(kTrace);
         chart->setSecondarySweepColor(kTrace);
-        chart_catalog::feed(chart.get(), kind.feed, s11, s21, {}, {});
+        chart_catalog::feed(chart.get(), kind.feed, s11, s21, {}, {}, s11, s21);
         const QImage image = chart_catalog::render(chart.get(), QSize(400, 320));
         int trace = 0;
         for (int y = 0; y < image.height(); ++y)

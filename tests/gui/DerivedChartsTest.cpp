@@ -387,7 +387,7 @@ TEST(DerivedCharts, OpenAndResistivePointsPaintEveryChart) {
     for (const chart_catalog::Kind &kind : chart_catalog::kinds()) {
         std::unique_ptr<Chart> chart(kind.create(kind.name));
         chart->setDrawLines(true);
-        chart_catalog::feed(chart.get(), kind.feed, s11, s21, s11, s21);
+        chart_catalog::feed(chart.get(), kind.feed, s11, s21, s11, s21, s11, s21, s11, s21);
         const QImage image = paint(chart.get(), QSize(400, 320));
         EXPECT_GT(tracePixels(image), 50) << kind.name.toStdString();
         if (auto *f = dynamic_cast<FrequencyChart *>(chart.get())) {

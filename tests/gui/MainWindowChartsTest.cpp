@@ -54,8 +54,11 @@ TEST_F(MainWindowCharts, ListsInTheOrderTheGridShows) {
                            "S11 R/\u03c9 & X/\u03c9"}));
     EXPECT_EQ(names(w->s21charts), QStringList({"S21 Polar Plot", "S21 Gain", "|S21|", "S21 Phase",
                                                 "S21 Group Delay", "S21 Real/Imaginary"}));
+    EXPECT_EQ(names(w->s22charts), QStringList({"S22 Smith Chart", "S22 Return Loss"}));
+    EXPECT_EQ(names(w->s12charts), QStringList({"S12 Gain"}));
     EXPECT_EQ(names(w->combinedCharts), QStringList({"S11 & S21 LogMag"}));
-    EXPECT_EQ(w->selectable_charts, w->s11charts + w->s21charts + w->combinedCharts +
+    EXPECT_EQ(w->selectable_charts, w->s11charts + w->s21charts + w->s22charts + w->s12charts +
+                                        w->combinedCharts +
                                         QList<Chart *>{w->tdr_mainwindow_chart});
     // The command-line tool offers the same charts by the same names, in the same order.
     EXPECT_EQ(names(w->selectable_charts), chart_catalog::names());

@@ -11,6 +11,7 @@
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,6 +36,7 @@ struct ShownBox {
     // it is.
     QString plain;
     int buttons = 0;
+    QStringList buttonTexts; // as the box shows them
     int defaultButton = 0;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Qt::TextFormat format = Qt::AutoText;
@@ -116,6 +118,8 @@ public:
                                 .remove(QChar(0x2060)) // invisible joiners
                           : box.text();
         shown.buttons = int(box.standardButtons());
+        for (QAbstractButton *b : box.buttons())
+            shown.buttonTexts << b->text();
         if (box.defaultButton())
             shown.defaultButton = int(box.standardButton(box.defaultButton()));
         shown.icon = box.icon();

@@ -130,6 +130,11 @@ public:
     void feedMemories();
     // The charts' data again from the sweep shown (after a memory or trace math changed).
     void refeedCharts();
+    // Shows a measurement of all four S-parameters: S11 and S21 as the sweep shown, S22 and
+    // S12 in their charts until other data is shown.
+    void showFourParameters(const DatapointList &s11, const DatapointList &s21,
+                            const DatapointList &s12, const DatapointList &s22,
+                            const QString &source);
     void displayMemoriesWindow();
     TraceMemories *memories = nullptr;
     MemoriesWindow *memoriesWindow = nullptr;
@@ -202,10 +207,16 @@ public:
     QualityFactorChart *s11QualityFactor = nullptr;
     RealImaginaryChart *s11RealImaginary = nullptr;
     CombinedLogMagChart *combinedLogMag = nullptr;
+    // The turned-round device's charts: a "Measure reversed" result, empty otherwise.
+    SmithChart *s22SmithChart = nullptr;
+    LogMagChart *s22LogMag = nullptr;
+    LogMagChart *s12LogMag = nullptr;
     TDRChart *tdr_chart = nullptr;            // in the TDR window
     TDRChart *tdr_mainwindow_chart = nullptr; // for the chart grid
     QList<Chart *> s11charts;
     QList<Chart *> s21charts;
+    QList<Chart *> s22charts;
+    QList<Chart *> s12charts;
     QList<Chart *> combinedCharts;
     QList<Chart *> selectable_charts;
     QList<Chart *> subscribing_charts;
@@ -342,6 +353,10 @@ private:
     // any more: a long sweep's refresh copies into memory it already has.
     ListCopies s11Copies_;
     ListCopies s21Copies_;
+    // The S22 and S12 of the four-parameter measurement shown, and the state.dataGeneration()
+    // it belongs to: any other data shown leaves their charts empty.
+    std::shared_ptr<const DatapointList> shownS22_, shownS12_;
+    quint64 fourParameterGeneration_ = 0;
     // An open device settings window shows the connection as it is now.
     void followConnection();
     // VantrelCharts.cpp: the charts, their lists and data delivery.

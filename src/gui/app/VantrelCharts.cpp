@@ -61,6 +61,9 @@ void Vantrel::createCharts() {
     s11RealImaginary = hidden<RealImaginaryChart>(this, QStringLiteral("S11 R+jX"));
     // The two time-domain charts join here with the time-domain window.
     combinedLogMag = hidden<CombinedLogMagChart>(this, QStringLiteral("S11 & S21 LogMag"));
+    s22SmithChart = hidden<SmithChart>(this, QStringLiteral("S22 Smith Chart"));
+    s22LogMag = hidden<LogMagChart>(this, QStringLiteral("S22 Return Loss"));
+    s12LogMag = hidden<LogMagChart>(this, QStringLiteral("S12 Gain"));
 
     s11charts = {s11SmithChart,
                  s11LogMag,
@@ -76,8 +79,10 @@ void Vantrel::createCharts() {
                  s11InductanceChart,
                  permabilityChart};
     s21charts = {s21PolarChart, s21LogMag, s21Mag, s21Phase, s21GroupDelay, s21SParameterChart};
+    s22charts = {s22SmithChart, s22LogMag};
+    s12charts = {s12LogMag};
     combinedCharts = {combinedLogMag};
-    selectable_charts = s11charts + s21charts + combinedCharts;
+    selectable_charts = s11charts + s21charts + s22charts + s12charts + combinedCharts;
     subscribing_charts = selectable_charts;
     for (Chart *c : qAsConst(subscribing_charts)) {
         connect(c, &Chart::popoutRequested, this, &Vantrel::popoutChart);
@@ -113,6 +118,23 @@ void Vantrel::feedCharts(const std::shared_ptr<const DatapointList> &s11,
         c->setData(chartDataFor(c, s21, true));
     for (Chart *c : qAsConst(combinedCharts))
         static_cast<CombinedLogMagChart *>(c)->setCombinedData(s11, s21);
+    // Memories and trace math hold S11 and S21 only.
+    static const auto none = std::make_shared<const DatapointList>();
+    const bool fourParameters = shownS22_ && fourParameterGeneration_ == state.dataGeneration();
+    for (Chart *c : qAsConst(s22charts))
+        c->setData(fourParameters ? shownS22_ : none);
+    for (Chart *c : qAsConst(s12charts))
+        c->setData(fourParameters ? shownS12_ : none);
+}
+
+void Vantrel::showFourParameters(const DatapointList &s11, const DatapointList &s21,
+                                 const DatapointList &s12, const DatapointList &s22,
+                                 const QString &source) {
+    saveData(s11, s21, source);
+    shownS12_ = std::make_shared<const DatapointList>(s12);
+    shownS22_ = std::make_shared<const DatapointList>(s22);
+    fourParameterGeneration_ = state.dataGeneration();
+    dataUpdated();
 }
 
 void Vantrel::refeedCharts() {
@@ -151,7 +173,7 @@ void Vantrel::repaintCharts() {
 Chart *Vantrel::copyChart(Chart *chart) {
     Chart *copy = chart->copy();
     subscribing_charts.append(copy);
-    for (QList<Chart *> *list : {&s11charts, &s21charts, &combinedCharts})
+    for (QList<Chart *> *list : {&s11charts, &s21charts, &s22charts, &s12charts, &combinedCharts})
         if (list->contains(chart))
             list->append(copy);
     connect(copy, &Chart::popoutRequested, this, &Vantrel::popoutChart);

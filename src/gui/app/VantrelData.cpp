@@ -28,6 +28,9 @@
 #include <mutex>
 
 void Vantrel::saveData(const DatapointList &s11, const DatapointList &s21, const QString &source) {
+    // Whatever is shown now (even the same sweep corrected anew) is no four-parameter result.
+    shownS12_.reset();
+    shownS22_.reset();
     state.saveData(s11, s21, source);
 }
 

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -75,6 +76,15 @@ void Vantrel::loadSweepFrom(const QString &path) {
         Touchstone t(path);
         if (!readTouchstone(t))
             return;
+        // A one-path measurement's file holds zeros for S12 and S22: nothing measured.
+        const auto measured = [](const DatapointList &points) {
+            return std::any_of(points.begin(), points.end(),
+                               [](const Datapoint &p) { return p.re != 0.0 || p.im != 0.0; });
+        };
+        if (measured(t.s12data()) || measured(t.s22data())) {
+            showFourParameters(t.s11data(), t.s21data(), t.s12data(), t.s22data(), path);
+            return;
+        }
         saveData(t.s11data(), t.s21data(), path);
     } catch (const std::bad_alloc &) {
         showOutOfMemory(path);

@@ -104,6 +104,9 @@ void Vantrel::feedMemories() {
         // The group delay chart maps only its own lists; the combined chart has two feeds.
         if (!chart || qobject_cast<GroupDelayChart *>(c) || combinedCharts.contains(c))
             continue;
+        // Memories keep S11 and S21 only.
+        if (s22charts.contains(c) || s12charts.contains(c))
+            continue;
         const bool s21 = s21charts.contains(c);
         QVector<MemoryTrace> traces;
         for (int i = 0; i < rows.size(); ++i) {

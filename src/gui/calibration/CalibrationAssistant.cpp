@@ -7,6 +7,7 @@
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -22,9 +23,13 @@ QString paragraphs(std::initializer_list<QString> parts) {
 
 } // namespace
 
-int CalibrationWindow::askAssistant(const QString &title, const QString &text, int buttons) {
+int CalibrationWindow::askAssistant(const QString &title, const QString &text, int buttons,
+                                    const std::map<int, QString> &buttonTexts) {
     // A box of its own, not tied to a window, as every prompt of the assistant.
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::StandardButtons(buttons));
+    for (const auto &named : buttonTexts)
+        if (QAbstractButton *button = box.button(QMessageBox::StandardButton(named.first)))
+            button->setText(named.second);
     box.setWindowIcon(app_.icon);
     box.setTextFormat(Qt::PlainText);
     return runBox(box);
@@ -154,14 +159,19 @@ void CalibrationWindow::automaticCalibrationStep() {
         return;
     case 4: {
         saveThrough();
+        // "Yes" is named "Measure reversed": it applies, then measures a device both ways.
         const int answer = askAssistant(
             QStringLiteral("Calibrate complete"),
             QStringLiteral("The calibration process is now complete.  Press \"Apply\" to apply "
-                           "the calibration parameters."),
-            QMessageBox::Apply | QMessageBox::Cancel);
-        if (answer == QMessageBox::Apply)
-            calculate();
+                           "the calibration parameters, or \"Measure reversed\" to apply them "
+                           "and measure a device in both directions."),
+            QMessageBox::Apply | QMessageBox::Yes | QMessageBox::Cancel,
+            {{QMessageBox::Yes, QStringLiteral("Measure reversed")}});
+        const bool applied =
+            (answer == QMessageBox::Apply || answer == QMessageBox::Yes) && calculate();
         finishAssistant();
+        if (applied && answer == QMessageBox::Yes)
+            measureReversed();
         return;
     }
     default:

@@ -10,6 +10,7 @@
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -106,6 +107,10 @@ void CalibrationWindow::measureReversedStep() {
         return;
     }
     reversalStep_ = -1;
+    app_.showFourParameters(
+        full->s11, full->s21, full->s12, full->s22,
+        QStringLiteral("Measure reversed %1")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
     const QString path = chooseS2PToSave();
     if (!path.isEmpty()) {
         QString writeError;

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -156,7 +157,9 @@ private:
     void reapplyToSweep();
     void showStatus(bool calculated, const QString &status);
 
-    int askAssistant(const QString &title, const QString &text, int buttons);
+    // `buttonTexts` renames standard buttons (the answer is still the standard one).
+    int askAssistant(const QString &title, const QString &text, int buttons,
+                     const std::map<int, QString> &buttonTexts = {});
     // Shows a step's prompt; on Ok starts its sweep, else ends the assistant.
     void promptAndSweep(const QString &title, const QString &text);
     void startStepSweep();

@@ -50,6 +50,9 @@ const std::vector<Kind> &kinds() {
         {QStringLiteral("S21 Group Delay"), Feed::S21,
          [](const QString &name) -> Chart * { return new GroupDelayChart(name, false); }},
         {QStringLiteral("S21 Real/Imaginary"), Feed::S21, maker<SParameterChart>()},
+        {QStringLiteral("S22 Smith Chart"), Feed::S22, maker<SmithChart>()},
+        {QStringLiteral("S22 Return Loss"), Feed::S22, maker<LogMagChart>()},
+        {QStringLiteral("S12 Gain"), Feed::S12, maker<LogMagChart>()},
         {QStringLiteral("S11 & S21 LogMag"), Feed::Combined, maker<CombinedLogMagChart>()},
         {QStringLiteral("TDR"), Feed::TDR, maker<TDRChart>()},
     };
@@ -77,7 +80,9 @@ void applyScheme(Chart *chart, bool dark) {
 }
 
 void feed(Chart *chart, Feed feed, const DatapointList &s11, const DatapointList &s21,
-          const DatapointList &referenceS11, const DatapointList &referenceS21) {
+          const DatapointList &referenceS11, const DatapointList &referenceS21,
+          const DatapointList &s22, const DatapointList &s12, const DatapointList &referenceS22,
+          const DatapointList &referenceS12) {
     if (feed == Feed::TDR) {
         static_cast<TDRChart *>(chart)->setSweep(s11);
         return;
@@ -88,8 +93,27 @@ void feed(Chart *chart, Feed feed, const DatapointList &s11, const DatapointList
         combined->setCombinedReference(referenceS11, referenceS21);
         return;
     }
-    chart->setData(feed == Feed::S11 ? s11 : s21);
-    chart->setReference(feed == Feed::S11 ? referenceS11 : referenceS21);
+    switch (feed) {
+    case Feed::S11:
+        chart->setData(s11);
+        chart->setReference(referenceS11);
+        return;
+    case Feed::S21:
+        chart->setData(s21);
+        chart->setReference(referenceS21);
+        return;
+    case Feed::S22:
+        chart->setData(s22);
+        chart->setReference(referenceS22);
+        return;
+    case Feed::S12:
+        chart->setData(s12);
+        chart->setReference(referenceS12);
+        return;
+    case Feed::Combined:
+    case Feed::TDR:
+        return;
+    }
 }
 
 QImage render(Chart *chart, QSize size) {
