@@ -261,8 +261,7 @@ TEST(ChartReduction, EveryChartTakesWildValues) {
         std::unique_ptr<Chart> chart(kind.create(kind.name));
         chart->setDrawLines(true);
         chart->setSweepColor(kTrace);
-        chart_catalog::feed(chart.get(), kind.feed, wild, wild, wild, wild, wild, wild, wild,
-                            wild);
+        chart_catalog::feed(chart.get(), kind.feed, wild, wild, wild, wild, wild, wild, wild, wild);
         for (const bool dark : {false, true}) {
             chart_catalog::applyScheme(chart.get(), dark);
             chart->setSweepColor(kTrace);

@@ -21,6 +21,7 @@
 #include "gui/windows/DisplaySettingsWindow.h"
 #include "gui/windows/ScreenFit.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -629,17 +630,22 @@ TEST_F(DisplaySettings, Pictures) {
         GTEST_SKIP() << "VANTREL_SCREENSHOT_DIR not set";
     auto w = makeWindow();
     DisplaySettingsWindow *d = display(*w);
-    d->chart_selectors[0][2]->setCurrentText("S11 VSWR");
-    d->chart_selectors[1][2]->setCurrentText("S21 Phase");
-    DatapointList s11, s21;
+    d->chart_selectors[0][2]->setCurrentText("S22 Smith Chart");
+    d->chart_selectors[1][2]->setCurrentText("S12 Gain");
+    DatapointList s11, s21, s12, s22;
     for (int i = 0; i < 303; ++i) {
         const double t = i / 302.0;
         const Complex z(50.0 + 40.0 * std::sin(6.0 * t), 60.0 * (t - 0.5));
         const Complex g = reflection_coefficient(z);
+        const Complex z2(30.0 + 20.0 * std::cos(4.0 * t), 80.0 * (t - 0.3));
+        const Complex g2 = reflection_coefficient(z2);
         s11.emplace_back(100000000 + 1000000 * i, g.real(), g.imag());
         s21.emplace_back(100000000 + 1000000 * i, 0.8 * std::cos(9.0 * t), 0.8 * std::sin(9.0 * t));
+        s12.emplace_back(100000000 + 1000000 * i, 0.1 * std::cos(5.0 * t), 0.1 * std::sin(5.0 * t));
+        s22.emplace_back(100000000 + 1000000 * i, g2.real(), g2.imag());
     }
-    w->saveData(s11, s21);
+    // A measurement of both directions: the S22 and S12 charts in the right-hand column.
+    w->showFourParameters(s11, s21, s12, s22, QStringLiteral("both directions"));
     w->sweepStartInput->setText("100000000");
     w->sweepEndInput->setText("402000000");
     Q_EMIT w->sweepEndInput->textEdited(w->sweepEndInput->text());
@@ -659,9 +665,23 @@ TEST_F(DisplaySettings, Pictures) {
             for (int i = 0; i < 5; ++i)
                 QCoreApplication::processEvents();
             d->grab().save(dir + "/display-settings-" + tag + ".png");
+            // The chart list as it opens.
+            QComboBox *list = d->chart_selectors[0][2];
+            list->showPopup();
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            list->view()->window()->grab().save(dir + "/chart-list-" + tag + ".png");
+            list->hidePopup();
             d->hide();
         }
     }
+    // Another sweep: the S22 and S12 charts are empty.
+    d->font_dropdown->setCurrentText("7");
+    w->saveData(s11, s21);
+    w->dataUpdated();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    w->grab().save(dir + "/main-one-path.png");
 }
 
 } // namespace
