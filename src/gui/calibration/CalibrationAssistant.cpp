@@ -8,6 +8,7 @@
 #include "gui/calibration/CalibrationWindow.h"
 
 #include <QAbstractButton>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -28,8 +29,11 @@ int CalibrationWindow::askAssistant(const QString &title, const QString &text, i
     // A box of its own, not tied to a window, as every prompt of the assistant.
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::StandardButtons(buttons));
     for (const auto &named : buttonTexts)
-        if (QAbstractButton *button = box.button(QMessageBox::StandardButton(named.first)))
+        if (QAbstractButton *button = box.button(QMessageBox::StandardButton(named.first))) {
+            // Not the standard button's meaning, so not its icon either.
             button->setText(named.second);
+            button->setIcon(QIcon());
+        }
     box.setWindowIcon(app_.icon);
     box.setTextFormat(Qt::PlainText);
     return runBox(box);
