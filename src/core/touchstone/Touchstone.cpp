@@ -4,6 +4,7 @@
 #include "core/files/InputFile.h"
 #include "core/log/Logging.h"
 #include "core/touchstone/NumberText.h"
+#include "core/touchstone/ParallelChunks.h"
 #include "core/touchstone/Renormalise.h"
 
 #include <QFile>
@@ -13,7 +14,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
+#include <vector>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -92,6 +95,15 @@ std::string_view nextLine(std::string_view text, size_t &pos, files::LineEndFind
         ++pos;
     }
     return text.substr(start, end - start);
+}
+
+// Just after the first LF at or after `at` (the text's end when there is none): a place to
+// split a text where no line is cut.
+size_t afterLineEnd(std::string_view text, size_t at) {
+    if (at >= text.size())
+        return text.size();
+    const size_t lf = text.find('\n', at);
+    return lf == std::string_view::npos ? text.size() : lf + 1;
 }
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
@@ -211,6 +223,8 @@ struct Touchstone::Parse {
     qint64 dataLines = 0;
     // Per list, the size at which the next chunk of its reserved room is mapped.
     std::array<size_t, 4> prefaultAt{};
+    // Read in parallel chunks, whose room the threads map together.
+    bool parallel = false;
     // List sizes before this read, so a file that cannot be read as it is leaves none of its
     // points behind.
     std::array<size_t, 4> sizesBefore{};
@@ -247,6 +261,17 @@ bool Touchstone::load() {
     Parse parse;
     begin(parse);
     parse.textBytes = file.size();
+    // A large file is read in place, so that its chunks can be parsed at once; the page cache
+    // holds it, not the heap.
+    if (parse.textBytes > 0 && ParallelChunks::chunksFor(size_t(parse.textBytes)) > 1) {
+        if (uchar *mapped = file.map(0, parse.textBytes)) {
+            const bool read =
+                parseText(parse, std::string_view(reinterpret_cast<const char *>(mapped),
+                                                  size_t(parse.textBytes)));
+            file.unmap(mapped);
+            return read;
+        }
+    }
     files::LineReader reader(file);
     std::string_view line;
     for (;;) {
@@ -273,16 +298,165 @@ bool Touchstone::loads(std::string_view text) {
     Parse parse;
     begin(parse);
     parse.textBytes = qint64(text.size());
+    return parseText(parse, text);
+}
+
+// The part of the file between two line ends that one thread reads, and what it found there.
+struct Touchstone::Chunk {
+    size_t begin = 0;
+    size_t end = 0;
+    // Where the plain lines ended (`end` when all were), and how many lines that was.
+    size_t stop = 0;
+    qint64 lines = 0;
+    qint64 dataLines = 0;
+    int64_t firstFreq = 0;
+    int64_t lastFreq = 0;
+    std::array<DatapointList, 4> points;
+};
+
+bool Touchstone::parseText(Parse &parse, std::string_view text) {
+    const size_t chunks = ParallelChunks::chunksFor(text.size());
+    parse.parallel = chunks > 1;
+    // With chunks to come, line ends are looked for a window at a time, not across the whole
+    // text on one thread.
+    const size_t window = parse.parallel ? size_t(64) << 10 : text.size();
+    size_t windowEnd = 0;
     files::LineEndFinder ends;
     size_t pos = 0;
     for (qint64 number = 1; pos < text.size(); ++number) {
-        const std::string_view line = nextLine(text, pos, ends);
+        // The first two data lines tell the pairs per line and rule out more than two ports.
+        if (parse.parallel && parse.stage == Parse::Stage::Data && parse.dataLines >= 2 &&
+            !parse.noise && !parse.multiPort)
+            return parseChunks(parse, text, pos, number, chunks);
+        if (pos >= windowEnd) {
+            windowEnd = afterLineEnd(text, std::min(text.size(), pos + window));
+            ends.reset();
+        }
+        const std::string_view line = nextLine(text.substr(0, windowEnd), pos, ends);
         if (qint64(line.size()) > files::kMaxLineBytes)
             return stop(parse, files::too_long_message(number), number);
         if (!parseLine(parse, line, number))
             return false;
     }
     return end(parse);
+}
+
+bool Touchstone::parseChunks(Parse &parse, std::string_view text, size_t pos, qint64 number,
+                             size_t count) {
+    // Chunks end after an LF; a file of lone-CR line ends stays one chunk.
+    std::vector<Chunk> chunks(count);
+    const size_t rest = text.size() - pos;
+    size_t at = pos;
+    for (size_t k = 0; k < count; ++k) {
+        Chunk &c = chunks[k];
+        c.begin = at;
+        const size_t end = k + 1 == count ? text.size() : pos + rest / count * (k + 1);
+        c.end = c.stop = at = afterLineEnd(text, std::max(end, at));
+    }
+    auto work = [&](size_t k) {
+        Chunk &c = chunks[k];
+        try {
+            parseChunk(parse, text.substr(0, c.end), c);
+        } catch (const std::bad_alloc &) {
+            // The sequential reader takes the whole chunk (and fails as it would).
+            const size_t begin = c.begin, end = c.end;
+            c = Chunk();
+            c.begin = c.stop = begin;
+            c.end = end;
+        }
+    };
+    ParallelChunks::run(count, work);
+
+    // Maps the lists' room for all the chunks' points at once, each thread its share: page
+    // faults cost more than copying the points.
+    std::array<size_t, 4> total{};
+    for (const Chunk &c : chunks)
+        for (size_t k = 0; k < sdata.size(); ++k)
+            total[k] += c.points[k].size();
+    auto prefault = [&](size_t part) {
+        for (size_t k = 0; k < sdata.size(); ++k) {
+            DatapointList &list = sdata[k];
+            if (total[k] == 0 || list.capacity() < list.size() + total[k])
+                continue;
+            const size_t from = total[k] * part / count, to = total[k] * (part + 1) / count;
+            prefaultAhead(list.data() + list.size() + from, (to - from) * sizeof(Datapoint));
+        }
+    };
+    ParallelChunks::run(count, prefault);
+
+    for (Chunk &c : chunks) {
+        size_t from = c.begin;
+        const bool plain =
+            !parse.noise && !parse.multiPort && (c.dataLines == 0 || c.firstFreq > parse.previous);
+        if (plain) {
+            for (size_t k = 0; k < sdata.size(); ++k) {
+                DatapointList &list = sdata[k];
+                DatapointList &part = c.points[k];
+                if (part.empty())
+                    continue;
+                list.insert(list.end(), part.begin(), part.end());
+                DatapointList().swap(part);
+                parse.prefaultAt[k] = list.size();
+            }
+            if (c.dataLines > 0)
+                parse.previous = c.lastFreq;
+            parse.dataLines += c.dataLines;
+            number += c.lines;
+            from = c.stop;
+        } else {
+            for (DatapointList &part : c.points)
+                DatapointList().swap(part);
+        }
+        const std::string_view part = text.substr(0, c.end);
+        files::LineEndFinder ends;
+        for (; from < c.end; ++number) {
+            const std::string_view line = nextLine(part, from, ends);
+            if (qint64(line.size()) > files::kMaxLineBytes)
+                return stop(parse, files::too_long_message(number), number);
+            if (!parseLine(parse, line, number))
+                return false;
+        }
+    }
+    return end(parse);
+}
+
+void Touchstone::parseChunk(const Parse &parse, std::string_view text, Chunk &c) const {
+    const size_t pairs = parse.expected / 2;
+    // Room for the shortest lines such data can have; only the pages filled become resident.
+    const size_t room = (c.end - c.begin) / (parse.expected * 2 + 2) + 1;
+    for (size_t k = 0; k < pairs; ++k)
+        if (keep[k])
+            c.points[k].reserve(room);
+    files::LineEndFinder ends;
+    size_t pos = c.begin;
+    while (pos < c.end) {
+        const size_t start = pos;
+        const std::string_view raw = nextLine(text, pos, ends);
+        const std::string_view line = trimmed(raw);
+        if (line.empty() && qint64(raw.size()) <= files::kMaxLineBytes) {
+            ++c.lines;
+            continue;
+        }
+        int64_t freq = 0;
+        double values[kMaxValues];
+        std::array<renormalise::Complex, 4> points;
+        if (qint64(raw.size()) > files::kMaxLineBytes || line[0] == '!' ||
+            !fastFields(line.substr(0, line.find('!')), parse.factor, parse.expected, &freq,
+                        values) ||
+            (c.dataLines > 0 && freq <= c.lastFreq) ||
+            makePoints(parse, values, parse.expected, points) != Points::Made) {
+            c.stop = start;
+            return;
+        }
+        if (c.dataLines++ == 0)
+            c.firstFreq = freq;
+        c.lastFreq = freq;
+        ++c.lines;
+        for (size_t k = 0; k < pairs; ++k)
+            if (keep[k])
+                c.points[k].emplace_back(freq, points[k].real(), points[k].imag());
+    }
+    c.stop = c.end;
 }
 
 void Touchstone::begin(Parse &parse) {
@@ -448,10 +622,31 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
             if (!touchstone_text::parse_double(fields[i], &values[i]))
                 return fail("Not a number: ");
     }
+    std::array<renormalise::Complex, 4> points;
+    switch (makePoints(parse, values, count, points)) {
+    case Points::Made:
+        break;
+    case Points::NoEquivalent:
+        return fail("No S-parameter equivalent: ");
+    case Points::NotFinite:
+        return notFinite(parse, line, freq);
+    }
+    for (size_t k = 0; k < count / 2; ++k) {
+        if (!keep[k])
+            continue;
+        DatapointList &list = sdata[k];
+        if (list.size() >= parse.prefaultAt[k])
+            prefaultNext(parse, k);
+        list.emplace_back(freq, points[k].real(), points[k].imag());
+    }
+    return true;
+}
+
+Touchstone::Points Touchstone::makePoints(const Parse &parse, const double *values, size_t count,
+                                          std::array<renormalise::Complex, 4> &points) const {
     for (size_t i = 0; i < count; ++i)
         if (!std::isfinite(values[i]))
-            return notFinite(parse, line, freq);
-    std::array<renormalise::Complex, 4> points;
+            return Points::NotFinite;
     for (size_t i = 0; i + 1 < count; i += 2) {
         const double a = values[i], b = values[i + 1];
         double re = a, im = b;
@@ -467,23 +662,15 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
         if (count == 2) {
             points[0] = renormalise::one_port(parse.kind, points[0], ohms);
             if (!std::isfinite(points[0].real()) || !std::isfinite(points[0].imag()))
-                return fail("No S-parameter equivalent: ");
+                return Points::NoEquivalent;
         } else if (!renormalise::two_port(parse.kind, points, ohms)) {
-            return fail("No S-parameter equivalent: ");
+            return Points::NoEquivalent;
         }
     }
     for (size_t k = 0; k < count / 2; ++k)
         if (!std::isfinite(points[k].real()) || !std::isfinite(points[k].imag()))
-            return notFinite(parse, line, freq);
-    for (size_t k = 0; k < count / 2; ++k) {
-        if (!keep[k])
-            continue;
-        DatapointList &list = sdata[k];
-        if (list.size() >= parse.prefaultAt[k])
-            prefaultNext(parse, k);
-        list.emplace_back(freq, points[k].real(), points[k].imag());
-    }
-    return true;
+            return Points::NotFinite;
+    return Points::Made;
 }
 
 bool Touchstone::notFinite(Parse &parse, std::string_view line, int64_t freq) {
@@ -551,7 +738,7 @@ void Touchstone::reserveLists(Parse &parse, size_t lineBytes, size_t lists) {
     const size_t points = std::min(fit, kMaxReservedPoints);
     for (size_t k = 0; k < lists && k < sdata.size(); ++k) {
         DatapointList &list = sdata[k];
-        parse.prefaultAt[k] = list.size();
+        parse.prefaultAt[k] = parse.parallel ? std::numeric_limits<size_t>::max() : list.size();
         if (!keep[k] || list.capacity() >= list.size() + points)
             continue;
         list.reserve(list.size() + points);
