@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
@@ -97,14 +98,77 @@ std::string_view nextLine(std::string_view text, size_t &pos, files::LineEndFind
     return text.substr(start, end - start);
 }
 
-// Just after the first LF at or after `at` (the text's end when there is none): a place to
-// split a text where no line is cut.
-size_t afterLineEnd(std::string_view text, size_t at) {
-    if (at >= text.size())
-        return text.size();
-    const size_t lf = text.find('\n', at);
-    return lf == std::string_view::npos ? text.size() : lf + 1;
+// A place at or after `at` where [.., place) ends with a line end, found within a line's
+// length: after an LF or a lone CR; where neither comes within kMaxLineBytes + 2 bytes the
+// place cuts a line that is too long anyway. `end` when `at` reaches it.
+size_t afterLineEnd(std::string_view text, size_t at, size_t end) {
+    if (at >= end)
+        return end;
+    const size_t limit = std::min(end, at + size_t(files::kMaxLineBytes) + 2);
+    const char *base = text.data();
+    if (const void *lf = std::memchr(base + at, '\n', limit - at))
+        return size_t(static_cast<const char *>(lf) - base) + 1;
+    if (const void *found = std::memchr(base + at, '\r', limit - at)) {
+        const size_t cr = size_t(static_cast<const char *>(found) - base);
+        return cr + 1 < end && text[cr + 1] == '\n' ? cr + 2 : cr + 1;
+    }
+    return limit;
 }
+
+// Hands the whole pages of a mapped file in [from, to) back to the page cache: a large file
+// is then never resident at once. They are read again if touched.
+void releasePages(std::string_view text, size_t from, size_t to) {
+#ifdef __linux__
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin =
+        (reinterpret_cast<uintptr_t>(text.data()) + from + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(text.data()) + to) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+#else
+    (void)text;
+    (void)from;
+    (void)to;
+#endif
+}
+
+constexpr size_t kReleaseBytes = size_t(1) << 20;
+
+// The lines of [pos, end) of a text a window at a time, so no search runs far ahead of the
+// line read; with `mapped`, the pages behind are released as reading goes on.
+class LineCursor {
+public:
+    LineCursor(std::string_view text, size_t pos, size_t end, bool mapped)
+        : text_(text)
+        , pos_(pos)
+        , end_(end)
+        , released_(pos)
+        , mapped_(mapped) {}
+
+    bool more() const { return pos_ < end_; }
+    size_t pos() const { return pos_; }
+    std::string_view next() {
+        if (pos_ >= window_) {
+            window_ = afterLineEnd(text_, std::min(end_, pos_ + kWindowBytes), end_);
+            ends_.reset();
+        }
+        if (mapped_ && pos_ - released_ >= kReleaseBytes) {
+            releasePages(text_, released_, pos_);
+            released_ = pos_;
+        }
+        return nextLine(text_.substr(0, window_), pos_, ends_);
+    }
+
+private:
+    static constexpr size_t kWindowBytes = size_t(64) << 10;
+    std::string_view text_;
+    size_t pos_;
+    size_t end_;
+    size_t window_ = 0;
+    size_t released_;
+    bool mapped_;
+    files::LineEndFinder ends_;
+};
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
 
@@ -225,6 +289,8 @@ struct Touchstone::Parse {
     std::array<size_t, 4> prefaultAt{};
     // Read in parallel chunks, whose room the threads map together.
     bool parallel = false;
+    // The text is a mapping of the file, whose pages can be handed back once read.
+    bool mapped = false;
     // List sizes before this read, so a file that cannot be read as it is leaves none of its
     // points behind.
     std::array<size_t, 4> sizesBefore{};
@@ -265,6 +331,7 @@ bool Touchstone::load() {
     // holds it, not the heap.
     if (parse.textBytes > 0 && ParallelChunks::chunksFor(size_t(parse.textBytes)) > 1) {
         if (uchar *mapped = file.map(0, parse.textBytes)) {
+            parse.mapped = true;
             const bool read =
                 parseText(parse, std::string_view(reinterpret_cast<const char *>(mapped),
                                                   size_t(parse.textBytes)));
@@ -308,31 +375,27 @@ struct Touchstone::Chunk {
     // Where the plain lines ended (`end` when all were), and how many lines that was.
     size_t stop = 0;
     qint64 lines = 0;
-    qint64 dataLines = 0;
+    // Its points: `count` of them from `offset` on (past the lists' sizes before the chunks),
+    // at most `room`.
+    size_t offset = 0;
+    size_t room = 0;
+    size_t count = 0;
     int64_t firstFreq = 0;
     int64_t lastFreq = 0;
-    std::array<DatapointList, 4> points;
+    // Where the points are held once a chunk before this one needed the sequential reader.
+    std::array<DatapointList, 4> aside;
 };
 
 bool Touchstone::parseText(Parse &parse, std::string_view text) {
     const size_t chunks = ParallelChunks::chunksFor(text.size());
     parse.parallel = chunks > 1;
-    // With chunks to come, line ends are looked for a window at a time, not across the whole
-    // text on one thread.
-    const size_t window = parse.parallel ? size_t(64) << 10 : text.size();
-    size_t windowEnd = 0;
-    files::LineEndFinder ends;
-    size_t pos = 0;
-    for (qint64 number = 1; pos < text.size(); ++number) {
+    LineCursor lines(text, 0, text.size(), parse.mapped);
+    for (qint64 number = 1; lines.more(); ++number) {
         // The first two data lines tell the pairs per line and rule out more than two ports.
         if (parse.parallel && parse.stage == Parse::Stage::Data && parse.dataLines >= 2 &&
             !parse.noise && !parse.multiPort)
-            return parseChunks(parse, text, pos, number, chunks);
-        if (pos >= windowEnd) {
-            windowEnd = afterLineEnd(text, std::min(text.size(), pos + window));
-            ends.reset();
-        }
-        const std::string_view line = nextLine(text.substr(0, windowEnd), pos, ends);
+            return parseChunks(parse, text, lines.pos(), number, chunks);
+        const std::string_view line = lines.next();
         if (qint64(line.size()) > files::kMaxLineBytes)
             return stop(parse, files::too_long_message(number), number);
         if (!parseLine(parse, line, number))
@@ -341,9 +404,11 @@ bool Touchstone::parseText(Parse &parse, std::string_view text) {
     return end(parse);
 }
 
+// The chunks' points are parsed in place: each chunk counts its lines, the lists grow by all
+// of them at once, and each chunk fills its share; gaps left by lines that were not points
+// close up as the chunks are joined in order.
 bool Touchstone::parseChunks(Parse &parse, std::string_view text, size_t pos, qint64 number,
                              size_t count) {
-    // Chunks end after an LF; a file of lone-CR line ends stays one chunk.
     std::vector<Chunk> chunks(count);
     const size_t rest = text.size() - pos;
     size_t at = pos;
@@ -351,87 +416,133 @@ bool Touchstone::parseChunks(Parse &parse, std::string_view text, size_t pos, qi
         Chunk &c = chunks[k];
         c.begin = at;
         const size_t end = k + 1 == count ? text.size() : pos + rest / count * (k + 1);
-        c.end = c.stop = at = afterLineEnd(text, std::max(end, at));
+        c.end = c.stop = at = afterLineEnd(text, std::max(end, at), text.size());
     }
-    auto work = [&](size_t k) {
+    // Lines that may be points: neither blank nor comments. A file of comments takes no room.
+    auto countLines = [&](size_t k) {
         Chunk &c = chunks[k];
-        try {
-            parseChunk(parse, text.substr(0, c.end), c);
-        } catch (const std::bad_alloc &) {
-            // The sequential reader takes the whole chunk (and fails as it would).
-            const size_t begin = c.begin, end = c.end;
-            c = Chunk();
-            c.begin = c.stop = begin;
-            c.end = end;
+        for (LineCursor lines(text, c.begin, c.end, parse.mapped); lines.more();) {
+            const std::string_view line = trimmed(lines.next());
+            if (!line.empty() && line[0] != '!')
+                ++c.room;
         }
     };
+    ParallelChunks::run(count, countLines);
+
+    const size_t pairs = parse.expected / 2;
+    std::array<size_t, 4> base{};
+    size_t room = 0;
+    for (Chunk &c : chunks) {
+        c.offset = room;
+        room += c.room;
+    }
+    std::array<Datapoint *, 4> out{};
+    try {
+        for (size_t k = 0; k < pairs; ++k) {
+            if (!keep[k])
+                continue;
+            base[k] = sdata[k].size();
+            sdata[k].reserve(base[k] + room);
+        }
+        // Mapped by the threads together: page faults cost more than the parsing.
+        auto prefault = [&](size_t part) {
+            const size_t from = room * part / count, to = room * (part + 1) / count;
+            for (size_t k = 0; k < pairs; ++k)
+                if (keep[k])
+                    prefaultAhead(sdata[k].data() + base[k] + from,
+                                  (to - from) * sizeof(Datapoint));
+        };
+        ParallelChunks::run(count, prefault);
+        for (size_t k = 0; k < pairs; ++k) {
+            if (!keep[k])
+                continue;
+            sdata[k].resize(base[k] + room);
+            out[k] = sdata[k].data() + base[k];
+        }
+    } catch (const std::bad_alloc &) {
+        // Too little memory for them at once: the sequential reader grows the lists as it
+        // goes (and fails as it would).
+        for (size_t k = 0; k < pairs; ++k)
+            if (keep[k])
+                sdata[k].resize(base[k]);
+        for (LineCursor lines(text, pos, text.size(), parse.mapped); lines.more(); ++number) {
+            const std::string_view line = lines.next();
+            if (qint64(line.size()) > files::kMaxLineBytes)
+                return stop(parse, files::too_long_message(number), number);
+            if (!parseLine(parse, line, number))
+                return false;
+        }
+        return end(parse);
+    }
+    auto work = [&](size_t k) { parseChunk(parse, text, chunks[k], out); };
     ParallelChunks::run(count, work);
 
-    // Maps the lists' room for all the chunks' points at once, each thread its share: page
-    // faults cost more than copying the points.
-    std::array<size_t, 4> total{};
-    for (const Chunk &c : chunks)
-        for (size_t k = 0; k < sdata.size(); ++k)
-            total[k] += c.points[k].size();
-    auto prefault = [&](size_t part) {
-        for (size_t k = 0; k < sdata.size(); ++k) {
-            DatapointList &list = sdata[k];
-            if (total[k] == 0 || list.capacity() < list.size() + total[k])
-                continue;
-            const size_t from = total[k] * part / count, to = total[k] * (part + 1) / count;
-            prefaultAhead(list.data() + list.size() + from, (to - from) * sizeof(Datapoint));
-        }
-    };
-    ParallelChunks::run(count, prefault);
-
-    for (Chunk &c : chunks) {
+    // Points kept so far past `base`, while the chunks' points are still in place.
+    size_t kept = 0;
+    bool inPlace = true;
+    for (size_t i = 0; i < count; ++i) {
+        Chunk &c = chunks[i];
         size_t from = c.begin;
         const bool plain =
-            !parse.noise && !parse.multiPort && (c.dataLines == 0 || c.firstFreq > parse.previous);
+            !parse.noise && !parse.multiPort && (c.count == 0 || c.firstFreq > parse.previous);
         if (plain) {
-            for (size_t k = 0; k < sdata.size(); ++k) {
-                DatapointList &list = sdata[k];
-                DatapointList &part = c.points[k];
-                if (part.empty())
+            for (size_t k = 0; k < pairs; ++k) {
+                if (!keep[k])
                     continue;
-                list.insert(list.end(), part.begin(), part.end());
-                DatapointList().swap(part);
-                parse.prefaultAt[k] = list.size();
+                if (inPlace) {
+                    if (kept != c.offset)
+                        std::memmove(out[k] + kept, out[k] + c.offset, c.count * sizeof(Datapoint));
+                } else {
+                    sdata[k].insert(sdata[k].end(), c.aside[k].begin(), c.aside[k].end());
+                    DatapointList().swap(c.aside[k]);
+                }
             }
-            if (c.dataLines > 0)
+            kept += c.count;
+            if (c.count > 0)
                 parse.previous = c.lastFreq;
-            parse.dataLines += c.dataLines;
+            parse.dataLines += qint64(c.count);
             number += c.lines;
             from = c.stop;
-        } else {
-            for (DatapointList &part : c.points)
-                DatapointList().swap(part);
         }
-        const std::string_view part = text.substr(0, c.end);
-        files::LineEndFinder ends;
-        for (; from < c.end; ++number) {
-            const std::string_view line = nextLine(part, from, ends);
+        if (from == c.end)
+            continue;
+        // The sequential reader takes the rest of this chunk: the lists end where it goes on.
+        if (inPlace) {
+            inPlace = false;
+            for (size_t j = i + 1; j < count; ++j)
+                for (size_t k = 0; k < pairs; ++k)
+                    if (keep[k])
+                        chunks[j].aside[k].assign(out[k] + chunks[j].offset,
+                                                  out[k] + chunks[j].offset + chunks[j].count);
+            for (size_t k = 0; k < pairs; ++k)
+                if (keep[k])
+                    sdata[k].resize(base[k] + kept);
+        }
+        for (size_t k = 0; k < pairs; ++k)
+            if (keep[k])
+                parse.prefaultAt[k] = sdata[k].size();
+        for (LineCursor lines(text, from, c.end, parse.mapped); lines.more(); ++number) {
+            const std::string_view line = lines.next();
             if (qint64(line.size()) > files::kMaxLineBytes)
                 return stop(parse, files::too_long_message(number), number);
             if (!parseLine(parse, line, number))
                 return false;
         }
     }
+    if (inPlace)
+        for (size_t k = 0; k < pairs; ++k)
+            if (keep[k])
+                sdata[k].resize(base[k] + kept);
     return end(parse);
 }
 
-void Touchstone::parseChunk(const Parse &parse, std::string_view text, Chunk &c) const {
+void Touchstone::parseChunk(const Parse &parse, std::string_view text, Chunk &c,
+                            const std::array<Datapoint *, 4> &out) const {
     const size_t pairs = parse.expected / 2;
-    // Room for the shortest lines such data can have; only the pages filled become resident.
-    const size_t room = (c.end - c.begin) / (parse.expected * 2 + 2) + 1;
-    for (size_t k = 0; k < pairs; ++k)
-        if (keep[k])
-            c.points[k].reserve(room);
-    files::LineEndFinder ends;
-    size_t pos = c.begin;
-    while (pos < c.end) {
-        const size_t start = pos;
-        const std::string_view raw = nextLine(text, pos, ends);
+    LineCursor lines(text, c.begin, c.end, parse.mapped);
+    while (lines.more() && c.count < c.room) {
+        const size_t start = lines.pos();
+        const std::string_view raw = lines.next();
         const std::string_view line = trimmed(raw);
         if (line.empty() && qint64(raw.size()) <= files::kMaxLineBytes) {
             ++c.lines;
@@ -443,20 +554,21 @@ void Touchstone::parseChunk(const Parse &parse, std::string_view text, Chunk &c)
         if (qint64(raw.size()) > files::kMaxLineBytes || line[0] == '!' ||
             !fastFields(line.substr(0, line.find('!')), parse.factor, parse.expected, &freq,
                         values) ||
-            (c.dataLines > 0 && freq <= c.lastFreq) ||
+            (c.count > 0 && freq <= c.lastFreq) ||
             makePoints(parse, values, parse.expected, points) != Points::Made) {
             c.stop = start;
             return;
         }
-        if (c.dataLines++ == 0)
+        if (c.count == 0)
             c.firstFreq = freq;
         c.lastFreq = freq;
         ++c.lines;
         for (size_t k = 0; k < pairs; ++k)
-            if (keep[k])
-                c.points[k].emplace_back(freq, points[k].real(), points[k].imag());
+            if (out[k])
+                out[k][c.offset + c.count] = Datapoint(freq, points[k].real(), points[k].imag());
+        ++c.count;
     }
-    c.stop = c.end;
+    c.stop = lines.pos();
 }
 
 void Touchstone::begin(Parse &parse) {

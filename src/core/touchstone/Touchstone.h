@@ -74,7 +74,8 @@ private:
     // The plain data lines at the start of a chunk, on its own thread; stops at the first line
     // that needs more than that (a comment, a fault, a frequency not ascending), which the
     // sequential reader then takes.
-    void parseChunk(const Parse &parse, std::string_view text, Chunk &chunk) const;
+    void parseChunk(const Parse &parse, std::string_view text, Chunk &chunk,
+                    const std::array<Datapoint *, 4> &out) const;
     Points makePoints(const Parse &parse, const double *values, size_t count,
                       std::array<std::complex<double>, 4> &points) const;
     // One line of the file (without its end); false when the read must stop.
