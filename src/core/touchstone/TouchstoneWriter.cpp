@@ -78,7 +78,7 @@ char *s2pLine(char *out, const Lists &l, size_t i) {
 }
 
 // Lines in one chunk of a large file's text, formatted by one thread.
-constexpr size_t kChunkPoints = 8192;
+constexpr size_t kChunkPoints = 4096;
 // Typical bytes a point, to tell a large file from a small one.
 constexpr size_t kTypicalPointBytes = 160;
 
