@@ -86,10 +86,10 @@ void addRow(Output &out, const QString &label, const QString &value) {
     out.rows.emplace_back(label, value);
 }
 
-Output filter(FilterKind kind, const TouchstoneData &data, Output out) {
+Output filter(FilterKind kind, const TouchstoneData &data, Output out, CrossingRule rule) {
     const int location = out.markers.count(0) ? markerLocation(data.s11, out.markers[0]) : -1;
     const QStringList names = {"Marker 1", "Marker 2", "Marker 3"};
-    const FilterResult r = analyseFilter(kind, data.s11, data.s21, location, names);
+    const FilterResult r = analyseFilter(kind, data.s11, data.s21, location, names, rule);
     for (const auto &[label, value] : filterRows(kind, r))
         addRow(out, label, value);
     for (const MarkerMove &m : r.moves)
@@ -189,6 +189,10 @@ int runAnalyse(const QStringList &args) {
                 QStringLiteral("SOURCE"));
     p.addOption(QStringLiteral("lowest"),
                 QStringLiteral("peak: the lowest value (default: the highest)"));
+    p.addOption(QStringLiteral("nearest-point"),
+                QStringLiteral("filters: put each crossing on the first sweep point past it "
+                               "(default: between the two points around it, on a monotone "
+                               "cubic through the gains in dB)"));
     p.addOption(QStringLiteral("json"),
                 QStringLiteral("print the results as JSON: numbers under named keys with the "
                                "unit in the name, the text lines and the markers"));
@@ -230,7 +234,9 @@ int runAnalyse(const QStringList &args) {
         out = vswr(p, data, out);
     } else {
         requireS21(data, path, QStringLiteral("the filter analyses need a two-port file"));
-        out = filter(filterKind->second, data, out);
+        out = filter(filterKind->second, data, out,
+                     p.isSet(QStringLiteral("nearest-point")) ? CrossingRule::NearestPoint
+                                                              : CrossingRule::BetweenPoints);
     }
     if (!out.complete)
         failure(out.stopText.replace(QLatin1Char('\n'), QLatin1Char(' ')));

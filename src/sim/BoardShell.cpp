@@ -243,7 +243,8 @@ QByteArray BoardShell::scan(const QList<QByteArray> &args, int *delayMs, bool bi
     const auto &v21 = raw ? raw21_ : s21_;
     const std::vector<uint32_t> f = spread(start, stop, points);
     const bool badValues = (mask & 0x06) && shell_.takeBadValues();
-    const bool badFreq = (mask & 0x01) && shell_.takeBadFreq();
+    // A binary frequency has no digits to get wrong.
+    const bool badFreq = (mask & 0x81) == 0x01 && shell_.takeBadFreq();
     QByteArray out;
     const bool cut = shell_.takeShortScan();
     if (mask & 0x80) {
@@ -252,7 +253,7 @@ QByteArray BoardShell::scan(const QList<QByteArray> &args, int *delayMs, bool bi
         for (int i = 0; i < points; ++i) {
             const bool hit = i == kFaultPoint;
             if (mask & 0x01)
-                put32(out, f[size_t(i)] + (hit && badFreq ? 1u : 0u));
+                put32(out, f[size_t(i)]);
             if (mask & 0x02) {
                 putFloat(out, hit && badValues ? 9.6 : v11[size_t(i)].real());
                 putFloat(out, hit && badValues ? 0.1 : v11[size_t(i)].imag());

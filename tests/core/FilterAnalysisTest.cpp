@@ -1,3 +1,5 @@
+// The rule of the first point past each crossing (CrossingRule::NearestPoint) with exact values;
+// crossings between points are tested against analytic filters in FilterCrossingTest.
 #include "core/analysis/FilterAnalysis.h"
 #include "QtPrinters.h"
 #include "core/log/Logging.h"
@@ -58,8 +60,9 @@ const DatapointList kBandPass = gains({{1, -30},
 } // namespace
 
 TEST(FilterAnalysis, BandPassFullCase) {
-    const FilterResult r = analyseFilter(FilterKind::BandPass, kBandPass, kBandPass,
-                                         indexOf(kBandPass, 5), kThreeMarkers);
+    const FilterResult r =
+        analyseFilter(FilterKind::BandPass, kBandPass, kBandPass, indexOf(kBandPass, 5),
+                      kThreeMarkers, CrossingRule::NearestPoint);
     EXPECT_TRUE(r.complete);
     EXPECT_EQ(r.result, "Analysis complete (12 points)");
     EXPECT_EQ(r.centerFrequency, "6.32456MHz");
@@ -86,8 +89,8 @@ TEST(FilterAnalysis, BandPassCutoffsAtNineAndElevenMegahertz) {
     // The 10 dB and 20 dB searches of each side stop at the same point (7 or 13 MHz).
     const DatapointList s21 =
         gains({{7, -30}, {8, -10}, {9, -3.5}, {10, 0}, {11, -3.5}, {12, -10}, {13, -30}});
-    const FilterResult r =
-        analyseFilter(FilterKind::BandPass, s21, s21, indexOf(s21, 10), kThreeMarkers);
+    const FilterResult r = analyseFilter(FilterKind::BandPass, s21, s21, indexOf(s21, 10),
+                                         kThreeMarkers, CrossingRule::NearestPoint);
     EXPECT_EQ(r.bandwidth3, "2.00000MHz");
     EXPECT_EQ(r.centerFrequency, "9.94987MHz");
     EXPECT_EQ(r.qualityFactor, "4.97");
@@ -110,8 +113,8 @@ TEST(FilterAnalysis, BandPassPeakReplacesMarkerLevelAndCoarseEdgesAreReported) {
         if (rec.logger == "Vantrel.Analysis")
             logged.push_back(rec.message);
     });
-    const FilterResult r =
-        analyseFilter(FilterKind::BandPass, s21, s21, indexOf(s21, 4), kThreeMarkers);
+    const FilterResult r = analyseFilter(FilterKind::BandPass, s21, s21, indexOf(s21, 4),
+                                         kThreeMarkers, CrossingRule::NearestPoint);
     vlog::removeHandler(id);
     EXPECT_EQ(r.lower.cutoff, "3.00000MHz (-5.0 dB)");
     EXPECT_EQ(r.upper.cutoff, "6.00000MHz (-6.0 dB)");
@@ -137,8 +140,8 @@ TEST(FilterAnalysis, LowPassFromMarkerOnARipple) {
                                      {9, -12},
                                      {10, -25},
                                      {11, -61}});
-    const FilterResult r =
-        analyseFilter(FilterKind::LowPass, s21, s21, indexOf(s21, 3), kThreeMarkers);
+    const FilterResult r = analyseFilter(FilterKind::LowPass, s21, s21, indexOf(s21, 3),
+                                         kThreeMarkers, CrossingRule::NearestPoint);
     EXPECT_EQ(r.result, "Analysis complete (11 points)");
     // Marker 1 moves to the maximum below the initial cutoff; the cutoff is measured from it.
     expectMoves(r, moves({{0, 2000000}, {1, 6000000}}));
@@ -154,8 +157,8 @@ TEST(FilterAnalysis, LowPassFromMarkerOnARipple) {
 TEST(FilterAnalysis, HighPassWhoseFirstPointIsTheSixtyDecibelPoint) {
     const DatapointList s21 =
         gains({{1, -70}, {2, -30}, {3, -12}, {4, -7}, {5, -3.5}, {6, 0}, {7, 0}});
-    const FilterResult r =
-        analyseFilter(FilterKind::HighPass, s21, s21, indexOf(s21, 7), kThreeMarkers);
+    const FilterResult r = analyseFilter(FilterKind::HighPass, s21, s21, indexOf(s21, 7),
+                                         kThreeMarkers, CrossingRule::NearestPoint);
     EXPECT_EQ(r.result, "Analysis complete (7 points)");
     // Scanning down, the highest index wins the tie between 6 and 7 MHz.
     expectMoves(r, moves({{0, 7000000}, {1, 5000000}}));
@@ -178,7 +181,8 @@ TEST(FilterAnalysis, BandStopFullCaseAndZeroRolloffSide) {
                                      {9, -4},
                                      {10, -1},
                                      {11, 0}});
-    const FilterResult r = analyseFilter(FilterKind::BandStop, s21, s21, -1, kThreeMarkers);
+    const FilterResult r = analyseFilter(FilterKind::BandStop, s21, s21, -1, kThreeMarkers,
+                                         CrossingRule::NearestPoint);
     EXPECT_EQ(r.result, "Analysis complete (11 points)");
     EXPECT_EQ(r.lower.cutoff, "3.00000MHz (-4.0 dB)");
     EXPECT_EQ(r.upper.cutoff, "9.00000MHz (-4.0 dB)");
@@ -285,7 +289,8 @@ TEST(FilterAnalysis, StopsWithTheStepsMessage) {
         SCOPED_TRACE(c.name);
         const DatapointList s21 = gains(c.s21);
         const int location = c.marker > 0 ? indexOf(s21, c.marker) : -1;
-        const FilterResult r = analyseFilter(c.kind, s21, s21, location, kThreeMarkers);
+        const FilterResult r =
+            analyseFilter(c.kind, s21, s21, location, kThreeMarkers, CrossingRule::NearestPoint);
         EXPECT_EQ(r.result, c.result);
         EXPECT_FALSE(r.complete);
         EXPECT_EQ(r.moves.size(), c.moves);
@@ -295,20 +300,23 @@ TEST(FilterAnalysis, StopsWithTheStepsMessage) {
 TEST(FilterAnalysis, MarkerOneOutsideTheS21ListIsNotPlaced) {
     // A location from a longer S11 list must not index past the S21 list.
     const DatapointList s21 = gains({{1, 0}, {2, -10}});
-    const FilterResult r = analyseFilter(FilterKind::LowPass, s21, s21, 5, {"Marker A"});
+    const FilterResult r =
+        analyseFilter(FilterKind::LowPass, s21, s21, 5, {"Marker A"}, CrossingRule::NearestPoint);
     EXPECT_EQ(r.result, "Please place Marker A in the passband.");
 }
 
 TEST(FilterAnalysis, TooFewMarkersMovesThoseThatExistAndSaysWhichNot) {
-    const FilterResult one = analyseFilter(FilterKind::BandPass, kBandPass, kBandPass,
-                                           indexOf(kBandPass, 5), {"Marker 1"});
+    const FilterResult one =
+        analyseFilter(FilterKind::BandPass, kBandPass, kBandPass, indexOf(kBandPass, 5),
+                      {"Marker 1"}, CrossingRule::NearestPoint);
     expectMoves(one, moves({{0, 6324555}}));
     EXPECT_EQ(one.result, "Analysis complete (12 points)\n"
                           "Too few markers: Marker 2 and Marker 3 not placed.");
     EXPECT_EQ(one.upper.point60, "640.000MHz (derived)");
 
-    const FilterResult two = analyseFilter(FilterKind::BandPass, kBandPass, kBandPass,
-                                           indexOf(kBandPass, 5), {"Marker 1", "Marker 2"});
+    const FilterResult two =
+        analyseFilter(FilterKind::BandPass, kBandPass, kBandPass, indexOf(kBandPass, 5),
+                      {"Marker 1", "Marker 2"}, CrossingRule::NearestPoint);
     expectMoves(two, moves({{1, 4000000}, {0, 6324555}}));
     EXPECT_EQ(two.result, "Analysis complete (12 points)\n"
                           "Too few markers: Marker 3 not placed.");
@@ -317,14 +325,16 @@ TEST(FilterAnalysis, TooFewMarkersMovesThoseThatExistAndSaysWhichNot) {
 TEST(FilterAnalysis, ZeroBandwidthAndZeroStepShowNotCalculated) {
     // One deep point: both cutoffs on it, bandwidth 0, Q undefined.
     const DatapointList dip = gains({{1, 0}, {2, -70}, {3, 0}});
-    const FilterResult r = analyseFilter(FilterKind::BandStop, dip, dip, -1, kThreeMarkers);
+    const FilterResult r = analyseFilter(FilterKind::BandStop, dip, dip, -1, kThreeMarkers,
+                                         CrossingRule::NearestPoint);
     EXPECT_EQ(r.bandwidth3, "0.00000Hz");
     EXPECT_EQ(r.qualityFactor, "Not calculated");
     EXPECT_TRUE(r.complete);
 
     // The 10 and 20 dB points are different points of one frequency (a zero step).
     DatapointList flat = gains({{1, 0}, {2, -4}, {2, -7}, {2, -15}, {2, -25}});
-    const FilterResult z = analyseFilter(FilterKind::LowPass, flat, flat, 0, kThreeMarkers);
+    const FilterResult z = analyseFilter(FilterKind::LowPass, flat, flat, 0, kThreeMarkers,
+                                         CrossingRule::NearestPoint);
     EXPECT_EQ(z.side.rolloffOctave, "Not calculated");
     EXPECT_EQ(z.side.rolloffDecade, "Not calculated");
     EXPECT_EQ(z.side.point60, "2.00000MHz (derived)");
@@ -332,8 +342,8 @@ TEST(FilterAnalysis, ZeroBandwidthAndZeroStepShowNotCalculated) {
     // A sweep from 0 Hz: nothing to extrapolate the -60 dB point from.
     const DatapointList fromZero =
         gains({{0, -30}, {1, -15}, {2, -4}, {3, 0}, {4, -4}, {5, -8}, {6, -40}, {7, -70}});
-    const FilterResult d =
-        analyseFilter(FilterKind::BandPass, fromZero, fromZero, 3, kThreeMarkers);
+    const FilterResult d = analyseFilter(FilterKind::BandPass, fromZero, fromZero, 3, kThreeMarkers,
+                                         CrossingRule::NearestPoint);
     EXPECT_EQ(d.lower.point60, "Not calculated");
     EXPECT_EQ(d.lower.rolloffOctave, "Not calculated");
 }
@@ -361,8 +371,9 @@ TEST(FilterAnalysis, PlacesText) {
 }
 
 TEST(FilterAnalysis, RowsInPanelOrder) {
-    const FilterResult r = analyseFilter(FilterKind::BandPass, kBandPass, kBandPass,
-                                         indexOf(kBandPass, 5), kThreeMarkers);
+    const FilterResult r =
+        analyseFilter(FilterKind::BandPass, kBandPass, kBandPass, indexOf(kBandPass, 5),
+                      kThreeMarkers, CrossingRule::NearestPoint);
     const auto rows = filterRows(FilterKind::BandPass, r);
     QStringList labels;
     for (const auto &row : rows)

@@ -57,7 +57,10 @@ TEST(Formatting, Readouts) {
     check({
         {format_gain(20 * std::log10(0.2)), "-13.979 dB"},
         {format_gain(13.9794, true), "-13.979 dB"},
-        {format_gain(0.0, true), "-0.000 dB"},
+        // What rounds to zero reads without a sign.
+        {format_gain(0.0, true), "0.000 dB"},
+        {format_gain(-0.0004), "0.000 dB"},
+        {format_gain(-0.0006), "-0.001 dB"},
         {format_q_factor(5.123), "5.123"},
         {format_q_factor(45.678), "45.68"},
         {format_q_factor(123.45), "123.5"},
@@ -88,6 +91,7 @@ TEST(Formatting, Readouts) {
         {format_group_delay(-2.5e-12), "-2.5000 ps"},
         {format_phase(M_PI / 4), "45.00\u00b0"},
         {format_phase(-M_PI), "-180.00\u00b0"},
+        {format_phase(-1e-6), "0.00\u00b0"},
     });
 }
 
@@ -224,4 +228,40 @@ TEST(Decimal, RoundedThenWritten) {
     EXPECT_EQ(round_decimals(2.675, 2), 2.67);
     EXPECT_EQ(plain_decimal(round_decimals(-0.0004, 3)), "-0.0");
     EXPECT_EQ(round_decimals(inf, 3), inf);
+}
+
+// Numbers beyond a double's range read as every number parser reads them: too small a zero of
+// its sign, too large an infinity; malformed text is still refused.
+TEST(ReadDouble, OutOfRangeAndMalformed) {
+    struct Case {
+        const char *text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"1e-400", true, 0.0},
+        {"-1e-400", true, -0.0},
+        {"0.0000001e-320", true, 0.0},
+        {"1e400", true, HUGE_VAL},
+        {"-2.5e309", true, -HUGE_VAL},
+        {"1000e-330", true, 0.0},
+        {"0.5", true, 0.5},
+        {"4.9e-324", true, 4.9e-324},
+        {"1.0000000000000002", true, 1.0000000000000002},
+        {"", false, 0.0},
+        {"1e", false, 0.0},
+        {"1e-400x", false, 0.0},
+        {"--1", false, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        double v = 7.0;
+        EXPECT_EQ(read_double(c.text, &v), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(v, 7.0);
+            continue;
+        }
+        EXPECT_EQ(v, c.value);
+        EXPECT_EQ(std::signbit(v), std::signbit(c.value));
+    }
 }

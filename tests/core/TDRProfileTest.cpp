@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
 
 namespace {
 
@@ -42,10 +43,10 @@ TEST(TDRProfile, DistanceSampleForPolyethyleneAtOneMegahertzStep) {
               TDRProfile::Status::Computed);
     ASSERT_EQ(p.distance_axis.size(), 16384u);
     EXPECT_EQ(p.distance_axis[0], 0.0);
-    EXPECT_NEAR(p.distance_axis[1], 0.012077, 1e-6);
-    EXPECT_NEAR(p.distance_axis[1], 0.66 * c / (16383 * 1e6), 1e-15);
-    // The last sample is at 1/df.
-    EXPECT_NEAR(p.distance_axis.back(), 0.66 * c / 1e6, 1e-9);
+    // The transform's step, 1 / (16384 df), not 1 / (16383 df).
+    EXPECT_NEAR(p.distance_axis[1], 0.012076, 1e-6);
+    EXPECT_NEAR(p.distance_axis[1], 0.66 * c / (16384 * 1e6), 1e-15);
+    EXPECT_NEAR(p.distance_axis.back(), 0.66 * c / 1e6 * 16383 / 16384, 1e-9);
 }
 
 TEST(TDRProfile, OpenCableLengthWithinOneSample) {
@@ -66,9 +67,43 @@ TEST(TDRProfile, OpenCableLengthWithinOneSample) {
         ASSERT_EQ(p.compute(openCable(k.metres, k.vf, k.start, k.step, k.points), k.vf),
                   TDRProfile::Status::Computed);
         const double oneWaySample = p.distance_axis[1] / 2.0;
-        EXPECT_NEAR(p.length, k.metres, oneWaySample + 0.0005);
-        EXPECT_EQ(p.length, std::round(p.distance_axis[size_t(p.peak)] / 2.0 * 1000) / 1000);
+        EXPECT_NEAR(p.distance_axis[size_t(p.peak)] / 2.0, k.metres, oneWaySample);
+        EXPECT_EQ(p.length, std::round(p.preciseLength * 1000) / 1000);
     }
+}
+
+// Between samples the parabolic vertex of the peak finds the length within 0.1 mm, from half a
+// metre to 50 m, wherever the cable falls between two samples; the whole sample is up to half a
+// sample off.
+TEST(TDRProfile, LengthBetweenSamples) {
+    struct Case {
+        double metres, vf;
+        int64_t start, step;
+        int points;
+    };
+    const Case cases[] = {
+        {0.5, 0.66, 1000000, 9000000, 101},    {0.5123, 0.7, 50000, 3000000, 1010},
+        {1.0, 0.66, 1000000, 5000000, 101},    {3.2, 0.7, 1000000, 9000000, 101},
+        {7.777, 0.8, 100000, 1500000, 201},    {12.345, 0.8, 50000, 1000000, 1010},
+        {25.0017, 0.66, 100000, 1000000, 505}, {40.0, 0.85, 100000, 300000, 10100},
+        {50.0, 0.66, 100000, 1000000, 1010},   {49.9993, 0.9, 50000, 2000000, 101},
+    };
+    double worstPrecise = 0.0, worstSample = 0.0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.metres);
+        TDRProfile p;
+        ASSERT_EQ(p.compute(openCable(k.metres, k.vf, k.start, k.step, k.points), k.vf),
+                  TDRProfile::Status::Computed);
+        ASSERT_LT(k.metres, p.unambiguousRange);
+        const double precise = std::abs(p.preciseLength - k.metres);
+        const double sample = std::abs(p.distance_axis[size_t(p.peak)] / 2.0 - k.metres);
+        worstPrecise = std::max(worstPrecise, precise);
+        worstSample = std::max(worstSample, sample);
+        EXPECT_LT(precise, 1e-4);
+        EXPECT_LE(precise, sample + 1e-12);
+    }
+    std::printf("TDR length: worst %.3g mm between samples, %.3g mm on the nearest sample\n",
+                worstPrecise * 1e3, worstSample * 1e3);
 }
 
 TEST(TDRProfile, ImpulseIsTheWindowedInverseTransform) {

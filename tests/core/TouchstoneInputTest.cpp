@@ -138,8 +138,20 @@ TEST(TouchstoneInput, FailuresNameTheLineAndQuoteAtMost80Characters) {
         {"cut-off last line", "# Hz S RI R 50\n1 0 0 0 0 0 0 0 0\n2 0 0 0", 3,
          "Inconsistent number of pairs: 2 0 0 0"},
         {"long field", "# Hz S RI R 50\n1 " + longField + " 0\n", 2,
-         "Not a number: 1 " + QString(78, '7') + "..."},
+         "Value is not a finite number: 1 " + QString(78, '7') + "..."},
+        // The writers keep one line per frequency: a second reading would be lost.
+        {"frequency repeated with other values", "# Hz S RI R 50\n1 0 0\n2 0.5 0\n2 0.5 1e-9\n", 4,
+         "Frequency repeated with other values: 2 0.5 1e-9"},
+        {"two-port repeat differing in S22 only",
+         "# Hz S RI R 50\n5 1 0 0 0 0 0 0 0\n5 1 0 0 0 0 0 0 -0.5\n", 3,
+         "Frequency repeated with other values: 5 1 0 0 0 0 0 0 -0.5"},
     };
+    {
+        // The same line twice loses nothing and is read.
+        Touchstone same("same.s1p");
+        EXPECT_TRUE(same.loads("# Hz S RI R 50\n1 0 0\n2 0.5 0\n2 0.5 0\n"));
+        EXPECT_EQ(same.s11data().size(), 3u);
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture capture;
@@ -254,7 +266,9 @@ TEST(TouchstoneInput, LaterDataLinesFollowTheSameRulesAsTheFirst) {
         {"2 0.5 0.25!note", true, 2, 0.5, 0.25, ""},
         {"2.5e0 inf -inf", false, 0, 0, 0, "Value is not a finite number: "},
         {"2 nan 0", false, 0, 0, 0, "Value is not a finite number: "},
-        {"2 1e999 0", false, 0, 0, 0, "Not a number: "},
+        // Beyond a double's range: infinite, as every number parser reads it; below it: zero.
+        {"2 1e999 0", false, 0, 0, 0, "Value is not a finite number: "},
+        {"2 1e-999 0", true, 2, 0, 0, ""},
         {"2 +-5 0", false, 0, 0, 0, "Not a number: "},
         {"2 ++5 0", false, 0, 0, 0, "Not a number: "},
         {"2 + 5", false, 0, 0, 0, "Not a number: "},

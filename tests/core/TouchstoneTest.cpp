@@ -323,6 +323,7 @@ TEST(TouchstoneText, ValueFormats) {
         {"\xEF\xBB\xBF# Hz S RI\r7 0.5 0\r", 7, {0.5, 0}, 0},
         {"# Hz S RI\n2.5 1 0\n", 2, {1, 0}, 0}, // ties to even
         {"# Hz S RI\n3.5 1 0\n", 4, {1, 0}, 0},
+        {"# Hz S RI\n7 1e-400 -1E-400\n", 7, {0, 0}, 0}, // below a double's range: zero
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -379,12 +380,17 @@ TEST(TouchstoneText, UnsortedFrequenciesReorderedStably) {
         EXPECT_EQ(freqs(ts.s(name)), sorted) << name;
     EXPECT_EQ(ts.s21data()[1].re, 2);
 
+    // Equal frequencies keep their file order; with other values they could not be written
+    // back, so they are refused, consecutive or not.
     Touchstone equal("e.s1p");
-    ASSERT_TRUE(equal.loads("# Hz S RI\n9 0.9 0\n5 0.1 0\n5 0.2 0\n1 0.3 0\n5 0.4 0\n"));
+    ASSERT_TRUE(equal.loads("# Hz S RI\n9 0.9 0\n5 0.1 0\n5 0.1 0\n1 0.3 0\n5 0.1 0\n"));
     std::vector<double> order;
     for (const Datapoint &p : equal.s11data())
         order.push_back(p.re);
-    EXPECT_EQ(order, (std::vector<double>{0.3, 0.1, 0.2, 0.4, 0.9}));
+    EXPECT_EQ(order, (std::vector<double>{0.3, 0.1, 0.1, 0.1, 0.9}));
+    Touchstone apart("a.s1p");
+    EXPECT_FALSE(apart.loads("# Hz S RI\n9 0.9 0\n5 0.1 0\n1 0.3 0\n5 0.4 0\n"));
+    EXPECT_EQ(apart.failure(), "Frequency repeated with other values at 5 Hz");
 }
 
 TEST(TouchstoneText, NoReorderAfterFailure) {
@@ -539,11 +545,33 @@ TEST(TouchstoneFiles, HfssPortImpedancesWarnOnce) {
         // Kept for callers whose log is quiet (vantrel-cli); a second read starts afresh.
         EXPECT_EQ(ts.notices(), QStringList{lines[0].mid(10)});
         EXPECT_TRUE(ts.loads("# Hz S RI R 50\n1000 0.5 0\n"));
-        EXPECT_TRUE(ts.notices().isEmpty());
+        EXPECT_TRUE(ts.notices().filter(QStringLiteral("renormalized")).isEmpty());
     }
     LogCapture capture;
     Touchstone plain(kDataDir + "ntwk1.s2p");
     EXPECT_TRUE(plain.load());
     EXPECT_FALSE(capture.contains("not renormalized"));
     EXPECT_TRUE(plain.notices().isEmpty());
+}
+
+// A one-port file named .s2p says so; a one-port .s1p and a two-port .s2p say nothing.
+TEST(TouchstoneText, OnePortFileNamedS2pSaysSo) {
+    struct Case {
+        const char *name;
+        const char *text;
+        bool notice;
+    };
+    const Case cases[] = {{"a.s2p", "# Hz S RI\n1 0.5 0\n", true},
+                          {"B.S2P", "# Hz S RI\n1 0.5 0\n", true},
+                          {"a.s1p", "# Hz S RI\n1 0.5 0\n", false},
+                          {"a.s2p", "# Hz S RI\n1 0.5 0 1 0 0 0 0 0\n", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture capture;
+        Touchstone ts(c.name);
+        ASSERT_TRUE(ts.loads(c.text));
+        const QString text = "The file is named .s2p but is a one-port file: it holds S11 only";
+        EXPECT_EQ(ts.notices().contains(text), c.notice);
+        EXPECT_EQ(capture.has(Level::Warning, text), c.notice);
+    }
 }

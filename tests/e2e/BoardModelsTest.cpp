@@ -388,3 +388,35 @@ TEST(BoardModels, CommandLine) {
     EXPECT_TRUE(noBandwidth.err.contains("has no IF bandwidth setting"))
         << noBandwidth.err.toStdString();
 }
+
+// A capture over a slow line takes as long as its bytes keep coming: 153,600 bytes at 50 kB/s
+// are over 3 s, longer than any fixed wait it had.
+TEST(BoardModels, CaptureOverASlowLine) {
+    Rig rig({"--model", "nanovna-0.8", "--link-bytes-per-s", "50000"});
+    ASSERT_TRUE(rig.app.serial.isOpen());
+    QElapsedTimer clock;
+    clock.start();
+    bool damaged = true;
+    const QImage image = rig.app.vna->captureScreen(&damaged);
+    EXPECT_GE(clock.elapsed(), 2500);
+    EXPECT_EQ(image.size(), QSize(320, 240));
+    EXPECT_FALSE(damaged);
+}
+
+// The narrowest bandwidth: 101 points at 10 Hz measure about 20 s, and the scan completes
+// (slow: VANTREL_SLOW_TESTS=1).
+TEST(BoardModels, NarrowestBandwidthScanCompletes) {
+    if (qgetenv("VANTREL_SLOW_TESTS") != "1")
+        GTEST_SKIP() << "slow: run with VANTREL_SLOW_TESTS=1";
+    Rig rig({"--model", "nanovna-h4-1.2", "--dut", "load"});
+    ASSERT_TRUE(rig.app.serial.isOpen());
+    QString error;
+    ASSERT_TRUE(rig.driver()->setBandwidth(10, &error)) << error.toStdString();
+    EXPECT_EQ(rig.driver()->bandwidthHz(), 10);
+    QElapsedTimer clock;
+    clock.start();
+    rig.sweep("1MHz", "30MHz", 1, 101);
+    EXPECT_EQ(rig.errors, 0) << rig.app.worker->errorMessage().toStdString();
+    EXPECT_GE(clock.elapsed(), 19000);
+    EXPECT_EQ(rig.app.data.size(), 101u);
+}

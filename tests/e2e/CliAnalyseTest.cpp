@@ -102,7 +102,19 @@ TEST_F(CliAnalyse, BandPassOfASimulatedSweep) {
     const QJsonObject marker2 = o["markers"].toArray()[1].toObject();
     EXPECT_EQ(marker2["marker"].toInt(), 2);
     EXPECT_EQ(qint64(marker2["frequency_hz"].toDouble()), markerHz(r.out, 2));
-    EXPECT_EQ(qint64(o["cutoff_low_hz"].toDouble()), markerHz(r.out, 2));
+    // The cutoff lies between points, the marker on the point nearest it; closer to the
+    // model's edge than the point is.
+    EXPECT_NEAR(o["cutoff_low_hz"].toDouble(), double(markerHz(r.out, 2)), step / 2);
+    EXPECT_LT(std::abs(o["cutoff_low_hz"].toDouble() - (root - 20e6) / 2),
+              std::abs(double(markerHz(r.out, 2)) - (root - 20e6) / 2) + 1.0);
+
+    // --nearest-point puts the cutoff on the marker's point.
+    const CliRun nearest =
+        cli({"analyse", "bandpass", path, "--marker", "145M", "--json", "--nearest-point"});
+    ASSERT_EQ(nearest.code, 0);
+    const QJsonObject n = QJsonDocument::fromJson(nearest.out.toUtf8()).object();
+    EXPECT_EQ(qint64(n["cutoff_low_hz"].toDouble()),
+              qint64(n["markers"].toArray()[1].toObject()["frequency_hz"].toDouble()));
 }
 
 TEST_F(CliAnalyse, SyntheticFilesAndErrors) {
@@ -168,8 +180,9 @@ TEST_F(CliAnalyse, TdrOfASyntheticOpenCable) {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
     const double sample = o["distance_step_m"].toDouble();
-    EXPECT_NEAR(sample, 0.66 * 299792458.0 / (16383 * 2e6) / 2, 1e-12);
-    EXPECT_NEAR(o["length_m"].toDouble(), 12.0, sample + 0.0005);
+    EXPECT_NEAR(sample, 0.66 * 299792458.0 / (16384 * 2e6) / 2, 1e-12);
+    // Found between samples: within the 3-decimal rounding of the length.
+    EXPECT_NEAR(o["length_m"].toDouble(), 12.0, 0.0005);
     EXPECT_TRUE(o["text"].toArray()[0].toString().endsWith("in)"));
     EXPECT_GT(o["impedance"].toObject()["maximum_ohm"].toDouble(), 50.0);
 
@@ -183,7 +196,7 @@ TEST_F(CliAnalyse, TdrErrors) {
     ASSERT_TRUE(write_s1p(one, {{1000000, 0.5, 0.0}}));
     // The program's writer drops repeated frequencies; a file from elsewhere may hold them.
     const QString same = file("same.s1p");
-    ASSERT_TRUE(write_touchstone(same, "# Hz S RI R 50\n1000000 0.5 0\n1000000 0.4 0\n"
+    ASSERT_TRUE(write_touchstone(same, "# Hz S RI R 50\n1000000 0.5 0\n1000000 0.5 0\n"
                                        "2000000 0.1 0\n"));
     struct Case {
         QStringList args;

@@ -280,12 +280,13 @@ TEST(CliFiles, HostileTouchstoneInputs) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        const bool twoPort = c.s.size() > 1;
         QString input = c.path;
         if (input.isEmpty()) {
-            writeFile(in, c.content);
-            input = in;
+            // Named as it holds: a one-port file named .s2p would say so.
+            input = twoPort || c.code != 0 ? in : dir.filePath("in.s1p");
+            writeFile(input, c.content);
         }
-        const bool twoPort = c.s.size() > 1;
         const QString out = dir.filePath(twoPort ? "out.s2p" : "out.s1p");
         QFile::remove(out);
         // A writer for the FIFO that gives up when nobody opens it for reading.

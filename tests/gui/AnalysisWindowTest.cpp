@@ -178,11 +178,14 @@ TEST_F(AnalysisWindowTest, LayoutAndStart) {
     EXPECT_EQ(a->currentAnalysis(), a->analysisAt(0));
     EXPECT_FALSE(a->checkbox_run_automatically->isChecked());
     EXPECT_EQ(a->btnRunAnalysis->text(), "Run analysis");
+    EXPECT_EQ(a->checkbox_nearest_point->text(), "Filter cutoffs on the nearest point");
+    EXPECT_FALSE(a->checkbox_nearest_point->isChecked());
 }
 
 TEST_F(AnalysisWindowTest, BandPassMovesMarkersAndSwitchingKeepsEachPanelsResults) {
     auto w = makeWindow();
     AnalysisWindow *a = window(*w);
+    a->checkbox_nearest_point->setChecked(true); // the values below are on sweep points
     load(*w, bandPass(), bandPass());
     w->markers[0]->setFrequency(QStringLiteral("10000000"));
 
@@ -280,6 +283,7 @@ TEST_F(AnalysisWindowTest, OneMarkerOnly) {
     auto w = makeWindow();
     ASSERT_EQ(w->markers.size(), 1);
     AnalysisWindow *a = window(*w);
+    a->checkbox_nearest_point->setChecked(true);
     load(*w, bandPass(), bandPass());
     w->markers[0]->setFrequency(QStringLiteral("10000000"));
     select(a, "Band-pass filter");

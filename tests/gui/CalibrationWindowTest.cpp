@@ -8,6 +8,8 @@
 
 #include "core/calibration/Calibration.h"
 #include "core/calibration/StandardUnits.h"
+#include "core/sweep/SweepWorker.h"
+#include "core/touchstone/Touchstone.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -889,3 +891,67 @@ TEST_F(StandardSets, DeleteRenumbersAndTheLastOneLeavesOnlyNew) {
 }
 
 } // namespace
+
+// "Measure reversed": the forward sweep, the device turned round, the second sweep, and the
+// four parameters of an asymmetric two-port saved as an S2P, within 1e-9 of the truth.
+TEST_F(CalibrationWindowTest, MeasureReversedSavesAllFourParameters) {
+    CalibrationHarness h;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("both.s2p");
+    h.answers["Measure reversed"] = [] { return int(QMessageBox::Ok); };
+    int started = 0;
+    h.cal->startReversalSweep = [&] { return ++started, true; };
+    h.cal->chooseS2PToSave = [&] { return path; };
+    ASSERT_EQ(h.cal->btn_reversed->text(), "Measure reversed");
+
+    // Without a two-port calibration it is refused with a reason.
+    h.cal->btn_reversed->click();
+    ASSERT_EQ(h.titles(), QStringList{"Measure reversed"});
+    EXPECT_TRUE(h.boxes[0].text.startsWith("Measuring both directions needs an applied "
+                                           "calibration with through and isolation."));
+    EXPECT_EQ(started, 0);
+    h.boxes.clear();
+
+    captureStandards(h, kGrid, true);
+    ASSERT_TRUE(h.cal->calculate());
+    const Complex s11(0.2, 0.1), s21(0.6, -0.3), s12(0.05, -0.02), s22(-0.3, 0.15);
+    const SyntheticAnalyser analyser;
+    auto reads = [&](Complex a, Complex b, Complex c, Complex d) {
+        DatapointList m11, m21;
+        for (int64_t f : kGrid) {
+            const auto m = analyser.measureTwoPort(double(f), a, b, c, d);
+            m11.emplace_back(f, m.first.real(), m.first.imag());
+            m21.emplace_back(f, m.second.real(), m.second.imag());
+        }
+        return std::make_pair(m11, m21);
+    };
+    h.cal->btn_reversed->click();
+    EXPECT_EQ(started, 1);
+    EXPECT_FALSE(h.cal->btn_reversed->isEnabled());
+    const auto forward = reads(s11, s21, s12, s22);
+    delivered(h, forward.first, forward.second);
+    h.window->state.worker->signals.finished();
+    EXPECT_EQ(started, 2);
+    ASSERT_EQ(h.boxes.size(), 2);
+    EXPECT_TRUE(h.boxes[1].text.startsWith("Turn the device round"));
+    const auto reverse = reads(s22, s12, s21, s11);
+    delivered(h, reverse.first, reverse.second);
+    h.window->state.worker->signals.finished();
+    EXPECT_TRUE(h.cal->btn_reversed->isEnabled());
+    EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join("; ").toStdString();
+
+    Touchstone t(path);
+    ASSERT_TRUE(t.load());
+    ASSERT_EQ(t.s22data().size(), kGrid.size());
+    for (size_t i = 0; i < kGrid.size(); ++i) {
+        EXPECT_LT(std::abs(t.s11data()[i].z() - s11), 1e-9);
+        EXPECT_LT(std::abs(t.s21data()[i].z() - s21), 1e-9);
+        EXPECT_LT(std::abs(t.s12data()[i].z() - s12), 1e-9);
+        EXPECT_LT(std::abs(t.s22data()[i].z() - s22), 1e-9);
+    }
+    // A later sweep is not taken for a reversed one.
+    h.boxes.clear();
+    h.window->state.worker->signals.finished();
+    EXPECT_TRUE(h.boxes.isEmpty());
+    screenshot(h.cal, "window-after-reversed");
+}

@@ -129,6 +129,10 @@ const Fault kV2Faults[] = {
      Outcome::SweepFatal, Outcome::ScreenDamaged, Outcome::Neutral},
 };
 const char *const kV2Models[] = {"v2", "v2plus4"};
+// The simulator's models of real text-shell boards (slow cells only); each speaks its own
+// firmware's shell, so a few faults meet another path than on the simulator's own model.
+const char *const kBoardModels[] = {"nanovna-0.4",   "nanovna-0.8",    "nanovna-1.2",
+                                    "nanovna-h-1.2", "nanovna-h4-1.2", "nanovna-f-public"};
 
 const Moment kMoments[] = {Moment::Connecting, Moment::FirstPass,  Moment::Averaging,
                            Moment::Continuous, Moment::Screenshot, Moment::Refresh,
@@ -159,13 +163,29 @@ struct Cell {
     const Fault *fault;
     Moment moment;
     const char *model = nullptr; // a V2 model of the simulator; none: the text shell
+    bool board = false;          // `model` is a real text-shell board
     std::string name() const {
         const std::string cell = std::string(fault->name) + "_" + momentName(moment);
-        return model ? std::string(model) + "_" + cell : cell;
+        std::string prefix = model ? std::string(model) + "_" : std::string();
+        for (char &c : prefix)
+            if (c == '-' || c == '.')
+                c = '_';
+        return prefix + cell;
     }
+    // A board whose segment is one scan (the others read four replies as the simulator's own
+    // model does).
+    bool oneScan() const {
+        return board && std::string(model) != "nanovna-0.4" &&
+               std::string(model) != "nanovna-f-public";
+    }
+    bool capture() const { return !board || std::string(model) != "nanovna-f-public"; }
     // The simulator's arguments for the analyser of this cell.
     QStringList simArgs() const {
         QStringList args{"--dut", "load"};
+        if (board) {
+            args << "--model" << model;
+            return args;
+        }
         if (model)
             args << "--model" << model << "--scan-ms"
                  << "0";
@@ -182,10 +202,42 @@ std::vector<Cell> allCells() {
         for (const Fault &f : kV2Faults)
             for (Moment m : kMoments)
                 cells.push_back({&f, m, model});
+    for (const char *model : kBoardModels)
+        for (const Fault &f : kFaults)
+            for (Moment m : kMoments)
+                cells.push_back({&f, m, model, true});
     return cells;
 }
 
+Outcome expectedOnTheSimulatorsModel(const Cell &c);
+
+// A real board's shell echoes byte by byte, so a fault in the echo lands in the reply; on one
+// scan a segment, a reply that breaks off is read again, and a binary reply has no lines.
 Outcome expected(const Cell &c) {
+    const Outcome usual = expectedOnTheSimulatorsModel(c);
+    if (!c.board)
+        return usual;
+    const std::string fault = c.fault->name;
+    const bool sweeping = c.moment != Moment::Connecting && c.moment != Moment::Screenshot &&
+                          c.moment != Moment::Refresh;
+    // The prompt comes after the echo the board sent already: before a picture or a reply.
+    if (fault == "NonAscii" || (fault == "PromptBeforeEcho" && !sweeping))
+        return Outcome::Either;
+    // A binary scan has no digits to get wrong: the fault of frequency lines never meets it.
+    const bool binary = c.board && (std::string(c.model) == "nanovna-h-1.2" ||
+                                    std::string(c.model) == "nanovna-h4-1.2");
+    if (binary && fault == "BadFrequencies" && sweeping)
+        return Outcome::Neutral;
+    // A one-segment sweep is one command: it may end before the line goes.
+    if (c.oneScan() && fault == "DropAfter" && sweeping && c.moment != Moment::Continuous)
+        return Outcome::Either;
+    if (c.oneScan() && sweeping &&
+        (fault == "NoPrompt" || fault == "PromptBeforeEcho" || fault == "MegabyteLines"))
+        return Outcome::Either;
+    return usual;
+}
+
+Outcome expectedOnTheSimulatorsModel(const Cell &c) {
     switch (c.moment) {
     case Moment::Connecting:
         return c.fault->connecting;
@@ -217,6 +269,8 @@ protected:
     void SetUp() override {
         if (!kQuickCells.count(GetParam().name()) && qgetenv("VANTREL_SLOW_TESTS") != "1")
             GTEST_SKIP() << "slow cell: run with VANTREL_SLOW_TESTS=1";
+        if (GetParam().moment == Moment::Screenshot && !GetParam().capture())
+            GTEST_SKIP() << "the board has no capture";
         clearVantrelSettings();
         if (qEnvironmentVariableIsSet("VANTREL_TEST_DEBUG"))
             vlog::setConsoleLevel(vlog::Level::Debug);
@@ -270,7 +324,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         ASSERT_EQ(w.exportS1PTo(saved), QString());
         device->updateFields();
         ASSERT_TRUE(waitFor([&] { return !w.deviceQuery->isBusy(); }));
-        ASSERT_TRUE(device->btnCaptureScreenshot->isEnabled());
+        ASSERT_EQ(device->btnCaptureScreenshot->isEnabled(), cell.capture());
     }
     const QByteArray savedBytes = fileBytes(saved);
 
@@ -353,9 +407,13 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         if (cell.moment == Moment::Screenshot) {
             EXPECT_TRUE(screenShown);
         } else if (cell.moment == Moment::Refresh) {
-            EXPECT_EQ(calibrationText, cell.model ? "Not reported (the board corrects its "
-                                                    "readings itself)"
-                                                  : "load open short thru isoln applied");
+            if (cell.board)
+                EXPECT_TRUE(calibrationText.startsWith("load open short thru isoln"))
+                    << calibrationText.toStdString();
+            else
+                EXPECT_EQ(calibrationText, cell.model ? "Not reported (the board corrects its "
+                                                        "readings itself)"
+                                                      : "load open short thru isoln applied");
         } else {
             EXPECT_EQ(h.data().size(), 101u);
         }

@@ -125,6 +125,19 @@ TEST_F(MemoriesTest, TraceMathOnTheCharts) {
         EXPECT_EQ(f->mathText(), c.legend) << c.name;
         f->setTraceMath(FrequencyChart::TraceMath::Data);
     }
+    // As pixels: the S21 gain chart draws Data / Memory (+3 dB) in the sweep colour.
+    gain()->setSweepColor(QColor(200, 100, 0));
+    gain()->setTraceMath(FrequencyChart::TraceMath::DataOverMemory);
+    const QImage image = chart_catalog::render(gain(), QSize(400, 300));
+    const int x = gain()->getXPosition(gain()->data()[10]);
+    const int y = gain()->getYPosition(gain()->data()[10]);
+    EXPECT_NEAR(gain()->valueAtPosition(y)[0], 3.0, 0.5);
+    bool drawn = false;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            drawn = drawn || image.pixelColor(x + dx, y + dy) == QColor(200, 100, 0);
+    EXPECT_TRUE(drawn);
+    gain()->setTraceMath(FrequencyChart::TraceMath::Data);
     // Without a memory shown, the chart says so and shows the data.
     w->setMemoryVisible(0, false);
     gain()->setTraceMath(FrequencyChart::TraceMath::DataOverMemory);

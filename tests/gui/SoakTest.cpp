@@ -2,7 +2,8 @@
 // automatically, the TDR window fed) sweeps vantrel-sim many times and then continuously. Each
 // sweep has a bound, so a hang fails instead of stalling, and the resident memory after the
 // warm-up and at the end must stay within kRssBoundBytes. Skipped unless VANTREL_SOAK=1 (it takes
-// over a quarter of an hour for each model: the text shell, the V2_2 and the V2 Plus4);
+// over a quarter of an hour for each model: the text shell, the V2_2, the V2 Plus4 and the
+// simulator's models of real text-shell boards);
 // VANTREL_SOAK_SWEEPS and VANTREL_SOAK_SECONDS shorten it.
 #include "GuiTestApp.h"
 #include "SimProcess.h"
@@ -85,6 +86,8 @@ TEST_P(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
     if (QByteArray(GetParam()).startsWith("v2"))
         simArgs << "--model" << GetParam() << "--scan-ms"
                 << "0";
+    else if (QByteArray(GetParam()) != "nanovna")
+        simArgs << "--model" << GetParam(); // a real board at its own measuring time
     SimProcess sim(simArgs);
     ASSERT_TRUE(sim.started());
 
@@ -206,9 +209,13 @@ TEST_P(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
     EXPECT_EQ(w->state.data.size(), 303u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, Soak, testing::Values("nanovna", "v2", "v2plus4"),
+INSTANTIATE_TEST_SUITE_P(Models, Soak,
+                         testing::Values("nanovna", "v2", "v2plus4", "nanovna-0.4", "nanovna-0.8",
+                                         "nanovna-1.2", "nanovna-h-1.2", "nanovna-h4-1.2",
+                                         "nanovna-f-public"),
                          [](const testing::TestParamInfo<const char *> &info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), '-', '_');
+                             std::replace(name.begin(), name.end(), '.', '_');
                              return name;
                          });

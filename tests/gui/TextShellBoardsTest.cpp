@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -99,4 +100,21 @@ TEST(TextShellBoards, H4SweepsItsOwnPointsAndSetsItsBandwidth) {
     connectToSim(*w, sim);
     EXPECT_EQ(static_cast<NanoVNA *>(w->state.vna.get())->bandwidthHz(), 100);
     EXPECT_EQ(sim.commandLog().filter(QStringLiteral("power 2")).size(), 2);
+}
+
+// A board without the raw bit whose own calibration is on: the main window says once that the
+// device's correction lies under the program's.
+TEST(TextShellBoards, DeviceCorrectionUnderOursIsSaid) {
+    SimProcess sim({"--model", "nanovna-0.8", "--dut", "load", "--device-cal", "on"});
+    ASSERT_TRUE(sim.started());
+    clearVantrelSettings();
+    auto w = std::make_unique<Vantrel>();
+    QStringList errors;
+    w->errorPresenter = [&errors](const QString &text) { errors << text; };
+    w->endProcess = [] {};
+    connectToSim(*w, sim);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+    EXPECT_TRUE(w->statusBar->currentMessage().contains(
+        "The NanoVNA applies its own calibration to what it reports"))
+        << w->statusBar->currentMessage().toStdString();
 }

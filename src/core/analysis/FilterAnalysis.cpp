@@ -19,11 +19,12 @@ enum class Direction { Up, Down };
 class FilterRun {
 public:
     FilterRun(const DatapointList &s11, const DatapointList &s21, int marker1Location,
-              const QStringList &markerNames)
+              const QStringList &markerNames, CrossingRule rule)
         : s11_(s11)
         , s21_(s21)
         , marker1_(marker1Location)
-        , names_(markerNames) {
+        , names_(markerNames)
+        , between_(rule == CrossingRule::BetweenPoints) {
         gains_.reserve(s21.size());
         for (const Datapoint &p : s21)
             gains_.push_back(p.gain());
@@ -76,6 +77,87 @@ private:
         return -1;
     }
 
+    // A level crossing: the first point past it, the frequency where the gain meets the level
+    // and the sweep point nearest that frequency.
+    struct Crossing {
+        int index = -1;
+        double hz = kNotFound;
+        int nearest = -1;
+    };
+
+    // search() with the crossing placed by the rule: between the point found and the one
+    // before it in the search, where the gain is `x` dB below `level`.
+    Crossing cross(Direction dir, int from, double level, double x) const {
+        Crossing c;
+        c.index = search(dir, from, level, x);
+        if (c.index < 0)
+            return c;
+        c.hz = double(s21_[size_t(c.index)].freq);
+        c.nearest = c.index;
+        const int inside = dir == Direction::Up ? c.index - 1 : c.index + 1;
+        const int start = dir == Direction::Up ? std::max(from, 0) : std::min(from, count() - 1);
+        if (!between_ || c.index == start || inside < 0 || inside >= count())
+            return c;
+        const double hz = crossingHz(std::min(inside, c.index), level - x);
+        if (!std::isfinite(hz))
+            return c;
+        c.hz = hz;
+        const double toInside = std::abs(hz - double(s21_[size_t(inside)].freq));
+        if (toInside < std::abs(hz - double(s21_[size_t(c.index)].freq)))
+            c.nearest = inside;
+        return c;
+    }
+
+    // Slope in dB/Hz of the gain at point k for a monotone cubic (Fritsch-Carlson weighted
+    // harmonic mean of the neighbouring secants; zero at a local extreme).
+    double slope(int k) const {
+        auto secant = [this](int a) { // between a and a + 1, NaN when unusable
+            if (a < 0 || a + 1 >= count())
+                return kNotFound;
+            const double h = double(s21_[size_t(a + 1)].freq - s21_[size_t(a)].freq);
+            const double d = (gains_[size_t(a + 1)] - gains_[size_t(a)]) / h;
+            return h > 0 && std::isfinite(d) ? d : kNotFound;
+        };
+        const double before = secant(k - 1), after = secant(k);
+        if (std::isnan(before))
+            return std::isnan(after) ? 0.0 : after;
+        if (std::isnan(after))
+            return before;
+        if (before * after <= 0)
+            return 0.0;
+        const double h0 = double(s21_[size_t(k)].freq - s21_[size_t(k - 1)].freq);
+        const double h1 = double(s21_[size_t(k + 1)].freq - s21_[size_t(k)].freq);
+        const double w1 = 2 * h1 + h0, w2 = h1 + 2 * h0;
+        return (w1 + w2) / (w1 / before + w2 / after);
+    }
+
+    // Where the cubic between points a and a + 1 meets `target` dB (one end at or above it,
+    // the other below); NaN when the gains there are not finite.
+    double crossingHz(int a, double target) const {
+        const double x0 = double(s21_[size_t(a)].freq), x1 = double(s21_[size_t(a + 1)].freq);
+        const double y0 = gains_[size_t(a)], y1 = gains_[size_t(a + 1)];
+        const double h = x1 - x0;
+        if (!(h > 0) || !std::isfinite(y0) || !std::isfinite(y1))
+            return kNotFound;
+        const double m0 = slope(a) * h, m1 = slope(a + 1) * h;
+        auto value = [&](double t) {
+            const double t2 = t * t, t3 = t2 * t;
+            return (2 * t3 - 3 * t2 + 1) * y0 + (t3 - 2 * t2 + t) * m0 + (-2 * t3 + 3 * t2) * y1 +
+                   (t3 - t2) * m1;
+        };
+        // Bisection keeps the end above the target and the end below it.
+        double lo = 0.0, hi = 1.0;
+        const bool falling = y0 >= target;
+        for (int i = 0; i < 100 && hi - lo > 1e-15; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            if ((value(mid) >= target) == falling)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        return x0 + 0.5 * (lo + hi) * h;
+    }
+
     bool positive(int i) const { return s21_[size_t(i)].freq > 0; }
 
     QString frequencyText(int i) const {
@@ -99,11 +181,14 @@ private:
         return true;
     }
 
-    void setCutoff(FilterSide &side, int i, double level) const {
-        side.cutoffHz = double(s21_[size_t(i)].freq);
-        side.cutoffDb = gains_[size_t(i)] - level;
-        side.cutoff = frequencyText(i) + QStringLiteral(" (") + places_text(side.cutoffDb, 1) +
-                      QStringLiteral(" dB)");
+    void setCutoff(FilterSide &side, const Crossing &c, double level) const {
+        side.cutoffHz = c.hz;
+        // Between points the crossing lies on the level itself.
+        side.cutoffDb = between_ && c.hz != double(s21_[size_t(c.index)].freq)
+                            ? -3.0
+                            : gains_[size_t(c.index)] - level;
+        side.cutoff = RFTools::formatFrequency(c.hz) + QStringLiteral(" (") +
+                      places_text(side.cutoffDb, 1) + QStringLiteral(" dB)");
     }
 
     // Logs a cutoff found well below the -3 dB point; true when it is.
@@ -119,20 +204,28 @@ private:
 
     // The -6 dB point, the -60 dB label and the roll-off of one edge, searching in `dir` from
     // its cutoff. Returns the -6 dB point, -1 when there is none.
-    int fillEdge(FilterSide &side, Direction dir, int cutoff, double level) {
-        const int p6 = search(dir, cutoff, level, 6.0);
+    Crossing fillEdge(FilterSide &side, Direction dir, int cutoff, double level) {
+        const Crossing c6 = cross(dir, cutoff, level, 6.0);
+        const int p6 = c6.index;
         if (p6 < 0)
-            return -1;
-        side.point6 = frequencyText(p6);
-        side.point6Hz = double(s21_[size_t(p6)].freq);
-        const int p10 = search(dir, cutoff, level, 10.0);
-        const int p20 = search(dir, cutoff, level, 20.0);
-        const int p60 = search(dir, p6, level, 60.0);
-        side.point60 = sixtyText(p60, p10, p20, &side.point60Hz);
-        side.point60Derived = p60 < 0 && std::isfinite(side.point60Hz);
+            return c6;
+        side.point6 = RFTools::formatFrequency(c6.hz);
+        side.point6Hz = c6.hz;
+        const Crossing c10 = cross(dir, cutoff, level, 10.0);
+        const Crossing c20 = cross(dir, cutoff, level, 20.0);
+        const Crossing c60 = cross(dir, p6, level, 60.0);
+        const int p10 = c10.index, p20 = c20.index;
+        side.point60 = sixtyText(c60, c10, c20, &side.point60Hz);
+        side.point60Derived = c60.index < 0 && std::isfinite(side.point60Hz);
         side.rolloffOctave = side.rolloffDecade = kNotCalculated;
         if (p10 >= 0 && p20 >= 0 && p10 != p20 && positive(p10) && positive(p20)) {
-            const auto [octave, decade] = calculateRolloff(s21_, p10, p20);
+            auto [octave, decade] = calculateRolloff(s21_, p10, p20);
+            if (between_) {
+                // Between the crossings themselves: 10 dB over their frequency ratio.
+                const double r = std::max(c10.hz, c20.hz) / std::min(c10.hz, c20.hz);
+                decade = 10.0 / std::log10(r);
+                octave = 10.0 / (std::log10(r) / std::log10(2.0));
+            }
             if (std::isfinite(octave) && std::isfinite(decade)) {
                 side.rolloffOctave = places_text(octave, 3) + QStringLiteral(" dB / octave");
                 side.rolloffDecade = places_text(decade, 3) + QStringLiteral(" dB / decade");
@@ -140,19 +233,20 @@ private:
                 side.rolloffDbPerDecade = decade;
             }
         }
-        return p6;
+        return c6;
     }
 
-    QString sixtyText(int p60, int p10, int p20, double *hz) const {
-        if (p60 >= 0) {
-            *hz = double(s21_[size_t(p60)].freq);
-            return frequencyText(p60);
+    QString sixtyText(const Crossing &c60, const Crossing &c10, const Crossing &c20,
+                      double *hz) const {
+        if (c60.index >= 0) {
+            *hz = c60.hz;
+            return RFTools::formatFrequency(c60.hz);
         }
         // A point at 0 Hz (a sweep from 0 Hz) has no logarithm to extrapolate from.
-        if (p10 < 0 || p20 < 0 || !positive(p10) || !positive(p20))
+        if (c10.index < 0 || c20.index < 0 || !(c10.hz > 0) || !(c20.hz > 0))
             return kNotCalculated;
-        const double f10 = double(s21_[size_t(p10)].freq);
-        const double f20 = double(s21_[size_t(p20)].freq);
+        const double f10 = c10.hz;
+        const double f20 = c20.hz;
         const double f60 = f10 * std::pow(10.0, 5.0 * (std::log10(f20) - std::log10(f10)));
         *hz = f60;
         return RFTools::formatFrequency(f60) + QStringLiteral(" (derived)");
@@ -185,17 +279,18 @@ private:
         move(0, s21_[size_t(peak)].freq);
         const double level = gains_[size_t(peak)];
 
-        const int cutoff = search(dir, peak, level, 3.0);
+        const Crossing c = cross(dir, peak, level, 3.0);
+        const int cutoff = c.index;
         if (cutoff < 0) { // cannot happen: the initial cutoff lies below this level too
             r_.result = QStringLiteral("Cutoff location not found.");
             return;
         }
         r_.levelDb = level;
-        setCutoff(r_.side, cutoff, level);
-        move(1, s21_[size_t(cutoff)].freq);
+        setCutoff(r_.side, c, level);
+        move(1, s21_[size_t(c.nearest)].freq);
         checkCutoff(cutoff, level, QStringLiteral("Cutoff"));
 
-        if (fillEdge(r_.side, dir, cutoff, level) < 0) {
+        if (fillEdge(r_.side, dir, cutoff, level).index < 0) {
             r_.result = QStringLiteral("6 dB location not found.");
             return;
         }
@@ -222,9 +317,9 @@ private:
                 peak = i;
         const double level = gains_[size_t(peak)];
 
-        const int lower = search(Direction::Down, peak, level, 3.0);
-        const int upper = search(Direction::Up, peak, level, 3.0);
-        if (lower < 0 || upper < 0) { // cannot happen: the initial cutoffs lie below too
+        const Crossing lower = cross(Direction::Down, peak, level, 3.0);
+        const Crossing upper = cross(Direction::Up, peak, level, 3.0);
+        if (lower.index < 0 || upper.index < 0) { // cannot happen: the initial cutoffs lie below
             r_.result = QStringLiteral("Lower cutoff location not found.");
             return;
         }
@@ -241,30 +336,32 @@ private:
             r_.result = QStringLiteral("Lower cutoff location not found.");
             return;
         }
-        const int lower = search(Direction::Up, 0, level, 3.0);
-        if (lower < 0) {
+        const Crossing lower = cross(Direction::Up, 0, level, 3.0);
+        if (lower.index < 0) {
             r_.result = QStringLiteral("Lower cutoff location not found.");
             return;
         }
-        const int upper = search(Direction::Down, count() - 1, level, 3.0);
+        const Crossing upper = cross(Direction::Down, count() - 1, level, 3.0);
         bandEdges(lower, upper, level, Direction::Up, Direction::Down);
     }
 
     // From the two cutoffs on: markers, centre, bandwidths, Q and both edges. `lowerDir` and
     // `upperDir` point from each cutoff away from the pass band.
-    void bandEdges(int lower, int upper, double level, Direction lowerDir, Direction upperDir) {
+    void bandEdges(const Crossing &lowerCut, const Crossing &upperCut, double level,
+                   Direction lowerDir, Direction upperDir) {
+        const int lower = lowerCut.index, upper = upperCut.index;
         r_.levelDb = level;
-        setCutoff(r_.lower, lower, level);
-        move(1, s21_[size_t(lower)].freq);
-        setCutoff(r_.upper, upper, level);
-        move(2, s21_[size_t(upper)].freq);
+        setCutoff(r_.lower, lowerCut, level);
+        move(1, s21_[size_t(lowerCut.nearest)].freq);
+        setCutoff(r_.upper, upperCut, level);
+        move(2, s21_[size_t(upperCut.nearest)].freq);
         const bool lowerPoor = checkCutoff(lower, level, QStringLiteral("Lower cutoff"));
         const bool upperPoor = checkCutoff(upper, level, QStringLiteral("Upper cutoff"));
 
-        const int64_t fL = s21_[size_t(lower)].freq;
-        const int64_t fU = s21_[size_t(upper)].freq;
-        const double bandwidth = double(fU - fL);
-        const double center = std::sqrt(double(fL) * double(fU));
+        const double fL = lowerCut.hz;
+        const double fU = upperCut.hz;
+        const double bandwidth = fU - fL;
+        const double center = std::sqrt(fL * fU);
         r_.bandwidth3 = RFTools::formatFrequency(bandwidth);
         r_.centerFrequency = RFTools::formatFrequency(center);
         // Both cutoffs on one point (a zero step) leave Q undefined.
@@ -275,17 +372,17 @@ private:
         r_.q = std::isfinite(q) ? q : kNotFound;
         move(0, int64_t(std::nearbyint(center)));
 
-        const int lower6 = fillEdge(r_.lower, lowerDir, lower, level);
-        if (lower6 < 0) {
+        const Crossing lower6 = fillEdge(r_.lower, lowerDir, lower, level);
+        if (lower6.index < 0) {
             r_.result = QStringLiteral("Lower 6 dB location not found.");
             return;
         }
-        const int upper6 = fillEdge(r_.upper, upperDir, upper, level);
-        if (upper6 < 0) {
+        const Crossing upper6 = fillEdge(r_.upper, upperDir, upper, level);
+        if (upper6.index < 0) {
             r_.result = QStringLiteral("Upper 6 dB location not found.");
             return;
         }
-        r_.bandwidth6Hz = double(s21_[size_t(upper6)].freq - s21_[size_t(lower6)].freq);
+        r_.bandwidth6Hz = upper6.hz - lower6.hz;
         r_.bandwidth6 = RFTools::formatFrequency(r_.bandwidth6Hz);
         complete();
         if (lowerPoor || upperPoor)
@@ -312,6 +409,7 @@ private:
     const DatapointList &s21_;
     const int marker1_;
     const QStringList names_;
+    const bool between_;
     std::vector<double> gains_;
     QList<int> unplaced_;
     FilterResult r_;
@@ -320,8 +418,8 @@ private:
 } // namespace
 
 FilterResult analyseFilter(FilterKind kind, const DatapointList &s11, const DatapointList &s21,
-                           int marker1Location, const QStringList &markerNames) {
-    return FilterRun(s11, s21, marker1Location, markerNames).run(kind);
+                           int marker1Location, const QStringList &markerNames, CrossingRule rule) {
+    return FilterRun(s11, s21, marker1Location, markerNames, rule).run(kind);
 }
 
 std::pair<double, double> calculateRolloff(const DatapointList &s21, int location1, int location2) {

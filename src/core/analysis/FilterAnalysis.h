@@ -16,6 +16,10 @@
 
 enum class FilterKind { LowPass, HighPass, BandPass, BandStop };
 
+// Where a crossing of a level is put: between the two points around it, on a monotone cubic
+// through the gains in dB (the default), or on the first point past it.
+enum class CrossingRule { BetweenPoints, NearestPoint };
+
 // One marker to move: `marker` is the index in the marker list (0 for marker 1).
 struct MarkerMove {
     int marker = 0;
@@ -67,8 +71,11 @@ struct FilterResult {
 // Runs one analysis on `s21`. `s11` only gives the sweep's point count; `marker1Location` is
 // marker 1's index in the sweep (-1 when it is not placed); `markerNames` are the markers that
 // exist, in order. Moves of markers beyond the list are dropped and named in the result.
+// Frequencies, bandwidths, Q and roll-off follow `rule`; markers always go to sweep points (the
+// point nearest the crossing).
 FilterResult analyseFilter(FilterKind kind, const DatapointList &s11, const DatapointList &s21,
-                           int marker1Location, const QStringList &markerNames);
+                           int marker1Location, const QStringList &markerNames,
+                           CrossingRule rule = CrossingRule::BetweenPoints);
 
 // Roll-off between two points of `s21` in dB per octave and per decade; (0, 0) for one point.
 // Two points of the same frequency give infinite values.

@@ -97,8 +97,8 @@ TDRProfile::Status TDRProfile::compute(const DatapointList &s11, double velocity
         step[j + fftLength - 1] = tail;
     }
     finishStep(stepLength);
-    // The spacing uses fftLength - 1, as the profile always has.
-    finishAxis(df, velocityFactor, (fftLength - 1) * df);
+    // fftLength samples of 1 / (fftLength * df) each: the transform's own time step.
+    finishAxis(df, velocityFactor, fftLength * df);
     judgePeak(used);
     settings = how;
     lowpassNote.clear();
@@ -185,7 +185,7 @@ void TDRProfile::clear() {
     impulse.clear();
     minZ = maxZ = minStep = maxStep = 0.0;
     peak = -1;
-    length = 0.0;
+    length = preciseLength = 0.0;
     lowpassNote.clear();
     clearReflection = true;
     peakReflection = 0.0;
@@ -229,7 +229,23 @@ void TDRProfile::finishAxis(double stepHz, double velocityFactor, double span) {
     }
     timeStep = 1.0 / span;
     peak = int(std::max_element(td.begin(), td.end()) - td.begin());
-    length = round_decimals(distance_axis[size_t(peak)] / 2.0, 3);
+    preciseLength = distance_axis[size_t(peak)] / 2.0;
+    // The reflection lies between samples: the vertex of the parabola through the peak and
+    // its neighbours (the main lobe spans many samples, so it is nearly a parabola there).
+    if (peak > 0 && peak + 1 < int(td.size())) {
+        // In log magnitude the lobe is closer to a parabola where the sweep fills much of
+        // the transform and the lobe is only a few samples wide.
+        const double below = std::log(td[size_t(peak - 1)]), top = std::log(td[size_t(peak)]),
+                     above = std::log(td[size_t(peak + 1)]);
+        const double curvature = below - 2.0 * top + above;
+        if (curvature < 0.0) {
+            const double offset = 0.5 * (below - above) / curvature;
+            if (std::isfinite(offset) && std::abs(offset) <= 1.0)
+                preciseLength =
+                    (double(peak) + offset) / span * velocityFactor * speedOfLight / 2.0;
+        }
+    }
+    length = round_decimals(preciseLength, 3);
     unambiguousRange = speedOfLight * velocityFactor / (2.0 * std::abs(stepHz));
 }
 

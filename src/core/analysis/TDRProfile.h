@@ -68,7 +68,10 @@ public:
     // to a match or a filter gives a weak or spread response, whose peak is no length.
     bool clearReflection = true;
     double peakReflection = 0.0; // band-pass: the peak as |reflection coefficient|
-    double length = 0.0;         // one-way distance of the peak, metres, 3 decimals
+    // One-way distance of the strongest reflection in metres, between samples (the vertex of
+    // the parabola through the peak and its neighbours), and the same to 3 decimals.
+    double preciseLength = 0.0;
+    double length = 0.0;
     // One-way length the sweep's frequency step can tell apart, c * V / (2 * step), metres: a
     // longer cable wraps around and reads short.
     double unambiguousRange = 0.0;

@@ -7,7 +7,11 @@
 #include <cmath>
 
 namespace {
-QString rounded3(double value) { return plain_decimal_text(round_decimals(value, 3)); }
+// A value that rounds to zero reads "0.0", never "-0.0".
+QString rounded3(double value) {
+    const double r = round_decimals(value, 3);
+    return plain_decimal_text(r == 0 ? 0.0 : r);
+}
 } // namespace
 
 S11Summary s11_summary(const DatapointList &s11) {

@@ -86,8 +86,7 @@ std::optional<double> parse_value(const QString &field, QString *reason) {
         if (*begin == '+')
             ++begin;
         double value = 0;
-        const auto res = std::from_chars(begin, end, value);
-        if (res.ptr == end && res.ec == std::errc())
+        if (read_double(std::string_view(begin, size_t(end - begin)), &value))
             return value;
     }
     *reason = QStringLiteral("invalid number '%1'").arg(files::quote(field));

@@ -1,5 +1,7 @@
 #include "core/calibration/StandardUnits.h"
 
+#include "core/rf/Decimal.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -63,8 +65,7 @@ std::optional<double> standard_field_value(const QString &text) {
     if (*begin == '+' && end - begin > 1 && begin[1] != '-' && begin[1] != '+')
         ++begin;
     double value = 0;
-    const auto res = std::from_chars(begin, end, value, std::chars_format::general);
-    if (res.ec != std::errc() || res.ptr != end || !std::isfinite(value))
+    if (!read_double(std::string_view(begin, size_t(end - begin)), &value) || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

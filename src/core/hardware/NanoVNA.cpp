@@ -152,7 +152,8 @@ QString NanoVNA::getCalibration() {
     bool ok = false;
     const QString text = secondLineOf(
         QStringLiteral("cal"), QStringLiteral("Exception while reading calibration info: %1"), &ok);
-    return ok ? text : QStringLiteral("Unknown");
+    // The firmware ends its list of flags with a blank.
+    return ok ? text.trimmed() : QStringLiteral("Unknown");
 }
 
 QImage NanoVNA::getScreenshot() { return captureScreen(nullptr); }
@@ -367,7 +368,9 @@ SegmentReading NanoVNA::readTextScan(int64_t startHz, int64_t stopHz, int points
     const Reply reply = exchange(command, PromptEnd::Exact, measuringSeconds(points));
     const int echoAt = reply.text.indexOf(command + QStringLiteral("\r\n"));
     const bool answered = echoAt >= 0 && reply.text.size() > echoAt + command.size() + 2;
-    if (!reply.ok() && answered) {
+    // Only silence after part of a reply: a flood or a reply too long is no analyser's.
+    const bool brokeOff = reply.error.startsWith(QLatin1String("no prompt"));
+    if (!reply.ok() && answered && brokeOff) {
         // A reply that stopped part way (its prompt after half a line): read again.
         const QString message = QStringLiteral("The scan reply broke off: %1").arg(reply.error);
         logger.warning(message);

@@ -105,6 +105,13 @@ QString fixed_decimals_text(double value, int decimals) {
     return QString::fromStdString(fixed_decimals(value, decimals));
 }
 
+QString shown_decimals_text(double value, int decimals) {
+    std::string text = fixed_decimals(value, decimals);
+    if (!text.empty() && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
+        text.erase(0, 1);
+    return QString::fromStdString(text);
+}
+
 double round_decimals(double value, int decimals) {
     if (!std::isfinite(value))
         return value;
@@ -112,4 +119,67 @@ double round_decimals(double value, int decimals) {
     double out = 0;
     std::from_chars(text.data(), text.data() + text.size(), out);
     return out;
+}
+
+namespace {
+
+// The decimal exponent of the first non-zero digit of a number text ("0.05e3" gives 1); false
+// for a text of zero digits only.
+bool leading_exponent(std::string_view text, long long *exponent) {
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    long long integerDigits = 0, digits = 0, first = -1;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            break;
+        if (c != '0' && first < 0)
+            first = digits;
+        ++digits;
+        if (!point)
+            ++integerDigits;
+    }
+    if (first < 0)
+        return false;
+    long long e = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            negative = text[i++] == '-';
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            e = std::min(e * 10 + (text[i] - '0'), 1000000000LL);
+        if (negative)
+            e = -e;
+    }
+    *exponent = integerDigits - 1 - first + e;
+    return true;
+}
+
+} // namespace
+
+bool read_double(std::string_view text, double *out) {
+    const char *last = text.data() + text.size();
+    double value = 0;
+    const auto res = std::from_chars(text.data(), last, value);
+    if (res.ptr != last)
+        return false;
+    if (res.ec == std::errc::result_out_of_range) {
+        long long exponent = 0;
+        const bool negative = !text.empty() && text[0] == '-';
+        if (!leading_exponent(text, &exponent) || exponent < 0)
+            value = negative ? -0.0 : 0.0;
+        else
+            value = negative ? -HUGE_VAL : HUGE_VAL;
+    } else if (res.ec != std::errc()) {
+        return false;
+    }
+    *out = value;
+    return true;
 }

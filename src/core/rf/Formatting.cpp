@@ -111,7 +111,7 @@ QString format_gain(double db, bool invert) {
     // dB and VSWR spell infinity as the CSV export writes it ("-inf dB", "inf").
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-inf dB") : QStringLiteral("inf dB");
-    return fixed_decimals_text(value, 3) + QStringLiteral(" dB");
+    return shown_decimals_text(value, 3) + QStringLiteral(" dB");
 }
 
 QString format_q_factor(double q) {
@@ -153,7 +153,7 @@ QString format_group_delay(double seconds) {
 }
 
 QString format_phase(double radians) {
-    return fixed_decimals_text(radians * (180.0 / M_PI), 2) + QStringLiteral("\u00b0");
+    return shown_decimals_text(radians * (180.0 / M_PI), 2) + QStringLiteral("\u00b0");
 }
 
 QString format_complex_imp(std::complex<double> z) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/rf/Decimal.h"
+
 #include <charconv>
 #include <string_view>
 #include <system_error>
@@ -14,12 +16,9 @@ inline std::string_view without_plus(std::string_view text) {
     return text;
 }
 
-// A decimal floating-point field ("1.5", "-3e-05", "inf", "nan").
+// A decimal floating-point field ("1.5", "-3e-05", "inf", "nan"); "1e-400" reads as 0.
 inline bool parse_double(std::string_view text, double *out) {
-    text = without_plus(text);
-    const char *last = text.data() + text.size();
-    const auto res = std::from_chars(text.data(), last, *out);
-    return res.ec == std::errc() && res.ptr == last;
+    return read_double(without_plus(text), out);
 }
 
 // A whole number field ("50", "-3") that fits an int.

@@ -273,6 +273,11 @@ struct Touchstone::Parse {
     renormalise::Kind kind = renormalise::Kind::S;
     int64_t previous = 0;
     bool reorder = false;
+    // The last data line's frequency and values: a repeat of the frequency with other values
+    // cannot be written back (the writers keep one line per frequency), so it is refused.
+    bool haveLast = false;
+    int64_t lastFreq = 0;
+    std::array<std::complex<double>, 4> lastPoints{};
     size_t expected = 0;
     bool haveExpected = false;
     bool warnings = false;
@@ -382,6 +387,8 @@ struct Touchstone::Chunk {
     size_t count = 0;
     int64_t firstFreq = 0;
     int64_t lastFreq = 0;
+    // The last point's values, all pairs (also those of lists not kept).
+    std::array<std::complex<double>, 4> lastPoints{};
     // Where the points are held once a chunk before this one needed the sequential reader.
     std::array<DatapointList, 4> aside;
 };
@@ -498,8 +505,12 @@ bool Touchstone::parseChunks(Parse &parse, std::string_view text, size_t pos, qi
                 }
             }
             kept += c.count;
-            if (c.count > 0)
+            if (c.count > 0) {
                 parse.previous = c.lastFreq;
+                parse.haveLast = true;
+                parse.lastFreq = c.lastFreq;
+                parse.lastPoints = c.lastPoints;
+            }
             parse.dataLines += qint64(c.count);
             number += c.lines;
             from = c.stop;
@@ -562,6 +573,7 @@ void Touchstone::parseChunk(const Parse &parse, std::string_view text, Chunk &c,
         if (c.count == 0)
             c.firstFreq = freq;
         c.lastFreq = freq;
+        c.lastPoints = points;
         ++c.lines;
         for (size_t k = 0; k < pairs; ++k)
             if (out[k])
@@ -743,6 +755,12 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
     case Points::NotFinite:
         return notFinite(parse, line, freq);
     }
+    if (parse.haveLast && freq == parse.lastFreq &&
+        !std::equal(points.begin(), points.begin() + long(count / 2), parse.lastPoints.begin()))
+        return fail("Frequency repeated with other values: ");
+    parse.haveLast = true;
+    parse.lastFreq = freq;
+    std::copy(points.begin(), points.begin() + long(count / 2), parse.lastPoints.begin());
     for (size_t k = 0; k < count / 2; ++k) {
         if (!keep[k])
             continue;
@@ -877,6 +895,12 @@ bool Touchstone::end(Parse &parse) {
         return stop(parse, parse.failure, parse.failureLine);
     }
     reportLeftOut(parse);
+    if (parse.haveExpected && parse.expected == 2 &&
+        filename.endsWith(QLatin1String(".s2p"), Qt::CaseInsensitive)) {
+        notices_ << QStringLiteral("The file is named .s2p but is a one-port file: it holds S11 "
+                                   "only");
+        logger.warning(notices_.last());
+    }
     if (parse.notRenormalised && parse.portImpedances) {
         notices_ << QStringLiteral("The data are not renormalized: they are referenced to the "
                                    "port impedances the file's comments give, not to R %1")
@@ -894,6 +918,16 @@ bool Touchstone::end(Parse &parse) {
             std::stable_sort(list.begin(), list.end(), [](const Datapoint &x, const Datapoint &y) {
                 return x.freq < y.freq;
             });
+        // Sorted, repeats meet: as on consecutive lines, other values at one frequency would
+        // be lost on writing.
+        for (const DatapointList &list : sdata)
+            for (size_t i = 1; i < list.size(); ++i)
+                if (list[i].freq == list[i - 1].freq &&
+                    (list[i].re != list[i - 1].re || list[i].im != list[i - 1].im))
+                    return stop(parse,
+                                QStringLiteral("Frequency repeated with other values at %1 Hz")
+                                    .arg(list[i].freq),
+                                0);
     }
     return true;
 }

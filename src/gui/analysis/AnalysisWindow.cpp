@@ -1,4 +1,5 @@
 #include "gui/analysis/AnalysisWindow.h"
+#include "gui/analysis/FilterAnalysisBase.h"
 
 #include "core/log/Logging.h"
 #include "gui/analysis/BandPassAnalysis.h"
@@ -68,6 +69,9 @@ AnalysisWindow::AnalysisWindow(Vantrel *mainWindow)
     selectForm->addRow(btnRunAnalysis);
     checkbox_run_automatically = new QCheckBox(QStringLiteral("Run automatically"));
     selectForm->addRow(checkbox_run_automatically);
+    // Unchecked, filter crossings are placed between the two points around them.
+    checkbox_nearest_point = new QCheckBox(QStringLiteral("Filter cutoffs on the nearest point"));
+    selectForm->addRow(checkbox_nearest_point);
     layout->addWidget(selectBox);
 
     auto *analysisBox = new QGroupBox(QStringLiteral("Analysis"));
@@ -91,6 +95,11 @@ AnalysisWindow::AnalysisWindow(Vantrel *mainWindow)
     connect(btnRunAnalysis, &QPushButton::clicked, this, &AnalysisWindow::runAnalysis);
     connect(checkbox_run_automatically, &QCheckBox::toggled, this,
             &AnalysisWindow::toggleAutomaticRun);
+    connect(checkbox_nearest_point, &QCheckBox::toggled, this, [this](bool nearest) {
+        for (Analysis *a : analyses)
+            if (auto *filter = qobject_cast<FilterAnalysisBase *>(a))
+                filter->rule = nearest ? CrossingRule::NearestPoint : CrossingRule::BetweenPoints;
+    });
     updateSelection();
 }
 

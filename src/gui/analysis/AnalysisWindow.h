@@ -36,6 +36,8 @@ public:
     QComboBox *analysis_list = nullptr;
     QPushButton *btnRunAnalysis = nullptr;
     QCheckBox *checkbox_run_automatically = nullptr;
+    // "Filter cutoffs on the nearest point": the filter analyses' crossing rule.
+    QCheckBox *checkbox_nearest_point = nullptr;
     PanelScrollArea *panelScroll = nullptr;
 
 public Q_SLOTS:

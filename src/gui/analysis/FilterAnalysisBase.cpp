@@ -79,7 +79,7 @@ void FilterAnalysisBase::runAnalysis() {
     {
         // One consistent pair of lists, and no marker moved while the lock is held.
         const Sweep sweep = takeSweep();
-        r = analyseFilter(kind, sweep.s11, sweep.s21, sweep.marker1Location, names);
+        r = analyseFilter(kind, sweep.s11, sweep.s21, sweep.marker1Location, names, rule);
     }
     result_label->setText(r.result);
     if (kind == FilterKind::LowPass || kind == FilterKind::HighPass) {

@@ -25,6 +25,8 @@ public:
     };
 
     const FilterKind kind;
+    // Where crossings go (between points unless the analysis window says otherwise).
+    CrossingRule rule = CrossingRule::BetweenPoints;
     QLabel *result_label = nullptr;
     QLabel *center_frequency_label = nullptr; // band analyses
     QLabel *bandwidth_label = nullptr;

@@ -146,8 +146,12 @@ bool Vantrel::readTouchstone(Touchstone &file) {
             why = QStringLiteral("line %1: %2").arg(file.failureLine()).arg(why);
     } else if (file.s11data().empty())
         why = QStringLiteral("The file holds no data points.");
-    if (why.isEmpty())
+    if (why.isEmpty()) {
+        // Such as a one-port file named .s2p, whose S21 then stays empty.
+        if (!file.notices().isEmpty())
+            showStatus(file.notices().join(QStringLiteral("; ")), 8000);
         return true;
+    }
     showError(QStringLiteral("Could not load %1\n%2").arg(file.filename, why), {file.filename});
     return false;
 }

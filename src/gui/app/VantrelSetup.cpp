@@ -153,6 +153,9 @@ void Vantrel::storeSetup() {
     Setup s = currentSetup();
     // The calibration in use is the calibration window's own (CalibrationFile).
     s.calibrationFile.reset();
+    // A count the program chose for a while (the demo's) is not the user's.
+    if (!storeSegmentCount)
+        s.segments = settings.value(QStringLiteral("Segments"), QStringLiteral("1")).toString();
     store_setup(settings, s);
 }
 

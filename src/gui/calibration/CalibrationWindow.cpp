@@ -99,6 +99,7 @@ CalibrationWindow::CalibrationWindow(Vantrel *app)
     portExtensionBox = new PortExtensionBox(app, [this] { reapplyToSweep(); });
     right->addWidget(portExtensionBox);
     installFileDialogs();
+    installReversalDefaults();
     listCalibrationStandards();
 }
 
@@ -152,14 +153,14 @@ void CalibrationWindow::buildCalibrateBox(QVBoxLayout *column) {
         reapplyToSweep();
     });
     form->addRow(interpolate_check);
-    // Unchecked: the enhanced response, which also takes out port 1's source match against the
-    // device and port 2's load match. Takes effect at the next Apply.
-    s21_response_check = new QCheckBox(QStringLiteral("S21 correction: response and isolation"));
-    form->addRow(s21_response_check);
 
     btn_automatic =
         button(QStringLiteral("Calibration assistant"), this, [this] { automaticCalibration(); });
-    form->addRow(btn_automatic);
+    btn_reversed = button(QStringLiteral("Measure reversed"), this, [this] { measureReversed(); });
+    auto *assistantRow = new QHBoxLayout;
+    assistantRow->addWidget(btn_automatic);
+    assistantRow->addWidget(btn_reversed);
+    form->addRow(assistantRow);
     btn_apply = button(QStringLiteral("Apply"), this, [this] { calculate(); });
     btn_reset = button(QStringLiteral("Reset"), this, [this] { reset(); });
     auto *applyRow = new QHBoxLayout;
@@ -235,6 +236,11 @@ void CalibrationWindow::buildStandardsBox(QVBoxLayout *column) {
     buttons->addWidget(btn_delete_standard);
     saveLayout->addLayout(buttons);
     half[1]->addWidget(cal_standard_save_box);
+    // Unchecked: the enhanced response, which also takes out port 1's source match against the
+    // device and port 2's load match. Takes effect at the next Apply, for ideal standards too;
+    // here, where the left column would outgrow a laptop screen at 12 pt.
+    s21_response_check = new QCheckBox(QStringLiteral("S21 correction: response and isolation"));
+    half[1]->addWidget(s21_response_check);
     for (QVBoxLayout *h : half)
         h->addStretch(1);
     column->addWidget(box);

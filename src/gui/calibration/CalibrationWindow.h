@@ -2,6 +2,7 @@
 
 #include "core/rf/Datapoint.h"
 
+#include <QMessageBox>
 #include <QString>
 #include <QWidget>
 
@@ -16,7 +17,6 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -43,6 +43,10 @@ public:
     std::function<QString()> chooseFileToLoad;
     std::function<QString()> chooseFileToSave;
     std::function<QString()> askStandardName;
+    // "Measure reversed": starts a sweep (false when none started) and asks where to save the
+    // four parameters (empty: not saved). Tests replace them.
+    std::function<bool()> startReversalSweep;
+    std::function<QString()> chooseS2PToSave;
     // The offer to sweep a loaded calibration's range (its text given); true for yes. A box
     // through runBox unless a test replaces it.
     std::function<bool(const QString &text)> askSweepToRange;
@@ -78,6 +82,7 @@ public:
     QLabel *cal_through_label = nullptr;
     QDoubleSpinBox *input_offset_delay = nullptr;
     QPushButton *btn_automatic = nullptr;
+    QPushButton *btn_reversed = nullptr; // "Measure reversed"
     QPushButton *btn_apply = nullptr;
     QPushButton *btn_reset = nullptr;
     QPlainTextEdit *notes_textedit = nullptr;
@@ -126,6 +131,9 @@ public Q_SLOTS:
     void idealCheckboxChanged();
     void automaticCalibration();
     void automaticCalibrationStep();
+    // Forward sweep, the device turned round, a second sweep, the four parameters saved.
+    void measureReversed();
+    void measureReversedStep();
 
 private:
     void buildActiveBox(QVBoxLayout *column);
@@ -153,8 +161,14 @@ private:
     void promptAndSweep(const QString &title, const QString &text);
     void startStepSweep();
     void finishAssistant();
+    void installReversalDefaults();
+    int askReversal(QMessageBox::Icon icon, const QString &text, int buttons);
+    void finishReversal(const QString &failure);
 
     Vantrel &app_;
+    // "Measure reversed": -1 idle, 0 forward sweep under way, 1 reversed sweep under way.
+    int reversalStep_ = -1;
+    std::pair<DatapointList, DatapointList> reversalForward_;
     // Fields of each standard, in the order of standard_models() and their parameters.
     std::vector<std::vector<QLineEdit *>> standardFields_;
 };

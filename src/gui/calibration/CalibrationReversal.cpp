@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "Measure reversed": a forward sweep, the user turns the device round, a second sweep of the
+// same range, and all four S-parameters corrected through the calibration, saved as an S2P.
+#include "core/calibration/Calibration.h"
+#include "core/calibration/Reversal.h"
+#include "core/log/Logging.h"
+#include "core/sweep/SweepWorker.h"
+#include "core/touchstone/TouchstoneWriter.h"
+#include "gui/app/Vantrel.h"
+#include "gui/calibration/CalibrationWindow.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+const vlog::Logger logger(QStringLiteral("Vantrel.Calibration"));
+
+const QString kTitle = QStringLiteral("Measure reversed");
+
+} // namespace
+
+void CalibrationWindow::installReversalDefaults() {
+    startReversalSweep = [this] {
+        app_.sweep();
+        // No sweep started (no device, or the connection was lost): no "finished" will come.
+        return app_.btnStopSweep->isEnabled();
+    };
+    chooseS2PToSave = [this] {
+        QFileDialog dialog(this, QStringLiteral("Save both directions"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("s2p"));
+        dialog.setNameFilter(QStringLiteral("Touchstone Files (*.s2p);;All files (*.*)"));
+        if (dialog.exec() != QDialog::Accepted)
+            return QString();
+        return dialog.selectedFiles().value(0);
+    };
+}
+
+int CalibrationWindow::askReversal(QMessageBox::Icon icon, const QString &text, int buttons) {
+    QMessageBox box(icon, kTitle, text, QMessageBox::StandardButtons(buttons), this);
+    box.setTextFormat(Qt::PlainText);
+    return runBox(box);
+}
+
+void CalibrationWindow::measureReversed() {
+    const std::shared_ptr<const Calibration> cal = app_.state.calibration.snapshot();
+    QString refusal;
+    if (!cal->isCalculated || !cal->isValid2Port())
+        refusal = QStringLiteral("Measuring both directions needs an applied calibration with "
+                                 "through and isolation. Calibrate both ports first.");
+    else if (app_.state.worker->continuousSweep())
+        refusal = QStringLiteral("Please disable continuous sweeping before measuring both "
+                                 "directions.");
+    else if (app_.btnStopSweep->isEnabled())
+        refusal = QStringLiteral("Please wait for the current sweep to end, or stop it, before "
+                                 "measuring both directions.");
+    if (!refusal.isEmpty()) {
+        askReversal(QMessageBox::Warning, refusal, QMessageBox::Ok);
+        return;
+    }
+    if (askReversal(QMessageBox::Information,
+                    QStringLiteral("Connect the device between port 0 and port 1 of the NanoVNA "
+                                   "for the forward sweep.\n\nPress Ok when you are ready to "
+                                   "continue."),
+                    QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        return;
+    btn_reversed->setDisabled(true);
+    reversalStep_ = 0;
+    connect(&app_.state.worker->signals, &WorkerSignals::finished, this,
+            &CalibrationWindow::measureReversedStep, Qt::UniqueConnection);
+    if (!startReversalSweep())
+        finishReversal(QStringLiteral("The sweep did not start."));
+}
+
+// The last sweep's raw lists with the offset delay, as the correction sees them.
+static std::pair<DatapointList, DatapointList> delayed_raw(AppState &state) {
+    DatapointList s11, s21;
+    {
+        std::lock_guard<std::mutex> lock(state.dataLock);
+        s11 = state.worker->rawData11;
+        s21 = state.worker->rawData21;
+    }
+    const double delay = state.worker->offsetDelay;
+    if (delay != 0) {
+        for (Datapoint &p : s11)
+            p = Calibration::correctDelay11(p, delay);
+        for (Datapoint &p : s21)
+            p = Calibration::correctDelay21(p, delay);
+    }
+    return {std::move(s11), std::move(s21)};
+}
+
+void CalibrationWindow::measureReversedStep() {
+    if (reversalStep_ == 0) {
+        reversalForward_ = delayed_raw(app_.state);
+        reversalStep_ = 1;
+        if (askReversal(QMessageBox::Information,
+                        QStringLiteral("Turn the device round: its port 2 on port 0 of the "
+                                       "NanoVNA, its port 1 on port 1. The same range is swept "
+                                       "again.\n\nPress Ok when you are ready to continue."),
+                        QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+            finishReversal(QString());
+            return;
+        }
+        if (!startReversalSweep())
+            finishReversal(QStringLiteral("The sweep did not start."));
+        return;
+    }
+    if (reversalStep_ != 1) {
+        finishReversal(QString());
+        return;
+    }
+    const auto reverse = delayed_raw(app_.state);
+    QString error;
+    const auto full = combine_reversed(*app_.state.calibration.snapshot(), reversalForward_.first,
+                                       reversalForward_.second, reverse.first, reverse.second,
+                                       app_.state.worker->interpolateCalibration, &error);
+    if (!full) {
+        finishReversal(QStringLiteral("The two sweeps cannot be combined: %1").arg(error));
+        return;
+    }
+    reversalStep_ = -1;
+    const QString path = chooseS2PToSave();
+    if (!path.isEmpty()) {
+        QString writeError;
+        if (write_s2p(path, full->s11, full->s21, full->s12, full->s22, &writeError))
+            app_.showStatus(
+                QStringLiteral("Saved both directions to %1").arg(QDir::toNativeSeparators(path)),
+                10000);
+        else
+            app_.showError(QStringLiteral("Error during file export: %1").arg(writeError), {path});
+    }
+    finishReversal(QString());
+}
+
+void CalibrationWindow::finishReversal(const QString &failure) {
+    reversalStep_ = -1;
+    disconnect(&app_.state.worker->signals, &WorkerSignals::finished, this,
+               &CalibrationWindow::measureReversedStep);
+    btn_reversed->setEnabled(true);
+    if (!failure.isEmpty()) {
+        logger.warning(failure);
+        askReversal(QMessageBox::Warning, failure, QMessageBox::Ok);
+    }
+}
