@@ -165,7 +165,7 @@ TEST(TouchstoneChunks, BigFileWithDamageDeepInside) {
         {"infinity, lenient", withLine(9000, "9997000 0 0 0 0 -inf 0 0 0"), true, true, 0, 9000},
         {"comment and blank lines inside", withLine(7000, "! a note\n\n   \t"), false, true, 0, 0},
         {"frequency going back", withLine(18000, "5000 0 0 0 0 0 0 0 0"), false, true, 0, 0},
-        {"frequency repeated with other values", withLine(16003, "17000000 0 0 0 0 0 0 0 0"), false,
+        {"frequency repeated with other values", withLine(16004, "17000000 0 0 0 0 0 0 0 0"), false,
          false, 16004, 0},
         {"frequency repeated with its values", withLine(16004, clean.split('\n').value(16003 - 1)),
          false, true, 0, 0},
