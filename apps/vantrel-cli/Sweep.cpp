@@ -7,6 +7,7 @@
 #include "SweepOptions.h"
 
 #include "core/app/AppState.h"
+#include "core/app/RawSweep.h"
 #include "core/app/TerminationSignals.h"
 #include "core/calibration/Calibration.h"
 #include "core/calibration/CalibrationStore.h"
@@ -187,24 +188,6 @@ int endOfRun(const std::vector<bool> &written, const QString &stopError, bool un
 }
 
 } // namespace
-
-// The last sweep's raw lists with the offset delay applied, as the correction sees them.
-std::pair<DatapointList, DatapointList> delayedRaw(AppState &state) {
-    DatapointList s11, s21;
-    {
-        std::lock_guard<std::mutex> lock(state.dataLock);
-        s11 = state.worker->rawData11;
-        s21 = state.worker->rawData21;
-    }
-    const double delay = state.worker->offsetDelay;
-    if (delay != 0) {
-        for (Datapoint &p : s11)
-            p = Calibration::correctDelay11(p, delay);
-        for (Datapoint &p : s21)
-            p = Calibration::correctDelay21(p, delay);
-    }
-    return {std::move(s11), std::move(s21)};
-}
 
 // --bandwidth and --power, on an analyser that has them.
 void applyBoardSettings(VNA &vna, int bandwidthHz, int power) {
@@ -482,7 +465,7 @@ int runSweep(const QStringList &args) {
             if (!result.ok)
                 failure(
                     QStringLiteral("sweep failed: %1").arg(withCliHint(result.error).simplified()));
-            passes[pass] = delayedRaw(state);
+            passes[pass] = raw_sweep_with_delay(state);
         }
         const bool interpolate = state.worker->interpolateCalibration;
         warnOutsideCalibration(*calibration, passes[0].first, interpolate);

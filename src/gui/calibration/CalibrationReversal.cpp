@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Measure reversed": a forward sweep, the user turns the device round, a second sweep of the
 // same range, and all four S-parameters corrected through the calibration, saved as an S2P.
+#include "core/app/RawSweep.h"
 #include "core/calibration/Calibration.h"
 #include "core/calibration/Reversal.h"
 #include "core/log/Logging.h"
@@ -75,27 +76,9 @@ void CalibrationWindow::measureReversed() {
         finishReversal(QStringLiteral("The sweep did not start."));
 }
 
-// The last sweep's raw lists with the offset delay, as the correction sees them.
-static std::pair<DatapointList, DatapointList> delayed_raw(AppState &state) {
-    DatapointList s11, s21;
-    {
-        std::lock_guard<std::mutex> lock(state.dataLock);
-        s11 = state.worker->rawData11;
-        s21 = state.worker->rawData21;
-    }
-    const double delay = state.worker->offsetDelay;
-    if (delay != 0) {
-        for (Datapoint &p : s11)
-            p = Calibration::correctDelay11(p, delay);
-        for (Datapoint &p : s21)
-            p = Calibration::correctDelay21(p, delay);
-    }
-    return {std::move(s11), std::move(s21)};
-}
-
 void CalibrationWindow::measureReversedStep() {
     if (reversalStep_ == 0) {
-        reversalForward_ = delayed_raw(app_.state);
+        reversalForward_ = raw_sweep_with_delay(app_.state);
         reversalStep_ = 1;
         if (askReversal(QMessageBox::Information,
                         QStringLiteral("Turn the device round: its port 2 on port 0 of the "
@@ -113,7 +96,7 @@ void CalibrationWindow::measureReversedStep() {
         finishReversal(QString());
         return;
     }
-    const auto reverse = delayed_raw(app_.state);
+    const auto reverse = raw_sweep_with_delay(app_.state);
     QString error;
     const auto full = combine_reversed(*app_.state.calibration.snapshot(), reversalForward_.first,
                                        reversalForward_.second, reverse.first, reverse.second,

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/app/RawSweep.h"
+
+#include "core/app/AppState.h"
+#include "core/calibration/Calibration.h"
+#include "core/sweep/SweepWorker.h"
+
+#include <mutex>
+
+std::pair<DatapointList, DatapointList> raw_sweep_with_delay(AppState &state) {
+    DatapointList s11, s21;
+    {
+        std::lock_guard<std::mutex> lock(state.dataLock);
+        s11 = state.worker->rawData11;
+        s21 = state.worker->rawData21;
+    }
+    const double delay = state.worker->offsetDelay;
+    if (delay != 0) {
+        for (Datapoint &p : s11)
+            p = Calibration::correctDelay11(p, delay);
+        for (Datapoint &p : s21)
+            p = Calibration::correctDelay21(p, delay);
+    }
+    return {std::move(s11), std::move(s21)};
+}
