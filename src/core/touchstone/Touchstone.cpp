@@ -411,6 +411,18 @@ bool Touchstone::parseText(Parse &parse, std::string_view text) {
     return end(parse);
 }
 
+bool Touchstone::parseLines(Parse &parse, std::string_view text, size_t from, size_t to,
+                            qint64 &number) {
+    for (LineCursor lines(text, from, to, parse.mapped); lines.more(); ++number) {
+        const std::string_view line = lines.next();
+        if (qint64(line.size()) > files::kMaxLineBytes)
+            return stop(parse, files::too_long_message(number), number);
+        if (!parseLine(parse, line, number))
+            return false;
+    }
+    return true;
+}
+
 // The chunks' points are parsed in place: each chunk counts its lines, the lists grow by all
 // of them at once, and each chunk fills its share; gaps left by lines that were not points
 // close up as the chunks are joined in order.
@@ -472,14 +484,7 @@ bool Touchstone::parseChunks(Parse &parse, std::string_view text, size_t pos, qi
         for (size_t k = 0; k < pairs; ++k)
             if (keep[k])
                 sdata[k].resize(base[k]);
-        for (LineCursor lines(text, pos, text.size(), parse.mapped); lines.more(); ++number) {
-            const std::string_view line = lines.next();
-            if (qint64(line.size()) > files::kMaxLineBytes)
-                return stop(parse, files::too_long_message(number), number);
-            if (!parseLine(parse, line, number))
-                return false;
-        }
-        return end(parse);
+        return parseLines(parse, text, pos, text.size(), number) && end(parse);
     }
     auto work = [&](size_t k) { parseChunk(parse, text, chunks[k], out); };
     ParallelChunks::run(count, work);
@@ -532,13 +537,8 @@ bool Touchstone::parseChunks(Parse &parse, std::string_view text, size_t pos, qi
         for (size_t k = 0; k < pairs; ++k)
             if (keep[k])
                 parse.prefaultAt[k] = sdata[k].size();
-        for (LineCursor lines(text, from, c.end, parse.mapped); lines.more(); ++number) {
-            const std::string_view line = lines.next();
-            if (qint64(line.size()) > files::kMaxLineBytes)
-                return stop(parse, files::too_long_message(number), number);
-            if (!parseLine(parse, line, number))
-                return false;
-        }
+        if (!parseLines(parse, text, from, c.end, number))
+            return false;
     }
     if (inPlace)
         for (size_t k = 0; k < pairs; ++k)

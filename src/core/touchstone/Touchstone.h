@@ -70,6 +70,8 @@ private:
     // The lines of `text` from `pos` on (the first numbered `number`), large texts in parallel
     // chunks once the data's shape is known.
     bool parseText(Parse &parse, std::string_view text);
+    // The lines of [from, to) one by one, `number` counting them; false when the read stopped.
+    bool parseLines(Parse &parse, std::string_view text, size_t from, size_t to, qint64 &number);
     bool parseChunks(Parse &parse, std::string_view text, size_t pos, qint64 number, size_t chunks);
     // The plain data lines at the start of a chunk, on its own thread; stops at the first line
     // that needs more than that (a comment, a fault, a frequency not ascending), which the
