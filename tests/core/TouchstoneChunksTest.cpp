@@ -64,10 +64,11 @@ void expectSame(const Read &a, const Read &b) {
 
 // Reads a file from disk (`path`) or from memory (`text`), with `chunks` forced.
 Read readWith(size_t chunks, const QString &path, const QByteArray *text = nullptr,
-              bool lenient = false, bool gaps = false) {
+              bool lenient = false, bool gaps = false, bool allFour = true) {
     const Chunks forced(chunks);
     const LogCapture log;
     Touchstone ts(path);
+    ts.keep = {{true, true, allFour, allFour}};
     ts.dropNonFinite = lenient;
     ts.nonFiniteAsGaps = gaps;
     Read r;
@@ -190,6 +191,9 @@ TEST(TouchstoneChunks, BigFileWithDamageDeepInside) {
             expectSame(readWith(chunks, path, nullptr, c.lenient, c.lenient), one);
             expectSame(readWith(chunks, path, &c.text, c.lenient, c.lenient), oneFromText);
         }
+        // S11 and S21 only, as for a one-port or CSV output.
+        expectSame(readWith(0, path, nullptr, c.lenient, c.lenient, false),
+                   readWith(1, path, nullptr, c.lenient, c.lenient, false));
         if (c.ok && !c.lenient) {
             const QByteArray written = writeWith(1, one.lists, true);
             EXPECT_EQ(writeWith(0, one.lists, true), written);
