@@ -4,6 +4,7 @@
 #include "core/files/InputFile.h"
 #include "core/log/Logging.h"
 #include "core/touchstone/NumberText.h"
+#include "core/touchstone/ParallelChunks.h"
 #include "core/touchstone/Renormalise.h"
 
 #include <QFile>
@@ -12,8 +13,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
+#include <vector>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -93,6 +97,78 @@ std::string_view nextLine(std::string_view text, size_t &pos, files::LineEndFind
     }
     return text.substr(start, end - start);
 }
+
+// A place at or after `at` where [.., place) ends with a line end, found within a line's
+// length: after an LF or a lone CR; where neither comes within kMaxLineBytes + 2 bytes the
+// place cuts a line that is too long anyway. `end` when `at` reaches it.
+size_t afterLineEnd(std::string_view text, size_t at, size_t end) {
+    if (at >= end)
+        return end;
+    const size_t limit = std::min(end, at + size_t(files::kMaxLineBytes) + 2);
+    const char *base = text.data();
+    if (const void *lf = std::memchr(base + at, '\n', limit - at))
+        return size_t(static_cast<const char *>(lf) - base) + 1;
+    if (const void *found = std::memchr(base + at, '\r', limit - at)) {
+        const size_t cr = size_t(static_cast<const char *>(found) - base);
+        return cr + 1 < end && text[cr + 1] == '\n' ? cr + 2 : cr + 1;
+    }
+    return limit;
+}
+
+// Hands the whole pages of a mapped file in [from, to) back to the page cache: a large file
+// is then never resident at once. They are read again if touched.
+void releasePages(std::string_view text, size_t from, size_t to) {
+#ifdef __linux__
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin =
+        (reinterpret_cast<uintptr_t>(text.data()) + from + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(text.data()) + to) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+#else
+    (void)text;
+    (void)from;
+    (void)to;
+#endif
+}
+
+constexpr size_t kReleaseBytes = size_t(1) << 20;
+
+// The lines of [pos, end) of a text a window at a time, so no search runs far ahead of the
+// line read; with `mapped`, the pages behind are released as reading goes on.
+class LineCursor {
+public:
+    LineCursor(std::string_view text, size_t pos, size_t end, bool mapped)
+        : text_(text)
+        , pos_(pos)
+        , end_(end)
+        , released_(pos)
+        , mapped_(mapped) {}
+
+    bool more() const { return pos_ < end_; }
+    size_t pos() const { return pos_; }
+    std::string_view next() {
+        if (pos_ >= window_) {
+            window_ = afterLineEnd(text_, std::min(end_, pos_ + kWindowBytes), end_);
+            ends_.reset();
+        }
+        if (mapped_ && pos_ - released_ >= kReleaseBytes) {
+            releasePages(text_, released_, pos_);
+            released_ = pos_;
+        }
+        return nextLine(text_.substr(0, window_), pos_, ends_);
+    }
+
+private:
+    static constexpr size_t kWindowBytes = size_t(64) << 10;
+    std::string_view text_;
+    size_t pos_;
+    size_t end_;
+    size_t window_ = 0;
+    size_t released_;
+    bool mapped_;
+    files::LineEndFinder ends_;
+};
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
 
@@ -216,6 +292,10 @@ struct Touchstone::Parse {
     qint64 dataLines = 0;
     // Per list, the size at which the next chunk of its reserved room is mapped.
     std::array<size_t, 4> prefaultAt{};
+    // Read in parallel chunks, whose room the threads map together.
+    bool parallel = false;
+    // The text is a mapping of the file, whose pages can be handed back once read.
+    bool mapped = false;
     // List sizes before this read, so a file that cannot be read as it is leaves none of its
     // points behind.
     std::array<size_t, 4> sizesBefore{};
@@ -252,6 +332,18 @@ bool Touchstone::load() {
     Parse parse;
     begin(parse);
     parse.textBytes = file.size();
+    // A large file is read in place, so that its chunks can be parsed at once; the page cache
+    // holds it, not the heap.
+    if (parse.textBytes > 0 && ParallelChunks::chunksFor(size_t(parse.textBytes)) > 1) {
+        if (uchar *mapped = file.map(0, parse.textBytes)) {
+            parse.mapped = true;
+            const bool read =
+                parseText(parse, std::string_view(reinterpret_cast<const char *>(mapped),
+                                                  size_t(parse.textBytes)));
+            file.unmap(mapped);
+            return read;
+        }
+    }
     files::LineReader reader(file);
     std::string_view line;
     for (;;) {
@@ -278,16 +370,217 @@ bool Touchstone::loads(std::string_view text) {
     Parse parse;
     begin(parse);
     parse.textBytes = qint64(text.size());
-    files::LineEndFinder ends;
-    size_t pos = 0;
-    for (qint64 number = 1; pos < text.size(); ++number) {
-        const std::string_view line = nextLine(text, pos, ends);
+    return parseText(parse, text);
+}
+
+// The part of the file between two line ends that one thread reads, and what it found there.
+struct Touchstone::Chunk {
+    size_t begin = 0;
+    size_t end = 0;
+    // Where the plain lines ended (`end` when all were), and how many lines that was.
+    size_t stop = 0;
+    qint64 lines = 0;
+    // Its points: `count` of them from `offset` on (past the lists' sizes before the chunks),
+    // at most `room`.
+    size_t offset = 0;
+    size_t room = 0;
+    size_t count = 0;
+    int64_t firstFreq = 0;
+    int64_t lastFreq = 0;
+    // The last point's values, all pairs (also those of lists not kept).
+    std::array<std::complex<double>, 4> lastPoints{};
+    // Where the points are held once a chunk before this one needed the sequential reader.
+    std::array<DatapointList, 4> aside;
+};
+
+bool Touchstone::parseText(Parse &parse, std::string_view text) {
+    const size_t chunks = ParallelChunks::chunksFor(text.size());
+    parse.parallel = chunks > 1;
+    LineCursor lines(text, 0, text.size(), parse.mapped);
+    for (qint64 number = 1; lines.more(); ++number) {
+        // The first two data lines tell the pairs per line and rule out more than two ports.
+        if (parse.parallel && parse.stage == Parse::Stage::Data && parse.dataLines >= 2 &&
+            !parse.noise && !parse.multiPort)
+            return parseChunks(parse, text, lines.pos(), number, chunks);
+        const std::string_view line = lines.next();
         if (qint64(line.size()) > files::kMaxLineBytes)
             return stop(parse, files::too_long_message(number), number);
         if (!parseLine(parse, line, number))
             return false;
     }
     return end(parse);
+}
+
+bool Touchstone::parseLines(Parse &parse, std::string_view text, size_t from, size_t to,
+                            qint64 &number) {
+    for (LineCursor lines(text, from, to, parse.mapped); lines.more(); ++number) {
+        const std::string_view line = lines.next();
+        if (qint64(line.size()) > files::kMaxLineBytes)
+            return stop(parse, files::too_long_message(number), number);
+        if (!parseLine(parse, line, number))
+            return false;
+    }
+    return true;
+}
+
+// The chunks' points are parsed in place: each chunk counts its lines, the lists grow by all
+// of them at once, and each chunk fills its share; gaps left by lines that were not points
+// close up as the chunks are joined in order.
+bool Touchstone::parseChunks(Parse &parse, std::string_view text, size_t pos, qint64 number,
+                             size_t count) {
+    std::vector<Chunk> chunks(count);
+    const size_t rest = text.size() - pos;
+    size_t at = pos;
+    for (size_t k = 0; k < count; ++k) {
+        Chunk &c = chunks[k];
+        c.begin = at;
+        const size_t end = k + 1 == count ? text.size() : pos + rest / count * (k + 1);
+        c.end = c.stop = at = afterLineEnd(text, std::max(end, at), text.size());
+    }
+    // Lines that may be points: neither blank nor comments. A file of comments takes no room.
+    auto countLines = [&](size_t k) {
+        Chunk &c = chunks[k];
+        for (LineCursor lines(text, c.begin, c.end, parse.mapped); lines.more();) {
+            const std::string_view line = trimmed(lines.next());
+            if (!line.empty() && line[0] != '!')
+                ++c.room;
+        }
+    };
+    ParallelChunks::run(count, countLines);
+
+    const size_t pairs = parse.expected / 2;
+    std::array<size_t, 4> base{};
+    size_t room = 0;
+    for (Chunk &c : chunks) {
+        c.offset = room;
+        room += c.room;
+    }
+    std::array<Datapoint *, 4> out{};
+    try {
+        for (size_t k = 0; k < pairs; ++k) {
+            if (!keep[k])
+                continue;
+            base[k] = sdata[k].size();
+            sdata[k].reserve(base[k] + room);
+        }
+        // Mapped by the threads together: page faults cost more than the parsing.
+        auto prefault = [&](size_t part) {
+            const size_t from = room * part / count, to = room * (part + 1) / count;
+            for (size_t k = 0; k < pairs; ++k)
+                if (keep[k])
+                    prefaultAhead(sdata[k].data() + base[k] + from,
+                                  (to - from) * sizeof(Datapoint));
+        };
+        ParallelChunks::run(count, prefault);
+        for (size_t k = 0; k < pairs; ++k) {
+            if (!keep[k])
+                continue;
+            sdata[k].resize(base[k] + room);
+            out[k] = sdata[k].data() + base[k];
+        }
+    } catch (const std::bad_alloc &) {
+        // Too little memory for them at once: the sequential reader grows the lists as it
+        // goes (and fails as it would).
+        for (size_t k = 0; k < pairs; ++k)
+            if (keep[k])
+                sdata[k].resize(base[k]);
+        return parseLines(parse, text, pos, text.size(), number) && end(parse);
+    }
+    auto work = [&](size_t k) { parseChunk(parse, text, chunks[k], out); };
+    ParallelChunks::run(count, work);
+
+    // Points kept so far past `base`, while the chunks' points are still in place.
+    size_t kept = 0;
+    bool inPlace = true;
+    for (size_t i = 0; i < count; ++i) {
+        Chunk &c = chunks[i];
+        size_t from = c.begin;
+        const bool plain =
+            !parse.noise && !parse.multiPort && (c.count == 0 || c.firstFreq > parse.previous);
+        if (plain) {
+            for (size_t k = 0; k < pairs; ++k) {
+                if (!keep[k])
+                    continue;
+                if (inPlace) {
+                    if (kept != c.offset)
+                        std::memmove(out[k] + kept, out[k] + c.offset, c.count * sizeof(Datapoint));
+                } else {
+                    sdata[k].insert(sdata[k].end(), c.aside[k].begin(), c.aside[k].end());
+                    DatapointList().swap(c.aside[k]);
+                }
+            }
+            kept += c.count;
+            if (c.count > 0) {
+                parse.previous = c.lastFreq;
+                parse.haveLast = true;
+                parse.lastFreq = c.lastFreq;
+                parse.lastPoints = c.lastPoints;
+            }
+            parse.dataLines += qint64(c.count);
+            number += c.lines;
+            from = c.stop;
+        }
+        if (from == c.end)
+            continue;
+        // The sequential reader takes the rest of this chunk: the lists end where it goes on.
+        if (inPlace) {
+            inPlace = false;
+            for (size_t j = i + 1; j < count; ++j)
+                for (size_t k = 0; k < pairs; ++k)
+                    if (keep[k])
+                        chunks[j].aside[k].assign(out[k] + chunks[j].offset,
+                                                  out[k] + chunks[j].offset + chunks[j].count);
+            for (size_t k = 0; k < pairs; ++k)
+                if (keep[k])
+                    sdata[k].resize(base[k] + kept);
+        }
+        for (size_t k = 0; k < pairs; ++k)
+            if (keep[k])
+                parse.prefaultAt[k] = sdata[k].size();
+        if (!parseLines(parse, text, from, c.end, number))
+            return false;
+    }
+    if (inPlace)
+        for (size_t k = 0; k < pairs; ++k)
+            if (keep[k])
+                sdata[k].resize(base[k] + kept);
+    return end(parse);
+}
+
+void Touchstone::parseChunk(const Parse &parse, std::string_view text, Chunk &c,
+                            const std::array<Datapoint *, 4> &out) const {
+    const size_t pairs = parse.expected / 2;
+    LineCursor lines(text, c.begin, c.end, parse.mapped);
+    while (lines.more() && c.count < c.room) {
+        const size_t start = lines.pos();
+        const std::string_view raw = lines.next();
+        const std::string_view line = trimmed(raw);
+        if (line.empty() && qint64(raw.size()) <= files::kMaxLineBytes) {
+            ++c.lines;
+            continue;
+        }
+        int64_t freq = 0;
+        double values[kMaxValues];
+        std::array<renormalise::Complex, 4> points;
+        if (qint64(raw.size()) > files::kMaxLineBytes || line[0] == '!' ||
+            !fastFields(line.substr(0, line.find('!')), parse.factor, parse.expected, &freq,
+                        values) ||
+            (c.count > 0 && freq <= c.lastFreq) ||
+            makePoints(parse, values, parse.expected, points) != Points::Made) {
+            c.stop = start;
+            return;
+        }
+        if (c.count == 0)
+            c.firstFreq = freq;
+        c.lastFreq = freq;
+        c.lastPoints = points;
+        ++c.lines;
+        for (size_t k = 0; k < pairs; ++k)
+            if (out[k])
+                out[k][c.offset + c.count] = Datapoint(freq, points[k].real(), points[k].imag());
+        ++c.count;
+    }
+    c.stop = lines.pos();
 }
 
 void Touchstone::begin(Parse &parse) {
@@ -453,33 +746,15 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
             if (!touchstone_text::parse_double(fields[i], &values[i]))
                 return fail("Not a number: ");
     }
-    for (size_t i = 0; i < count; ++i)
-        if (!std::isfinite(values[i]))
-            return notFinite(parse, line, freq);
     std::array<renormalise::Complex, 4> points;
-    for (size_t i = 0; i + 1 < count; i += 2) {
-        const double a = values[i], b = values[i + 1];
-        double re = a, im = b;
-        if (parse.form != Parse::Form::RealImag) {
-            const double mag = parse.form == Parse::Form::DbAngle ? std::pow(10.0, a / 20.0) : a;
-            re = mag * std::cos(b * kDegree);
-            im = mag * std::sin(b * kDegree);
-        }
-        points[i / 2] = {re, im};
+    switch (makePoints(parse, values, count, points)) {
+    case Points::Made:
+        break;
+    case Points::NoEquivalent:
+        return fail("No S-parameter equivalent: ");
+    case Points::NotFinite:
+        return notFinite(parse, line, freq);
     }
-    if (parse.convert) {
-        const double ohms = opts.resistance;
-        if (count == 2) {
-            points[0] = renormalise::one_port(parse.kind, points[0], ohms);
-            if (!std::isfinite(points[0].real()) || !std::isfinite(points[0].imag()))
-                return fail("No S-parameter equivalent: ");
-        } else if (!renormalise::two_port(parse.kind, points, ohms)) {
-            return fail("No S-parameter equivalent: ");
-        }
-    }
-    for (size_t k = 0; k < count / 2; ++k)
-        if (!std::isfinite(points[k].real()) || !std::isfinite(points[k].imag()))
-            return notFinite(parse, line, freq);
     if (parse.haveLast && freq == parse.lastFreq &&
         !std::equal(points.begin(), points.begin() + long(count / 2), parse.lastPoints.begin()))
         return fail("Frequency repeated with other values: ");
@@ -495,6 +770,37 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
         list.emplace_back(freq, points[k].real(), points[k].imag());
     }
     return true;
+}
+
+Touchstone::Points Touchstone::makePoints(const Parse &parse, const double *values, size_t count,
+                                          std::array<renormalise::Complex, 4> &points) const {
+    for (size_t i = 0; i < count; ++i)
+        if (!std::isfinite(values[i]))
+            return Points::NotFinite;
+    for (size_t i = 0; i + 1 < count; i += 2) {
+        const double a = values[i], b = values[i + 1];
+        double re = a, im = b;
+        if (parse.form != Parse::Form::RealImag) {
+            const double mag = parse.form == Parse::Form::DbAngle ? std::pow(10.0, a / 20.0) : a;
+            re = mag * std::cos(b * kDegree);
+            im = mag * std::sin(b * kDegree);
+        }
+        points[i / 2] = {re, im};
+    }
+    if (parse.convert) {
+        const double ohms = opts.resistance;
+        if (count == 2) {
+            points[0] = renormalise::one_port(parse.kind, points[0], ohms);
+            if (!std::isfinite(points[0].real()) || !std::isfinite(points[0].imag()))
+                return Points::NoEquivalent;
+        } else if (!renormalise::two_port(parse.kind, points, ohms)) {
+            return Points::NoEquivalent;
+        }
+    }
+    for (size_t k = 0; k < count / 2; ++k)
+        if (!std::isfinite(points[k].real()) || !std::isfinite(points[k].imag()))
+            return Points::NotFinite;
+    return Points::Made;
 }
 
 bool Touchstone::notFinite(Parse &parse, std::string_view line, int64_t freq) {
@@ -562,7 +868,7 @@ void Touchstone::reserveLists(Parse &parse, size_t lineBytes, size_t lists) {
     const size_t points = std::min(fit, kMaxReservedPoints);
     for (size_t k = 0; k < lists && k < sdata.size(); ++k) {
         DatapointList &list = sdata[k];
-        parse.prefaultAt[k] = list.size();
+        parse.prefaultAt[k] = parse.parallel ? std::numeric_limits<size_t>::max() : list.size();
         if (!keep[k] || list.capacity() >= list.size() + points)
             continue;
         list.reserve(list.size() + points);

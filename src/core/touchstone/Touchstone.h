@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <complex>
 #include <string_view>
 
 // Reader of one- and two-port Touchstone 1.1 files into four lists of S11, S21, S12 and S22
@@ -63,7 +64,22 @@ public:
 
 private:
     struct Parse;
+    struct Chunk;
+    enum class Points { Made, NoEquivalent, NotFinite };
     void begin(Parse &parse);
+    // The lines of `text` from `pos` on (the first numbered `number`), large texts in parallel
+    // chunks once the data's shape is known.
+    bool parseText(Parse &parse, std::string_view text);
+    // The lines of [from, to) one by one, `number` counting them; false when the read stopped.
+    bool parseLines(Parse &parse, std::string_view text, size_t from, size_t to, qint64 &number);
+    bool parseChunks(Parse &parse, std::string_view text, size_t pos, qint64 number, size_t chunks);
+    // The plain data lines at the start of a chunk, on its own thread; stops at the first line
+    // that needs more than that (a comment, a fault, a frequency not ascending), which the
+    // sequential reader then takes.
+    void parseChunk(const Parse &parse, std::string_view text, Chunk &chunk,
+                    const std::array<Datapoint *, 4> &out) const;
+    Points makePoints(const Parse &parse, const double *values, size_t count,
+                      std::array<std::complex<double>, 4> &points) const;
     // One line of the file (without its end); false when the read must stop.
     bool parseLine(Parse &parse, std::string_view line, qint64 lineNumber);
     bool parseOptionLine(Parse &parse, std::string_view line);

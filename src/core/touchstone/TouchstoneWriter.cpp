@@ -3,6 +3,7 @@
 #include "core/files/AtomicFile.h"
 #include "core/log/Logging.h"
 #include "core/rf/Decimal.h"
+#include "core/touchstone/ParallelChunks.h"
 
 #include <QtGlobal>
 
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -75,26 +77,87 @@ char *s2pLine(char *out, const Lists &l, size_t i) {
     return put(out, kLineEnd, sizeof kLineEnd - 1);
 }
 
-// Makes the text of the first `n` points, header first, and hands it to `sink(data, size)` in
-// blocks of whole lines, reusing one buffer; false as soon as the sink fails.
-template <typename Line, typename Sink>
-bool makeText(const Lists &lists, size_t n, Line line, Sink sink) {
+// Lines in one chunk of a large file's text, formatted by one thread.
+constexpr size_t kChunkPoints = 4096;
+// Typical bytes a point, to tell a large file from a small one.
+constexpr size_t kTypicalPointBytes = 160;
+
+// The lines of points [from, to): a point of the same frequency as the one before it is left
+// out.
+template <typename Line>
+char *makeLines(char *out, const Lists &lists, size_t from, size_t to, Line line) {
     const DatapointList &s11 = lists.s11;
-    std::vector<char> block(std::min(kBlockBytes, n * kMaxLineBytes + 64) + kMaxLineBytes);
-    char *const first = block.data();
-    char *out = put(first, kHeader, sizeof kHeader - 1);
-    out = put(out, kLineEnd, sizeof kLineEnd - 1);
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = from; i < to; ++i) {
         if (i > 0 && s11[i].freq == s11[i - 1].freq)
             continue;
         out = line(out, lists, i);
-        if (size_t(out - first) >= kBlockBytes) {
-            if (!sink(first, qint64(out - first)))
-                return false;
-            out = first;
-        }
     }
-    return out == first || sink(first, qint64(out - first));
+    return out;
+}
+
+// Makes the text of the first `n` points, header first, and hands it to `sink(data, size)` in
+// blocks of whole lines, in order; false as soon as the sink fails. A large text is made a few
+// chunks at a time, each on its own thread, so at most those chunks are held.
+template <typename Line, typename Sink>
+bool makeText(const Lists &lists, size_t n, Line line, Sink sink) {
+    const size_t threads = ParallelChunks::chunksFor(n * kTypicalPointBytes);
+    if (threads == 1) {
+        // One buffer of about kBlockBytes, reused.
+        std::vector<char> block(std::min(kBlockBytes, n * kMaxLineBytes + 64) + kMaxLineBytes);
+        char *const first = block.data();
+        char *out = put(first, kHeader, sizeof kHeader - 1);
+        out = put(out, kLineEnd, sizeof kLineEnd - 1);
+        for (size_t i = 0; i < n; ++i) {
+            out = makeLines(out, lists, i, i + 1, line);
+            if (size_t(out - first) >= kBlockBytes) {
+                if (!sink(first, qint64(out - first)))
+                    return false;
+                out = first;
+            }
+        }
+        return out == first || sink(first, qint64(out - first));
+    }
+    // Rounds of one chunk a thread; the chunks of one round are handed on while the next
+    // round's are made, in the other half of the buffers.
+    const size_t chunkPoints =
+        ParallelChunks::forcedChunks() > 0 ? std::max<size_t>(1, n / threads + 1) : kChunkPoints;
+    const size_t room = std::min(chunkPoints, n) * kMaxLineBytes + sizeof kHeader + 16;
+    std::vector<std::unique_ptr<char[]>> buffers(2 * threads);
+    std::vector<char *> ends(2 * threads);
+    // Left uninitialised: only the bytes a chunk writes are touched.
+    for (std::unique_ptr<char[]> &b : buffers)
+        b.reset(new char[room]);
+    bool written = true;
+    auto handOn = [&](size_t half) {
+        for (size_t k = half * threads; k < (half + 1) * threads && written; ++k) {
+            char *const b = buffers[k].get();
+            written = ends[k] == b || sink(b, qint64(ends[k] - b));
+        }
+    };
+    const size_t perRound = threads * chunkPoints;
+    const size_t rounds = std::max<size_t>(1, (n + perRound - 1) / perRound);
+    for (size_t r = 0; r <= rounds && written; ++r) {
+        const size_t half = r % 2;
+        // Task 0 hands on the round before; tasks 1.. make this round's chunks.
+        auto work = [&](size_t task) {
+            if (task == 0) {
+                if (r > 0)
+                    handOn(1 - half);
+                return;
+            }
+            const size_t k = task - 1;
+            char *out = buffers[half * threads + k].get();
+            if (r == 0 && k == 0) {
+                out = put(out, kHeader, sizeof kHeader - 1);
+                out = put(out, kLineEnd, sizeof kLineEnd - 1);
+            }
+            const size_t from = std::min(n, r * perRound + k * chunkPoints);
+            ends[half * threads + k] =
+                makeLines(out, lists, from, std::min(n, from + chunkPoints), line);
+        };
+        ParallelChunks::run(r == rounds ? 1 : threads + 1, work);
+    }
+    return written;
 }
 
 template <typename Line>
