@@ -93,23 +93,19 @@ void feed(Chart *chart, Feed feed, const DatapointList &s11, const DatapointList
         combined->setCombinedReference(referenceS11, referenceS21);
         return;
     }
+    const auto show = [chart](const DatapointList &data, const DatapointList &reference) {
+        chart->setData(data);
+        chart->setReference(reference);
+    };
     switch (feed) {
     case Feed::S11:
-        chart->setData(s11);
-        chart->setReference(referenceS11);
-        return;
+        return show(s11, referenceS11);
     case Feed::S21:
-        chart->setData(s21);
-        chart->setReference(referenceS21);
-        return;
+        return show(s21, referenceS21);
     case Feed::S22:
-        chart->setData(s22);
-        chart->setReference(referenceS22);
-        return;
+        return show(s22, referenceS22);
     case Feed::S12:
-        chart->setData(s12);
-        chart->setReference(referenceS12);
-        return;
+        return show(s12, referenceS12);
     case Feed::Combined:
     case Feed::TDR:
         return;
