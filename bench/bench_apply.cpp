@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the GUI thread does when the calibration window applies a calibration to a large sweep:
 // the fit check, the computation of the error terms and the re-correction of the worker's raw
 // lists (held under the data lock, so the sweep thread waits that long).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chart painting in the main window with six charts in its grid, lines on, markers placed: a
 // repaint without a data change, a data update with its repaint, a segment's hand-over at the
 // end of a 10,000-segment sweep, and each chart's own paint at two sizes. Every figure counts

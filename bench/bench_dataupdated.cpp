@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the main window's display refresh (dataUpdated) for a 10,100-point sweep, with the
 // window's markers placed inside the sweep. Charts add their share once they exist.
 #include "gui/app/Vantrel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One reading exchange ("data 0", 101 value lines) against vantrel-sim on a pseudo-terminal:
 // the whole round trip, which ends with the prompt and so is the transfer itself.
 #include "core/app/AppState.h"

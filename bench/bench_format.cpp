@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the number writers and the frequency reader: a marker readout writes about twenty
 // numbers per point, and every typed frequency goes through parseFrequency.
 #include "core/rf/Decimal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How close the serial link gets to the analyser's own speed, against vantrel-sim: connecting
 // (flush, info, version, help, then the window's info and frequencies), segments that cost the
 // analyser no measuring time, a 10-segment sweep whose every scan takes 300 ms, and the same

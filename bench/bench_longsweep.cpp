@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long sweeps against vantrel-sim without measuring time: what a sweep costs as its segment
 // count grows (400 against 4,000 segments of 1 to 800 MHz through vantrel-cli, which should
 // take about 10 x, linear), and a 1,000-segment sweep in the main window with its six charts

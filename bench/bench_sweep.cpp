@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep worker's costs: the hand-over after every segment (correct the whole accumulated
 // list, copy it to the application) for a 100-segment sweep, and whole segments against
 // vantrel-sim with no device delay, split into device time and hand-over time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of one TDR window update (the profile of a sweep, both length labels and the updated
 // signal) at the sizes of one segment and of a 100-segment sweep, and of the bare computation.
 #include "core/analysis/TDRProfile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing large Touchstone files: a generated S2P of about 10 MB, as other
 // instruments produce, read from memory and from disk; the S2P writer on the same points; and
 // `vantrel-cli convert` of a 400,000-point S2P as a whole process beside scikit-rf reading it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a help2man include file with one section per vantrel-cli command, from each command's
 # own --help, so the manual page describes every option the program takes. The help is turned
 # into filled paragraphs and tagged option entries, so man fits it to any width.

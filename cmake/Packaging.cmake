@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation tree and the Debian package: the three programs, the desktop entry, icons,
 # AppStream metainfo, MIME types, manual pages and the udev rule for the analysers' ports.
 include(GNUInstallDirs)

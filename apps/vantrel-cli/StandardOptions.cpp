@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "StandardOptions.h"
 
 #include "core/calibration/Calibration.h"

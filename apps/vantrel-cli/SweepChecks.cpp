@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "SweepChecks.h"
 
 #include "core/hardware/NanoVNA_V2.h"

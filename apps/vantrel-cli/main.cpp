@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-cli: the program's measurement, file and calibration functions without a window.
 
 #include "Cli.h"

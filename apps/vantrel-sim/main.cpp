@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/app/About.h"
 #include "sim/Dut.h"
 #include "sim/PtyServer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim/SimConfig.h"
 
 #include "sim/BoardProfile.h"

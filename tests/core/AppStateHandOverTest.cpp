@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep worker's hand-overs to the application state: a first segment replaces the shown
 // lists, later ones are appended, a continuous pass replaces its segment in place, and once
 // something else was saved (a loaded file, a calibration's result) they change nothing and say

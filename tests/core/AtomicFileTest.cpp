@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one atomic writer: replacing regular files whole, writing through to devices and FIFOs
 // without replacing them, the in-place fallback for read-only folders, and the early checks.
 #include "core/files/AtomicFile.h"

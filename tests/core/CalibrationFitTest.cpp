@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Warnings for a calibration that would be silently wrong for the sweep it corrects.
 #include "QtPrinters.h"
 #include "SyntheticAnalyser.h"

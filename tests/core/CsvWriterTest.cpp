@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CSV export: read back equal to the Touchstone reader's values, derived columns against the
 // program's own RF functions, infinities, locale independence and the atomic write.
 #include "CsvRead.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which hand-overs make the shown data another measurement: what the window's partial-sweep mark
 // is tied to, whatever second the clock shows.
 #include "core/app/AppState.h"

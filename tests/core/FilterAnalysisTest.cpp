@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rule of the first point past each crossing (CrossingRule::NearestPoint) with exact values;
 // crossings between points are tested against analytic filters in FilterCrossingTest.
 #include "core/analysis/FilterAnalysis.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/rf/Formatting.h"
 #include "core/rf/Decimal.h"
 #include "core/rf/RFTools.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every seed and every kept finding under tests/fuzz/corpus/<target> runs through the same body
 // as the libFuzzer target, so a mended fault stays mended without a fuzzing run.
 #include "FuzzTargets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Correction with error terms interpolated between calibration points: a calibration at 101
 // points and a device swept at 1001 points between them, against the nearest-point rule.
 #include "LogCapture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settings/SettingsFileCheck.h"
 #include "LogCapture.h"
 #include "core/settings/BandsModel.h"

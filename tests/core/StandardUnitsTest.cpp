@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration standards' parameters in the units a person types them in.
 #include "QtPrinters.h"
 

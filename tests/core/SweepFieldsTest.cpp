@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arithmetic behind the four sweep fields and the step label, at the edges of the int64
 // range a typed frequency can reach ("9e18"); run under the sanitizers by scripts/sanitize.
 #include "QtPrinters.h"

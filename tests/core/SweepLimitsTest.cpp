@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "step below 1 Hz" check counts the points of the segments actually swept: with larger
 // segments a span that 101-point segments can sweep may leave a step that rounds to 0 Hz.
 #include "QtPrinters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Touchstone reader on data that is not plain S at 50 ohm, and on hostile input: long lines,
 // inputs that are not files, and failures naming their line.
 #include "LogCapture.h"

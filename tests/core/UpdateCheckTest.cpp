@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update document's checks as pure functions, and the fetch against a real HTTP server on
 // 127.0.0.1 serving prepared answers, hostile ones included.
 #include "LocalHttpServer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-cli analyse and tdr, run as a user runs them, on files swept from vantrel-sim and on
 // synthetic files.
 #include "QtPrinters.h"

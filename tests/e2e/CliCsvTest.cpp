@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-cli convert to CSV, run as a user would.
 #include "CsvRead.h"
 #include "QtPrinters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-cli under bad input, as a careful user's scripts meet it: hostile files, full disks,
 // outputs that are not files, damaged calibration files, standards that do not belong together
 // and misbehaving analysers. Each case runs the executable and looks at its exit code, its one

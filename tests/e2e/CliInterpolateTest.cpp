@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-cli apply and sweep with --interpolate: calibration at 101 points, a device at 1001
 // points between them.
 #include "QtPrinters.h"

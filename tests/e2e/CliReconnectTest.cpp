@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-cli sweep --repeat with --reconnect: the simulator ended mid-run and started again at
 // the same link, and a simulator that never comes back.
 #include "QtPrinters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-cli as scripts use it: JSON through a parser, standard input and output through pipes,
 // help that states every default, exit codes of unattended runs, and messages people meet.
 #include "ChildRun.h"

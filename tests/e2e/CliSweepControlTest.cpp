@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep command against the simulator as a script uses it: a range the analyser refuses
 // fails the sweep, and Ctrl+C or SIGTERM leaves the analyser sweeping on its own.
 #include "SimProcess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device-under-test models of the simulator, checked against circuit theory.
 #include "sim/Dut.h"
 #include "core/touchstone/Touchstone.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The filter analyses on the simulator's Butterworth models: the cutoffs found lie within one
 // grid step of the models' true -3 dB frequencies.
 #include "QtPrinters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile devices on the serial line, played by vantrel-sim: one that floods bytes without any
 // line end, one with megabyte-long lines, one that echoes and never prompts, one that prompts
 // before its echo. Connecting and sweeping end within their bounds, memory stays bounded, and

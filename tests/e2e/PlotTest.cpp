@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-cli plot: every chart by its name from a Touchstone file, as a user runs it.
 #include "QtPrinters.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A port that exists but that this user may not open: the one line says what to do about it.
 #include "ChildRun.h"
 

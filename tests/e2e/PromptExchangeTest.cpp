@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial exchange ended by the analyser's prompt, against vantrel-sim: the commands sent
 // for every kind of use, slow scans, faults and two threads taking turns on the port.
 #include "LogCapture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The README's command blocks, run as a user pastes them into a shell, against vantrel-sim: the
 // examples cannot drift from what the tools do. A block runs when one of its lines starts with
 // "build/vantrel-sim " or "vantrel-cli ", unless the line before the block is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program ended by a signal as a user's session ends it: SIGTERM (logout) and SIGINT
 // (Ctrl+C) close it as its window closes (settings written, demo simulator ended); SIGKILL
 // leaves no simulator behind either.

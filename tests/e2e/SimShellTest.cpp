@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator's shell logic without a terminal: replies to odd command lines and fault counts.
 #include "sim/SimShell.h"
 

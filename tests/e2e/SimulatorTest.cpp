@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulator seen from a client: plain POSIX reads and writes on its pseudo-terminal.
 #include "ChildRun.h"
 #include "Sanitizers.h"

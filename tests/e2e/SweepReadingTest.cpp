@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the sweep worker reads what the analyser sends, against vantrel-sim: numbers at the edges
 // of a double, malformed entries, and sweep settings changed while a sweep runs.
 #include "LogCapture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The V2 driver against vantrel-sim --model v2 through a real pseudo-terminal: one
 // identification path for both kinds of analyser, segments equal to the text shell's, larger
 // segments, and the faults of the binary line (damaged records, a stall, a dropped line, a

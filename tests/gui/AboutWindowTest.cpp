@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about window and its update check against a real HTTP server on 127.0.0.1 (prepared
 // answers, hostile ones included), and the question asked on the first start.
 #include "GuiTestApp.h"

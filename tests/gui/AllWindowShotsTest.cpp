@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of every window against the simulator, for a person to look at. Runs only when
 // VANTREL_SHOTS_DIR names a folder; VANTREL_SHOTS_FONT (points) and VANTREL_SHOTS_DARK (1)
 // go into the INI before the window starts, VANTREL_SHOTS_MODEL names the simulator's model. Use xvfb-run with QT_QPA_PLATFORM=xcb.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis window on the main window: persistent panels, marker moves, automatic runs
 // during a real sweep against vantrel-sim, and the VSWR result rows.
 #include "GuiTestApp.h"

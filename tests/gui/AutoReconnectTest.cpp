@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reconnecting after a lost port: the simulator ended during a continuous sweep and started
 // again at the same link, one that never comes back, and the setting switched off.
 #include "GuiTestApp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the device settings, screenshot and about windows for a person to look at, at a
 // small and a large font, light and dark. Runs only when VANTREL_SHOTS_DIR names a folder
 // (use a real display, e.g. xvfb-run, with QT_QPA_PLATFORM=xcb).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The band list, its store, the bands editor and the band part of the sweep settings.
 #include "GuiTestApp.h"
 #include "LogCapture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration assistant against vantrel-sim with its imperfect analyser (--raw): the test
 // answers the prompts and swaps the device under test through the simulator's control FIFO,
 // as a person swaps standards at the cable's end.

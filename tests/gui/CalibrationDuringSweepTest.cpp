@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration window's operations while a continuous sweep delivers segments from the
 // sweep thread: captures, offset delay changes, reset and loading a file may run at any moment
 // (only Apply is refused). Nothing may tear: the lists shown stay whole and consistent. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration window's "Interpolate between calibration points" reaches the sweep worker
 // and the settings, and re-corrects the shown sweep with the interpolated terms.
 #include "GuiTestApp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration window in a real application: layout, captures, Apply with ideal and
 // modelled standards, the fit warning, reset, offset delay, files and saved standard sets.
 // Sweep data are what an imperfect analyser (SyntheticAnalyser) reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the charts with known sweeps, probed at pixels a wrong mapping would miss.
 #include "GuiTestApp.h"
 #include "QtPrinters.h"

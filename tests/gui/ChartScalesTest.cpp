@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pure chart computations, without any window.
 #include "QtPrinters.h"
 

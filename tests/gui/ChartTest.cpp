@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chart base and the frequency frame as a user drives them: pointer, wheel, keys, menu,
 // dialogs, SWR values, copies and saving.
 #include "GuiTestApp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as a new user meets it with an analyser (vantrel-sim over a pseudo-terminal,
 // or a terminal nobody answers on): connecting off the GUI thread, retrying a failed exchange,
 // cancelling, refusing a descending range and telling what a lost port said.

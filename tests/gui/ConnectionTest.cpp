@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window against vantrel-sim over a pseudo-terminal: connecting, sweeping, stopping,
 // failures, export and closing during a sweep.
 #include "GuiTestApp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Phase, group delay, VSWR and the impedance charts: their derived series, ranges and labels.
 #include "GuiTestApp.h"
 #include "LogCapture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device settings and screenshot windows against vantrel-sim over a pseudo-terminal.
 #include "GuiTestApp.h"
 #include "LogCapture.h"

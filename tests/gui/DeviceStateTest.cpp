@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analyser's state as the main window shows it: a device lost in the middle of a sweep
 // (line dropped, silent, flooding), a port that vanishes while idle, and the questions of the
 // device settings window against a device that misbehaves, with the longest event-loop stall

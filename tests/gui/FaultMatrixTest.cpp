@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every fault vantrel-sim can inject, at every moment a user meets it, through the real main
 // window, on the text shell and on each V2-class board: connecting, the first pass, an averaged
 // pass, a continuous pass, a screenshot, the device settings' refresh and a step of the calibration

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Touchstone files dropped on the main window, or named on the program's command line, are
 // loaded as the sweep and the reference; anything else dropped is refused and changes nothing.
 #include "GuiTestApp.h"

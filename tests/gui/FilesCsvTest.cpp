@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Save CSV ..." of the Files window on the main window's current sweep.
 #include "CsvRead.h"
 #include "GuiTestApp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Check box and radio button frames in the dark and the light mode, read from real pixels.
 #include "GuiTestApp.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's charts: creation, lists, the default grid, data delivery and pop-outs.
 #include "GuiTestApp.h"
 #include "QtPrinters.h"

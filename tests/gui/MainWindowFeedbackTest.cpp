@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window tells a new user without an analyser: failed loads, marker fields that
 // do not point into the sweep, the first-start note, and texts that keep whole at every font.
 #include "GuiTestApp.h"

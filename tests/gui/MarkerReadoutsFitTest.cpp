@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Marker readouts show their labels and values whole at every offered font size. With
 // VANTREL_SCREENSHOT_DIR set, the marker column and the marker, sweep and band windows are
 // also saved as pictures there (run under xvfb-run to look at them).

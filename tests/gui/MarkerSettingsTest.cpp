@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The marker settings window on a real main window, settings in a temporary folder.
 #include "GuiTestApp.h"
 #include "QtPrinters.h"

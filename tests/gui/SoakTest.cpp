@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The soak: the main window (offscreen, six charts, three markers, the band-pass analysis run
 // automatically, the TDR window fed) sweeps vantrel-sim many times and then continuously. Each
 // sweep has a bound, so a hang fails instead of stalling, and the resident memory after the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sweep control in the main window against the simulator: refused ranges, averaging counts that
 // leave nothing to average, the wait for slow scans, an unreadable frequency list at connection
 // and a sweep asked for while the last one still ends.

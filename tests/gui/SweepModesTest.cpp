@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep settings window drives the sweep worker: averaged and continuous sweeps of the main
 // window against vantrel-sim, seen in the simulator's command log.
 #include "GuiTestApp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Save every sweep": each whole pass of the main window's sweep written into a folder against
 // vantrel-sim, never over another file; a failing write stops the saving, not the sweep.
 #include "DatapointAsserts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TDR chart on a real TDR window: limit dialogs and their acceptance rules, the menu's
 // labels, reset, zoom, wheel, the position marker, copies and painting.
 #include "GuiTestApp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TDR window on the main window: velocity presets, the two length labels, the refresh
 // paths, and a cable swept from vantrel-sim.
 #include "GuiTestApp.h"

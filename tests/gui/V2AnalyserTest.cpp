@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window with V2-class analysers (vantrel-sim --model v2, v2plus4): one "Connect" finds
 // them, they sweep the default, larger and the board's largest segments, the device settings
 // window shows the board, its firmware and serial number and captures its screen, and the

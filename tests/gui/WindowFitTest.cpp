@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window, its pop-outs and the screenshot window fit the screens people have. With
 // VANTREL_SCREENSHOT_DIR set, the main window is also saved there at each screen and font (run
 // under xvfb-run with QT_QPA_PLATFORM=xcb to look at them).

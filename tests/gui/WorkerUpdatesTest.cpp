@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's refresh on the sweep thread's updates: every update shown while the window keeps
 // up, and a backlog (updates queued while the GUI thread was busy) shown without replaying it.
 #include "GuiTestApp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Error texts wrap between words only: laid out far narrower than they are long, every line
 // starts and ends on a word, and a path stays in one piece even when it holds spaces.
 #include "GuiTestApp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // For the calibration window's GUI tests (header only, so the core tests need no QtWidgets):

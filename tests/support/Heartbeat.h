@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The longest time the GUI thread spent away from its event loop (header only: the core tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Driving the main window against vantrel-sim in GUI tests (header only: the core tests need no

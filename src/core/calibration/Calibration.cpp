@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One-port error model (three terms): a standard of actual reflection G is measured as
 //     m = (e00 - deltaE * G) / (1 - e11 * G),   deltaE = e00 * e11 - e10e01,
 // i.e. e00 + G * m * e11 - G * deltaE = m. With short, open and load this gives three linear

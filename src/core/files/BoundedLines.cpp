@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/files/BoundedLines.h"
 
 BoundedLines::BoundedLines(QStringList &lines, qint64 budgetBytes)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/hardware/NanoVNA_V2.h"
 
 #include "core/hardware/NanoVNA.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/hardware/V2Protocol.h"
 
 #include <algorithm>

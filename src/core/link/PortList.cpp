@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/link/PortList.h"
 
 QStringList port_box_order(const QStringList &found) {

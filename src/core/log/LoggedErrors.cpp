@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/log/LoggedErrors.h"
 
 #include "core/log/Logging.h"

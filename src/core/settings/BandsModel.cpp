@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settings/BandsModel.h"
 
 #include "core/log/Logging.h"

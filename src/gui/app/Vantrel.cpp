@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/Vantrel.h"
 
 #include "core/app/About.h"

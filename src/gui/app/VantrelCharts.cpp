@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's charts: creation in table order, the chart lists, delivery of sweeps and
 // references and pop-out copies.
 #include "core/log/Logging.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window tells the user beyond the data: widths that keep texts whole for the
 // font in use, and the hints on marker fields that do not point into the sweep.
 #include "core/app/Summary.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Touchstone files: loading a sweep or a reference, exporting S1P and S2P.
 #include "core/app/CommandLine.h"
 #include "core/log/LoggedErrors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Widths of the main window's fields that follow the font.
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"

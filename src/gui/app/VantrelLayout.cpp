@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Construction of the main window's boxes, one function per box, in the order of the window.
 #include "core/settings/SettingsValues.h"
 #include "gui/analysis/AnalysisWindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Connection and sweep control: finding analysers, connecting, sweeping, sweep failures.
 #include "core/hardware/Capabilities.h"
 #include "core/hardware/Hardware.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calibration assistant: asks for each standard in turn, sweeps it, captures the sweep as
 // that standard's data set and at the end computes the calibration. It advances on the
 // worker's "finished", which reaches the main window's own end-of-sweep handling first.

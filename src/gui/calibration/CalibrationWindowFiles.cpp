@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Calibration files and the named sets of standard parameters in the settings store.
 #include "core/calibration/Calibration.h"
 #include "core/calibration/StandardUnits.h"

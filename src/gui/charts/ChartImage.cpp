@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/charts/ChartImage.h"
 
 #include "core/files/AtomicFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display settings' handlers: each stores its value and pushes it to charts and markers.
 #include "gui/windows/DisplaySettingsWindow.h"
 

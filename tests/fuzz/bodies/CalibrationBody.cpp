@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any file handed to the calibration reader: the report agrees with what was read, and a
 // one-port valid result written and read again gives the same notes and the same data sets,
 // bit for bit.

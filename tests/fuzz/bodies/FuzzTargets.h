@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The fuzz targets' bodies: each takes arbitrary bytes, feeds them to one reader of outside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An analyser's reply text, decoded as the exchange decodes it: the value lines, each line read
 // as a frequency entry and as a value line, the second line (as "version" and "cal" use it, then
 // read as a version), the model named in "info" and the capture offer in "help".

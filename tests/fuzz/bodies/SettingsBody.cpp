@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings files as a user (or a broken disk) may leave them: the bytes become both
 // Vantrel/Vantrel.ini and Vantrel/Bands.ini in a private XDG_CONFIG_HOME, and everything the
 // program reads from them at start is read through real QSettings objects with the program's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any text handed to the Touchstone reader must neither crash nor hang it, and a successful read
 // leaves every list in ascending frequency order, none longer than S11.
 #include "FuzzTargets.h"

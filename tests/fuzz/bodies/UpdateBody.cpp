@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update document as a hostile server may send it, and the whole input as a link address
 // or an update server setting: a document is accepted only with a short version text free of
 // control characters, a link goes only to a web address with nothing unescaped in it, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads arbitrary text as a frequency and as a value with a unit, then writes it back: nothing
 // may crash, hang or throw anything but the documented failures.
 #include "FuzzTargets.h"

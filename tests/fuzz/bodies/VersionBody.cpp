@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two version texts from arbitrary bytes (the first as UTF-8 up to a line feed, the rest as raw
 // UTF-16, which can hold unpaired surrogates as a JSON text can): parsing never fails, the order
 // is consistent, and the string form reads back as the same version.
