@@ -107,6 +107,16 @@ TEST(CsvWriter, InfinitiesAndZeros) {
     EXPECT_EQ(t.rows[2][11], -45.0);
     // Nothing that is not a number slips in.
     EXPECT_FALSE(text.contains("nan"));
+
+    // A negative zero (a reading of -0, or a phase of one) is written as zero, not "-0,-0".
+    const QByteArray zeros = csv_text({{1000, -0.0, -0.0}, {2000, 0.5, -0.0}}, {});
+    const CsvTable z = read_csv(zeros);
+    ASSERT_EQ(z.rows.size(), 2u);
+    EXPECT_EQ(z.fields[0][1], "0");
+    EXPECT_EQ(z.fields[0][2], "0");
+    EXPECT_EQ(z.fields[1][2], "0");
+    EXPECT_EQ(z.fields[1][4], "0");
+    EXPECT_FALSE(zeros.contains(",-0,") || zeros.contains(",-0\n")) << zeros.toStdString();
     for (const auto &row : t.rows)
         for (double v : row)
             EXPECT_FALSE(std::isnan(v));

@@ -18,6 +18,9 @@ void appendNumber(QByteArray &out, double value) {
         out.append(value > 0 ? "inf" : "-inf");
         return;
     }
+    // A spreadsheet shows "-0" as it stands; a zero has no sign to tell.
+    if (value == 0.0)
+        value = 0.0;
     char buffer[64];
     const auto res = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, int(res.ptr - buffer));
