@@ -942,6 +942,13 @@ TEST_F(CalibrationWindowTest, MeasureReversedSavesAllFourParameters) {
     h.window->state.worker->signals.finished();
     EXPECT_TRUE(h.cal->btn_reversed->isEnabled());
     EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join("; ").toStdString();
+    {
+        // A later re-correction starts from the forward pass, not the turned-round one.
+        std::lock_guard<std::mutex> lock(h.window->state.dataLock);
+        ASSERT_EQ(h.window->state.worker->rawData11.size(), kGrid.size());
+        EXPECT_EQ(h.window->state.worker->rawData11[1].re, forward.first[1].re);
+        EXPECT_EQ(h.window->state.worker->rawData21[1].im, forward.second[1].im);
+    }
 
     Touchstone t(path);
     ASSERT_TRUE(t.load());

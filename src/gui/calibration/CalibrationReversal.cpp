@@ -16,6 +16,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <mutex>
+
 namespace {
 
 const vlog::Logger logger(QStringLiteral("Vantrel.Calibration"));
@@ -80,6 +82,10 @@ void CalibrationWindow::measureReversed() {
 void CalibrationWindow::measureReversedStep() {
     if (reversalStep_ == 0) {
         reversalForward_ = raw_sweep_with_delay(app_.state);
+        {
+            std::lock_guard<std::mutex> lock(app_.state.dataLock);
+            reversalForwardRaw_ = {app_.state.worker->rawData11, app_.state.worker->rawData21};
+        }
         reversalStep_ = 1;
         if (askReversal(QMessageBox::Information,
                         QStringLiteral("Turn the device round: its port 2 on port 0 of the "
@@ -107,6 +113,12 @@ void CalibrationWindow::measureReversedStep() {
         return;
     }
     reversalStep_ = -1;
+    {
+        std::lock_guard<std::mutex> lock(app_.state.dataLock);
+        app_.state.worker->rawData11 = std::move(reversalForwardRaw_.first);
+        app_.state.worker->rawData21 = std::move(reversalForwardRaw_.second);
+    }
+    reversalForwardRaw_ = {};
     app_.showFourParameters(
         full->s11, full->s21, full->s12, full->s22,
         QStringLiteral("Measure reversed %1")

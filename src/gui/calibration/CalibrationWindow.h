@@ -173,6 +173,10 @@ private:
     // "Measure reversed": -1 idle, 0 forward sweep under way, 1 reversed sweep under way.
     int reversalStep_ = -1;
     std::pair<DatapointList, DatapointList> reversalForward_;
+    // The forward pass as the worker held it (before the offset delay), given back to the
+    // worker once both passes are in: a later re-correction then shows the device as measured
+    // forward, not the turned-round pass.
+    std::pair<DatapointList, DatapointList> reversalForwardRaw_;
     // Fields of each standard, in the order of standard_models() and their parameters.
     std::vector<std::vector<QLineEdit *>> standardFields_;
 };
