@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 // Checks one of an exclusive pair without running the pair's handlers.
@@ -410,62 +411,6 @@ void FrequencyChart::drawBandsIfEnabled(QPainter &qp) {
         drawBands(qp, fstart, fstop);
 }
 
-void FrequencyChart::drawData(QPainter &qp, const QColor &color) {
-    drawData(qp, data(), color, defaultRow());
-}
-
-void FrequencyChart::drawData(QPainter &qp, const DatapointList &pts, const QColor &color,
-                              const RowFunction &row) {
-    if (pts.empty())
-        return;
-    const FrequencyAxis axis = frequencyAxis();
-    const PlotArea area = plotArea();
-    qp.setPen(QPen(color, lineThickness));
-    points_.clear();
-    run_.clear();
-    // Lines go out as one polyline per run of plotable points; a run entering or leaving the
-    // area starts or ends at the clipped edge point.
-    const auto flush = [&] {
-        if (run_.size() >= 2)
-            qp.drawPolyline(run_.constData(), run_.size());
-        run_.clear();
-    };
-    bool havePrevious = false, previousPlotable = false;
-    int px = 0, py = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const int x = axis.xOf(pts[i].freq);
-        const int y = row(i, pts[i]);
-        if (y == kNoRow) {
-            flush();
-            havePrevious = false;
-            continue;
-        }
-        const bool plotable = area.contains(x, y);
-        if (plotable)
-            points_.append(QPoint(x, y));
-        if (drawLines) {
-            if (havePrevious && plotable && previousPlotable) {
-                run_.append(QPointF(x, y));
-            } else if (plotable) {
-                flush();
-                if (havePrevious)
-                    run_.append(clipToEdge(area, QPointF(x, y), QPointF(px, py)));
-                run_.append(QPointF(x, y));
-            } else if (havePrevious && previousPlotable) {
-                run_.append(clipToEdge(area, QPointF(px, py), QPointF(x, y)));
-                flush();
-            }
-        }
-        havePrevious = true;
-        previousPlotable = plotable;
-        px = x;
-        py = y;
-    }
-    flush();
-    qp.setPen(QPen(color, pointSize));
-    qp.drawPoints(points_.constData(), points_.size());
-}
-
 const ColumnReduction &FrequencyChart::reduction(const Trace &trace) const {
     CachedReduction &c = reductions_[trace.slot];
     const FrequencyAxis axis = frequencyAxis();
@@ -683,9 +628,22 @@ void FrequencyChart::paintEvent(QPaintEvent *) {
                     QStringLiteral("Data outside frequency span"));
         qp.setBackgroundMode(Qt::TransparentMode);
     }
-    for (const MemoryTrace &t : qAsConst(memoryTraces_))
-        if (t.drawn && t.points)
-            drawData(qp, *t.points, t.color, defaultRow());
+    // Memories are drawn from their pixel-column reduction, as the sweep is: the rows
+    // themselves are the values reduced, so any chart's own row mapping serves.
+    for (int k = 0; k < memoryTraces_.size(); ++k) {
+        const MemoryTrace &t = memoryTraces_[k];
+        if (!t.drawn || !t.points)
+            continue;
+        Trace trace;
+        trace.slot = kMemorySlot + k;
+        trace.points = t.points.get();
+        trace.value = [this](size_t, const Datapoint &p) {
+            const int y = getYPosition(p);
+            return y == kNoRow ? std::numeric_limits<double>::quiet_NaN() : double(y);
+        };
+        trace.row = [](double v) { return int(v); };
+        drawTrace(qp, trace, t.color);
+    }
     if (!memoryTraces_.isEmpty() || !mathText_.isEmpty())
         ChartLegend::draw(qp, *this, memoryTraces_, mathText_);
     if (!limits_.empty())
@@ -700,6 +658,7 @@ void FrequencyChart::paintEvent(QPaintEvent *) {
 void FrequencyChart::setMemoryTraces(const QVector<MemoryTrace> &traces, const QString &mathText) {
     memoryTraces_ = traces;
     mathText_ = mathText;
+    tracesChanged();
     update();
 }
 

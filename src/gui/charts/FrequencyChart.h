@@ -156,9 +156,6 @@ protected:
     void drawBands(QPainter &painter, int64_t start, int64_t stop);
     // Draws bands when the band list is enabled.
     void drawBandsIfEnabled(QPainter &painter);
-    void drawData(QPainter &painter, const DatapointList &points, const QColor &color,
-                  const RowFunction &row);
-    void drawData(QPainter &painter, const QColor &color);
     void drawMarkers(QPainter &painter, const DatapointList &points, const RowFunction &row,
                      bool plotableOnly = true);
     void drawMarkers(QPainter &painter);
@@ -213,7 +210,7 @@ protected:
     // there is none.
     bool finiteExtremes(std::initializer_list<Trace> traces, double *lo, double *hi) const;
     // Draws a trace from its reduction: points and (with drawLines) lines, clipped at the frame
-    // exactly as drawData draws every point.
+    // exactly as drawing every point would (reduceTraces false draws every point).
     void drawTrace(QPainter &painter, const Trace &trace, const QColor &color);
     // Markers placed on a trace's points.
     void drawMarkers(QPainter &painter, const Trace &trace, bool plotableOnly = true);
@@ -253,4 +250,6 @@ private:
     };
     mutable std::map<int, CachedReduction> reductions_;
     uint64_t traceVersion_ = 0;
+    // Reduction slots of the memories: one each, above the charts' own traces.
+    static constexpr int kMemorySlot = 64;
 };
