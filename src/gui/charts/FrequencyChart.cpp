@@ -676,7 +676,17 @@ void FrequencyChart::setLimits(const LimitSegments &segments) {
     for (const LimitSegment &s : segments)
         if (s.chart == name)
             limits_.push_back(s);
+    ++limitsVersion_;
     update();
+}
+
+const LimitCheck &FrequencyChart::limitCheck() const {
+    if (limitCheckData_ != dataVersion() || limitCheckLimits_ != limitsVersion_) {
+        limitCheck_ = check_limits(limits_, data(), data());
+        limitCheckData_ = dataVersion();
+        limitCheckLimits_ = limitsVersion_;
+    }
+    return limitCheck_;
 }
 
 void FrequencyChart::resizeEvent(QResizeEvent *event) {
@@ -769,6 +779,7 @@ void FrequencyChart::copyTo(Chart *target) const {
     c->setFixedValues(fixedValues);
     c->setLogarithmicX(logarithmicX);
     c->limits_ = limits_;
+    ++c->limitsVersion_;
     c->memoryTraces_ = memoryTraces_;
     c->mathText_ = mathText_;
 }

@@ -90,6 +90,8 @@ public:
     // are ignored).
     void setLimits(const LimitSegments &segments);
     const LimitSegments &limits() const { return limits_; }
+    // The sweep judged against the chart's limit lines, once per data or limits change.
+    const LimitCheck &limitCheck() const;
     // The title the frame writes in the top left corner.
     QString shownTitle() const { return frameTitle(); }
 
@@ -232,6 +234,9 @@ protected:
 private:
     int frameRightMargin_ = 20; // as the frame was set up, before fitRightMargin
     LimitSegments limits_;
+    uint64_t limitsVersion_ = 0;
+    mutable LimitCheck limitCheck_;
+    mutable uint64_t limitCheckData_ = ~uint64_t(0), limitCheckLimits_ = ~uint64_t(0);
     QVector<MemoryTrace> memoryTraces_;
     QString mathText_;
     TraceMath traceMath_ = TraceMath::Data;

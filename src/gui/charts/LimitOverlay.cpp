@@ -66,7 +66,7 @@ void LimitOverlay::draw(QPainter &painter, const FrequencyChart &chart,
 
     // Only the sweep is judged; the limits list is the chart's own, read from its own list.
     const DatapointList &points = chart.data();
-    const LimitCheck check = check_limits(mine, points, points);
+    const LimitCheck &check = chart.limitCheck();
     painter.setPen(QPen(kFail, 2));
     for (const LimitViolation &v : check.violations) {
         if (v.index < 0 || size_t(v.index) >= points.size())
