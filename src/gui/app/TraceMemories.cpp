@@ -119,7 +119,9 @@ void TraceMemories::resetHolds() {
     Q_EMIT changed();
 }
 
-void TraceMemories::updateHolds(const DatapointList &s11, const DatapointList &s21) {
+void TraceMemories::updateHolds(const DatapointList &s11, const DatapointList &s21,
+                                const SweepChange &change) {
+    (void)change;
     bool any = false;
     for (Memory &m : memories_) {
         if (m.kind == Kind::Stored)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/rf/Datapoint.h"
+#include "core/sweep/SweepChange.h"
 
 #include <QColor>
 #include <QList>
@@ -40,8 +41,9 @@ public:
     bool holding(Kind kind) const;
     // Starts the hold traces again from the next sweep.
     void resetHolds();
-    // Folds a sweep into the hold traces.
-    void updateHolds(const DatapointList &s11, const DatapointList &s21);
+    // Folds a sweep into the hold traces; only `change` differs from the sweep folded last.
+    void updateHolds(const DatapointList &s11, const DatapointList &s21,
+                     const SweepChange &change = SweepChange::all());
 
     // The colour the next stored memory gets: distinct colours that read on white and black.
     static QColor colorFor(int index);

@@ -3,8 +3,10 @@
 
 #include "core/analysis/LimitLines.h"
 #include "core/app/AppState.h"
+#include "core/app/SweepSummary.h"
 #include "core/link/ConnectionAttempt.h"
 #include "core/rf/Datapoint.h"
+#include "core/sweep/SweepChange.h"
 #include "gui/app/ListCopies.h"
 
 #include <QColor>
@@ -324,6 +326,8 @@ public Q_SLOTS:
     void displayLimitLines();
 
     void dataUpdated();
+    // The refresh after a hand-over of which only `change` differs from the sweep shown last.
+    void dataUpdatedWith(const SweepChange &change);
     void sweepFinished();
     void markerUpdated(Marker *marker);
     // Gives a new marker its menu and connects it (every marker goes through here).
@@ -354,6 +358,8 @@ private:
     // any more: a long sweep's refresh copies into memory it already has.
     ListCopies s11Copies_;
     ListCopies s21Copies_;
+    // The summary labels' texts, updated by each refresh's change.
+    SweepSummary summary_;
     // The S22 and S12 of the four-parameter measurement shown, and the state.dataGeneration()
     // it belongs to: any other data shown leaves their charts empty.
     std::shared_ptr<const DatapointList> shownS22_, shownS12_;
@@ -364,8 +370,10 @@ private:
     void createCharts();
     void giveChartsMarkersAndBands();
     // Hands the current sweep (copies shared by every chart) or the reference lists to the charts.
+    // Only `change` differs from the lists the charts were fed last.
     void feedCharts(const std::shared_ptr<const DatapointList> &s11,
-                    const std::shared_ptr<const DatapointList> &s21);
+                    const std::shared_ptr<const DatapointList> &s21,
+                    const SweepChange &change = SweepChange::all());
     void feedChartReferences();
     int memoryOffset() const;
     int mathMemoryRow() const;

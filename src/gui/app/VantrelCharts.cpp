@@ -112,13 +112,21 @@ void Vantrel::giveChartsMarkersAndBands() {
 
 // One shared copy per list serves every chart.
 void Vantrel::feedCharts(const std::shared_ptr<const DatapointList> &s11,
-                         const std::shared_ptr<const DatapointList> &s21) {
+                         const std::shared_ptr<const DatapointList> &s21,
+                         const SweepChange &change) {
+    // A chart showing trace math gets a list of its own: the change holds for it only when
+    // that list is the sweep itself.
+    const auto feed = [&](Chart *c, const std::shared_ptr<const DatapointList> &data, bool s21) {
+        auto shown = chartDataFor(c, data, s21);
+        const bool same = shown == data;
+        c->setData(std::move(shown), same ? change : SweepChange::all());
+    };
     for (Chart *c : qAsConst(s11charts))
-        c->setData(chartDataFor(c, s11, false));
+        feed(c, s11, false);
     for (Chart *c : qAsConst(s21charts))
-        c->setData(chartDataFor(c, s21, true));
+        feed(c, s21, true);
     for (Chart *c : qAsConst(combinedCharts))
-        static_cast<CombinedLogMagChart *>(c)->setCombinedData(s11, s21);
+        static_cast<CombinedLogMagChart *>(c)->setCombinedData(s11, s21, change);
     // Memories and trace math hold S11 and S21 only.
     static const auto none = std::make_shared<const DatapointList>();
     const bool fourParameters = shownS22_ && fourParameterGeneration_ == state.dataGeneration();

@@ -35,7 +35,9 @@ void Vantrel::saveData(const DatapointList &s11, const DatapointList &s21, const
     state.saveData(s11, s21, source);
 }
 
-void Vantrel::dataUpdated() {
+void Vantrel::dataUpdated() { dataUpdatedWith(SweepChange::all()); }
+
+void Vantrel::dataUpdatedWith(const SweepChange &change) {
     // The refresh works on copies taken under the lock: the sweep's next hand-over never waits
     // for the markers, charts and TDR.
     std::shared_ptr<const DatapointList> s11data, s21data;
@@ -47,22 +49,23 @@ void Vantrel::dataUpdated() {
     const bool haveData = !s11data->empty() || !s21data->empty();
     for (Marker *m : qAsConst(markers))
         m->findLocation(*s11data);
-    markerTools->track(*s11data, *s21data);
+    markerTools->track(*s11data, *s21data, change);
     for (Marker *m : qAsConst(markers)) {
         m->resetLabels();
         m->updateLabels(*s11data, *s21data);
         m->updateDeltaLabels(*s11data, *s21data);
     }
-    memories->updateHolds(*s11data, *s21data);
-    feedCharts(s11data, s21data);
+    memories->updateHolds(*s11data, *s21data, change);
+    feedCharts(s11data, s21data, change);
     // After the charts: the TDR charts repaint from the new profile.
     static_cast<TDRWindow *>(tdr_window)->updateTDR(*s11data);
     sweepProgressBar->setValue(int(state.worker->percentage.load()));
 
-    const S11Summary s11 = s11_summary(*s11data);
+    summary_.update(*s11data, *s21data, change);
+    const S11Summary &s11 = summary_.s11();
     s11_min_swr_label->setText(s11.minSwr);
     s11_min_rl_label->setText(s11.minReturnLoss);
-    const S21Summary s21 = s21_summary(*s21data);
+    const S21Summary &s21 = summary_.s21();
     s21_min_gain_label->setText(s21.minGain);
     s21_max_gain_label->setText(s21.maxGain);
     // The title and the partial mark: a new measurement clears the mark of an earlier one.

@@ -90,9 +90,9 @@ void Chart::setSWRColor(const QColor &c) {
 void Chart::setData(const DatapointList &points) {
     setData(std::make_shared<const DatapointList>(points));
 }
-void Chart::setData(ListPtr points) {
+void Chart::setData(ListPtr points, const SweepChange &change) {
     data_ = points ? std::move(points) : emptyList();
-    ++dataVersion_;
+    noteVersion(change);
     noteDataChanged();
     update();
 }
@@ -101,14 +101,28 @@ void Chart::setReference(const DatapointList &points) {
 }
 void Chart::setReference(ListPtr points) {
     reference_ = points ? std::move(points) : emptyList();
-    ++dataVersion_;
+    noteVersion(SweepChange::all());
     noteDataChanged();
     update();
 }
 void Chart::resetReference() {
     reference_ = emptyList();
-    ++dataVersion_;
+    noteVersion(SweepChange::all());
     update();
+}
+
+void Chart::noteVersion(const SweepChange &change) {
+    ++dataVersion_;
+    changes_[dataVersion_ % changes_.size()] = change;
+}
+
+SweepChange Chart::changeSince(uint64_t since) const {
+    if (since > dataVersion_ || dataVersion_ - since >= changes_.size())
+        return SweepChange::all();
+    SweepChange change = SweepChange::none();
+    for (uint64_t v = since + 1; v <= dataVersion_; ++v)
+        change = change.merged(changes_[v % changes_.size()]);
+    return change;
 }
 
 void Chart::noteDataChanged() {
@@ -263,7 +277,7 @@ Chart *Chart::copy() const {
 void Chart::copyTo(Chart *c) const {
     c->data_ = data_;
     c->reference_ = reference_;
-    ++c->dataVersion_;
+    c->noteVersion(SweepChange::all());
     c->dataChanged();
     c->sweepColor = sweepColor;
     c->secondarySweepColor = secondarySweepColor;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/rf/Datapoint.h"
+#include "core/sweep/SweepChange.h"
 #include "gui/charts/ChartScales.h"
 
 #include <QColor>
@@ -10,6 +11,7 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <set>
@@ -51,7 +53,10 @@ public:
     void setTextColor(const QColor &color);
     void setSWRColor(const QColor &color);
     void setData(const DatapointList &points);
-    virtual void setData(ListPtr points);
+    void setData(ListPtr points) { setData(std::move(points), SweepChange::all()); }
+    // A new sweep list of which only `change` differs from the list set before (a hand-over's
+    // segment); the chart redoes only that where it can.
+    virtual void setData(ListPtr points, const SweepChange &change);
     void setReference(const DatapointList &points);
     virtual void setReference(ListPtr points);
     virtual void resetReference();
@@ -177,6 +182,9 @@ protected:
     bool dataChangePending() const { return dataChangePending_; }
     // Changes whenever the sweep or the reference list is replaced.
     uint64_t dataVersion() const { return dataVersion_; }
+    // Which sweep points differ between data version `since` and now: whole when the
+    // reference changed in between or `since` is too old to know.
+    SweepChange changeSince(uint64_t since) const;
 
     // Position of a marker's point, if it is placed within the sweep.
     const Datapoint *markerPoint(const Marker *marker) const;
@@ -185,6 +193,9 @@ private:
     ListPtr data_;
     ListPtr reference_;
     uint64_t dataVersion_ = 0;
+    // The changes that made the last few data versions (version v at v % size).
+    std::array<SweepChange, 16> changes_{};
+    void noteVersion(const SweepChange &change);
     bool dataChangePending_ = false;
     const QList<Marker *> *markers_ = nullptr;
     std::shared_ptr<std::set<double>> swrMarkers_;

@@ -24,9 +24,9 @@ void CombinedLogMagChart::setCombinedData(const DatapointList &s11, const Datapo
     setCombinedData(share(s11), share(s21));
 }
 
-void CombinedLogMagChart::setCombinedData(ListPtr s11, ListPtr s21) {
+void CombinedLogMagChart::setCombinedData(ListPtr s11, ListPtr s21, const SweepChange &change) {
     data21_ = orEmpty(std::move(s21));
-    setData(std::move(s11));
+    setData(std::move(s11), change);
 }
 
 void CombinedLogMagChart::setCombinedReference(const DatapointList &s11, const DatapointList &s21) {

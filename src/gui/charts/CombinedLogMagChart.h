@@ -11,7 +11,7 @@ public:
     explicit CombinedLogMagChart(const QString &name, QWidget *parent = nullptr);
 
     void setCombinedData(const DatapointList &s11, const DatapointList &s21);
-    void setCombinedData(ListPtr s11, ListPtr s21);
+    void setCombinedData(ListPtr s11, ListPtr s21, const SweepChange &change = SweepChange::all());
     void setCombinedReference(const DatapointList &s11, const DatapointList &s21);
     void setCombinedReference(ListPtr s11, ListPtr s21);
     void resetReference() override;

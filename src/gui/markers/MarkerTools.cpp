@@ -275,7 +275,9 @@ bool MarkerTools::search(Marker *marker, Search what) {
     return true;
 }
 
-void MarkerTools::track(const DatapointList &s11, const DatapointList &s21) {
+void MarkerTools::track(const DatapointList &s11, const DatapointList &s21,
+                        const SweepChange &change) {
+    (void)change;
     for (Marker *m : markers_) {
         const MarkerTracking t = m->search.tracking;
         if (t == MarkerTracking::Off)

@@ -3,6 +3,7 @@
 
 #include "core/analysis/MarkerSearch.h"
 #include "core/rf/Datapoint.h"
+#include "core/sweep/SweepChange.h"
 
 #include <QList>
 #include <QObject>
@@ -32,8 +33,10 @@ public:
     // Gives the marker its menu (a child of its "…" button, which opens it).
     void attach(Marker *marker);
     // Moves every tracking marker for this sweep (without emitting updated: the caller locates
-    // and fills every marker afterwards). Markers must be located on `s11` already.
-    void track(const DatapointList &s11, const DatapointList &s21);
+    // and fills every marker afterwards). Markers must be located on `s11` already. Only
+    // `change` differs from the sweep tracked last.
+    void track(const DatapointList &s11, const DatapointList &s21,
+               const SweepChange &change = SweepChange::all());
     // A one-shot search; moves the marker like a typed frequency. False when nothing was found.
     bool search(Marker *marker, Search what);
     // Where a search (or, with `tracking`, the marker's tracking) puts the marker (Hz), or
