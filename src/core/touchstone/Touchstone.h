@@ -9,7 +9,11 @@
 
 #include <array>
 #include <complex>
+#include <functional>
 #include <string_view>
+
+class QFile;
+class TextSource;
 
 // Reader of one- and two-port Touchstone 1.1 files into four lists of S11, S21, S12 and S22
 // points (frequencies in Hz, values as complex S-parameters at 50 ohm: Z and Y data and other
@@ -63,6 +67,9 @@ public:
     QStringList comments;
     Options opts;
 
+    // Tests change a large file between the two passes over its chunks (counting, then reading).
+    static std::function<void()> betweenPasses;
+
 private:
     struct Parse;
     struct Chunk;
@@ -70,14 +77,17 @@ private:
     void begin(Parse &parse);
     // The lines of `text` from `pos` on (the first numbered `number`), large texts in parallel
     // chunks once the data's shape is known.
-    bool parseText(Parse &parse, std::string_view text);
+    bool parseText(Parse &parse, const TextSource &text);
+    // A large file read with pread in chunks; a file cut short or changed meanwhile is refused.
+    bool loadInChunks(Parse &parse, QFile &file);
     // The lines of [from, to) one by one, `number` counting them; false when the read stopped.
-    bool parseLines(Parse &parse, std::string_view text, size_t from, size_t to, qint64 &number);
-    bool parseChunks(Parse &parse, std::string_view text, size_t pos, qint64 number, size_t chunks);
+    bool parseLines(Parse &parse, const TextSource &text, size_t from, size_t to, qint64 &number);
+    bool parseChunks(Parse &parse, const TextSource &text, size_t pos, qint64 number,
+                     size_t chunks);
     // The plain data lines at the start of a chunk, on its own thread; stops at the first line
     // that needs more than that (a comment, a fault, a frequency not ascending), which the
     // sequential reader then takes.
-    void parseChunk(const Parse &parse, std::string_view text, Chunk &chunk,
+    void parseChunk(const Parse &parse, const TextSource &text, Chunk &chunk,
                     const std::array<Datapoint *, 4> &out) const;
     Points makePoints(const Parse &parse, const double *values, size_t count,
                       std::array<std::complex<double>, 4> &points) const;
