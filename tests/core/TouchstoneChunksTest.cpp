@@ -46,6 +46,7 @@ struct Read {
     QStringList notices;
     QStringList comments;
     QStringList log;
+    std::array<bool, 4> held{};
 };
 
 bool sameBits(const DatapointList &a, const DatapointList &b) {
@@ -65,6 +66,7 @@ void expectSame(const Read &a, const Read &b) {
     EXPECT_EQ(a.notices.join('\n').toStdString(), b.notices.join('\n').toStdString());
     EXPECT_EQ(a.comments.join('\n').toStdString(), b.comments.join('\n').toStdString());
     EXPECT_EQ(a.log.join('\n').toStdString(), b.log.join('\n').toStdString());
+    EXPECT_EQ(a.held, b.held);
 }
 
 // Reads a file from disk (`path`) or from memory (`text`), with `chunks` forced.
@@ -86,6 +88,8 @@ Read readWith(size_t chunks, const QString &path, const QByteArray *text = nullp
     r.notices = ts.notices();
     r.comments = ts.comments;
     r.log = log.messages();
+    for (size_t k = 0; k < 4; ++k)
+        r.held[k] = ts.heldValues(k);
     return r;
 }
 

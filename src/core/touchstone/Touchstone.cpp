@@ -435,6 +435,7 @@ bool Touchstone::loadInChunks(Parse &parse, QFile &file) {
     droppedLines_ = 0;
     firstDroppedLine_ = 0;
     notices_.clear();
+    held_ = {};
     const QString failure = source.error() != 0
                                 ? QString::fromLocal8Bit(std::strerror(source.error()))
                                 : QStringLiteral("The file changed while it was read");
@@ -460,6 +461,8 @@ struct Touchstone::Chunk {
     int64_t lastFreq = 0;
     // The last point's values, all pairs (also those of lists not kept).
     std::array<std::complex<double>, 4> lastPoints{};
+    // Per list, whether a point was not zero.
+    std::array<bool, 4> held{};
     // Where the points are held once a chunk before this one needed the sequential reader.
     std::array<DatapointList, 4> aside;
 };
@@ -583,6 +586,8 @@ bool Touchstone::parseChunks(Parse &parse, const TextSource &text, size_t pos, q
                 }
             }
             kept += c.count;
+            for (size_t k = 0; k < pairs; ++k)
+                held_[k] = held_[k] || c.held[k];
             if (c.count > 0) {
                 parse.previous = c.lastFreq;
                 parse.haveLast = true;
@@ -648,9 +653,11 @@ void Touchstone::parseChunk(const Parse &parse, const TextSource &text, Chunk &c
         c.lastFreq = freq;
         c.lastPoints = points;
         ++c.lines;
-        for (size_t k = 0; k < pairs; ++k)
+        for (size_t k = 0; k < pairs; ++k) {
+            c.held[k] = c.held[k] || points[k] != renormalise::Complex();
             if (out[k])
                 out[k][c.offset + c.count] = Datapoint(freq, points[k].real(), points[k].imag());
+        }
         ++c.count;
     }
     c.stop = lines.pos();
@@ -662,6 +669,7 @@ void Touchstone::begin(Parse &parse) {
     droppedLines_ = 0;
     firstDroppedLine_ = 0;
     notices_.clear();
+    held_ = {};
     parse.warnings = logger.enabled(vlog::Level::Warning);
     parse.comments.emplace(comments);
     for (size_t k = 0; k < sdata.size(); ++k)
@@ -835,6 +843,7 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
     parse.lastFreq = freq;
     std::copy(points.begin(), points.begin() + long(count / 2), parse.lastPoints.begin());
     for (size_t k = 0; k < count / 2; ++k) {
+        held_[k] = held_[k] || points[k] != renormalise::Complex();
         if (!keep[k])
             continue;
         DatapointList &list = sdata[k];
@@ -925,6 +934,7 @@ bool Touchstone::refuseMultiPort(Parse &parse) {
     }
     for (size_t k = 0; k < sdata.size(); ++k)
         sdata[k].resize(parse.sizesBefore[k]);
+    held_ = {};
     parse.failure = QStringLiteral("Only 1- and 2-port files can be read (this file has %1 "
                                    "values per frequency)")
                         .arg(parse.multiPortValues);

@@ -50,6 +50,10 @@ public:
     // What the last read logged that a user should see even with the log quiet: the warning
     // that HFSS data keep their port impedances, and the skipped noise block.
     const QStringList &notices() const { return notices_; }
+    // Whether list k (0 S11 to 3 S22) got a value other than zero in the last read, whether or
+    // not `keep` stored its points: a caller can leave out lists it expects to be all zeros
+    // and read again only when they were not.
+    bool heldValues(size_t k) const { return k < held_.size() && held_[k]; }
 
     QString filename;
     std::array<DatapointList, 4> sdata;
@@ -110,4 +114,5 @@ private:
     qint64 droppedLines_ = 0;
     qint64 firstDroppedLine_ = 0;
     QStringList notices_;
+    std::array<bool, 4> held_{};
 };
