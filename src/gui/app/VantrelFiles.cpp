@@ -88,7 +88,7 @@ void Vantrel::loadSweepFrom(const QString &path) {
             showFourParameters(all.s11data(), all.s21data(), all.s12data(), all.s22data(), path);
             return;
         }
-        saveData(t.s11data(), t.s21data(), path);
+        saveData(std::move(t.sdata[0]), std::move(t.sdata[1]), path);
     } catch (const std::bad_alloc &) {
         showOutOfMemory(path);
         return;
