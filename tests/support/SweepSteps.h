@@ -19,6 +19,7 @@ struct SweepStep {
     SweepChange change;
 };
 
+// At least 5 points a segment and 3 segments.
 inline std::vector<SweepStep> sweepSteps(size_t segments, size_t segment) {
     const size_t n = segments * segment;
     const auto point = [n](size_t i, double scale, double turn) {
@@ -75,6 +76,20 @@ inline std::vector<SweepStep> sweepSteps(size_t segments, size_t segment) {
         s11[at] = {s11[at].freq, 1.0000001, 0.0};
         s21[at] = {s21[at].freq, 0.0, -1.0000001};
     });
+    // A turn more inside one segment: every later unwrapped phase moves by 360 degrees.
+    const auto turn = [&](size_t at) {
+        for (size_t i = at; i < at + segment; ++i) {
+            const double t = 2 * M_PI * double(i - at) / double(segment);
+            for (DatapointList *l : {&s11, &s21}) {
+                const Datapoint p = (*l)[i];
+                (*l)[i] = {p.freq, p.re * std::cos(t) - p.im * std::sin(t),
+                           p.re * std::sin(t) + p.im * std::cos(t)};
+            }
+        }
+    };
+    replace("a turn more in the first segment", 0, turn);
+    replace("the turn goes", 0, nothing);
+    replace("a turn more in the middle segment", mid, turn);
     replace("the range grows", last, [&](size_t at) {
         for (size_t i = at; i < at + segment; ++i) {
             s11[i] = {s11[i].freq, s11[i].re * 0.01, s11[i].im * 0.01};
