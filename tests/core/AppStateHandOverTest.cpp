@@ -103,3 +103,19 @@ TEST(AppStateHandOver, ListsSavedByOthersAreLeftAloneUntilTheWholeSweepComes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AppStateHandOver, ListsGivenAwayAreMovedInNotCopied) {
+    AppState app;
+    DatapointList s11 = points(1000000, 1000, 0.1), s21 = points(1000000, 1000, 0.2);
+    const Datapoint *const at11 = s11.data();
+    const Datapoint *const at21 = s21.data();
+    app.saveData(std::move(s11), std::move(s21), QStringLiteral("file.s2p"));
+    std::lock_guard<std::mutex> lock(app.dataLock);
+    EXPECT_EQ(app.data.data(), at11);
+    EXPECT_EQ(app.data21.data(), at21);
+    EXPECT_EQ(app.data.size(), 1000u);
+}
+
+} // namespace

@@ -28,7 +28,11 @@ void SweepStore::setSweepTitle(const QString &title) {
 void SweepStore::saveData(const DatapointList &s11, const DatapointList &s21,
                           const QString &source) {
     // Copied before the lock: when memory runs out the data held stays whole.
-    DatapointList copy11 = s11, copy21 = s21;
+    saveData(DatapointList(s11), DatapointList(s21), source);
+}
+
+void SweepStore::saveData(DatapointList &&s11, DatapointList &&s21, const QString &source) {
+    DatapointList copy11 = std::move(s11), copy21 = std::move(s21);
     const bool sameSource = !source.isEmpty() && source == sweepSource();
     {
         std::lock_guard<std::mutex> lock(dataLock);

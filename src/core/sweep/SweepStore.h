@@ -27,6 +27,8 @@ public:
     // the sweep title (if any), a blank and the local time "yyyy-MM-dd hh:mm:ss".
     // Called from the worker thread during sweeps.
     void saveData(const DatapointList &s11, const DatapointList &s21, const QString &source = {});
+    // The same for lists the caller gives away: moved in, never copied.
+    void saveData(DatapointList &&s11, DatapointList &&s21, const QString &source = {});
     // The sweep worker's hand-overs, costing the segment handed over, not the whole sweep: a
     // sweep's first segment replaces the lists, every later one is appended; a continuous
     // pass's segment replaces the points from `offset` on in place. Both store copies under
