@@ -7,6 +7,7 @@
 #include "gui/charts/ChartCatalog.h"
 #include "gui/charts/CombinedLogMagChart.h"
 #include "gui/charts/FrequencyChart.h"
+#include "gui/charts/LogMagChart.h"
 #include "gui/charts/PhaseChart.h"
 
 #include <QImage>
@@ -77,6 +78,26 @@ TEST(ChartHandOver, EveryChartDrawsAsIfGivenTheWholeList) {
                 ASSERT_TRUE(a == b);
             }
         }
+    }
+}
+
+// The chart's own judging against its limit lines, redone for each hand-over's points only.
+TEST(ChartHandOver, LimitLinesJudgeAsAWholeCheckDoes) {
+    guiTestApp();
+    LogMagChart chart(QStringLiteral("S11 Return Loss"));
+    const LimitSegments segments = {
+        {QStringLiteral("S11 Return Loss"), 1000000, 4000000, -12.0, -3.0},
+        {QStringLiteral("S11 Return Loss"), 3000000, 90000000, std::nullopt, -4.5}};
+    chart.setLimits(segments);
+    for (const SweepStep &step : sweepSteps(6, 29)) {
+        SCOPED_TRACE(step.name);
+        chart.setData(share(step.s11), step.change);
+        const LimitCheck whole = check_limits(segments, step.s11, step.s11);
+        const LimitCheck &kept = chart.limitCheck();
+        EXPECT_EQ(kept.checkedPoints, whole.checkedPoints);
+        ASSERT_EQ(kept.violations.size(), whole.violations.size());
+        for (size_t i = 0; i < whole.violations.size(); ++i)
+            EXPECT_EQ(violation_text(kept.violations[i]), violation_text(whole.violations[i]));
     }
 }
 

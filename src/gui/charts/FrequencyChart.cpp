@@ -752,11 +752,32 @@ void FrequencyChart::setLimits(const LimitSegments &segments) {
 }
 
 const LimitCheck &FrequencyChart::limitCheck() const {
-    if (limitCheckData_ != dataVersion() || limitCheckLimits_ != limitsVersion_) {
-        limitCheck_ = check_limits(limits_, data(), data());
-        limitCheckData_ = dataVersion();
-        limitCheckLimits_ = limitsVersion_;
+    if (limitCheckData_ == dataVersion() && limitCheckLimits_ == limitsVersion_)
+        return limitCheck_;
+    const DatapointList &pts = data();
+    const size_t n = pts.size(), old = limitCheckSize_;
+    const SweepChange change =
+        limitCheckLimits_ == limitsVersion_ ? changeSince(limitCheckData_) : SweepChange::all();
+    const auto ascendingIn = [&](size_t from, size_t to) {
+        for (size_t i = from; i + 1 < to; ++i)
+            if (pts[i + 1].freq < pts[i].freq)
+                return false;
+        return true;
+    };
+    // Only the changed points are judged again, while the frequencies still ascend.
+    const size_t from = std::min(change.beginIn(n), old);
+    const size_t to = n > old ? n : change.endIn(n);
+    if (!change.whole() && n >= old && limitCheckAscending_ &&
+        ascendingIn(from == 0 ? 0 : from - 1, std::min(n, to + 1))) {
+        if (from < to)
+            recheck_limits(limits_, pts, pts, from, to, limitCheck_);
+    } else {
+        limitCheck_ = check_limits(limits_, pts, pts);
+        limitCheckAscending_ = ascendingIn(0, n);
     }
+    limitCheckSize_ = n;
+    limitCheckData_ = dataVersion();
+    limitCheckLimits_ = limitsVersion_;
     return limitCheck_;
 }
 

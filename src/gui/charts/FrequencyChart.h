@@ -247,6 +247,8 @@ private:
     uint64_t limitsVersion_ = 0;
     mutable LimitCheck limitCheck_;
     mutable uint64_t limitCheckData_ = ~uint64_t(0), limitCheckLimits_ = ~uint64_t(0);
+    mutable size_t limitCheckSize_ = 0;
+    mutable bool limitCheckAscending_ = false;
     QVector<MemoryTrace> memoryTraces_;
     QString mathText_;
     TraceMath traceMath_ = TraceMath::Data;
