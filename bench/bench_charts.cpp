@@ -198,7 +198,8 @@ void BM_SegmentHandOver(benchmark::State &state) {
             state.SkipWithError("the hand-over was refused");
             return;
         }
-        w.vantrel->dataUpdated();
+        // The store's hand-over changed this segment only.
+        w.vantrel->dataUpdatedWith(SweepChange::range(at * kSegment, (at + 1) * kSegment));
         QApplication::processEvents();
     }
     checkPaints(state, w);

@@ -2,6 +2,7 @@
 // Limit lines: the CSV reader refuses every bad file whole and names the line, and the check
 // judges crafted sweeps through the chart's own quantity.
 #include "core/analysis/LimitLines.h"
+#include "SweepSteps.h"
 #include "core/analysis/ChartQuantity.h"
 
 #include <QTemporaryDir>
@@ -164,3 +165,32 @@ TEST(ChartQuantity, ReadsTheChartsUnits) {
 }
 
 } // namespace
+
+// Judged again for the changed points only, hand-over by hand-over, a check reads as a check
+// of the whole lists: the same points counted, the same violations in the same order.
+TEST(LimitLines, RecheckOfTheChangedPointsEqualsAWholeCheck) {
+    // Frequencies run 1 MHz + 50 kHz a point; the segments overlap and one covers every point.
+    const LimitSegments segments = {
+        {QStringLiteral("S11 Return Loss"), 1000000, 3000000, -20.0, -3.0},
+        {QStringLiteral("S21 Gain"), 2000000, 12000000, -8.0, std::nullopt},
+        {QStringLiteral("S11 VSWR"), 0, 100000000, std::nullopt, 4.0},
+        {QStringLiteral("S21 Gain"), 1500000, 1500000, std::nullopt, -30.0}};
+    LimitCheck kept;
+    size_t mostViolations = 0;
+    for (const SweepStep &step : sweepSteps(6, 37)) {
+        SCOPED_TRACE(step.name);
+        const LimitCheck whole = check_limits(segments, step.s11, step.s21);
+        if (step.change.whole()) {
+            kept = whole;
+            continue;
+        }
+        recheck_limits(segments, step.s11, step.s21, step.change.from, step.change.to, kept);
+        mostViolations = std::max(mostViolations, whole.violations.size());
+        EXPECT_EQ(kept.pass, whole.pass);
+        EXPECT_EQ(kept.checkedPoints, whole.checkedPoints);
+        ASSERT_EQ(kept.violations.size(), whole.violations.size());
+        for (size_t i = 0; i < whole.violations.size(); ++i)
+            EXPECT_EQ(violation_text(kept.violations[i]), violation_text(whole.violations[i])) << i;
+    }
+    EXPECT_GT(mostViolations, 10u);
+}

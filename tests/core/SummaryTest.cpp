@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/app/Summary.h"
 #include "QtPrinters.h"
+#include "SweepSteps.h"
+#include "core/app/SweepSummary.h"
 #include "core/hardware/LostDevice.h"
 #include "core/link/PortList.h"
 #include "core/sweep/SweepFields.h"
@@ -227,4 +229,38 @@ TEST(PortList, InsertAtOneOrder) {
     EXPECT_EQ(port_box_order({"A", "B", "C"}), QStringList({"A", "C", "B"}));
     EXPECT_EQ(port_box_order({"A"}), QStringList({"A"}));
     EXPECT_EQ(port_box_order({}), QStringList());
+}
+
+// Hand-over by hand-over, the summary kept by blocks reads as the summary of the whole lists.
+TEST(Summary, KeptByBlocksReadsAsTheWholeLists) {
+    for (const size_t segment : {size_t(7), size_t(1500), size_t(SweepSummary::kBlock)}) {
+        SweepSummary kept;
+        for (const SweepStep &step : sweepSteps(8, segment)) {
+            SCOPED_TRACE(step.name + ", segment " + std::to_string(segment));
+            kept.update(step.s11, step.s21, step.change);
+            const S11Summary s11 = s11_summary(step.s11);
+            const S21Summary s21 = s21_summary(step.s21);
+            EXPECT_EQ(kept.s11().minSwr, s11.minSwr);
+            EXPECT_EQ(kept.s11().minReturnLoss, s11.minReturnLoss);
+            EXPECT_EQ(kept.s21().minGain, s21.minGain);
+            EXPECT_EQ(kept.s21().maxGain, s21.maxGain);
+        }
+    }
+}
+
+// Equal winners in other blocks leave the first one standing.
+TEST(Summary, KeptByBlocksKeepsTheFirstOfEqualWinners) {
+    DatapointList s11(3 * SweepSummary::kBlock, Datapoint{1000000, 0.5, 0.0});
+    for (size_t i = 0; i < s11.size(); ++i)
+        s11[i].freq = int64_t(1000000 + i);
+    SweepSummary kept;
+    kept.update(s11, s11);
+    const size_t later = 2 * SweepSummary::kBlock + 5;
+    s11[later] = {s11[later].freq, 0.1, 0.0};
+    s11[7] = {s11[7].freq, 0.1, 0.0};
+    kept.update(s11, s11, SweepChange::range(later, later + 1));
+    kept.update(s11, s11, SweepChange::range(7, 8));
+    EXPECT_EQ(kept.s11().minSwr, s11_summary(s11).minSwr);
+    EXPECT_EQ(kept.s21().minGain, s21_summary(s11).minGain);
+    EXPECT_TRUE(kept.s11().minSwr.endsWith(QStringLiteral("1.00001MHz")));
 }

@@ -4,6 +4,7 @@
 // and Data - Memory on the charts, the hold traces, and the reference as memory 1.
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
+#include "SweepSteps.h"
 
 #include "gui/app/MemoriesWindow.h"
 #include "gui/app/TraceMemories.h"
@@ -21,6 +22,33 @@
 #include <memory>
 
 namespace {
+
+// Holds folded hand-over by hand-over with the range each changed equal holds folded with
+// the whole lists each time.
+TEST(Memories, HoldsFoldedByTheChangedRangeEqualWholeFolds) {
+    TraceMemories byChange, whole;
+    for (TraceMemories *m : {&byChange, &whole}) {
+        m->setHold(TraceMemories::Kind::MinHold, true);
+        m->setHold(TraceMemories::Kind::MaxHold, true);
+    }
+    for (const SweepStep &step : sweepSteps(6, 13)) {
+        SCOPED_TRACE(step.name);
+        byChange.updateHolds(step.s11, step.s21, step.change);
+        whole.updateHolds(step.s11, step.s21);
+        ASSERT_EQ(byChange.memories().size(), whole.memories().size());
+        for (int k = 0; k < whole.memories().size(); ++k) {
+            const auto &a = byChange.memories()[k], &b = whole.memories()[k];
+            ASSERT_EQ(a.s11.size(), b.s11.size());
+            for (size_t i = 0; i < a.s11.size(); ++i) {
+                EXPECT_EQ(a.s11[i].freq, b.s11[i].freq);
+                EXPECT_TRUE(a.s11[i] == b.s11[i] || (!a.s11[i].finite() && !b.s11[i].finite()))
+                    << i;
+                EXPECT_TRUE(a.s21[i] == b.s21[i] || (!a.s21[i].finite() && !b.s21[i].finite()))
+                    << i;
+            }
+        }
+    }
+}
 
 DatapointList flat(double db, int64_t startHz = 10000000, int n = 21) {
     DatapointList list;

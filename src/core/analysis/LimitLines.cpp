@@ -200,6 +200,33 @@ QByteArray limits_csv(const LimitSegments &segments) {
     return out;
 }
 
+namespace {
+// Whether point `index` of `points` breaks segment k; fills `bad` when it does.
+bool breaks(const LimitSegment &s, const ChartQuantity &q, size_t k, const DatapointList &points,
+            size_t index, LimitViolation *bad) {
+    const Datapoint &p = points[index];
+    const double v = p.finite() ? q.value(p) : std::nan("");
+    *bad = {s.chart, int(k), int(index), p.freq, v, 0, false};
+    if (std::isnan(v)) {
+        bad->missing = true;
+    } else if (s.upper && v > *s.upper) {
+        bad->limit = *s.upper;
+        bad->above = true;
+    } else if (s.lower && v < *s.lower) {
+        bad->limit = *s.lower;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+size_t firstIn(const LimitSegment &s, const DatapointList &points) {
+    return size_t(std::lower_bound(points.begin(), points.end(), s.startHz,
+                                   [](const Datapoint &p, int64_t f) { return p.freq < f; }) -
+                  points.begin());
+}
+} // namespace
+
 LimitCheck check_limits(const LimitSegments &segments, const DatapointList &s11,
                         const DatapointList &s21) {
     LimitCheck check;
@@ -209,28 +236,55 @@ LimitCheck check_limits(const LimitSegments &segments, const DatapointList &s11,
         if (!q)
             continue;
         const DatapointList &points = chart_points(*q, s11, s21);
-        const auto first =
-            std::lower_bound(points.begin(), points.end(), s.startHz,
-                             [](const Datapoint &p, int64_t f) { return p.freq < f; });
-        for (auto it = first; it != points.end() && it->freq <= s.stopHz; ++it) {
+        for (size_t i = firstIn(s, points); i < points.size() && points[i].freq <= s.stopHz; ++i) {
             ++check.checkedPoints;
-            const double v = it->finite() ? q->value(*it) : std::nan("");
-            LimitViolation bad{s.chart, int(k), int(it - points.begin()), it->freq, v, 0, false};
-            if (std::isnan(v)) {
-                bad.missing = true;
-            } else if (s.upper && v > *s.upper) {
-                bad.limit = *s.upper;
-                bad.above = true;
-            } else if (s.lower && v < *s.lower) {
-                bad.limit = *s.lower;
-            } else {
-                continue;
-            }
-            check.violations.push_back(bad);
+            LimitViolation bad;
+            if (breaks(s, *q, k, points, i, &bad))
+                check.violations.push_back(bad);
         }
     }
     check.pass = check.violations.empty();
     return check;
+}
+
+void recheck_limits(const LimitSegments &segments, const DatapointList &s11,
+                    const DatapointList &s21, size_t from, size_t to, LimitCheck &check) {
+    std::vector<LimitViolation> kept;
+    kept.reserve(check.violations.size());
+    const auto changed = [&](const LimitViolation &v) {
+        return size_t(v.index) >= from && size_t(v.index) < to;
+    };
+    check.checkedPoints = 0;
+    size_t next = 0; // the old violations, in segment order
+    for (size_t k = 0; k < segments.size(); ++k) {
+        const LimitSegment &s = segments[k];
+        const ChartQuantity *q = find_chart_quantity(s.chart);
+        if (!q)
+            continue;
+        const DatapointList &points = chart_points(*q, s11, s21);
+        const size_t first = firstIn(s, points);
+        const size_t end =
+            size_t(std::upper_bound(points.begin() + long(first), points.end(), s.stopHz,
+                                    [](int64_t f, const Datapoint &p) { return f < p.freq; }) -
+                   points.begin());
+        check.checkedPoints += int(end - first);
+        // The segment's old violations before the change, the changed points judged again,
+        // then its old violations after the change.
+        for (; next < check.violations.size() && check.violations[next].segment == int(k) &&
+               size_t(check.violations[next].index) < from;
+             ++next)
+            kept.push_back(check.violations[next]);
+        for (size_t i = std::max(first, from); i < std::min(end, to); ++i) {
+            LimitViolation bad;
+            if (breaks(s, *q, k, points, i, &bad))
+                kept.push_back(bad);
+        }
+        for (; next < check.violations.size() && check.violations[next].segment == int(k); ++next)
+            if (!changed(check.violations[next]) && size_t(check.violations[next].index) < end)
+                kept.push_back(check.violations[next]);
+    }
+    check.violations = std::move(kept);
+    check.pass = check.violations.empty();
 }
 
 QString violation_text(const LimitViolation &v) {

@@ -65,5 +65,10 @@ struct LimitCheck {
 // missing point there fails. Segments of charts without a quantity are skipped.
 LimitCheck check_limits(const LimitSegments &segments, const DatapointList &s11,
                         const DatapointList &s21);
+// The check of lists that differ from those `check` was made of only in points [from, to)
+// (points from the old end on are among them), made again for those points alone. The lists'
+// frequencies ascend.
+void recheck_limits(const LimitSegments &segments, const DatapointList &s11,
+                    const DatapointList &s21, size_t from, size_t to, LimitCheck &check);
 // One line for a violation: "S21 Gain: 150MHz: -3.2 dB below the lower limit -3 dB".
 QString violation_text(const LimitViolation &violation);

@@ -16,20 +16,28 @@ QString rounded3(double value) {
 } // namespace
 
 S11Summary s11_summary(const DatapointList &s11) {
+    return s11_summary_of(s11_best(s11.data(), s11.data() + s11.size()));
+}
+
+const Datapoint *s11_best(const Datapoint *begin, const Datapoint *end) {
     // The least VSWR below 100 is the least |Γ| below 99/101: compared squared, point by point
     // (a million of them in a long sweep), and only the winner's VSWR computed.
     constexpr double kLimit = (99.0 / 101.0) * (99.0 / 101.0);
     double bestSquare = kLimit;
     const Datapoint *bestPoint = nullptr;
-    for (const Datapoint &p : s11) {
-        if (!std::isfinite(p.re) || !std::isfinite(p.im))
+    for (const Datapoint *p = begin; p != end; ++p) {
+        if (!std::isfinite(p->re) || !std::isfinite(p->im))
             continue;
-        const double square = p.re * p.re + p.im * p.im;
+        const double square = p->re * p->re + p->im * p->im;
         if (square < bestSquare) {
             bestSquare = square;
-            bestPoint = &p;
+            bestPoint = p;
         }
     }
+    return bestPoint;
+}
+
+S11Summary s11_summary_of(const Datapoint *bestPoint) {
     const double best = bestPoint ? bestPoint->vswr() : NAN;
     if (!(best > 0 && best < 100.0))
         return {};
@@ -44,24 +52,32 @@ S11Summary s11_summary(const DatapointList &s11) {
 }
 
 S21Summary s21_summary(const DatapointList &s21) {
+    const S21Extremes e = s21_extremes(s21.data(), s21.data() + s21.size());
+    return s21_summary_of(e.min, e.max);
+}
+
+S21Extremes s21_extremes(const Datapoint *begin, const Datapoint *end) {
     // Gains within ±100 dB are powers within 1e±10: compared as powers, point by point, and
     // only the two winners' gains computed.
     double minPower = 1e10, maxPower = 1e-10;
-    const Datapoint *minPoint = nullptr;
-    const Datapoint *maxPoint = nullptr;
-    for (const Datapoint &p : s21) {
-        if (!std::isfinite(p.re) || !std::isfinite(p.im))
+    S21Extremes e;
+    for (const Datapoint *p = begin; p != end; ++p) {
+        if (!std::isfinite(p->re) || !std::isfinite(p->im))
             continue;
-        const double power = p.re * p.re + p.im * p.im;
+        const double power = p->re * p->re + p->im * p->im;
         if (power > maxPower) {
             maxPower = power;
-            maxPoint = &p;
+            e.max = p;
         }
         if (power < minPower) {
             minPower = power;
-            minPoint = &p;
+            e.min = p;
         }
     }
+    return e;
+}
+
+S21Summary s21_summary_of(const Datapoint *minPoint, const Datapoint *maxPoint) {
     if (!maxPoint)
         return {};
     const double minGain = minPoint ? minPoint->gain() : NAN, maxGain = maxPoint->gain();

@@ -17,6 +17,10 @@ struct S11Summary {
     QString minReturnLoss;
 };
 S11Summary s11_summary(const DatapointList &s11);
+// The point of [begin, end) with the least VSWR below 100 (the first of equals), or null; and
+// the summary of that winner.
+const Datapoint *s11_best(const Datapoint *begin, const Datapoint *end);
+S11Summary s11_summary_of(const Datapoint *best);
 
 // Label texts of the S21 summary: "-3.01 dB @ 14.2000MHz"; both empty for an empty list.
 struct S21Summary {
@@ -24,6 +28,14 @@ struct S21Summary {
     QString maxGain;
 };
 S21Summary s21_summary(const DatapointList &s21);
+// The points of [begin, end) with the least and the greatest gain within ±100 dB (the first of
+// equals), or null; and the summary of those winners.
+struct S21Extremes {
+    const Datapoint *min = nullptr;
+    const Datapoint *max = nullptr;
+};
+S21Extremes s21_extremes(const Datapoint *begin, const Datapoint *end);
+S21Summary s21_summary_of(const Datapoint *min, const Datapoint *max);
 
 // "Vantrel 0.2.2-1 (Sweep: <source> @ 101 points, Reference: <source> @ 101 points)"; the
 // parts whose source is empty are left out, and the brackets when both are. A sweep that set

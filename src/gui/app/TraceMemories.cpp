@@ -7,16 +7,20 @@ namespace {
 
 // One list folded into its hold: point by point, the smaller (or larger) magnitude stays; a
 // missing point never replaces a value. Other frequencies start the hold again.
-void fold(DatapointList &hold, const DatapointList &sweep, bool keepLarger) {
+// Points outside `change` were folded before and fold to what the hold has.
+void fold(DatapointList &hold, const DatapointList &sweep, bool keepLarger,
+          const SweepChange &change) {
+    const size_t from = change.whole() ? 0 : change.beginIn(sweep.size());
+    const size_t to = change.whole() ? sweep.size() : change.endIn(sweep.size());
     const bool sameGrid =
         hold.size() == sweep.size() &&
-        std::equal(hold.begin(), hold.end(), sweep.begin(),
+        std::equal(hold.begin() + long(from), hold.begin() + long(to), sweep.begin() + long(from),
                    [](const Datapoint &a, const Datapoint &b) { return a.freq == b.freq; });
     if (!sameGrid) {
         hold = sweep;
         return;
     }
-    for (size_t i = 0; i < hold.size(); ++i) {
+    for (size_t i = from; i < to; ++i) {
         const Datapoint &p = sweep[i];
         if (!p.finite())
             continue;
@@ -121,13 +125,12 @@ void TraceMemories::resetHolds() {
 
 void TraceMemories::updateHolds(const DatapointList &s11, const DatapointList &s21,
                                 const SweepChange &change) {
-    (void)change;
     bool any = false;
     for (Memory &m : memories_) {
         if (m.kind == Kind::Stored)
             continue;
-        fold(m.s11, s11, m.kind == Kind::MaxHold);
-        fold(m.s21, s21, m.kind == Kind::MaxHold);
+        fold(m.s11, s11, m.kind == Kind::MaxHold, change);
+        fold(m.s21, s21, m.kind == Kind::MaxHold, change);
         any = true;
     }
     if (any)

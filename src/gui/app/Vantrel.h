@@ -160,6 +160,7 @@ public:
     void setReference(const DatapointList &s11 = {}, const DatapointList &s21 = {},
                       const QString &source = {});
     void saveData(const DatapointList &s11, const DatapointList &s21, const QString &source = {});
+    // The same for lists given away (a file's, once read): moved in, never copied.
     void saveData(DatapointList &&s11, DatapointList &&s21, const QString &source = {});
     // The S12 and S22 shown go: the data shown are no four-parameter result any more.
     void forgetFourParameters();

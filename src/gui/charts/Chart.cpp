@@ -101,12 +101,14 @@ void Chart::setReference(const DatapointList &points) {
 }
 void Chart::setReference(ListPtr points) {
     reference_ = points ? std::move(points) : emptyList();
+    ++referenceVersion_;
     noteVersion(SweepChange::all());
     noteDataChanged();
     update();
 }
 void Chart::resetReference() {
     reference_ = emptyList();
+    ++referenceVersion_;
     noteVersion(SweepChange::all());
     update();
 }
@@ -277,6 +279,7 @@ Chart *Chart::copy() const {
 void Chart::copyTo(Chart *c) const {
     c->data_ = data_;
     c->reference_ = reference_;
+    ++c->referenceVersion_;
     c->noteVersion(SweepChange::all());
     c->dataChanged();
     c->sweepColor = sweepColor;

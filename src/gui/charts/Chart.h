@@ -185,6 +185,8 @@ protected:
     // Which sweep points differ between data version `since` and now: whole when the
     // reference changed in between or `since` is too old to know.
     SweepChange changeSince(uint64_t since) const;
+    // Changes whenever the reference list is replaced.
+    uint64_t referenceVersion() const { return referenceVersion_; }
 
     // Position of a marker's point, if it is placed within the sweep.
     const Datapoint *markerPoint(const Marker *marker) const;
@@ -193,6 +195,7 @@ private:
     ListPtr data_;
     ListPtr reference_;
     uint64_t dataVersion_ = 0;
+    uint64_t referenceVersion_ = 0;
     // The changes that made the last few data versions (version v at v % size).
     std::array<SweepChange, 16> changes_{};
     void noteVersion(const SweepChange &change);

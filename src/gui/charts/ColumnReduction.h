@@ -37,15 +37,7 @@ struct ColumnReduction {
     // whether it counts for ranges); `value(i)` is what the point plots, NaN for nothing.
     template <typename Key, typename Value> void reduce(size_t n, Key runKey, Value value) {
         clear();
-        size_t i = 0;
-        while (i < n) {
-            const int64_t key = runKey(i);
-            size_t end = i + 1;
-            while (end < n && runKey(end) == key)
-                ++end;
-            scanRun(i, end, value);
-            i = end;
-        }
+        reduceSpan(0, n, runKey, value, false);
     }
 
     // The same for points whose runs are contiguous (keys of ascending frequencies): each run's
@@ -53,30 +45,92 @@ struct ColumnReduction {
     template <typename Key, typename Value>
     void reduceContiguous(size_t n, Key runKey, Value value) {
         clear();
-        size_t i = 0;
-        while (i < n) {
-            const int64_t key = runKey(i);
-            // Gallop to a point of another key (or the end), then bisect for the first one.
-            size_t same = i, other = i + 1, step = 1;
-            while (other < n && runKey(other) == key) {
-                same = other;
-                step *= 2;
-                other = same + step;
-            }
-            other = std::min(other, n);
-            while (other - same > 1) {
-                const size_t mid = same + (other - same) / 2;
-                if (runKey(mid) == key)
-                    same = mid;
-                else
-                    other = mid;
-            }
-            scanRun(i, other, value);
-            i = other;
+        reduceSpan(0, n, runKey, value, true);
+    }
+
+    // Appends the reduction of points [begin, end), which must start and end a run.
+    template <typename Key, typename Value>
+    void reduceSpan(size_t begin, size_t end, Key runKey, Value value, bool contiguous) {
+        size_t i = begin;
+        while (i < end) {
+            const size_t next = contiguous ? runEnd(i, end, runKey) : walkRun(i, end, runKey);
+            scanRun(i, next, value);
+            i = next;
         }
     }
 
+    // Where the run of point i ends (the first point of another key, or `end`), for
+    // contiguous runs: a gallop to a point of another key, then a bisection.
+    template <typename Key> static size_t runEnd(size_t i, size_t end, Key runKey) {
+        const int64_t key = runKey(i);
+        size_t same = i, other = i + 1, step = 1;
+        while (other < end && runKey(other) == key) {
+            same = other;
+            step *= 2;
+            other = same + step;
+        }
+        other = std::min(other, end);
+        while (other - same > 1) {
+            const size_t mid = same + (other - same) / 2;
+            if (runKey(mid) == key)
+                same = mid;
+            else
+                other = mid;
+        }
+        return other;
+    }
+    // Where the run of point i begins, likewise searched backwards.
+    template <typename Key> static size_t runBegin(size_t i, Key runKey) {
+        const int64_t key = runKey(i);
+        size_t same = i, other = i, step = 1; // `other` below `same` has another key
+        bool found = false;
+        while (same > 0) {
+            const size_t probe = same >= step ? same - step : 0;
+            if (runKey(probe) != key) {
+                other = probe;
+                found = true;
+                break;
+            }
+            same = probe;
+            step *= 2;
+        }
+        if (!found)
+            return same; // 0
+        while (same - other > 1) {
+            const size_t mid = other + (same - other) / 2;
+            if (runKey(mid) == key)
+                same = mid;
+            else
+                other = mid;
+        }
+        return same;
+    }
+
+    // Replaces what was kept of points [begin, end) by `part`, the reduction of points
+    // [begin, end') of a list that differs from the one reduced only there (`end` may be
+    // past the old end; indices from `end` on are the same in both).
+    void splice(size_t begin, size_t end, const ColumnReduction &part) {
+        const auto below = [](uint32_t k, uint64_t v) { return k < v; };
+        const auto keptFrom = std::lower_bound(kept.begin(), kept.end(), uint64_t(begin), below);
+        const auto keptTo = std::lower_bound(keptFrom, kept.end(), uint64_t(end), below);
+        const auto at = kept.erase(keptFrom, keptTo);
+        kept.insert(at, part.kept.begin(), part.kept.end());
+        const auto byFirst = [](const DenseRun &r, uint64_t v) { return r.first < v; };
+        const auto denseFrom =
+            std::lower_bound(dense.begin(), dense.end(), uint64_t(begin), byFirst);
+        const auto denseTo = std::lower_bound(denseFrom, dense.end(), uint64_t(end), byFirst);
+        const auto dat = dense.erase(denseFrom, denseTo);
+        dense.insert(dat, part.dense.begin(), part.dense.end());
+    }
+
 private:
+    template <typename Key> static size_t walkRun(size_t i, size_t end, Key runKey) {
+        const int64_t key = runKey(i);
+        size_t next = i + 1;
+        while (next < end && runKey(next) == key)
+            ++next;
+        return next;
+    }
     // Keeps the first, lowest, highest and last point of [begin, end), split where a point has
     // no value (that point is kept on its own) and, once, at a jump of more than a quarter of
     // the run's height whose two sides do not overlap (a phase wrapping round, a step): the

@@ -22,6 +22,9 @@ public:
 protected:
     void drawChart(QPainter &painter) override;
     void drawValues(QPainter &painter) override;
+    bool followsData(const DatapointList *points) const override {
+        return points == &data() || points == data21_.get();
+    }
     Chart *createCopy() const override { return new CombinedLogMagChart(name); }
     void copyTo(Chart *target) const override;
 

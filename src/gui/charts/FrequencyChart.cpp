@@ -411,24 +411,41 @@ void FrequencyChart::drawBandsIfEnabled(QPainter &qp) {
         drawBands(qp, fstart, fstop);
 }
 
+void FrequencyChart::noteValueChange(const SweepChange &change) const {
+    auto &entry = valueChanges_[dataVersion() % valueChanges_.size()];
+    if (entry.first != dataVersion())
+        entry = {dataVersion(), changeSince(dataVersion() - 1)};
+    entry.second = entry.second.merged(change);
+}
+
+SweepChange FrequencyChart::valueChangeSince(uint64_t since) const {
+    SweepChange change = changeSince(since);
+    if (change.whole())
+        return change;
+    for (uint64_t v = since + 1; v <= dataVersion(); ++v) {
+        const auto &entry = valueChanges_[v % valueChanges_.size()];
+        if (entry.first == v)
+            change = change.merged(entry.second);
+    }
+    return change;
+}
+
 const ColumnReduction &FrequencyChart::reduction(const Trace &trace) const {
+    syncValues();
     CachedReduction &c = reductions_[trace.slot];
     const FrequencyAxis axis = frequencyAxis();
-    if (c.dataVersion == dataVersion() && c.traceVersion == traceVersion_ &&
-        c.points == trace.points && c.axis == axis && reduceTraces)
+    const bool follows = followsData(trace.points);
+    const bool sameShape = c.traceVersion == traceVersion_ && c.axis == axis && reduceTraces &&
+                           c.dataVersion != ~uint64_t(0);
+    if (sameShape && c.points == trace.points && c.dataVersion == dataVersion())
         return c.reduced;
-    c.dataVersion = dataVersion();
-    c.traceVersion = traceVersion_;
-    c.points = trace.points;
-    c.axis = axis;
-    const DatapointList &pts = *trace.points;
-    if (!reduceTraces) {
-        c.reduced.clear();
-        for (size_t i = 0; i < pts.size(); ++i)
-            c.reduced.kept.push_back(uint32_t(i));
-        c.dataVersion = ~uint64_t(0);
+    // A list no data change touches (the reference) stays as it was reduced.
+    if (sameShape && c.points == trace.points && !follows && !c.followsData &&
+        c.referenceVersion == referenceVersion() && trace.reference) {
+        c.dataVersion = dataVersion();
         return c.reduced;
     }
+    const DatapointList &pts = *trace.points;
     // Columns beyond the plotting area's sides draw nothing of their own: each side is one
     // column, whose last (or first) point still aims the clipped line at the edge.
     const int leftOut = leftMargin - 1, rightOut = leftMargin + chartWidth + 1;
@@ -437,13 +454,33 @@ const ColumnReduction &FrequencyChart::reduction(const Trace &trace) const {
         const int x = std::clamp(axis.xOf(f), leftOut, rightOut);
         return int64_t(x) * 2 + (f >= fstart && f <= fstop ? 1 : 0);
     };
+    if (sameShape && follows && c.followsData &&
+        reduceChange(c, trace, valueChangeSince(c.dataVersion), key)) {
+        c.dataVersion = dataVersion();
+        c.points = trace.points;
+        return c.reduced;
+    }
+    c.dataVersion = dataVersion();
+    c.referenceVersion = referenceVersion();
+    c.traceVersion = traceVersion_;
+    c.points = trace.points;
+    c.followsData = follows;
+    c.size = pts.size();
+    c.axis = axis;
+    if (!reduceTraces) {
+        c.reduced.clear();
+        for (size_t i = 0; i < pts.size(); ++i)
+            c.reduced.kept.push_back(uint32_t(i));
+        c.dataVersion = ~uint64_t(0);
+        return c.reduced;
+    }
     // A sweep's frequencies ascend, so its columns' runs are contiguous and can be searched
     // for; a list in any other order is taken point by point.
-    const bool ascending =
+    c.ascending =
         std::is_sorted(pts.begin(), pts.end(),
                        [](const Datapoint &a, const Datapoint &b) { return a.freq < b.freq; });
     const auto reduce = [&](const auto &value) {
-        if (ascending)
+        if (c.ascending)
             c.reduced.reduceContiguous(pts.size(), key, value);
         else
             c.reduced.reduce(pts.size(), key, value);
@@ -453,6 +490,40 @@ const ColumnReduction &FrequencyChart::reduction(const Trace &trace) const {
     else
         reduce([&](size_t i) { return trace.value(i, pts[i]); });
     return c.reduced;
+}
+
+template <typename Key>
+bool FrequencyChart::reduceChange(CachedReduction &c, const Trace &trace, const SweepChange &change,
+                                  Key key) const {
+    const DatapointList &pts = *trace.points;
+    const size_t n = pts.size(), old = c.size;
+    if (change.whole() || n < old || !c.ascending || n > size_t(~uint32_t(0)))
+        return false;
+    // Points past the old end are new whatever the change says.
+    const size_t from = std::min(change.beginIn(n), old);
+    const size_t to = n > old ? n : change.endIn(n);
+    if (from >= to) {
+        c.size = n;
+        return true;
+    }
+    const auto before = [&](size_t i) { return pts[i].freq < pts[i + 1].freq; };
+    for (size_t i = from == 0 ? 0 : from - 1; i + 1 < std::min(n, to + 1); ++i)
+        if (!before(i) && pts[i].freq != pts[i + 1].freq)
+            return false;
+    // Whole runs around the change: the one of the point before it (which may have reached
+    // into it) to the one of the first point after it (which may have reached back).
+    const size_t begin = from == 0 ? 0 : ColumnReduction::runBegin(from - 1, key);
+    const size_t end = to >= n ? n : ColumnReduction::runEnd(to, n, key);
+    c.part.clear();
+    if (const auto order = trace.order)
+        c.part.reduceSpan(
+            begin, end, key, [&](size_t i) { return order(pts[i]); }, true);
+    else
+        c.part.reduceSpan(
+            begin, end, key, [&](size_t i) { return trace.value(i, pts[i]); }, true);
+    c.reduced.splice(begin, to >= n ? ~size_t(0) >> 1 : end, c.part);
+    c.size = n;
+    return true;
 }
 
 bool FrequencyChart::finiteExtremes(std::initializer_list<Trace> traces, double *lo,
@@ -681,11 +752,32 @@ void FrequencyChart::setLimits(const LimitSegments &segments) {
 }
 
 const LimitCheck &FrequencyChart::limitCheck() const {
-    if (limitCheckData_ != dataVersion() || limitCheckLimits_ != limitsVersion_) {
-        limitCheck_ = check_limits(limits_, data(), data());
-        limitCheckData_ = dataVersion();
-        limitCheckLimits_ = limitsVersion_;
+    if (limitCheckData_ == dataVersion() && limitCheckLimits_ == limitsVersion_)
+        return limitCheck_;
+    const DatapointList &pts = data();
+    const size_t n = pts.size(), old = limitCheckSize_;
+    const SweepChange change =
+        limitCheckLimits_ == limitsVersion_ ? changeSince(limitCheckData_) : SweepChange::all();
+    const auto ascendingIn = [&](size_t from, size_t to) {
+        for (size_t i = from; i + 1 < to; ++i)
+            if (pts[i + 1].freq < pts[i].freq)
+                return false;
+        return true;
+    };
+    // Only the changed points are judged again, while the frequencies still ascend.
+    const size_t from = std::min(change.beginIn(n), old);
+    const size_t to = n > old ? n : change.endIn(n);
+    if (!change.whole() && n >= old && limitCheckAscending_ &&
+        ascendingIn(from == 0 ? 0 : from - 1, std::min(n, to + 1))) {
+        if (from < to)
+            recheck_limits(limits_, pts, pts, from, to, limitCheck_);
+    } else {
+        limitCheck_ = check_limits(limits_, pts, pts);
+        limitCheckAscending_ = ascendingIn(0, n);
     }
+    limitCheckSize_ = n;
+    limitCheckData_ = dataVersion();
+    limitCheckLimits_ = limitsVersion_;
     return limitCheck_;
 }
 

@@ -220,6 +220,16 @@ protected:
     static RowFunction rowOf(const Trace &trace);
     // A trace's values changed without a new list (a new way of computing them).
     void tracesChanged() { ++traceVersion_; }
+    // Whether a trace's list is one of the lists a data change names (the sweep's own).
+    virtual bool followsData(const DatapointList *points) const { return points == &data(); }
+    // Brings values derived from neighbours (unwrapped phases) up to date before the traces
+    // are reduced.
+    virtual void syncValues() const {}
+    // Which points' plotted values the data version now changed beyond the changed points
+    // themselves (a value that depends on its neighbours); said by the chart that derives them.
+    void noteValueChange(const SweepChange &change) const;
+    // The points whose plotted values differ between data version `since` and now.
+    SweepChange valueChangeSince(uint64_t since) const;
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -237,6 +247,8 @@ private:
     uint64_t limitsVersion_ = 0;
     mutable LimitCheck limitCheck_;
     mutable uint64_t limitCheckData_ = ~uint64_t(0), limitCheckLimits_ = ~uint64_t(0);
+    mutable size_t limitCheckSize_ = 0;
+    mutable bool limitCheckAscending_ = false;
     QVector<MemoryTrace> memoryTraces_;
     QString mathText_;
     TraceMath traceMath_ = TraceMath::Data;
@@ -248,12 +260,23 @@ private:
     QVector<QPointF> run_;
     struct CachedReduction {
         uint64_t dataVersion = ~uint64_t(0);
+        uint64_t referenceVersion = ~uint64_t(0);
         uint64_t traceVersion = ~uint64_t(0);
         const DatapointList *points = nullptr;
+        bool followsData = false;
+        bool ascending = false;
+        size_t size = 0;
         FrequencyAxis axis;
         ColumnReduction reduced;
+        ColumnReduction part; // the re-reduced points of a change, reused
     };
+    // Re-reduces only the runs around the points `change` names; false when it cannot.
+    template <typename Key>
+    bool reduceChange(CachedReduction &c, const Trace &trace, const SweepChange &change,
+                      Key key) const;
     mutable std::map<int, CachedReduction> reductions_;
+    // Value changes wider than the data's, by data version (version v at v % size).
+    mutable std::array<std::pair<uint64_t, SweepChange>, 16> valueChanges_{};
     uint64_t traceVersion_ = 0;
     // Reduction slots of the memories: one each, above the charts' own traces.
     static constexpr int kMemorySlot = 64;

@@ -17,11 +17,31 @@ GroupDelayChart::GroupDelayChart(const QString &name_, bool reflective_, QWidget
 }
 
 void GroupDelayChart::calculateGroupDelay() {
-    if (!data().empty())
-        groupDelay = groupDelays(data(), reflective);
-    if (!reference().empty())
+    const SweepChange change = changeSince(delaysVersion_);
+    delaysVersion_ = dataVersion();
+    const DatapointList &points = data();
+    if (!points.empty()) {
+        const size_t n = points.size();
+        const SweepChange phases = unwrapped_.update(points, change);
+        if (phases.whole() || change.whole() || groupDelay.size() > n) {
+            groupDelay.assign(n, 0.0);
+            groupDelaysIn(points, unwrapped_.degrees(), reflective, 0, n, groupDelay);
+        } else {
+            // A delay comes from its neighbours' phases and frequencies.
+            const SweepChange moved = phases.merged(
+                SweepChange::range(change.beginIn(n), n > groupDelay.size() ? n : change.endIn(n)));
+            if (!moved.empty()) {
+                const size_t from = moved.beginIn(n) == 0 ? 0 : moved.beginIn(n) - 1;
+                const size_t to = std::min(n, moved.endIn(n) + 1);
+                // The old last point's delay was one-sided; it has a neighbour now.
+                const size_t start = std::min(from, groupDelay.empty() ? 0 : groupDelay.size() - 1);
+                groupDelaysIn(points, unwrapped_.degrees(), reflective, start, to, groupDelay);
+                noteValueChange(SweepChange::range(start, to));
+            }
+        }
+    }
+    if (change.whole() && !reference().empty())
         groupDelayReference = groupDelays(reference(), reflective);
-    tracesChanged();
     update();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gui/charts/FrequencyChart.h"
+#include "gui/charts/PhaseUnwrap.h"
 
 #include <vector>
 
@@ -34,4 +35,8 @@ protected:
     void dataChanged() override { calculateGroupDelay(); }
     Chart *createCopy() const override { return new GroupDelayChart(name, reflective); }
     void copyTo(Chart *target) const override;
+
+private:
+    PhaseUnwrap unwrapped_;
+    uint64_t delaysVersion_ = ~uint64_t(0);
 };

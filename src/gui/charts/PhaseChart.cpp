@@ -28,7 +28,23 @@ void PhaseChart::setUnwrap(bool on) {
     update();
 }
 
-void PhaseChart::dataChanged() { unwrappedValid_ = false; }
+void PhaseChart::syncValues() const {
+    // Plain angles depend on their own point only.
+    if (unwrap)
+        syncUnwrap();
+}
+
+SweepChange PhaseChart::syncUnwrap() const {
+    if (unwrappedVersion_ == dataVersion())
+        return SweepChange::none();
+    const SweepChange change = changeSince(unwrappedVersion_);
+    unwrappedVersion_ = dataVersion();
+    if (change.whole())
+        unwrappedReference_.update(reference(), change);
+    const SweepChange changed = unwrappedData_.update(data(), change);
+    noteValueChange(changed);
+    return changed;
+}
 
 double PhaseChart::pseudoAngle(const Datapoint &p) {
     // Rises with atan2(im, re) over (-π, π] at the cost of one division: 0 on the positive
@@ -55,17 +71,13 @@ FrequencyChart::Trace PhaseChart::angleTrace(int slot, const DatapointList &poin
 }
 
 const std::vector<double> &PhaseChart::unwrappedData() const {
-    if (!unwrappedValid_) {
-        unwrappedData_ = unwrappedDegrees(data());
-        unwrappedReference_ = unwrappedDegrees(reference());
-        unwrappedValid_ = true;
-    }
-    return unwrappedData_;
+    syncUnwrap();
+    return unwrappedData_.degrees();
 }
 
 const std::vector<double> &PhaseChart::unwrappedReference() const {
-    unwrappedData();
-    return unwrappedReference_;
+    syncUnwrap();
+    return unwrappedReference_.degrees();
 }
 
 int PhaseChart::rowOfAngle(double a) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gui/charts/FrequencyChart.h"
+#include "gui/charts/PhaseUnwrap.h"
 
 #include <vector>
 
@@ -27,7 +28,7 @@ public:
 
 protected:
     void drawValues(QPainter &painter) override;
-    void dataChanged() override;
+    void syncValues() const override;
     Chart *createCopy() const override { return new PhaseChart(name); }
     void copyTo(Chart *target) const override;
 
@@ -39,6 +40,9 @@ private:
     // The angles of a list as a trace.
     Trace angleTrace(int slot, const DatapointList &points, bool isReference) const;
 
-    mutable std::vector<double> unwrappedData_, unwrappedReference_;
-    mutable bool unwrappedValid_ = false;
+    // Brings both unwrapped phases up to the data version and notes what changed of the
+    // sweep's.
+    SweepChange syncUnwrap() const;
+    mutable PhaseUnwrap unwrappedData_, unwrappedReference_;
+    mutable uint64_t unwrappedVersion_ = ~uint64_t(0);
 };

@@ -49,12 +49,22 @@ std::vector<double> unwrappedDegrees(const DatapointList &points) {
 }
 
 std::vector<double> groupDelays(const DatapointList &points, bool reflective) {
-    const size_t n = points.size();
-    std::vector<double> delays(n, 0.0);
-    if (n < 2)
+    std::vector<double> delays(points.size(), 0.0);
+    if (points.size() < 2)
         return delays;
-    const std::vector<double> phi = unwrappedDegrees(points);
-    for (size_t i = 0; i < n; ++i) {
+    groupDelaysIn(points, unwrappedDegrees(points), reflective, 0, points.size(), delays);
+    return delays;
+}
+
+void groupDelaysIn(const DatapointList &points, const std::vector<double> &phi, bool reflective,
+                   size_t from, size_t to, std::vector<double> &delays) {
+    const size_t n = points.size();
+    delays.resize(n, 0.0);
+    if (n < 2) {
+        std::fill(delays.begin(), delays.end(), 0.0);
+        return;
+    }
+    for (size_t i = from; i < std::min(to, n); ++i) {
         const size_t a = i == 0 ? 0 : i - 1;
         const size_t b = i == n - 1 ? n - 1 : i + 1;
         const double dPhi = phi[b] - phi[a];
@@ -64,5 +74,4 @@ std::vector<double> groupDelays(const DatapointList &points, bool reflective) {
             delay /= 2;
         delays[i] = delay;
     }
-    return delays;
 }

@@ -16,3 +16,7 @@ std::vector<double> unwrappedDegrees(const DatapointList &points);
 // ends one-sided; 0 where the frequency does not change. Halved for a transmission
 // (non-reflective) measurement, whose phase runs the path once.
 std::vector<double> groupDelays(const DatapointList &points, bool reflective);
+// The same for points [from, to) only, from the unwrapped phases `phi` in degrees (`delays`
+// takes the list's length).
+void groupDelaysIn(const DatapointList &points, const std::vector<double> &phi, bool reflective,
+                   size_t from, size_t to, std::vector<double> &delays);

@@ -9,17 +9,17 @@ void PixelMask::reset(int width, int height) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     marked_ = 0;
-    cells_.assign(size_t(width_) * size_t(height_), 0);
+    cells_.assign(size_t(width_) * size_t(height_), Cell{});
 }
 
-void PixelMask::line(QPoint a, QPoint b) {
+void PixelMask::line(QPoint a, QPoint b, int count) {
     if (width_ == 0 || height_ == 0)
         return;
     const auto inside = [this](int x, int y) {
         return x >= 0 && y >= 0 && x < width_ && y < height_;
     };
     if (inside(a.x(), a.y()) && inside(b.x(), b.y())) {
-        bresenham(a.x(), a.y(), b.x(), b.y());
+        bresenham(a.x(), a.y(), b.x(), b.y(), count);
         return;
     }
     // Clip to the grid first (Liang-Barsky): an end far outside must not cost its distance.
@@ -45,10 +45,10 @@ void PixelMask::line(QPoint a, QPoint b) {
         !clip(dy, height_ - 1 - y0))
         return;
     bresenham(int(std::lround(x0 + t0 * dx)), int(std::lround(y0 + t0 * dy)),
-              int(std::lround(x0 + t1 * dx)), int(std::lround(y0 + t1 * dy)));
+              int(std::lround(x0 + t1 * dx)), int(std::lround(y0 + t1 * dy)), count);
 }
 
-void PixelMask::bresenham(int ax, int ay, int bx, int by) {
+void PixelMask::bresenham(int ax, int ay, int bx, int by, int count) {
     // Between the two pixel centres; both ends lie on the grid (rounding after clipping may
     // put one just beside it).
     const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
@@ -56,7 +56,7 @@ void PixelMask::bresenham(int ax, int ay, int bx, int by) {
     int err = ex + ey;
     for (;;) {
         if (ax >= 0 && ay >= 0 && ax < width_ && ay < height_)
-            mark(ax, ay, kLine);
+            mark(ax, ay, kLine, count);
         if (ax == bx && ay == by)
             break;
         const int e2 = 2 * err;
@@ -91,14 +91,12 @@ QImage PixelMask::image(const QColor &color, int lineWidth, int pointWidth) cons
         }
     };
     for (int y = 0; y < height_; ++y) {
-        const uint8_t *cells = cells_.data() + size_t(y) * size_t(width_);
+        const Cell *cells = cells_.data() + size_t(y) * size_t(width_);
         for (int x = 0; x < width_; ++x) {
-            const uint8_t m = cells[x];
-            if (m == 0)
-                continue;
-            if (m & kLine)
+            const Cell &m = cells[x];
+            if (m.marks[kLine])
                 square(x, y, std::max(1, lineWidth));
-            if (m & kPoint)
+            if (m.marks[kPoint])
                 square(x, y, std::max(1, pointWidth));
         }
     }

@@ -43,45 +43,86 @@ void SquareChart::paintEvent(QPaintEvent *) {
     drawValues(qp);
 }
 
-void SquareChart::reduceToPixels() {
-    const std::array<int, 5> shape{width(), height(), chartWidth, chartHeight, int(drawLines)};
-    if (reducedVersion_ == dataVersion() && reducedShape_ == shape)
-        return;
-    reducedVersion_ = dataVersion();
-    reducedShape_ = shape;
-    sweep_ = {};
-    reference_ = {};
+std::array<int, 5> SquareChart::shape() const {
+    return {width(), height(), chartWidth, chartHeight, int(drawLines)};
+}
+
+QPoint SquareChart::pixel(const Datapoint &p) const {
     const double halfW = width() / 2.0, halfH = height() / 2.0;
     const double rx = chartWidth / 2.0, ry = chartHeight / 2.0;
-    const auto pixel = [=](const Datapoint &p) {
-        return QPoint(truncPixel(halfW + p.re * rx), truncPixel(halfH - p.im * ry));
-    };
-    // A missing point (not a number) is not drawn and breaks the line.
-    sweep_.mask.reset(width(), height());
-    bool havePrevious = false;
-    QPoint previous;
-    for (const Datapoint &p : data()) {
-        // Datapoint::finite, spelt out: this loop runs once a point of a million.
-        if (!std::isfinite(p.re) || !std::isfinite(p.im)) {
-            havePrevious = false;
-            continue;
-        }
-        const QPoint at = pixel(p);
-        if (havePrevious && at == previous)
-            continue; // the same pixel again draws nothing new
-        sweep_.mask.point(at);
-        if (drawLines && havePrevious && at != previous)
-            sweep_.mask.line(previous, at);
-        havePrevious = true;
-        previous = at;
-    }
+    return QPoint(truncPixel(halfW + p.re * rx), truncPixel(halfH - p.im * ry));
+}
 
-    reference_.mask.reset(width(), height());
+void SquareChart::markSweep(const DatapointList &points, size_t from, size_t pointsTo,
+                            size_t linesTo, int count) {
+    // A missing point (not a number) is not drawn and breaks the line.
+    const size_t to = std::max(pointsTo, linesTo);
+    for (size_t i = from; i < to; ++i) {
+        const Datapoint &p = points[i];
+        // Datapoint::finite, spelt out: this loop runs once a point of a million.
+        if (!std::isfinite(p.re) || !std::isfinite(p.im))
+            continue;
+        const QPoint at = pixel(p);
+        if (i < pointsTo)
+            sweep_.mask.point(at, count);
+        if (!drawLines || i == 0 || i >= linesTo)
+            continue;
+        const Datapoint &q = points[i - 1];
+        if (!std::isfinite(q.re) || !std::isfinite(q.im))
+            continue;
+        const QPoint previous = pixel(q);
+        if (previous != at)
+            sweep_.mask.line(previous, at, count);
+    }
+}
+
+void SquareChart::setData(ListPtr points, const SweepChange &change) {
+    // Marks are kept only while they show the list set before, and not for a hidden chart.
+    const bool current = reducedVersion_ == dataVersion() && reducedShape_ == shape() &&
+                         !(deferWhileHidden && isHidden());
+    const ListPtr old = dataPtr();
+    Chart::setData(std::move(points), change);
+    const size_t n = data().size(), before = old->size();
+    if (!current || change.whole() || n < before)
+        return;
+    const size_t from = std::min(change.beginIn(n), before);
+    const size_t to = n > before ? n : change.endIn(n);
+    if (from < to) {
+        markSweep(*old, from, std::min(to, before), std::min(to + 1, before), -1);
+        markSweep(data(), from, to, std::min(to + 1, n), 1);
+        sweep_.image = QImage();
+    }
+    reducedVersion_ = dataVersion();
+}
+
+void SquareChart::reduceToPixels() {
+    const std::array<int, 5> now = shape();
+    if (reducedVersion_ != dataVersion() || reducedShape_ != now) {
+        reducedVersion_ = dataVersion();
+        reducedShape_ = now;
+        sweep_ = {};
+        sweep_.mask.reset(width(), height());
+        markSweep(data(), 0, data().size(), data().size(), 1);
+        reducedReference_ = ~uint64_t(0);
+    }
+    reduceReference();
+}
+
+void SquareChart::reduceReference() {
     const DatapointList &ref = reference();
+    const DatapointList &range = data().empty() ? ref : data();
+    const std::array<int64_t, 2> span =
+        range.empty() ? std::array<int64_t, 2>{}
+                      : std::array<int64_t, 2>{range.front().freq, range.back().freq};
+    if (reducedReference_ == referenceVersion() && reducedRange_ == span)
+        return;
+    reducedReference_ = referenceVersion();
+    reducedRange_ = span;
+    reference_ = {};
+    reference_.mask.reset(width(), height());
     if (ref.empty())
         return;
-    const DatapointList &range = data().empty() ? ref : data();
-    const int64_t fmin = range.front().freq, fmax = range.back().freq;
+    const int64_t fmin = span[0], fmax = span[1];
     // A reference line reaches back to the previous point even when that one was skipped for
     // its frequency (not when it is missing).
     for (size_t i = 0; i < ref.size(); ++i) {

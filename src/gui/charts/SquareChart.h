@@ -21,6 +21,10 @@ public:
     QPointF planePosition(double re, double im) const;
     int getXPosition(const Datapoint &point) const override;
     int getYPosition(const Datapoint &point) const override;
+    // Takes the replaced points' marks back and marks the new ones, while the old list is
+    // still at hand.
+    void setData(ListPtr points, const SweepChange &change) override;
+    using Chart::setData;
 
     // Centre of the unit circle (truncated widget centre).
     int cx() const { return width() / 2; }
@@ -43,10 +47,20 @@ private:
     };
     // Maps the sweep and the reference to pixels once per data change and size.
     void reduceToPixels();
+    std::array<int, 5> shape() const;
+    QPoint pixel(const Datapoint &p) const;
+    // Adds (`count` 1) or takes back (-1) the marks of points [from, pointsTo) and of the lines
+    // that reach points [from, linesTo) from their predecessors.
+    void markSweep(const DatapointList &points, size_t from, size_t pointsTo, size_t linesTo,
+                   int count);
+    void reduceReference();
     void drawPixels(QPainter &painter, PixelTrace &trace, const QColor &color);
 
     PixelTrace sweep_;
     PixelTrace reference_;
     uint64_t reducedVersion_ = ~uint64_t(0);
     std::array<int, 5> reducedShape_{};
+    // What the reference marks were made for: the reference and the sweep's frequency range.
+    uint64_t reducedReference_ = ~uint64_t(0);
+    std::array<int64_t, 2> reducedRange_{};
 };

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Charts given a sweep hand-over by hand-over, each with the range it changed, draw exactly
+// what a chart given each whole list afresh draws.
+#include "GuiTestApp.h"
+#include "SweepSteps.h"
+
+#include "gui/charts/ChartCatalog.h"
+#include "gui/charts/CombinedLogMagChart.h"
+#include "gui/charts/FrequencyChart.h"
+#include "gui/charts/LogMagChart.h"
+#include "gui/charts/PhaseChart.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using chart_catalog::Feed;
+
+std::shared_ptr<const DatapointList> share(const DatapointList &l) {
+    return std::make_shared<const DatapointList>(l);
+}
+
+void give(Chart *chart, Feed feed, const SweepStep &step) {
+    if (feed == Feed::Combined)
+        static_cast<CombinedLogMagChart *>(chart)->setCombinedData(share(step.s11), share(step.s21),
+                                                                   step.change);
+    else
+        chart->setData(share(feed == Feed::S21 ? step.s21 : step.s11), step.change);
+}
+
+struct Variant {
+    const char *name;
+    bool fixedSpan, unwrap, lines;
+};
+
+TEST(ChartHandOver, EveryChartDrawsAsIfGivenTheWholeList) {
+    guiTestApp();
+    const std::vector<SweepStep> steps = sweepSteps(6, 61);
+    // A reference of its own frequencies, so that its reduction is kept across hand-overs.
+    const DatapointList reference = sweepSteps(3, 97).back().s11;
+    const Variant variants[] = {{"automatic span, lines", false, false, true},
+                                {"fixed span, lines, unwrapped", true, true, true},
+                                {"fixed span, points", true, false, false}};
+    for (const chart_catalog::Kind &kind : chart_catalog::kinds()) {
+        if (kind.feed == Feed::TDR || kind.feed == Feed::S22 || kind.feed == Feed::S12)
+            continue;
+        for (const Variant &v : variants) {
+            SCOPED_TRACE(kind.name.toStdString() + ", " + v.name);
+            const auto make = [&] {
+                std::unique_ptr<Chart> c(kind.create(kind.name));
+                c->setDrawLines(v.lines);
+                if (auto *f = qobject_cast<FrequencyChart *>(c.get())) {
+                    f->setFixedSpan(v.fixedSpan);
+                    f->minFrequency = 900000;
+                    f->maxFrequency = 20000000;
+                }
+                if (auto *p = qobject_cast<PhaseChart *>(c.get()))
+                    p->setUnwrap(v.unwrap);
+                if (kind.feed == Feed::Combined)
+                    static_cast<CombinedLogMagChart *>(c.get())->setCombinedReference(reference,
+                                                                                      reference);
+                else
+                    c->setReference(reference);
+                return c;
+            };
+            std::unique_ptr<Chart> kept = make();
+            for (const SweepStep &step : steps) {
+                SCOPED_TRACE(step.name);
+                give(kept.get(), kind.feed, step);
+                std::unique_ptr<Chart> fresh = make();
+                give(fresh.get(), kind.feed, {step.name, step.s11, step.s21, SweepChange::all()});
+                const QImage a = chart_catalog::render(kept.get(), QSize(300, 260));
+                const QImage b = chart_catalog::render(fresh.get(), QSize(300, 260));
+                ASSERT_TRUE(a == b);
+            }
+        }
+    }
+}
+
+// The chart's own judging against its limit lines, redone for each hand-over's points only.
+TEST(ChartHandOver, LimitLinesJudgeAsAWholeCheckDoes) {
+    guiTestApp();
+    LogMagChart chart(QStringLiteral("S11 Return Loss"));
+    const LimitSegments segments = {
+        {QStringLiteral("S11 Return Loss"), 1000000, 4000000, -12.0, -3.0},
+        {QStringLiteral("S11 Return Loss"), 3000000, 90000000, std::nullopt, -4.5}};
+    chart.setLimits(segments);
+    for (const SweepStep &step : sweepSteps(6, 29)) {
+        SCOPED_TRACE(step.name);
+        chart.setData(share(step.s11), step.change);
+        const LimitCheck whole = check_limits(segments, step.s11, step.s11);
+        const LimitCheck &kept = chart.limitCheck();
+        EXPECT_EQ(kept.checkedPoints, whole.checkedPoints);
+        ASSERT_EQ(kept.violations.size(), whole.violations.size());
+        for (size_t i = 0; i < whole.violations.size(); ++i)
+            EXPECT_EQ(violation_text(kept.violations[i]), violation_text(whole.violations[i]));
+    }
+}
+
+} // namespace
