@@ -14,11 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +46,7 @@ struct Read {
     QStringList notices;
     QStringList comments;
     QStringList log;
+    std::array<bool, 4> held{};
 };
 
 bool sameBits(const DatapointList &a, const DatapointList &b) {
@@ -60,6 +66,7 @@ void expectSame(const Read &a, const Read &b) {
     EXPECT_EQ(a.notices.join('\n').toStdString(), b.notices.join('\n').toStdString());
     EXPECT_EQ(a.comments.join('\n').toStdString(), b.comments.join('\n').toStdString());
     EXPECT_EQ(a.log.join('\n').toStdString(), b.log.join('\n').toStdString());
+    EXPECT_EQ(a.held, b.held);
 }
 
 // Reads a file from disk (`path`) or from memory (`text`), with `chunks` forced.
@@ -81,6 +88,8 @@ Read readWith(size_t chunks, const QString &path, const QByteArray *text = nullp
     r.notices = ts.notices();
     r.comments = ts.comments;
     r.log = log.messages();
+    for (size_t k = 0; k < 4; ++k)
+        r.held[k] = ts.heldValues(k);
     return r;
 }
 
@@ -227,6 +236,118 @@ TEST(TouchstoneChunks, WriterChunksJoinAsOneText) {
             << one.left(400).toStdString();
         for (size_t chunks : {size_t(0), size_t(2), size_t(5), size_t(16)})
             EXPECT_EQ(writeWith(chunks, lists, twoPort), one) << chunks;
+    }
+}
+
+} // namespace
+
+namespace {
+
+const char kChanged[] = "The file changed while it was read";
+
+// A large file changed by another program while it is read: its points are refused whole (the
+// lists keep what they held before), never a crash or a mix of two versions.
+TEST(TouchstoneChunks, FileChangedBetweenThePassesIsRefused) {
+    const QByteArray clean = bigFile(20000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.s2p"));
+    const std::string name = QFile::encodeName(path).toStdString();
+    const QByteArray before = "# Hz S RI R 50\n1 0.5 0 0 0 0 0 0 0\n";
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"unchanged", [] {}, true},
+        {"cut to half", [&] { ASSERT_EQ(::truncate(name.c_str(), clean.size() / 2), 0); }, false},
+        {"cut to nothing", [&] { ASSERT_EQ(::truncate(name.c_str(), 0), 0); }, false},
+        {"cut in its last line", [&] { ASSERT_EQ(::truncate(name.c_str(), clean.size() - 5), 0); },
+         false},
+        {"rewritten at the same size",
+         [&] {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.seek(clean.size() / 3));
+             ASSERT_EQ(f.write("9"), 1);
+         },
+         false},
+        {"grown",
+         [&] {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             ASSERT_GT(f.write("99999999999 0 0 0 0 0 0 0 0\n"), 0);
+         },
+         false},
+    };
+    for (size_t chunks : {size_t(0), size_t(4)}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", chunks " + std::to_string(chunks));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(clean), clean.size());
+            f.close();
+            const Chunks forced(chunks);
+            const LogCapture log;
+            Touchstone ts(path);
+            ASSERT_TRUE(ts.loads(std::string_view(before.constData(), size_t(before.size()))));
+            Touchstone::betweenPasses = c.change;
+            const bool ok = ts.load();
+            Touchstone::betweenPasses = nullptr;
+            EXPECT_EQ(ok, c.ok) << ts.failure().toStdString();
+            for (size_t k = 0; k < 4; ++k)
+                EXPECT_EQ(ts.sdata[k].size(), c.ok ? 20001u : 1u) << k;
+            if (!c.ok) {
+                EXPECT_EQ(ts.failure(), QLatin1String(kChanged));
+                EXPECT_EQ(ts.failureLine(), 0);
+                EXPECT_TRUE(log.messages().join('\n').contains(
+                    QStringLiteral("Failed to open %1: %2").arg(path, QLatin1String(kChanged))))
+                    << log.messages().join('\n').toStdString();
+            }
+        }
+    }
+}
+
+// Another program cutting the file at any moment of the read: the read ends cleanly, with every
+// point it kept a point of the file as it was.
+TEST(TouchstoneChunks, FileCutWhileBeingRead) {
+    const QByteArray clean = bigFile(20000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.s2p"));
+    const std::string name = QFile::encodeName(path).toStdString();
+    Read whole;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(clean), clean.size());
+        f.close();
+        whole = readWith(4, path);
+        ASSERT_TRUE(whole.ok);
+    }
+    std::mt19937 rng(3);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(clean), clean.size());
+        f.close();
+        const auto waitUs = std::uniform_int_distribution<int>(0, 3000)(rng);
+        const auto cut = std::uniform_int_distribution<qint64>(0, clean.size() - 1)(rng);
+        std::thread cutter([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(waitUs));
+            ::truncate(name.c_str(), cut);
+        });
+        const Read r = readWith(round % 2 == 0 ? 4 : 0, path);
+        cutter.join();
+        for (size_t k = 0; k < 4; ++k) {
+            const DatapointList &got = r.lists[k], &all = whole.lists[k];
+            ASSERT_LE(got.size(), all.size());
+            EXPECT_TRUE(got.empty() ||
+                        std::memcmp(got.data(), all.data(), got.size() * sizeof(Datapoint)) == 0);
+        }
+        if (!r.ok && r.failure == QLatin1String(kChanged)) {
+            EXPECT_TRUE(r.lists[0].empty());
+        }
     }
 }
 

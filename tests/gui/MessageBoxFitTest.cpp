@@ -7,6 +7,7 @@
 #include "core/calibration/Calibration.h"
 #include "core/hardware/LostDevice.h"
 #include "core/sweep/SweepWorker.h"
+#include "core/touchstone/Touchstone.h"
 #include "gui/app/Vantrel.h"
 #include "gui/windows/AppPalette.h"
 #include "gui/windows/DeviceSettingsWindow.h"
@@ -67,6 +68,20 @@ QList<Shown> programTexts(const QTemporaryDir &dir) {
                                     : QStringLiteral("damaged file, long path");
         app.loadSweepFrom(path);
     }
+    {
+        // A large file that another program cuts short while it is read.
+        const QString path = dir.filePath(QStringLiteral("growing.s2p"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("# Hz S RI R 50\n");
+        for (int i = 1; i <= 100000; ++i) // 3 MB: read in chunks
+            file.write(QByteArray::number(i) + " 0.5 0.25 0.125 0.5 0 0 0 0\n");
+        file.close();
+        name = QStringLiteral("file changed while read");
+        Touchstone::betweenPasses = [&] { QFile::resize(path, 1000); };
+        app.loadSweepFrom(path);
+        Touchstone::betweenPasses = nullptr;
+    }
 
     shown << Shown{QStringLiteral("analyser stopped answering"),
                    lost_device_message(QStringLiteral("/dev/ttyACM0"),
@@ -119,7 +134,7 @@ TEST(MessageBoxFit, EveryBoxHoldsItsWholeText) {
     writeVantrelSetting("CheckForUpdates", "No");
     QTemporaryDir dir;
     const QList<Shown> shown = programTexts(dir);
-    ASSERT_EQ(shown.size(), 11);
+    ASSERT_EQ(shown.size(), 12);
     const QFont original = QApplication::font();
     const QString shots = qEnvironmentVariable("VANTREL_SHOTS_DIR");
     for (const bool dark : {false, true}) {

@@ -7,6 +7,7 @@
 #include "core/touchstone/NumberText.h"
 #include "core/touchstone/ParallelChunks.h"
 #include "core/touchstone/Renormalise.h"
+#include "core/touchstone/TextSource.h"
 
 #include <QFile>
 
@@ -16,13 +17,16 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #ifdef __linux__
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -99,75 +103,121 @@ std::string_view nextLine(std::string_view text, size_t &pos, files::LineEndFind
     return text.substr(start, end - start);
 }
 
+// Room for one window of a file's text; none for text in memory, which is read in place.
+class Room {
+public:
+    char *get(const TextSource &source, size_t bytes) {
+        if (source.inMemory())
+            return nullptr;
+        if (bytes > size_) {
+            data_.reset();
+            data_.reset(new char[bytes]);
+            size_ = bytes;
+        }
+        return data_.get();
+    }
+
+private:
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+};
+
+constexpr size_t kNotFound = std::numeric_limits<size_t>::max();
+
+// Where the first line end at or after `from` in `text` ends (after an LF, a CR LF or a lone
+// CR); kNotFound when none does, or when a CR is the last byte and more text follows.
+size_t lineEndIn(std::string_view text, size_t from, bool atEnd) {
+    if (from >= text.size())
+        return kNotFound;
+    const char *base = text.data();
+    const void *lf = std::memchr(base + from, '\n', text.size() - from);
+    const size_t lfAt = lf ? size_t(static_cast<const char *>(lf) - base) : text.size();
+    const void *cr = std::memchr(base + from, '\r', lfAt - from);
+    if (!cr)
+        return lf ? lfAt + 1 : kNotFound;
+    const size_t crAt = size_t(static_cast<const char *>(cr) - base);
+    if (crAt + 1 < text.size())
+        return crAt + 1 + (text[crAt + 1] == '\n' ? 1 : 0);
+    return atEnd ? crAt + 1 : kNotFound;
+}
+
+// The text of [pos, cut) where `cut` follows the first line end at or after `target` in
+// [pos, end); where none comes within kMaxLineBytes + 2 bytes of `target`, the text cuts a line
+// that is too long anyway. Reads a little past `target` first, more only for long lines. False
+// when the source was cut short.
+bool readToLineEnd(const TextSource &source, size_t pos, size_t target, size_t end, Room &room,
+                   std::string_view &text) {
+    constexpr size_t kLookBytes = size_t(4) << 10;
+    end = std::min(end, source.size());
+    target = std::min(std::max(target, pos), end);
+    const size_t limit = std::min(end, target + size_t(files::kMaxLineBytes) + 2);
+    size_t want = std::min(limit, target + kLookBytes) - pos;
+    for (;;) {
+        const std::string_view got = source.read(pos, want, room.get(source, want));
+        if (got.size() < want)
+            return false;
+        const size_t cut = lineEndIn(got, target - pos, pos + want == end);
+        if (cut != kNotFound) {
+            text = got.substr(0, cut);
+            return true;
+        }
+        if (pos + want >= limit) {
+            text = got;
+            return true;
+        }
+        want = std::min(limit - pos, want * 2);
+    }
+}
+
 // A place at or after `at` where [.., place) ends with a line end, found within a line's
-// length: after an LF or a lone CR; where neither comes within kMaxLineBytes + 2 bytes the
-// place cuts a line that is too long anyway. `end` when `at` reaches it.
-size_t afterLineEnd(std::string_view text, size_t at, size_t end) {
+// length (see readToLineEnd); `end` when `at` reaches it or the source was cut short.
+size_t afterLineEnd(const TextSource &source, size_t at, size_t end) {
     if (at >= end)
         return end;
-    const size_t limit = std::min(end, at + size_t(files::kMaxLineBytes) + 2);
-    const char *base = text.data();
-    if (const void *lf = std::memchr(base + at, '\n', limit - at))
-        return size_t(static_cast<const char *>(lf) - base) + 1;
-    if (const void *found = std::memchr(base + at, '\r', limit - at)) {
-        const size_t cr = size_t(static_cast<const char *>(found) - base);
-        return cr + 1 < end && text[cr + 1] == '\n' ? cr + 2 : cr + 1;
-    }
-    return limit;
+    Room room;
+    std::string_view text;
+    return readToLineEnd(source, at, at, end, room, text) ? at + text.size() : end;
 }
 
-// Hands the whole pages of a mapped file in [from, to) back to the page cache: a large file
-// is then never resident at once. They are read again if touched.
-void releasePages(std::string_view text, size_t from, size_t to) {
-#ifdef __linux__
-    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin =
-        (reinterpret_cast<uintptr_t>(text.data()) + from + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(text.data()) + to) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
-#else
-    (void)text;
-    (void)from;
-    (void)to;
-#endif
-}
-
-constexpr size_t kReleaseBytes = size_t(1) << 20;
-
-// The lines of [pos, end) of a text a window at a time, so no search runs far ahead of the
-// line read; with `mapped`, the pages behind are released as reading goes on.
+// The lines of [pos, end) of a source a window at a time, each window ending at a line end: no
+// search runs far ahead of the line read, and a file is held a window (or a long line) at a
+// time. Where the source is cut short the lines end.
 class LineCursor {
 public:
-    LineCursor(std::string_view text, size_t pos, size_t end, bool mapped)
-        : text_(text)
+    LineCursor(const TextSource &source, size_t pos, size_t end)
+        : source_(source)
         , pos_(pos)
-        , end_(end)
-        , released_(pos)
-        , mapped_(mapped) {}
+        , end_(std::min(end, source.size()))
+        , windowStart_(pos)
+        , windowEnd_(pos) {}
 
     bool more() const { return pos_ < end_; }
     size_t pos() const { return pos_; }
     std::string_view next() {
-        if (pos_ >= window_) {
-            window_ = afterLineEnd(text_, std::min(end_, pos_ + kWindowBytes), end_);
+        if (pos_ >= windowEnd_) {
+            if (!readToLineEnd(source_, pos_, pos_ + kWindowBytes, end_, room_, window_)) {
+                window_ = {};
+                end_ = pos_;
+            }
+            windowStart_ = pos_;
+            windowEnd_ = pos_ + window_.size();
             ends_.reset();
         }
-        if (mapped_ && pos_ - released_ >= kReleaseBytes) {
-            releasePages(text_, released_, pos_);
-            released_ = pos_;
-        }
-        return nextLine(text_.substr(0, window_), pos_, ends_);
+        size_t at = pos_ - windowStart_;
+        const std::string_view line = nextLine(window_, at, ends_);
+        pos_ = windowStart_ + at;
+        return line;
     }
 
 private:
-    static constexpr size_t kWindowBytes = size_t(64) << 10;
-    std::string_view text_;
+    static constexpr size_t kWindowBytes = size_t(128) << 10;
+    const TextSource &source_;
     size_t pos_;
     size_t end_;
-    size_t window_ = 0;
-    size_t released_;
-    bool mapped_;
+    size_t windowStart_;
+    size_t windowEnd_;
+    std::string_view window_;
+    Room room_;
     files::LineEndFinder ends_;
 };
 
@@ -252,6 +302,8 @@ bool fastFields(std::string_view body, int64_t factor, size_t count, int64_t *fr
 
 } // namespace
 
+std::function<void()> Touchstone::betweenPasses;
+
 Touchstone::Touchstone(const QString &filename_)
     : filename(filename_) {}
 
@@ -295,8 +347,6 @@ struct Touchstone::Parse {
     std::array<size_t, 4> prefaultAt{};
     // Read in parallel chunks, whose room the threads map together.
     bool parallel = false;
-    // The text is a mapping of the file, whose pages can be handed back once read.
-    bool mapped = false;
     // List sizes before this read, so a file that cannot be read as it is leaves none of its
     // points behind.
     std::array<size_t, 4> sizesBefore{};
@@ -333,18 +383,10 @@ bool Touchstone::load() {
     Parse parse;
     begin(parse);
     parse.textBytes = file.size();
-    // A large file is read in place, so that its chunks can be parsed at once; the page cache
-    // holds it, not the heap.
-    if (parse.textBytes > 0 && ParallelChunks::chunksFor(size_t(parse.textBytes)) > 1) {
-        if (uchar *mapped = file.map(0, parse.textBytes)) {
-            parse.mapped = true;
-            const bool read =
-                parseText(parse, std::string_view(reinterpret_cast<const char *>(mapped),
-                                                  size_t(parse.textBytes)));
-            file.unmap(mapped);
-            return read;
-        }
-    }
+    // A large file is read in chunks at once, each thread reading its part with pread: no
+    // mapping, so a file cut short by another program ends the read, not the process.
+    if (parse.textBytes > 0 && ParallelChunks::chunksFor(size_t(parse.textBytes)) > 1)
+        return loadInChunks(parse, file);
     files::LineReader reader(file);
     std::string_view line;
     for (;;) {
@@ -371,7 +413,36 @@ bool Touchstone::loads(std::string_view text) {
     Parse parse;
     begin(parse);
     parse.textBytes = qint64(text.size());
-    return parseText(parse, text);
+    return parseText(parse, TextSource(text));
+}
+
+bool Touchstone::loadInChunks(Parse &parse, QFile &file) {
+    const int fd = file.handle();
+    struct stat before {};
+    const bool known = ::fstat(fd, &before) == 0;
+    const TextSource source(fd, size_t(parse.textBytes));
+    const bool read = parseText(parse, source);
+    struct stat after {};
+    const bool same = known && ::fstat(fd, &after) == 0 && after.st_size == before.st_size &&
+                      after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                      after.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
+                      after.st_size == parse.textBytes;
+    if (!source.cutShort() && same)
+        return read;
+    // Its lines may come from two versions of the file: none of them stays.
+    for (size_t k = 0; k < sdata.size(); ++k)
+        sdata[k].resize(parse.sizesBefore[k]);
+    droppedLines_ = 0;
+    firstDroppedLine_ = 0;
+    notices_.clear();
+    held_ = {};
+    const QString failure = source.error() != 0
+                                ? QString::fromLocal8Bit(std::strerror(source.error()))
+                                : QStringLiteral("The file changed while it was read");
+    logger.exception(QStringLiteral("Failed to open %1: %2").arg(filename, failure), {});
+    failure_ = failure;
+    failureLine_ = 0;
+    return false;
 }
 
 // The part of the file between two line ends that one thread reads, and what it found there.
@@ -390,14 +461,16 @@ struct Touchstone::Chunk {
     int64_t lastFreq = 0;
     // The last point's values, all pairs (also those of lists not kept).
     std::array<std::complex<double>, 4> lastPoints{};
+    // Per list, whether a point was not zero.
+    std::array<bool, 4> held{};
     // Where the points are held once a chunk before this one needed the sequential reader.
     std::array<DatapointList, 4> aside;
 };
 
-bool Touchstone::parseText(Parse &parse, std::string_view text) {
+bool Touchstone::parseText(Parse &parse, const TextSource &text) {
     const size_t chunks = ParallelChunks::chunksFor(text.size());
     parse.parallel = chunks > 1;
-    LineCursor lines(text, 0, text.size(), parse.mapped);
+    LineCursor lines(text, 0, text.size());
     for (qint64 number = 1; lines.more(); ++number) {
         // The first two data lines tell the pairs per line and rule out more than two ports.
         if (parse.parallel && parse.stage == Parse::Stage::Data && parse.dataLines >= 2 &&
@@ -412,9 +485,9 @@ bool Touchstone::parseText(Parse &parse, std::string_view text) {
     return end(parse);
 }
 
-bool Touchstone::parseLines(Parse &parse, std::string_view text, size_t from, size_t to,
+bool Touchstone::parseLines(Parse &parse, const TextSource &text, size_t from, size_t to,
                             qint64 &number) {
-    for (LineCursor lines(text, from, to, parse.mapped); lines.more(); ++number) {
+    for (LineCursor lines(text, from, to); lines.more(); ++number) {
         const std::string_view line = lines.next();
         if (qint64(line.size()) > files::kMaxLineBytes)
             return stop(parse, files::too_long_message(number), number);
@@ -427,7 +500,7 @@ bool Touchstone::parseLines(Parse &parse, std::string_view text, size_t from, si
 // The chunks' points are parsed in place: each chunk counts its lines, the lists grow by all
 // of them at once, and each chunk fills its share; gaps left by lines that were not points
 // close up as the chunks are joined in order.
-bool Touchstone::parseChunks(Parse &parse, std::string_view text, size_t pos, qint64 number,
+bool Touchstone::parseChunks(Parse &parse, const TextSource &text, size_t pos, qint64 number,
                              size_t count) {
     std::vector<Chunk> chunks(count);
     const size_t rest = text.size() - pos;
@@ -441,13 +514,15 @@ bool Touchstone::parseChunks(Parse &parse, std::string_view text, size_t pos, qi
     // Lines that may be points: neither blank nor comments. A file of comments takes no room.
     auto countLines = [&](size_t k) {
         Chunk &c = chunks[k];
-        for (LineCursor lines(text, c.begin, c.end, parse.mapped); lines.more();) {
+        for (LineCursor lines(text, c.begin, c.end); lines.more();) {
             const std::string_view line = trimmed(lines.next());
             if (!line.empty() && line[0] != '!')
                 ++c.room;
         }
     };
     ParallelChunks::run(count, countLines);
+    if (betweenPasses)
+        betweenPasses();
 
     const size_t pairs = parse.expected / 2;
     std::array<size_t, 4> base{};
@@ -511,6 +586,8 @@ bool Touchstone::parseChunks(Parse &parse, std::string_view text, size_t pos, qi
                 }
             }
             kept += c.count;
+            for (size_t k = 0; k < pairs; ++k)
+                held_[k] = held_[k] || c.held[k];
             if (c.count > 0) {
                 parse.previous = c.lastFreq;
                 parse.haveLast = true;
@@ -548,10 +625,10 @@ bool Touchstone::parseChunks(Parse &parse, std::string_view text, size_t pos, qi
     return end(parse);
 }
 
-void Touchstone::parseChunk(const Parse &parse, std::string_view text, Chunk &c,
+void Touchstone::parseChunk(const Parse &parse, const TextSource &text, Chunk &c,
                             const std::array<Datapoint *, 4> &out) const {
     const size_t pairs = parse.expected / 2;
-    LineCursor lines(text, c.begin, c.end, parse.mapped);
+    LineCursor lines(text, c.begin, c.end);
     while (lines.more() && c.count < c.room) {
         const size_t start = lines.pos();
         const std::string_view raw = lines.next();
@@ -576,9 +653,11 @@ void Touchstone::parseChunk(const Parse &parse, std::string_view text, Chunk &c,
         c.lastFreq = freq;
         c.lastPoints = points;
         ++c.lines;
-        for (size_t k = 0; k < pairs; ++k)
+        for (size_t k = 0; k < pairs; ++k) {
+            c.held[k] = c.held[k] || points[k] != renormalise::Complex();
             if (out[k])
                 out[k][c.offset + c.count] = Datapoint(freq, points[k].real(), points[k].imag());
+        }
         ++c.count;
     }
     c.stop = lines.pos();
@@ -590,6 +669,7 @@ void Touchstone::begin(Parse &parse) {
     droppedLines_ = 0;
     firstDroppedLine_ = 0;
     notices_.clear();
+    held_ = {};
     parse.warnings = logger.enabled(vlog::Level::Warning);
     parse.comments.emplace(comments);
     for (size_t k = 0; k < sdata.size(); ++k)
@@ -763,6 +843,7 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
     parse.lastFreq = freq;
     std::copy(points.begin(), points.begin() + long(count / 2), parse.lastPoints.begin());
     for (size_t k = 0; k < count / 2; ++k) {
+        held_[k] = held_[k] || points[k] != renormalise::Complex();
         if (!keep[k])
             continue;
         DatapointList &list = sdata[k];
@@ -853,6 +934,7 @@ bool Touchstone::refuseMultiPort(Parse &parse) {
     }
     for (size_t k = 0; k < sdata.size(); ++k)
         sdata[k].resize(parse.sizesBefore[k]);
+    held_ = {};
     parse.failure = QStringLiteral("Only 1- and 2-port files can be read (this file has %1 "
                                    "values per frequency)")
                         .arg(parse.multiPortValues);

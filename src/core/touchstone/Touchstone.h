@@ -9,7 +9,11 @@
 
 #include <array>
 #include <complex>
+#include <functional>
 #include <string_view>
+
+class QFile;
+class TextSource;
 
 // Reader of one- and two-port Touchstone 1.1 files into four lists of S11, S21, S12 and S22
 // points (frequencies in Hz, values as complex S-parameters at 50 ohm: Z and Y data and other
@@ -46,6 +50,10 @@ public:
     // What the last read logged that a user should see even with the log quiet: the warning
     // that HFSS data keep their port impedances, and the skipped noise block.
     const QStringList &notices() const { return notices_; }
+    // Whether list k (0 S11 to 3 S22) got a value other than zero in the last read, whether or
+    // not `keep` stored its points: a caller can leave out lists it expects to be all zeros
+    // and read again only when they were not.
+    bool heldValues(size_t k) const { return k < held_.size() && held_[k]; }
 
     QString filename;
     std::array<DatapointList, 4> sdata;
@@ -63,6 +71,9 @@ public:
     QStringList comments;
     Options opts;
 
+    // Tests change a large file between the two passes over its chunks (counting, then reading).
+    static std::function<void()> betweenPasses;
+
 private:
     struct Parse;
     struct Chunk;
@@ -70,14 +81,17 @@ private:
     void begin(Parse &parse);
     // The lines of `text` from `pos` on (the first numbered `number`), large texts in parallel
     // chunks once the data's shape is known.
-    bool parseText(Parse &parse, std::string_view text);
+    bool parseText(Parse &parse, const TextSource &text);
+    // A large file read with pread in chunks; a file cut short or changed meanwhile is refused.
+    bool loadInChunks(Parse &parse, QFile &file);
     // The lines of [from, to) one by one, `number` counting them; false when the read stopped.
-    bool parseLines(Parse &parse, std::string_view text, size_t from, size_t to, qint64 &number);
-    bool parseChunks(Parse &parse, std::string_view text, size_t pos, qint64 number, size_t chunks);
+    bool parseLines(Parse &parse, const TextSource &text, size_t from, size_t to, qint64 &number);
+    bool parseChunks(Parse &parse, const TextSource &text, size_t pos, qint64 number,
+                     size_t chunks);
     // The plain data lines at the start of a chunk, on its own thread; stops at the first line
     // that needs more than that (a comment, a fault, a frequency not ascending), which the
     // sequential reader then takes.
-    void parseChunk(const Parse &parse, std::string_view text, Chunk &chunk,
+    void parseChunk(const Parse &parse, const TextSource &text, Chunk &chunk,
                     const std::array<Datapoint *, 4> &out) const;
     Points makePoints(const Parse &parse, const double *values, size_t count,
                       std::array<std::complex<double>, 4> &points) const;
@@ -100,4 +114,5 @@ private:
     qint64 droppedLines_ = 0;
     qint64 firstDroppedLine_ = 0;
     QStringList notices_;
+    std::array<bool, 4> held_{};
 };

@@ -160,6 +160,8 @@ public:
     void setReference(const DatapointList &s11 = {}, const DatapointList &s21 = {},
                       const QString &source = {});
     void saveData(const DatapointList &s11, const DatapointList &s21, const QString &source = {});
+    // The same for lists given away (a file's, once read): moved in, never copied.
+    void saveData(DatapointList &&s11, DatapointList &&s21, const QString &source = {});
 
     AppState state;
     QSettings settings;

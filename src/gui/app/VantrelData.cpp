@@ -35,6 +35,12 @@ void Vantrel::saveData(const DatapointList &s11, const DatapointList &s21, const
     state.saveData(s11, s21, source);
 }
 
+void Vantrel::saveData(DatapointList &&s11, DatapointList &&s21, const QString &source) {
+    shownS12_.reset();
+    shownS22_.reset();
+    state.saveData(std::move(s11), std::move(s21), source);
+}
+
 void Vantrel::dataUpdated() { dataUpdatedWith(SweepChange::all()); }
 
 void Vantrel::dataUpdatedWith(const SweepChange &change) {

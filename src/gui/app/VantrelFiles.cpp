@@ -74,19 +74,21 @@ void Vantrel::loadSweepFile() {
 
 void Vantrel::loadSweepFrom(const QString &path) {
     try {
+        // S12 and S22 cost as much memory as the sweep and are zeros in a one-path
+        // measurement's file: they are read only when the file holds something there.
         Touchstone t(path);
+        t.keep = {{true, true, false, false}};
         if (!readTouchstone(t))
             return;
-        // A one-path measurement's file holds zeros for S12 and S22: nothing measured.
-        const auto measured = [](const DatapointList &points) {
-            return std::any_of(points.begin(), points.end(),
-                               [](const Datapoint &p) { return p.re != 0.0 || p.im != 0.0; });
-        };
-        if (measured(t.s12data()) || measured(t.s22data())) {
-            showFourParameters(t.s11data(), t.s21data(), t.s12data(), t.s22data(), path);
+        if (t.heldValues(2) || t.heldValues(3)) {
+            t.sdata = {};
+            Touchstone all(path);
+            if (!readTouchstone(all))
+                return;
+            showFourParameters(all.s11data(), all.s21data(), all.s12data(), all.s22data(), path);
             return;
         }
-        saveData(t.s11data(), t.s21data(), path);
+        saveData(std::move(t.sdata[0]), std::move(t.sdata[1]), path);
     } catch (const std::bad_alloc &) {
         showOutOfMemory(path);
         return;
@@ -127,6 +129,7 @@ void Vantrel::loadReferenceFile() {
 void Vantrel::loadReferenceFrom(const QString &path) {
     try {
         Touchstone t(path);
+        t.keep = {{true, true, false, false}}; // a reference is S11 and S21 alone
         if (!readTouchstone(t))
             return;
         resetReference();
