@@ -4,6 +4,7 @@
 // delta whose reference marker is removed.
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
+#include "SweepSteps.h"
 
 #include "core/analysis/LimitLines.h"
 #include "core/rf/Formatting.h"
@@ -157,6 +158,35 @@ TEST_F(MarkerTrackingTest, TrackingMarkersFollowEverySweep) {
     show(sweepOf({-5, 1, -1, -2, -4, -10, -20}));
     EXPECT_EQ(marker(1)->frequency, 350000000);
     EXPECT_EQ(marker(1)->location, 3); // a tie snaps to the higher point
+}
+
+// Told only the range each hand-over changed, tracking markers go where tracking over the
+// whole lists puts them, at every step (blocks of points, ties, NaN, a spike, a range).
+TEST_F(MarkerTrackingTest, TrackingByTheChangedRangeFollowsAsTrackingTheWholeSweep) {
+    auto whole = std::make_unique<Vantrel>();
+    whole->endProcess = [] {};
+    for (Vantrel *v : {w.get(), whole.get()}) {
+        const QList<Marker *> &m = v->markers;
+        m[0]->search.chart = "S21 Gain";
+        m[0]->search.tracking = MarkerTracking::Max;
+        m[1]->search.chart = "S11 VSWR";
+        m[1]->search.tracking = MarkerTracking::Min;
+        m[1]->search.fromHz = 100000000;
+        m[1]->search.toHz = 300000000;
+        m[2]->search.chart = "S11 Return Loss";
+        m[2]->search.tracking = MarkerTracking::Target;
+        m[2]->search.targetLevel = -6;
+    }
+    for (const SweepStep &step : sweepSteps(6, 1500)) {
+        SCOPED_TRACE(step.name);
+        w->saveData(step.s11, step.s21, QStringLiteral("test"));
+        w->dataUpdatedWith(step.change);
+        whole->saveData(step.s11, step.s21, QStringLiteral("test"));
+        whole->dataUpdated();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(w->markers[i]->frequency, whole->markers[i]->frequency) << i;
+    }
+    EXPECT_NE(w->markers[0]->frequency, w->markers[1]->frequency);
 }
 
 TEST_F(MarkerTrackingTest, OneShotSearchesFromWhereTheMarkerIs) {

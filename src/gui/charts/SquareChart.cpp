@@ -53,26 +53,35 @@ QPoint SquareChart::pixel(const Datapoint &p) const {
     return QPoint(truncPixel(halfW + p.re * rx), truncPixel(halfH - p.im * ry));
 }
 
-void SquareChart::markSweep(const DatapointList &points, size_t from, size_t pointsTo,
-                            size_t linesTo, int count) {
-    // A missing point (not a number) is not drawn and breaks the line.
-    const size_t to = std::max(pointsTo, linesTo);
+void SquareChart::markSweep(const DatapointList &points, size_t from, size_t to, int count) {
+    const double halfW = width() / 2.0, halfH = height() / 2.0;
+    const double rx = chartWidth / 2.0, ry = chartHeight / 2.0;
+    const auto pixel = [=](const Datapoint &p) {
+        return QPoint(truncPixel(halfW + p.re * rx), truncPixel(halfH - p.im * ry));
+    };
+    // Datapoint::finite, spelt out: this loop runs once a point of a million.
+    const auto finite = [](const Datapoint &p) {
+        return std::isfinite(p.re) && std::isfinite(p.im);
+    };
+    // A missing point (not a number) is not drawn and breaks the line. What a point marks
+    // depends on it and its predecessor alone, so a segment's marks can be taken back.
+    bool havePrevious = from > 0 && finite(points[from - 1]);
+    QPoint previous = havePrevious ? pixel(points[from - 1]) : QPoint();
     for (size_t i = from; i < to; ++i) {
         const Datapoint &p = points[i];
-        // Datapoint::finite, spelt out: this loop runs once a point of a million.
-        if (!std::isfinite(p.re) || !std::isfinite(p.im))
+        if (!finite(p)) {
+            havePrevious = false;
             continue;
+        }
         const QPoint at = pixel(p);
-        if (i < pointsTo)
+        // The same pixel again draws nothing new.
+        if (!havePrevious || previous != at) {
             sweep_.mask.point(at, count);
-        if (!drawLines || i == 0 || i >= linesTo)
-            continue;
-        const Datapoint &q = points[i - 1];
-        if (!std::isfinite(q.re) || !std::isfinite(q.im))
-            continue;
-        const QPoint previous = pixel(q);
-        if (previous != at)
-            sweep_.mask.line(previous, at, count);
+            if (drawLines && havePrevious)
+                sweep_.mask.line(previous, at, count);
+        }
+        havePrevious = true;
+        previous = at;
     }
 }
 
@@ -88,8 +97,9 @@ void SquareChart::setData(ListPtr points, const SweepChange &change) {
     const size_t from = std::min(change.beginIn(n), before);
     const size_t to = n > before ? n : change.endIn(n);
     if (from < to) {
-        markSweep(*old, from, std::min(to, before), std::min(to + 1, before), -1);
-        markSweep(data(), from, to, std::min(to + 1, n), 1);
+        // The first point after the change marks by its new predecessor.
+        markSweep(*old, from, std::min(to + 1, before), -1);
+        markSweep(data(), from, std::min(to + 1, n), 1);
         sweep_.image = QImage();
     }
     reducedVersion_ = dataVersion();
@@ -102,7 +112,7 @@ void SquareChart::reduceToPixels() {
         reducedShape_ = now;
         sweep_ = {};
         sweep_.mask.reset(width(), height());
-        markSweep(data(), 0, data().size(), data().size(), 1);
+        markSweep(data(), 0, data().size(), 1);
         reducedReference_ = ~uint64_t(0);
     }
     reduceReference();

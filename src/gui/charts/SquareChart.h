@@ -49,10 +49,9 @@ private:
     void reduceToPixels();
     std::array<int, 5> shape() const;
     QPoint pixel(const Datapoint &p) const;
-    // Adds (`count` 1) or takes back (-1) the marks of points [from, pointsTo) and of the lines
-    // that reach points [from, linesTo) from their predecessors.
-    void markSweep(const DatapointList &points, size_t from, size_t pointsTo, size_t linesTo,
-                   int count);
+    // Adds (`count` 1) or takes back (-1) the marks of points [from, to) and of the lines that
+    // reach them from their predecessors.
+    void markSweep(const DatapointList &points, size_t from, size_t to, int count);
     void reduceReference();
     void drawPixels(QPainter &painter, PixelTrace &trace, const QColor &color);
 

@@ -190,7 +190,14 @@ std::optional<int64_t> MarkerTools::searchTarget(const Marker *marker, Search wh
     // The S21 list counts only beside an S11 list of the same points, as the readouts take it.
     if (points.empty() || (q->transmission && s21.size() != s11.size()))
         return std::nullopt;
-    const std::vector<double> values = chart_values(*q, s11, s21);
+    return searchIn(marker, what, points, chart_values(*q, s11, s21), tracking);
+}
+
+std::optional<int64_t> MarkerTools::searchIn(const Marker *marker, Search what,
+                                             const DatapointList &points,
+                                             const std::vector<double> &values,
+                                             bool tracking) const {
+    const MarkerSearchSettings &s = marker->search;
     const int here = marker->location;
     const auto at = [&](int i) -> std::optional<int64_t> {
         if (i < 0)
@@ -275,17 +282,80 @@ bool MarkerTools::search(Marker *marker, Search what) {
     return true;
 }
 
+bool MarkerTools::refresh(Tracked &t, const Marker *marker, bool highest, const DatapointList &s11,
+                          const DatapointList &s21, const SweepChange &change) const {
+    const MarkerSearchSettings &s = marker->search;
+    const ChartQuantity *q = find_chart_quantity(s.chart);
+    if (!q)
+        return false;
+    const DatapointList &points = chart_points(*q, s11, s21);
+    if (points.empty() || (q->transmission && s21.size() != s11.size()))
+        return false;
+    const size_t n = points.size(), old = t.values.size();
+    size_t from = 0, to = n;
+    if (!change.whole() && t.quantity == q && t.fromHz == s.fromHz && t.toHz == s.toHz &&
+        t.highest == highest && n >= old) {
+        from = std::min(change.beginIn(n), old);
+        to = n > old ? n : change.endIn(n);
+    }
+    t.quantity = q;
+    t.fromHz = s.fromHz;
+    t.toHz = s.toHz;
+    t.highest = highest;
+    t.values.resize(n);
+    for (size_t i = from; i < to; ++i)
+        t.values[i] = points[i].finite() ? q->value(points[i]) : std::nan("");
+    // The winners of the blocks the change touched, as search_extreme finds them.
+    t.winners.resize((n + kBlock - 1) / kBlock, -1);
+    const bool whole = s.fromHz == 0 && s.toHz == 0;
+    for (size_t b = from / kBlock; from < to && b * kBlock < to; ++b) {
+        int best = -1;
+        for (size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i) {
+            const double v = t.values[i];
+            if (std::isnan(v) || (!whole && (points[i].freq < s.fromHz || points[i].freq > s.toHz)))
+                continue;
+            if (best < 0 || (highest ? v > t.values[size_t(best)] : v < t.values[size_t(best)]))
+                best = int(i);
+        }
+        t.winners[b] = best;
+    }
+    return true;
+}
+
 void MarkerTools::track(const DatapointList &s11, const DatapointList &s21,
                         const SweepChange &change) {
-    (void)change;
+    // Markers gone or no longer tracking keep nothing.
+    for (auto it = tracked_.begin(); it != tracked_.end();)
+        it = markers_.contains(const_cast<Marker *>(it->first)) &&
+                     it->first->search.tracking != MarkerTracking::Off
+                 ? std::next(it)
+                 : tracked_.erase(it);
     for (Marker *m : markers_) {
-        const MarkerTracking t = m->search.tracking;
-        if (t == MarkerTracking::Off)
+        const MarkerTracking how = m->search.tracking;
+        if (how == MarkerTracking::Off)
             continue;
-        const Search what = t == MarkerTracking::Max   ? Search::Max
-                            : t == MarkerTracking::Min ? Search::Min
-                                                       : Search::TargetNext;
-        if (const auto f = searchTarget(m, what, s11, s21, true)) {
+        Tracked &t = tracked_[m];
+        const bool highest = how == MarkerTracking::Max;
+        if (!refresh(t, m, highest, s11, s21, change)) {
+            t = {};
+            continue;
+        }
+        const DatapointList &points = chart_points(*t.quantity, s11, s21);
+        std::optional<int64_t> f;
+        if (how == MarkerTracking::Target) {
+            f = searchIn(m, Search::TargetNext, points, t.values, true);
+        } else {
+            // Block by block in order, an equal later winner never displaces an earlier one.
+            int best = -1;
+            for (const int w : t.winners)
+                if (w >= 0 &&
+                    (best < 0 || (highest ? t.values[size_t(w)] > t.values[size_t(best)]
+                                          : t.values[size_t(w)] < t.values[size_t(best)])))
+                    best = w;
+            if (best >= 0)
+                f = points[size_t(best)].freq;
+        }
+        if (f) {
             moveTo(m, *f, false);
             m->findLocation(s11);
         }

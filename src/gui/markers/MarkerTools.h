@@ -9,9 +9,12 @@
 #include <QObject>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
+struct ChartQuantity;
 class Marker;
 class QMenu;
 class QWidget;
@@ -54,9 +57,25 @@ Q_SIGNALS:
     void settingsChanged();
 
 private:
+    // What a tracking marker's searches read, kept hand-over by hand-over: its chart's values
+    // and, for Max and Min, the winner of each block of points within its range.
+    struct Tracked {
+        const ChartQuantity *quantity = nullptr;
+        int64_t fromHz = 0, toHz = 0;
+        bool highest = false;
+        std::vector<double> values;
+        std::vector<int> winners;
+    };
+    static constexpr size_t kBlock = 4096;
+    // Brings a marker's values up to the lists; false where the marker searches none.
+    bool refresh(Tracked &t, const Marker *marker, bool highest, const DatapointList &s11,
+                 const DatapointList &s21, const SweepChange &change) const;
+    std::optional<int64_t> searchIn(const Marker *marker, Search what, const DatapointList &points,
+                                    const std::vector<double> &values, bool tracking) const;
     void fillMenu(Marker *marker, QMenu *menu);
     static void moveTo(Marker *marker, int64_t freqHz, bool emitUpdated);
 
     const QList<Marker *> &markers_;
     std::function<std::pair<DatapointList, DatapointList>()> sweep_;
+    std::map<const Marker *, Tracked> tracked_;
 };
