@@ -370,6 +370,9 @@ int runSweep(const QStringList &args) {
         state.calibration.publish(calibration);
     }
     applyInterpolateOption(p, *state.worker);
+    // Only the reversed pass's combination corrects anew: the raw lists' memory is saved
+    // otherwise.
+    state.worker->keepRawLists = reverse;
     if (p.isSet(QStringLiteral("offset-delay")))
         state.worker->offsetDelay = offset_delay_seconds(p.number(QStringLiteral("offset-delay")));
     if (averaging) {
@@ -530,12 +533,9 @@ int runSweep(const QStringList &args) {
             }
             continue;
         }
-        DatapointList s11, s21;
-        {
-            std::lock_guard<std::mutex> lock(state.dataLock);
-            s11 = state.data;
-            s21 = state.data21;
-        }
+        // Written from the store's snapshot itself: a million points are not copied first.
+        const SweepSnapshotPtr shown = state.snapshot();
+        const DatapointList &s11 = *shown->s11, &s21 = *shown->s21;
         if (calibration && run == 0)
             warnedOutside =
                 warnOutsideCalibration(*calibration, s11, state.worker->interpolateCalibration);

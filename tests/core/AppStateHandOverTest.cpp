@@ -113,8 +113,8 @@ TEST(AppStateHandOver, ListsGivenAwayAreMovedInNotCopied) {
     const Datapoint *const at21 = s21.data();
     app.saveData(std::move(s11), std::move(s21), QStringLiteral("file.s2p"));
     std::lock_guard<std::mutex> lock(app.dataLock);
-    EXPECT_EQ(app.data.data(), at11);
-    EXPECT_EQ(app.data21.data(), at21);
+    EXPECT_EQ(app.data.get().data(), at11);
+    EXPECT_EQ(app.data21.get().data(), at21);
     EXPECT_EQ(app.data.size(), 1000u);
 }
 

@@ -329,8 +329,7 @@ TEST(SweepWorker, ListsReplacedMidSweepGetTheWholeSweepBack) {
     EXPECT_EQ(rig.snapshots[1].size(), 202u);
     const DatapointList shown = rig.data();
     ASSERT_EQ(shown.size(), 303u);
-    EXPECT_EQ(shown, rig.app.worker->data11);
-    EXPECT_EQ(rig.app.data21, rig.app.worker->data21);
+    EXPECT_EQ(rig.app.s21()->size(), 303u);
     EXPECT_EQ(shown.front().freq, 1000000);
     const auto below = [](const Datapoint &a, const Datapoint &b) { return a.freq < b.freq; };
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end(), below));

@@ -82,8 +82,8 @@ protected:
         SweepWorker &worker = *h.window->state.worker;
         {
             std::lock_guard<std::mutex> lock(h.window->state.dataLock);
-            worker.rawData11 = worker.data11 = s11;
-            worker.rawData21 = worker.data21 = s21;
+            worker.rawData11 = s11;
+            worker.rawData21 = s21;
         }
         h.window->saveData(s11, s21);
         h.window->dataUpdated();

@@ -61,8 +61,6 @@ protected:
             std::lock_guard<std::mutex> lock(w->state.dataLock);
             w->state.worker->rawData11 = s11;
             w->state.worker->rawData21 = s21;
-            w->state.worker->data11 = s11;
-            w->state.worker->data21 = s21;
         }
         w->saveData(s11, s21, "line");
         w->dataUpdated();
@@ -139,10 +137,7 @@ TEST_F(PortExtensionBoxTest, AutoFlattensTheOpenAndThePortsActOnTheirPaths) {
 TEST_F(PortExtensionBoxTest, AutoRefusesWhatIsNoOpenOrShort) {
     DatapointList bad = shown();
     bad[7].re = NAN;
-    {
-        std::lock_guard<std::mutex> lock(w->state.dataLock);
-        w->state.worker->data11 = bad;
-    }
+    w->saveData(bad, shown(true), "line");
     EXPECT_FALSE(box->autoFit());
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("Cannot fit the port extension: Auto needs an open or a "

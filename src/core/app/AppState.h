@@ -14,10 +14,11 @@ class SweepWorker;
 class VNA;
 
 // The application state shared by the main window and the command-line tool: the analyser's
-// line (`serial`, `serialLock`), the shown sweep (`data`, `data21` under `dataLock`), the
-// calibration, the driver and the sweep worker with its thread. The drivers and the worker get
-// only the pieces they use. Two non-recursive locks: serialLock covers every exchange on the
-// port, dataLock the data lists. Never take one while calling something that takes it again.
+// line (`serial`, `serialLock`), the shown sweep (immutable snapshots; `data`, `data21` read
+// them in place under `dataLock`), the calibration, the driver and the sweep worker with its
+// thread. The drivers and the worker get only the pieces they use. Two non-recursive locks:
+// serialLock covers every exchange on the port, dataLock the writers of the shown sweep and the
+// worker's raw lists. Never take one while calling something that takes it again.
 class AppState : public SerialLink, public SweepStore {
 public:
     AppState();

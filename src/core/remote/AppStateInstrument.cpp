@@ -76,8 +76,8 @@ void AppStateInstrument::setMarkerFrequency(int marker, int64_t hz) {
 }
 
 std::pair<DatapointList, DatapointList> AppStateInstrument::sweepData() const {
-    std::lock_guard<std::mutex> lock(state_.dataLock);
-    return {state_.data, state_.data21};
+    const SweepSnapshotPtr shown = state_.snapshot();
+    return {*shown->s11, *shown->s21};
 }
 
 std::pair<bool, bool> AppStateInstrument::calibrated() const {

@@ -5,6 +5,62 @@
 
 #include <algorithm>
 
+// Both lists of one publication. Free for the next one once no snapshot holds it: every
+// published snapshot counts as one holder until its last copy goes.
+struct SweepStore::Buffer {
+    DatapointList s11, s21;
+    std::atomic<int> holders{0};
+    quint64 serial = 0; // the publication the lists equal; 0 for none
+    quint64 generation = 0;
+};
+
+namespace {
+
+// A pool this big lets the store, the shown snapshot of a window and a third buffer being
+// written all coexist; more held buffers are let go (they live on with their holders).
+constexpr size_t kPoolSize = 3;
+
+void copyRange(DatapointList &to, const DatapointList &from, const SweepChange &change) {
+    const size_t n = from.size();
+    to.resize(n);
+    std::copy(from.begin() + long(change.beginIn(n)), from.begin() + long(change.endIn(n)),
+              to.begin() + long(change.beginIn(n)));
+}
+
+} // namespace
+
+SweepStore::SweepStore() {
+    current_ = std::make_shared<Buffer>();
+    publish(current_, Kind::NewMeasurement, SweepChange::all());
+}
+
+SweepStore::~SweepStore() = default;
+
+const DatapointList &SweepStore::currentS11() const { return current_->s11; }
+const DatapointList &SweepStore::currentS21() const { return current_->s21; }
+
+SweepSnapshotPtr SweepStore::snapshot() const {
+    std::lock_guard<std::mutex> lock(snapshotLock_);
+    return snapshot_;
+}
+
+SweepChange SweepStore::changeBetween(const SweepSnapshot &older,
+                                      const SweepSnapshot &newer) const {
+    if (older.generation != newer.generation || older.serial > newer.serial)
+        return SweepChange::all();
+    if (older.serial == newer.serial)
+        return SweepChange::none();
+    std::lock_guard<std::mutex> lock(changeLock_);
+    if (changes_.empty() || changes_.front().serial > older.serial + 1 ||
+        changes_.back().serial < newer.serial)
+        return SweepChange::all();
+    SweepChange out = SweepChange::none();
+    const size_t first = size_t(older.serial + 1 - changes_.front().serial);
+    for (size_t i = first; i < changes_.size() && changes_[i].serial <= newer.serial; ++i)
+        out = out.merged(changes_[i].change);
+    return out;
+}
+
 QString SweepStore::sweepSource() const {
     std::lock_guard<std::mutex> lock(textLock_);
     return sweepSource_;
@@ -27,66 +83,198 @@ void SweepStore::setSweepTitle(const QString &title) {
 
 void SweepStore::saveData(const DatapointList &s11, const DatapointList &s21,
                           const QString &source) {
-    // Copied before the lock: when memory runs out the data held stays whole.
+    // Copied before anything changes: when memory runs out the data held stays whole.
     saveData(DatapointList(s11), DatapointList(s21), source);
 }
 
 void SweepStore::saveData(DatapointList &&s11, DatapointList &&s21, const QString &source) {
-    DatapointList copy11 = std::move(s11), copy21 = std::move(s21);
+    auto buffer = std::make_shared<Buffer>();
+    buffer->s11 = std::move(s11);
+    buffer->s21 = std::move(s21);
     const bool sameSource = !source.isEmpty() && source == sweepSource();
     {
         std::lock_guard<std::mutex> lock(dataLock);
-        data.swap(copy11);
-        data21.swap(copy21);
         sweepOwned_ = false;
-        if (!sameSource)
-            ++dataGeneration_;
+        // Buffers sized for a sweep are let go with it once their holders are done.
+        pool_.clear();
+        publish(buffer, sameSource ? Kind::SameMeasurement : Kind::NewMeasurement,
+                SweepChange::all());
     }
     stampSource(source);
 }
 
-void SweepStore::saveSweep(const DatapointList &s11, const DatapointList &s21) {
+SweepSnapshotPtr SweepStore::saveSweep(DatapointList s11, DatapointList s21) {
+    auto buffer = std::make_shared<Buffer>();
+    buffer->s11 = std::move(s11);
+    buffer->s21 = std::move(s21);
+    SweepSnapshotPtr out;
     {
         std::lock_guard<std::mutex> lock(dataLock);
-        data = s11;
-        data21 = s21;
         sweepOwned_ = true;
-        ++dataGeneration_;
+        pool_.clear();
+        out = publish(buffer, Kind::NewMeasurement, SweepChange::all());
     }
     stampSource({});
+    return out;
 }
 
-bool SweepStore::appendSweepData(bool first, const DatapointList &s11, const DatapointList &s21) {
+void SweepStore::recorrect(const std::function<std::pair<DatapointList, DatapointList>()> &lists) {
     {
         std::lock_guard<std::mutex> lock(dataLock);
+        auto made = lists();
+        if (made.first.empty() && made.second.empty())
+            return;
+        auto buffer = std::make_shared<Buffer>();
+        buffer->s11 = std::move(made.first);
+        buffer->s21 = std::move(made.second);
+        buffer->s11.reserve(std::max(reserve_, buffer->s11.size()));
+        buffer->s21.reserve(std::max(reserve_, buffer->s21.size()));
+        pool_.clear();
+        publish(buffer, Kind::SameMeasurement, SweepChange::all());
+    }
+    stampSource(sweepSource());
+}
+
+void SweepStore::reserveSweep(size_t points) {
+    std::lock_guard<std::mutex> lock(dataLock);
+    reserve_ = points;
+}
+
+SweepSnapshotPtr SweepStore::appendSweepData(bool first, const DatapointList &s11,
+                                             const DatapointList &s21,
+                                             const std::function<void()> &alongside) {
+    SweepSnapshotPtr out;
+    {
+        std::lock_guard<std::mutex> lock(dataLock);
+        if (alongside)
+            alongside();
+        if (!first && !sweepOwned_)
+            return nullptr;
+        std::shared_ptr<Buffer> buffer = writableBuffer(!first);
         if (first) {
-            data = s11;
-            data21 = s21;
+            buffer->s11.reserve(std::max(reserve_, s11.size()));
+            buffer->s21.reserve(std::max(reserve_, s21.size()));
+            buffer->s11.assign(s11.begin(), s11.end());
+            buffer->s21.assign(s21.begin(), s21.end());
             sweepOwned_ = true;
-            ++dataGeneration_;
+            out = publish(buffer, Kind::NewMeasurement, SweepChange::all());
         } else {
-            if (!sweepOwned_)
-                return false;
-            data.insert(data.end(), s11.begin(), s11.end());
-            data21.insert(data21.end(), s21.begin(), s21.end());
+            const size_t from = buffer->s11.size();
+            buffer->s11.insert(buffer->s11.end(), s11.begin(), s11.end());
+            buffer->s21.insert(buffer->s21.end(), s21.begin(), s21.end());
+            out =
+                publish(buffer, Kind::SameMeasurement,
+                        SweepChange::range(from, std::max(buffer->s11.size(), buffer->s21.size())));
         }
     }
     stampSource({});
-    return true;
+    return out;
 }
 
-bool SweepStore::updateSweepData(size_t offset, const DatapointList &s11,
-                                 const DatapointList &s21) {
+SweepSnapshotPtr SweepStore::updateSweepData(size_t offset, const DatapointList &s11,
+                                             const DatapointList &s21,
+                                             const std::function<void()> &alongside) {
+    SweepSnapshotPtr out;
     {
         std::lock_guard<std::mutex> lock(dataLock);
-        if (!sweepOwned_ || offset + s11.size() > data.size() ||
-            offset + s21.size() > data21.size())
-            return false;
-        std::copy(s11.begin(), s11.end(), data.begin() + long(offset));
-        std::copy(s21.begin(), s21.end(), data21.begin() + long(offset));
+        if (alongside)
+            alongside();
+        if (!sweepOwned_ || offset + s11.size() > current_->s11.size() ||
+            offset + s21.size() > current_->s21.size())
+            return nullptr;
+        std::shared_ptr<Buffer> buffer = writableBuffer(true);
+        std::copy(s11.begin(), s11.end(), buffer->s11.begin() + long(offset));
+        std::copy(s21.begin(), s21.end(), buffer->s21.begin() + long(offset));
+        out = publish(buffer, Kind::SameMeasurement,
+                      SweepChange::range(offset, offset + std::max(s11.size(), s21.size())));
     }
     stampSource({});
-    return true;
+    return out;
+}
+
+std::shared_ptr<SweepStore::Buffer> SweepStore::writableBuffer(bool keepLists) {
+    std::shared_ptr<Buffer> buffer;
+    for (const std::shared_ptr<Buffer> &b : pool_)
+        // Acquire: pairs with the release of the last holder, so its reads are over.
+        if (b != current_ && b->holders.load(std::memory_order_acquire) == 0) {
+            buffer = b;
+            break;
+        }
+    if (!buffer) {
+        // Every pooled buffer is held: the oldest held one leaves the pool when it is full (it
+        // lives on with its holders).
+        if (pool_.size() >= kPoolSize) {
+            auto old =
+                std::find_if(pool_.begin(), pool_.end(),
+                             [this](const std::shared_ptr<Buffer> &b) { return b != current_; });
+            if (old != pool_.end())
+                pool_.erase(old);
+        }
+        if (std::find(pool_.begin(), pool_.end(), current_) == pool_.end())
+            pool_.push_back(current_);
+        buffer = std::make_shared<Buffer>();
+        pool_.push_back(buffer);
+    }
+    if (keepLists) {
+        catchUp(*buffer);
+    } else {
+        buffer->s11.clear();
+        buffer->s21.clear();
+    }
+    return buffer;
+}
+
+void SweepStore::catchUp(Buffer &buffer) const {
+    const Buffer &cur = *current_;
+    const SweepSnapshot at{nullptr, nullptr, buffer.generation, buffer.serial};
+    const SweepSnapshot now{nullptr, nullptr, cur.generation, cur.serial};
+    const SweepChange missed = buffer.serial == 0 ? SweepChange::all() : changeBetween(at, now);
+    if (missed.whole()) {
+        buffer.s11.reserve(std::max(reserve_, cur.s11.size()));
+        buffer.s21.reserve(std::max(reserve_, cur.s21.size()));
+        buffer.s11.assign(cur.s11.begin(), cur.s11.end());
+        buffer.s21.assign(cur.s21.begin(), cur.s21.end());
+    } else {
+        copyRange(buffer.s11, cur.s11, missed);
+        copyRange(buffer.s21, cur.s21, missed);
+    }
+    buffer.serial = cur.serial;
+    buffer.generation = cur.generation;
+}
+
+SweepSnapshotPtr SweepStore::publish(const std::shared_ptr<Buffer> &buffer, Kind kind,
+                                     const SweepChange &change) {
+    ++serial_;
+    if (kind == Kind::NewMeasurement)
+        ++dataGeneration_;
+    buffer->serial = serial_;
+    buffer->generation = dataGeneration_;
+    {
+        std::lock_guard<std::mutex> lock(changeLock_);
+        changes_.push_back({serial_, kind == Kind::NewMeasurement ? SweepChange::all() : change});
+        while (changes_.size() > kRememberedChanges)
+            changes_.pop_front();
+    }
+    buffer->holders.fetch_add(1, std::memory_order_relaxed);
+    // One holder for all copies of this snapshot; the release orders their reads before a
+    // writer that sees the count drop to zero reuses the buffer.
+    std::shared_ptr<Buffer> hold(buffer.get(), [keep = buffer](Buffer *b) {
+        b->holders.fetch_sub(1, std::memory_order_release);
+    });
+    auto next = std::make_shared<SweepSnapshot>();
+    next->s11 = std::shared_ptr<const DatapointList>(hold, &buffer->s11);
+    next->s21 = std::shared_ptr<const DatapointList>(hold, &buffer->s21);
+    next->generation = buffer->generation;
+    next->serial = serial_;
+    current_ = buffer;
+    SweepSnapshotPtr out = next;
+    {
+        std::lock_guard<std::mutex> lock(snapshotLock_);
+        snapshot_.swap(out);
+    }
+    // The snapshot replaced goes here, outside the lock.
+    out.reset();
+    return next;
 }
 
 void SweepStore::stampSource(const QString &source) {

@@ -2,19 +2,48 @@
 #pragma once
 
 #include "core/rf/Datapoint.h"
+#include "core/sweep/LockedList.h"
+#include "core/sweep/SweepChange.h"
+#include "core/sweep/SweepSnapshot.h"
 
 #include <QString>
 
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
-// The shown sweep: the S11 and S21 lists under dataLock, where they came from, and the sweep
-// worker's hand-overs into them. Written by the worker thread, read by the GUI thread.
+// The shown sweep, published as immutable snapshots: written by the sweep worker and the
+// window, read by anyone from any thread without waiting for a writer. A hand-over writes only
+// its segment: the next snapshot is built in a buffer no reader holds, caught up with the
+// current one by the ranges it missed.
 class SweepStore {
 public:
+    SweepStore();
+    ~SweepStore();
+    SweepStore(const SweepStore &) = delete;
+    SweepStore &operator=(const SweepStore &) = delete;
+
+    // The current snapshot, whole: never half of a hand-over.
+    SweepSnapshotPtr snapshot() const;
+    // Its S11 list (ascending frequencies) and its S21 list.
+    std::shared_ptr<const DatapointList> s11() const { return snapshot()->s11; }
+    std::shared_ptr<const DatapointList> s21() const { return snapshot()->s21; }
+    // What may differ from the snapshot `older` to `newer` (taken later): whole for another
+    // measurement or when the store no longer remembers that far back (a few hundred
+    // publications).
+    SweepChange changeBetween(const SweepSnapshot &older, const SweepSnapshot &newer) const;
+    static constexpr size_t kRememberedChanges = 512;
+
+    // Serialises the writers; also guards the sweep worker's raw lists. Readers of the
+    // snapshot never take it.
     std::mutex dataLock;
-    DatapointList data;   // current S11 sweep, ascending frequencies
-    DatapointList data21; // current S21 sweep
+    // The current snapshot's lists in place, for a reader holding dataLock.
+    const LockedList data{[this]() -> const DatapointList & { return currentS11(); }};
+    const LockedList data21{[this]() -> const DatapointList & { return currentS21(); }};
 
     // Where the shown sweep came from (time stamp, sweep title or file path). Written by the
     // worker thread, read by the GUI thread: replaced whole under its own small lock.
@@ -23,33 +52,68 @@ public:
     QString sweepTitle() const;
     void setSweepTitle(const QString &title);
 
-    // Stores copies of the lists under dataLock, then sets sweepSource: the given source, or
-    // the sweep title (if any), a blank and the local time "yyyy-MM-dd hh:mm:ss".
-    // Called from the worker thread during sweeps.
+    // Publishes the lists as the shown sweep, then sets sweepSource: the given source, or the
+    // sweep title (if any), a blank and the local time "yyyy-MM-dd hh:mm:ss". Lists given away
+    // are moved in, never copied.
     void saveData(const DatapointList &s11, const DatapointList &s21, const QString &source = {});
-    // The same for lists the caller gives away: moved in, never copied.
     void saveData(DatapointList &&s11, DatapointList &&s21, const QString &source = {});
     // The sweep worker's hand-overs, costing the segment handed over, not the whole sweep: a
     // sweep's first segment replaces the lists, every later one is appended; a continuous
-    // pass's segment replaces the points from `offset` on in place. Both store copies under
-    // dataLock and set sweepSource as saveData does. False, changing nothing, when the lists
-    // are no longer the worker's (saveData handed over something else since): the worker then
+    // pass's segment replaces the points from `offset` on in place. They set sweepSource as
+    // saveData does and return the snapshot published. Null, changing nothing, when the lists
+    // are no longer the worker's (saveData published something else since): the worker then
     // hands over its whole lists with saveSweep.
-    bool appendSweepData(bool first, const DatapointList &s11, const DatapointList &s21);
-    bool updateSweepData(size_t offset, const DatapointList &s11, const DatapointList &s21);
+    // `alongside` runs under dataLock in the same step, refused or not (the worker's raw
+    // lists follow there).
+    SweepSnapshotPtr appendSweepData(bool first, const DatapointList &s11, const DatapointList &s21,
+                                     const std::function<void()> &alongside = {});
+    SweepSnapshotPtr updateSweepData(size_t offset, const DatapointList &s11,
+                                     const DatapointList &s21,
+                                     const std::function<void()> &alongside = {});
+    // A re-correction of the shown sweep: `lists` (run under dataLock, so no hand-over comes
+    // between reading the raw lists and publishing) gives the new lists. The same measurement,
+    // still the worker's when it was. Nothing changes when it gives two empty lists.
+    void recorrect(const std::function<std::pair<DatapointList, DatapointList>()> &lists);
     // saveData for the worker's whole lists: later segments go on from them.
-    void saveSweep(const DatapointList &s11, const DatapointList &s21);
-    // Changes whenever `data` becomes another measurement: a sweep's first hand-over, a whole
-    // hand-over, or saveData with a new source (a re-correction keeps the source, and so the
-    // number). Lets the window tell the shown data from what it noted earlier, whatever the
+    SweepSnapshotPtr saveSweep(DatapointList s11, DatapointList s21);
+    // Room for this many points in the lists of the sweep starting: its appends then never
+    // move the lists.
+    void reserveSweep(size_t points);
+    // Changes whenever the shown data become another measurement: a sweep's first hand-over, a
+    // whole hand-over, or saveData with a new source (a re-correction keeps the source, and so
+    // the number). Lets the window tell the shown data from what it noted earlier, whatever the
     // clock said.
     quint64 dataGeneration() const { return dataGeneration_.load(); }
 
 private:
+    struct Buffer;
+    const DatapointList &currentS11() const;
+    const DatapointList &currentS21() const;
+    enum class Kind { NewMeasurement, SameMeasurement };
+    // A buffer no snapshot holds, caught up with the current lists (or emptied); under
+    // dataLock.
+    std::shared_ptr<Buffer> writableBuffer(bool keepLists);
+    void catchUp(Buffer &buffer) const;
+    SweepSnapshotPtr publish(const std::shared_ptr<Buffer> &buffer, Kind kind,
+                             const SweepChange &change);
+    struct Change {
+        quint64 serial;
+        SweepChange change;
+    };
     void stampSource(const QString &source);
 
     std::atomic<quint64> dataGeneration_{0};
-    bool sweepOwned_ = false; // `data` and `data21` are the worker's sweep; under dataLock
+    // Under dataLock:
+    bool sweepOwned_ = false; // the current lists are the worker's sweep
+    size_t reserve_ = 0;
+    quint64 serial_ = 0;
+    std::shared_ptr<Buffer> current_;
+    std::vector<std::shared_ptr<Buffer>> pool_;
+    std::deque<Change> changes_;    // by serial, the last kRememberedChanges
+    mutable std::mutex changeLock_; // changes_ between the writer and readers
+
+    mutable std::mutex snapshotLock_; // only for the pointer swap
+    SweepSnapshotPtr snapshot_;
     mutable std::mutex textLock_;
     QString sweepSource_;
     QString sweepTitle_;

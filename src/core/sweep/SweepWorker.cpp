@@ -381,6 +381,8 @@ void SweepWorker::run() {
         QStringLiteral("Resetting NanoVNA sweep to full range: %1 to %2").arg(start).arg(stop));
     vna->resetSweep(start, stop);
 
+    // The sweep's lists stay with the store alone.
+    mine_.reset();
     // A first pass ended early (failure or stop) leaves the progress where it got to.
     if (firstPassComplete)
         percentage = 100;
@@ -594,89 +596,99 @@ void SweepWorker::saveData(const std::vector<int64_t> &frequencies,
     }
     // Only the new segment is corrected and handed over: a long sweep costs what it measures.
     auto corrected = applyCalibration(raw11, raw21);
-    size_t total = 0;
-    {
-        std::lock_guard<std::mutex> lock(store_.dataLock);
+    if (first) {
+        mine_.reset();
+        store_.reserveSweep(size_t(std::max<int64_t>(plannedPoints, 0)));
+    }
+    const bool keepRaw = keepRawLists;
+    const size_t offset = mine_ ? mine_->s11->size() : 0;
+    const auto raw = [&] {
         if (first) {
-            data11.clear();
-            data21.clear();
             rawData11.clear();
             rawData21.clear();
+            if (keepRaw) {
+                rawData11.reserve(size_t(std::max<int64_t>(plannedPoints, 0)));
+                rawData21.reserve(size_t(std::max<int64_t>(plannedPoints, 0)));
+            }
         }
-        data11.insert(data11.end(), corrected.first.begin(), corrected.first.end());
-        data21.insert(data21.end(), corrected.second.begin(), corrected.second.end());
+        if (!keepRaw)
+            return;
         rawData11.insert(rawData11.end(), raw11.begin(), raw11.end());
         rawData21.insert(rawData21.end(), raw21.begin(), raw21.end());
-        total = data11.size();
-    }
-    logger.debug(
-        QStringLiteral("Saving data to application (%1 and %2 points)").arg(total).arg(total));
-    if (!store_.appendSweepData(first, corrected.first, corrected.second))
-        handOverWhole();
+    };
+    logger.debug(QStringLiteral("Saving data to application (%1 and %2 points)")
+                     .arg(offset + corrected.first.size())
+                     .arg(offset + corrected.second.size()));
+    SweepSnapshotPtr published =
+        store_.appendSweepData(first, corrected.first, corrected.second, raw);
+    if (published)
+        mine_ = std::move(published);
+    else
+        handOverWhole(offset, corrected.first, corrected.second);
     logger.debug(QStringLiteral("Sending \"updated\" signal"));
     Q_EMIT signals.updated();
 }
 
-void SweepWorker::handOverWhole() {
-    DatapointList s11, s21;
-    {
-        std::lock_guard<std::mutex> lock(store_.dataLock);
-        s11 = data11;
-        s21 = data21;
+void SweepWorker::handOverWhole(size_t offset, const DatapointList &s11, const DatapointList &s21) {
+    DatapointList all11, all21;
+    if (mine_) {
+        all11 = *mine_->s11;
+        all21 = *mine_->s21;
     }
-    store_.saveSweep(s11, s21);
+    all11.resize(std::max(all11.size(), offset + s11.size()));
+    all21.resize(std::max(all21.size(), offset + s21.size()));
+    std::copy(s11.begin(), s11.end(), all11.begin() + long(offset));
+    std::copy(s21.begin(), s21.end(), all21.begin() + long(offset));
+    mine_.reset();
+    mine_ = store_.saveSweep(std::move(all11), std::move(all21));
 }
 
 void SweepWorker::passDone() {
-    if (!reportPasses)
+    if (!reportPasses || !mine_)
         return;
-    DatapointList s11, s21;
-    {
-        std::lock_guard<std::mutex> lock(store_.dataLock);
-        s11 = data11;
-        s21 = data21;
-    }
-    Q_EMIT signals.passCompleted(s11, s21);
+    Q_EMIT signals.passCompleted(*mine_->s11, *mine_->s21);
 }
 
 void SweepWorker::updateData(const std::vector<Pair> &values11, const std::vector<Pair> &values21,
                              int offset, int points) {
     logger.debug(
         QStringLiteral("Calculating data and inserting in existing data at offset %1").arg(offset));
-    DatapointList out11, out21;
-    size_t total = 0;
-    {
-        std::lock_guard<std::mutex> lock(store_.dataLock);
-        DatapointList raw11, raw21;
-        std::vector<size_t> index;
-        for (size_t i = 0; i < values11.size() && i < values21.size(); ++i) {
-            const size_t k = size_t(offset) * size_t(points) + i;
-            // A pass that returns more points than the first pass delivered there: the extra
-            // points have no place in the sweep and are dropped.
-            if (k >= data11.size() || k >= data21.size())
-                break;
-            raw11.emplace_back(data11[k].freq, values11[i].first, values11[i].second);
-            raw21.emplace_back(data11[k].freq, values21[i].first, values21[i].second);
-            index.push_back(k);
-        }
-        auto corrected = applyCalibration(raw11, raw21);
-        for (size_t j = 0; j < index.size(); ++j) {
-            const size_t k = index[j];
-            data11[k] = corrected.first[j];
-            data21[k] = corrected.second[j];
-            if (k < rawData11.size())
-                rawData11[k] = raw11[j];
-            if (k < rawData21.size())
-                rawData21[k] = raw21[j];
-        }
-        out11 = std::move(corrected.first);
-        out21 = std::move(corrected.second);
-        total = data11.size();
+    if (!mine_)
+        return;
+    // Held here: the hand-over below replaces mine_.
+    const SweepSnapshotPtr before = mine_;
+    const DatapointList &shown11 = *before->s11;
+    const DatapointList &shown21 = *before->s21;
+    const size_t at = size_t(offset) * size_t(points);
+    DatapointList raw11, raw21;
+    for (size_t i = 0; i < values11.size() && i < values21.size(); ++i) {
+        const size_t k = at + i;
+        // A pass that returns more points than the first pass delivered there: the extra
+        // points have no place in the sweep and are dropped.
+        if (k >= shown11.size() || k >= shown21.size())
+            break;
+        raw11.emplace_back(shown11[k].freq, values11[i].first, values11[i].second);
+        raw21.emplace_back(shown11[k].freq, values21[i].first, values21[i].second);
     }
-    logger.debug(
-        QStringLiteral("Saving data to application (%1 and %2 points)").arg(total).arg(total));
-    if (!store_.updateSweepData(size_t(offset) * size_t(points), out11, out21))
-        handOverWhole();
+    if (raw11.empty())
+        return;
+    auto corrected = applyCalibration(raw11, raw21);
+    const auto raw = [&] {
+        for (size_t j = 0; j < raw11.size(); ++j) {
+            if (at + j < rawData11.size())
+                rawData11[at + j] = raw11[j];
+            if (at + j < rawData21.size())
+                rawData21[at + j] = raw21[j];
+        }
+    };
+    logger.debug(QStringLiteral("Saving data to application (%1 and %2 points)")
+                     .arg(shown11.size())
+                     .arg(shown21.size()));
+    SweepSnapshotPtr published = store_.updateSweepData(at, corrected.first, corrected.second, raw);
+    if (published)
+        mine_ = std::move(published);
+    else
+        handOverWhole(at, corrected.first, corrected.second);
     logger.debug(QStringLiteral("Sending \"updated\" signal"));
     Q_EMIT signals.updated();
 }

@@ -7,6 +7,7 @@
 #include "core/rf/Datapoint.h"
 #include "core/sweep/SweepGrid.h"
 #include "core/sweep/SweepLimits.h"
+#include "core/sweep/SweepSnapshot.h"
 #include "core/sweep/WorkerSignals.h"
 
 #include <QRunnable>
@@ -111,8 +112,11 @@ public:
     // Send WorkerSignals::passCompleted after each whole pass.
     std::atomic<bool> reportPasses{false};
 
-    // Guarded by app.dataLock.
-    DatapointList data11, data21, rawData11, rawData21;
+    // The lists as measured, before any correction, for a re-correction of the shown sweep.
+    // Guarded by app.dataLock. Kept only with keepRawLists: a run that never corrects anew
+    // (the command line) saves their memory.
+    DatapointList rawData11, rawData21;
+    std::atomic<bool> keepRawLists{true};
 
 private:
     struct Segment {
@@ -129,8 +133,9 @@ private:
                   const std::vector<Pair> &values21, bool first);
     void updateData(const std::vector<Pair> &values11, const std::vector<Pair> &values21,
                     int offset, int points);
-    // The worker's whole lists to the application, when it holds something else by now.
-    void handOverWhole();
+    // The worker's whole lists, with `s11`/`s21` put at `offset`, to the application when it
+    // holds something else by now.
+    void handOverWhole(size_t offset, const DatapointList &s11, const DatapointList &s21);
     void passDone();
     // The error correction of one hand-over with one calibration snapshot, in place.
     void correctCalibrated(const Calibration &calibration, DatapointList &s11,
@@ -152,4 +157,5 @@ private:
     std::atomic<int> averages_{3};
     std::atomic<int> truncates_{0};
     mutable std::atomic<bool> extendedBeyond_{false};
+    SweepSnapshotPtr mine_; // the last snapshot this worker published; worker thread only
 };

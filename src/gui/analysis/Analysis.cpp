@@ -28,9 +28,9 @@ std::pair<double, double> Analysis::calculateRolloff(int location1, int location
 
 Analysis::Sweep Analysis::takeSweep() const {
     Sweep sweep;
-    std::lock_guard<std::mutex> lock(app->state.dataLock);
-    sweep.s11 = app->state.data;
-    sweep.s21 = app->state.data21;
+    const SweepSnapshotPtr shown = app->state.snapshot();
+    sweep.s11 = *shown->s11;
+    sweep.s21 = *shown->s21;
     if (!app->markers.isEmpty()) {
         // The marker snapped to the list the last refresh saw; a newer list may be shorter.
         const int location = app->markers.first()->location;

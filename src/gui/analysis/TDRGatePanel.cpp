@@ -200,12 +200,8 @@ bool TDRGatePanel::applyGate() {
                                       "it first."));
         return false;
     }
-    DatapointList s11, s21;
-    {
-        std::lock_guard<std::mutex> lock(app->state.dataLock);
-        s11 = app->state.data;
-        s21 = app->state.data21;
-    }
+    const SweepSnapshotPtr shown = app->state.snapshot();
+    const DatapointList &s11 = *shown->s11, &s21 = *shown->s21;
     const GatedResponse r11 = time_gate_apply(s11, *g);
     if (!r11.error.isEmpty()) {
         logger.info(QStringLiteral("Cannot gate S11: %1").arg(r11.error));

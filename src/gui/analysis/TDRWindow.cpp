@@ -175,10 +175,7 @@ void TDRWindow::applyVelocityChoice() {
     tdr_velocity_input->setText(plain_decimal_text(factor));
 }
 
-void TDRWindow::updateTDR() {
-    std::lock_guard<std::mutex> lock(app->state.dataLock);
-    updateTDR(app->state.data);
-}
+void TDRWindow::updateTDR() { updateTDR(*app->state.s11()); }
 
 void TDRWindow::updateTDR(const DatapointList &s11) {
     // Before the point check, so "Custom" can be typed into before the first sweep.

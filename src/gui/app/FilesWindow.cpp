@@ -51,12 +51,7 @@ FilesWindow::FilesWindow(Vantrel *app)
 }
 
 void FilesWindow::exportFileCSV() {
-    bool empty;
-    {
-        std::lock_guard<std::mutex> lock(app_->state.dataLock);
-        empty = app_->state.data.empty();
-    }
-    if (empty) {
+    if (app_->state.s11()->empty()) {
         app_->warningPresenter(QStringLiteral("No data to save"),
                                QStringLiteral("There is no data to save."));
         return;
@@ -77,14 +72,9 @@ void FilesWindow::exportFileCSV() {
 
 QString FilesWindow::exportCSVTo(const QString &path) {
     logger.debug(QStringLiteral("Save CSV file to %1").arg(path));
-    DatapointList s11, s21;
-    {
-        std::lock_guard<std::mutex> lock(app_->state.dataLock);
-        s11 = app_->state.data;
-        s21 = app_->state.data21;
-    }
+    const SweepSnapshotPtr shown = app_->state.snapshot();
     QString error;
-    if (!write_csv(path, s11, s21, &error))
+    if (!write_csv(path, *shown->s11, *shown->s21, &error))
         return QStringLiteral("Error during file export: %1").arg(error);
     app_->showStatus(QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(path)), 10000);
     return {};

@@ -100,7 +100,7 @@ Vantrel::Vantrel(QWidget *parent)
     state.worker->interpolateCalibration =
         settings.value(QStringLiteral("CalibrationInterpolation"), true).toBool();
     WorkerSignals *ws = &state.worker->signals;
-    connect_worker_updates(ws, this, [this] { dataUpdated(); });
+    connect_worker_updates(ws, this, [this] { sweepUpdated(); });
     connect(ws, &WorkerSignals::finished, this, &Vantrel::sweepFinished);
     connect(ws, &WorkerSignals::sweepError, this, &Vantrel::showSweepError);
     connect(ws, &WorkerSignals::fatalSweepError, this, &Vantrel::showFatalSweepError);

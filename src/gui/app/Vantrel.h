@@ -7,7 +7,7 @@
 #include "core/link/ConnectionAttempt.h"
 #include "core/rf/Datapoint.h"
 #include "core/sweep/SweepChange.h"
-#include "gui/app/ListCopies.h"
+#include "core/sweep/SweepSnapshot.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -162,6 +162,8 @@ public:
     void saveData(const DatapointList &s11, const DatapointList &s21, const QString &source = {});
     // The same for lists given away (a file's, once read): moved in, never copied.
     void saveData(DatapointList &&s11, DatapointList &&s21, const QString &source = {});
+    // The S12 and S22 shown go: the data shown are no four-parameter result any more.
+    void forgetFourParameters();
 
     AppState state;
     QSettings settings;
@@ -330,6 +332,9 @@ public Q_SLOTS:
     void dataUpdated();
     // The refresh after a hand-over of which only `change` differs from the sweep shown last.
     void dataUpdatedWith(const SweepChange &change);
+    // The refresh after the sweep worker's hand-overs: redoes what changed since the snapshot
+    // shown last.
+    void sweepUpdated();
     void sweepFinished();
     void markerUpdated(Marker *marker);
     // Gives a new marker its menu and connects it (every marker goes through here).
@@ -356,10 +361,9 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    // Copies of the shown sweep for the charts, reusing the storage of a copy nothing holds
-    // any more: a long sweep's refresh copies into memory it already has.
-    ListCopies s11Copies_;
-    ListCopies s21Copies_;
+    // The sweep snapshot the last refresh showed: the next one redoes what changed since.
+    SweepSnapshotPtr shown_;
+    void showSnapshot(const SweepSnapshotPtr &snapshot, const SweepChange &change);
     // The summary labels' texts, updated by each refresh's change.
     SweepSummary summary_;
     // The S22 and S12 of the four-parameter measurement shown, and the state.dataGeneration()
@@ -399,9 +403,7 @@ private:
     void showWindow(QWidget *window);
     // The sweep frequency fields wide enough for their longest usual text in the current font.
     void fitSweepFields();
-    // Title with dataLock already held by the caller.
-    void updateTitleLocked();
-    // Title and partial mark for `points` shown points (a copy the caller took under dataLock).
+    // Title and partial mark for `points` shown points.
     void updateTitleFor(size_t points);
     bool serialIsOpen();
     // Starting a sweep: the worker starts at once, or, while the last run still winds down,

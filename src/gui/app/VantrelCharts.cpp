@@ -147,13 +147,8 @@ void Vantrel::showFourParameters(const DatapointList &s11, const DatapointList &
 }
 
 void Vantrel::refeedCharts() {
-    std::shared_ptr<const DatapointList> s11, s21;
-    {
-        std::lock_guard<std::mutex> lock(state.dataLock);
-        s11 = std::make_shared<const DatapointList>(state.data);
-        s21 = std::make_shared<const DatapointList>(state.data21);
-    }
-    feedCharts(s11, s21);
+    const SweepSnapshotPtr shown = state.snapshot();
+    feedCharts(shown->s11, shown->s21);
 }
 
 void Vantrel::feedChartReferences() {

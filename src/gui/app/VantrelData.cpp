@@ -29,29 +29,37 @@
 #include <mutex>
 
 void Vantrel::saveData(const DatapointList &s11, const DatapointList &s21, const QString &source) {
-    // Whatever is shown now (even the same sweep corrected anew) is no four-parameter result.
-    shownS12_.reset();
-    shownS22_.reset();
+    forgetFourParameters();
     state.saveData(s11, s21, source);
 }
 
 void Vantrel::saveData(DatapointList &&s11, DatapointList &&s21, const QString &source) {
+    forgetFourParameters();
+    state.saveData(std::move(s11), std::move(s21), source);
+}
+
+void Vantrel::forgetFourParameters() {
+    // Whatever is shown now (even the same sweep corrected anew) is no four-parameter result.
     shownS12_.reset();
     shownS22_.reset();
-    state.saveData(std::move(s11), std::move(s21), source);
 }
 
 void Vantrel::dataUpdated() { dataUpdatedWith(SweepChange::all()); }
 
-void Vantrel::dataUpdatedWith(const SweepChange &change) {
-    // The refresh works on copies taken under the lock: the sweep's next hand-over never waits
-    // for the markers, charts and TDR.
-    std::shared_ptr<const DatapointList> s11data, s21data;
-    {
-        std::lock_guard<std::mutex> lock(state.dataLock);
-        s11data = s11Copies_.copyOf(state.data);
-        s21data = s21Copies_.copyOf(state.data21);
-    }
+void Vantrel::sweepUpdated() {
+    // Hand-overs skipped while the window was busy are all in the change since the last one
+    // shown.
+    const SweepSnapshotPtr now = state.snapshot();
+    showSnapshot(now, shown_ ? state.changeBetween(*shown_, *now) : SweepChange::all());
+}
+
+void Vantrel::dataUpdatedWith(const SweepChange &change) { showSnapshot(state.snapshot(), change); }
+
+void Vantrel::showSnapshot(const SweepSnapshotPtr &snapshot, const SweepChange &change) {
+    // The refresh works on the snapshot taken: the sweep's next hand-over never waits for the
+    // markers, charts and TDR, and none of them sees half of one.
+    shown_ = snapshot;
+    const std::shared_ptr<const DatapointList> s11data = snapshot->s11, s21data = snapshot->s21;
     const bool haveData = !s11data->empty() || !s21data->empty();
     for (Marker *m : qAsConst(markers))
         m->findLocation(*s11data);
@@ -85,12 +93,12 @@ void Vantrel::dataUpdatedWith(const SweepChange &change) {
 
 void Vantrel::markerUpdated(Marker *marker) {
     {
-        std::lock_guard<std::mutex> lock(state.dataLock);
-        marker->findLocation(state.data);
+        const SweepSnapshotPtr shown = state.snapshot();
+        marker->findLocation(*shown->s11);
         for (Marker *m : qAsConst(markers)) {
             m->resetLabels();
-            m->updateLabels(state.data, state.data21);
-            m->updateDeltaLabels(state.data, state.data21);
+            m->updateLabels(*shown->s11, *shown->s21);
+            m->updateDeltaLabels(*shown->s11, *shown->s21);
         }
     }
     repaintCharts();
@@ -194,9 +202,9 @@ void Vantrel::updateStepSize() {
 void Vantrel::setReference(const DatapointList &s11, const DatapointList &s21,
                            const QString &source) {
     {
-        std::lock_guard<std::mutex> lock(state.dataLock);
-        referenceS11data = s11.empty() ? state.data : s11;
-        referenceS21data = s21.empty() ? state.data21 : s21;
+        const SweepSnapshotPtr shown = state.snapshot();
+        referenceS11data = s11.empty() ? *shown->s11 : s11;
+        referenceS21data = s21.empty() ? *shown->s21 : s21;
     }
     referenceVisible = true;
     feedChartReferences();
@@ -217,12 +225,7 @@ void Vantrel::resetReference() {
     btnResetReference->setDisabled(true);
 }
 
-void Vantrel::updateTitle() {
-    std::lock_guard<std::mutex> lock(state.dataLock);
-    updateTitleLocked();
-}
-
-void Vantrel::updateTitleLocked() { updateTitleFor(state.data.size()); }
+void Vantrel::updateTitle() { updateTitleFor(state.s11()->size()); }
 
 void Vantrel::updateTitleFor(size_t points) {
     const qint64 planned = partialPlannedPoints();

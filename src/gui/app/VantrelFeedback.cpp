@@ -79,12 +79,10 @@ void Vantrel::updateMarkerHint(Marker *marker, bool edited) {
         hint = QStringLiteral("\"%1\" is not a frequency.").arg(text);
     } else if (!text.isEmpty() && marker->location < 0 && marker->frequency > 0) {
         int64_t first = -1, last = -1;
-        {
-            std::lock_guard<std::mutex> lock(state.dataLock);
-            if (!state.data.empty()) {
-                first = state.data.front().freq;
-                last = state.data.back().freq;
-            }
+        const auto shown = state.s11();
+        if (!shown->empty()) {
+            first = shown->front().freq;
+            last = shown->back().freq;
         }
         if (first >= 0 && awaitedFrequency(marker->frequency)) {
             // Measured points will come (or would have): said in the status line, no tint.
@@ -135,11 +133,11 @@ void Vantrel::showPartialStatus() {
     int64_t first = -1, last = -1;
     qint64 points = 0;
     {
-        std::lock_guard<std::mutex> lock(state.dataLock);
-        points = qint64(state.data.size());
-        if (!state.data.empty()) {
-            first = state.data.front().freq;
-            last = state.data.back().freq;
+        const auto shown = state.s11();
+        points = qint64(shown->size());
+        if (!shown->empty()) {
+            first = shown->front().freq;
+            last = shown->back().freq;
         }
         for (Marker *m : qAsConst(markers))
             if (m->frequency > 0 && m->location < 0 && awaitedFrequency(m->frequency))

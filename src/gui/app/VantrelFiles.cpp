@@ -171,12 +171,7 @@ bool Vantrel::readTouchstone(Touchstone &file) {
 }
 
 void Vantrel::exportFileS1P() {
-    bool empty;
-    {
-        std::lock_guard<std::mutex> lock(state.dataLock);
-        empty = state.data.empty();
-    }
-    if (empty) {
+    if (state.s11()->empty()) {
         warningPresenter(QStringLiteral("No data to save"),
                          QStringLiteral("There is no data to save."));
         return;
@@ -190,12 +185,7 @@ void Vantrel::exportFileS1P() {
 }
 
 void Vantrel::exportFileS2P() {
-    bool empty;
-    {
-        std::lock_guard<std::mutex> lock(state.dataLock);
-        empty = state.data21.empty();
-    }
-    if (empty) {
+    if (state.s21()->empty()) {
         warningPresenter(QStringLiteral("No S21 data to save"),
                          QStringLiteral("There is no S21 data to save."));
         return;
@@ -210,18 +200,14 @@ void Vantrel::exportFileS2P() {
 
 QString Vantrel::exportS1PTo(const QString &path) {
     logger.debug(QStringLiteral("Save S1P file to %1").arg(path));
-    DatapointList s11;
-    {
-        std::lock_guard<std::mutex> lock(state.dataLock);
-        s11 = state.data;
-    }
-    if (s11.empty()) {
+    const auto s11 = state.s11();
+    if (s11->empty()) {
         logger.warning(QStringLiteral("No data stored, nothing written."));
         return {};
     }
     // The writer logs opening, writing, the outcome and any failure itself.
     QString error;
-    if (!write_s1p(path, s11, &error))
+    if (!write_s1p(path, *s11, &error))
         return QStringLiteral("Error during file export: %1").arg(error);
     showStatus(QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(path)), 10000);
     return {};
@@ -229,12 +215,8 @@ QString Vantrel::exportS1PTo(const QString &path) {
 
 QString Vantrel::exportS2PTo(const QString &path) {
     logger.debug(QStringLiteral("Save S2P file to %1").arg(path));
-    DatapointList s11, s21;
-    {
-        std::lock_guard<std::mutex> lock(state.dataLock);
-        s11 = state.data;
-        s21 = state.data21;
-    }
+    const SweepSnapshotPtr shown = state.snapshot();
+    const DatapointList &s11 = *shown->s11, &s21 = *shown->s21;
     if (s11.empty() || s21.empty()) {
         logger.warning(QStringLiteral("No data stored, nothing written."));
         return {};

@@ -143,8 +143,8 @@ void Vantrel::buildMarkersBox(QVBoxLayout *leftColumn) {
     markerTools = new MarkerTools(
         markers,
         [this] {
-            std::lock_guard<std::mutex> lock(state.dataLock);
-            return std::make_pair(state.data, state.data21);
+            const SweepSnapshotPtr shown = state.snapshot();
+            return std::make_pair(*shown->s11, *shown->s21);
         },
         this);
     for (int i = 1; i <= count; ++i) {

@@ -66,12 +66,8 @@ void Vantrel::renameMemory(int row, const QString &name) {
 }
 
 int Vantrel::storeMemory(const QString &name) {
-    DatapointList s11, s21;
-    {
-        std::lock_guard<std::mutex> lock(state.dataLock);
-        s11 = state.data;
-        s21 = state.data21;
-    }
+    const SweepSnapshotPtr shown = state.snapshot();
+    const DatapointList &s11 = *shown->s11, &s21 = *shown->s21;
     if (s11.empty()) {
         warningPresenter(QStringLiteral("No data to store"),
                          QStringLiteral("There is no sweep to keep as a memory."));

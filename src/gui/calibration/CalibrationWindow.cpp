@@ -271,11 +271,7 @@ std::optional<double> CalibrationWindow::getFloatValue(const QString &text) {
 // Captures
 
 void CalibrationWindow::capture(DatapointList Calibration::*set, bool s21, QLabel *label) {
-    DatapointList copy;
-    {
-        std::lock_guard<std::mutex> lock(app_.state.dataLock);
-        copy = s21 ? app_.state.data21 : app_.state.data;
-    }
+    DatapointList copy = s21 ? *app_.state.s21() : *app_.state.s11();
     const size_t n = copy.size();
     app_.state.calibration.modify([&](Calibration &c) { c.*set = std::move(copy); });
     label->setText(QStringLiteral("Data set (%1 points)").arg(n));
@@ -289,12 +285,8 @@ void CalibrationWindow::saveIsolation() {
 }
 // The through's sweep also keeps its S11: port 2's load match, seen through the through.
 void CalibrationWindow::saveThrough() {
-    DatapointList s11, s21;
-    {
-        std::lock_guard<std::mutex> lock(app_.state.dataLock);
-        s11 = app_.state.data;
-        s21 = app_.state.data21;
-    }
+    const SweepSnapshotPtr shown = app_.state.snapshot();
+    DatapointList s11 = *shown->s11, s21 = *shown->s21;
     const size_t n = s21.size();
     app_.state.calibration.modify([&](Calibration &c) {
         c.s21through = std::move(s21);
@@ -431,20 +423,18 @@ bool CalibrationWindow::calculate() {
 
 void CalibrationWindow::reapplyToSweep() {
     SweepWorker &worker = *app_.state.worker;
-    DatapointList s11, s21;
-    {
-        // Raw lists read and corrected lists stored in one go: a segment the sweep thread
-        // delivers meanwhile is either in both or in neither.
-        std::lock_guard<std::mutex> lock(app_.state.dataLock);
+    // Raw lists read and corrected lists published in one go: a segment the sweep thread
+    // delivers meanwhile is either in both or in neither.
+    bool done = false;
+    app_.state.recorrect([&] {
         if (worker.rawData11.empty())
-            return;
-        auto corrected = worker.applyCalibration(worker.rawData11, worker.rawData21);
-        worker.data11 = std::move(corrected.first);
-        worker.data21 = std::move(corrected.second);
-        s11 = worker.data11;
-        s21 = worker.data21;
-    }
-    app_.saveData(s11, s21, app_.state.sweepSource());
+            return std::pair<DatapointList, DatapointList>();
+        done = true;
+        return worker.applyCalibration(worker.rawData11, worker.rawData21);
+    });
+    if (!done)
+        return;
+    app_.forgetFourParameters();
     Q_EMIT worker.signals.updated();
 }
 
@@ -460,19 +450,18 @@ void CalibrationWindow::reset() {
     notes_textedit->clear();
 
     SweepWorker &worker = *app_.state.worker;
-    DatapointList s11, s21;
-    {
-        std::lock_guard<std::mutex> lock(app_.state.dataLock);
+    // Still the worker's sweep: a continuous sweep that replaces one segment at a time goes
+    // on from the uncorrected lists, never bringing the old correction back elsewhere.
+    bool done = false;
+    app_.state.recorrect([&] {
         if (worker.rawData11.empty())
-            return;
-        s11 = worker.rawData11;
-        s21 = worker.rawData21;
-        // The worker's corrected lists follow what is shown, so a continuous sweep that
-        // replaces one segment at a time does not bring the old correction back elsewhere.
-        worker.data11 = s11;
-        worker.data21 = s21;
-    }
-    app_.saveData(s11, s21, app_.state.sweepSource());
+            return std::pair<DatapointList, DatapointList>();
+        done = true;
+        return std::make_pair(worker.rawData11, worker.rawData21);
+    });
+    if (!done)
+        return;
+    app_.forgetFourParameters();
     Q_EMIT worker.signals.updated();
 }
 

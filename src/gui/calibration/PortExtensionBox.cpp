@@ -161,11 +161,7 @@ void PortExtensionBox::describe() {
 }
 
 bool PortExtensionBox::autoFit() {
-    DatapointList s11;
-    {
-        std::lock_guard<std::mutex> lock(app->state.dataLock);
-        s11 = app->state.worker->data11.empty() ? app->state.data : app->state.worker->data11;
-    }
+    DatapointList s11 = *app->state.s11();
     // The fit wants the sweep as the calibration leaves it: undo an extension already applied.
     {
         const PortExtensions current = app->state.worker->portExtensions();

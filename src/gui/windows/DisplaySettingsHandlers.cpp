@@ -81,10 +81,10 @@ void DisplaySettingsWindow::changeReturnLoss() {
     const bool positive = returnloss_is_positive->isChecked();
     app_.settings.setValue(key("ReturnLossPositive"), positive);
     {
-        std::lock_guard<std::mutex> lock(app_.state.dataLock);
+        const SweepSnapshotPtr shown = app_.state.snapshot();
         for (Marker *m : qAsConst(app_.markers)) {
             m->returnloss_is_positive = positive;
-            m->updateLabels(app_.state.data, app_.state.data21);
+            m->updateLabels(*shown->s11, *shown->s21);
         }
     }
     marker_window->exampleMarker->returnloss_is_positive = positive;
