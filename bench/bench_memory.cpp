@@ -7,10 +7,12 @@
 // takes the child's peak from wait4() and its baseline from the same command sweeping one
 // segment; the window rows run this program again as a child (VANTREL_MEMORY_CHILD names the
 // job), which resets its peak to its resident size just before the work (clear_refs) and
-// reports the growth. Bytes per point = peak growth / points.
+// reports the growth. Bytes per point = peak growth / points. The load row also reports the
+// reader's own share (`reader_bytes_per_point`: the file read as the window reads it, before).
 //
 // The window rows need an X screen (scripts/bench runs this suite under xvfb-run).
 #include "core/rf/Datapoint.h"
+#include "core/touchstone/Touchstone.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/markers/Inputs.h"
@@ -165,8 +167,9 @@ bool writeBigFile(const QString &path) {
 }
 
 // Runs this program again for one window job; the child's peak growth in bytes, or -1 with
-// `error` set.
-double childGrowth(const QString &job, const QStringList &env, std::string &error) {
+// `error` set. `part` takes the job's second figure, where it gives one.
+double childGrowth(const QString &job, const QStringList &env, std::string &error,
+                   double *part = nullptr) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         error = "needs an X screen (run under xvfb-run)";
         return -1;
@@ -199,7 +202,10 @@ double childGrowth(const QString &job, const QStringList &env, std::string &erro
         error = text.toStdString();
         return -1;
     }
-    return text.mid(3).toDouble();
+    const QList<QByteArray> figures = text.mid(3).split(' ');
+    if (part)
+        *part = figures.value(1).toDouble();
+    return figures.value(0).toDouble();
 }
 
 void BM_PeakWindowSweep(benchmark::State &state) {
@@ -235,14 +241,17 @@ void BM_PeakWindowLoadFile(benchmark::State &state) {
         std::string error;
         QElapsedTimer clock;
         clock.start();
-        const double growth = childGrowth(QStringLiteral("load"),
-                                          {QStringLiteral("VANTREL_MEMORY_FILE=") + path}, error);
+        double reader = 0;
+        const double growth =
+            childGrowth(QStringLiteral("load"), {QStringLiteral("VANTREL_MEMORY_FILE=") + path},
+                        error, &reader);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         if (growth < 0) {
             state.SkipWithError(error.c_str());
             return;
         }
         state.counters["file_MB"] = double(QFile(path).size()) / 1e6;
+        state.counters["reader_bytes_per_point"] = reader / kPoints;
         report(state, growth, 120);
     }
 }
@@ -328,10 +337,21 @@ QByteArray runChildJob(const QString &job) {
         return "ok " + QByteArray::number(peak - baseline, 'f', 0);
     }
     if (job == QLatin1String("load")) {
+        const QString path = qEnvironmentVariable("VANTREL_MEMORY_FILE");
+        // The reader's share: the file read as the window reads it, then let go.
+        double reader = statusBytes("VmRSS");
+        resetPeak();
+        {
+            Touchstone t(path);
+            t.keep = {{true, true, false, false}};
+            if (!t.load())
+                return "the file was not read: " + t.failure().toUtf8();
+            reader = statusBytes("VmHWM") - reader;
+        }
         counter.paints.clear();
         const double baseline = statusBytes("VmRSS");
         const bool reset = resetPeak();
-        window.loadSweepFrom(qEnvironmentVariable("VANTREL_MEMORY_FILE"));
+        window.loadSweepFrom(path);
         waitFor(allPainted, 60000);
         const double peak = statusBytes("VmHWM");
         if (!allPainted())
@@ -340,7 +360,8 @@ QByteArray runChildJob(const QString &job) {
             return "the file was not loaded: " + shownError.toUtf8();
         if (!reset)
             return "cannot reset the peak (clear_refs)";
-        return "ok " + QByteArray::number(peak - baseline, 'f', 0);
+        return "ok " + QByteArray::number(peak - baseline, 'f', 0) + ' ' +
+               QByteArray::number(reader, 'f', 0);
     }
     return "unknown job";
 }

@@ -2,6 +2,7 @@
 // Reading and writing large Touchstone files: a generated S2P of about 10 MB, as other
 // instruments produce, read from memory and from disk; the S2P writer on the same points; and
 // `vantrel-cli convert` of a 400,000-point S2P as a whole process beside scikit-rf reading it.
+// Large files are read and written on several threads: their CPU time is the whole process's.
 #include "core/touchstone/Touchstone.h"
 #include "core/touchstone/TouchstoneWriter.h"
 
@@ -49,7 +50,7 @@ void BM_ReadS2PFromMemory(benchmark::State &state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
 }
-BENCHMARK(BM_ReadS2PFromMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadS2PFromMemory)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_ReadS2PFile(benchmark::State &state) {
     QTemporaryDir dir;
@@ -63,7 +64,7 @@ void BM_ReadS2PFile(benchmark::State &state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
 }
-BENCHMARK(BM_ReadS2PFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadS2PFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_WriteS2PText(benchmark::State &state) {
     const size_t points = 10 * 1024 * 1024 / 160;
@@ -76,7 +77,7 @@ void BM_WriteS2PText(benchmark::State &state) {
     }
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_WriteS2PText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteS2PText)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Every one- and two-port file of the test data read once per iteration: small files from
 // several tools, where the cost per file counts more than the cost per byte.
@@ -117,7 +118,7 @@ void BM_ReadNamedFile(benchmark::State &state) {
     }
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_ReadNamedFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadNamedFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Wall time of one process in seconds, or -1 when it did not exit with 0.
 double processSeconds(const QString &program, const QStringList &args) {
