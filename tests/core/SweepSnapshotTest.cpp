@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -181,6 +185,39 @@ TEST(SweepSnapshot, AReaderThreadNeverSeesHalfAHandOver) {
     reader.join();
     EXPECT_GT(checked.load(), 0);
     EXPECT_EQ(*store.snapshot()->s11, segment(0, kPoints * kSegments, 3));
+}
+
+} // namespace
+
+namespace {
+
+// The store moves values, it never looks at them: NaN, infinities, exact zeros and values just
+// over 1 come out bit for bit as they went in, through every kind of hand-over.
+TEST(SweepSnapshot, OddValuesPassThroughEveryHandOverUnchanged) {
+    const double odd[] = {std::nan(""),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          0.0,
+                          -0.0,
+                          std::nextafter(1.0, 2.0)};
+    DatapointList s;
+    for (size_t i = 0; i < std::size(odd); ++i)
+        s.emplace_back(int64_t(1000000 + i), odd[i], odd[std::size(odd) - 1 - i]);
+    const auto same = [&](const DatapointList &got) {
+        ASSERT_EQ(got.size() % s.size(), 0u);
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(std::memcmp(&got[i], &s[i % s.size()], sizeof(Datapoint)), 0) << i;
+    };
+    SweepStore store;
+    store.appendSweepData(true, s, s);
+    store.appendSweepData(false, s, s);
+    store.updateSweepData(s.size(), s, s);
+    same(*store.snapshot()->s11);
+    same(*store.snapshot()->s21);
+    store.saveData(DatapointList(s), DatapointList(s), QStringLiteral("odd.s2p"));
+    same(*store.snapshot()->s11);
+    store.recorrect([&] { return std::make_pair(s, s); });
+    same(*store.snapshot()->s21);
 }
 
 } // namespace
