@@ -198,8 +198,8 @@ void BM_SegmentHandOver(benchmark::State &state) {
             state.SkipWithError("the hand-over was refused");
             return;
         }
-        // The store's hand-over changed this segment only.
-        w.vantrel->dataUpdatedWith(SweepChange::range(at * kSegment, (at + 1) * kSegment));
+        // The refresh a worker's hand-over calls, with the change the store tells it.
+        w.vantrel->sweepUpdated();
         QApplication::processEvents();
     }
     checkPaints(state, w);

@@ -2,15 +2,19 @@
 // Charts given a sweep hand-over by hand-over, each with the range it changed, draw exactly
 // what a chart given each whole list afresh draws.
 #include "GuiTestApp.h"
+#include "ShotsLook.h"
 #include "SweepSteps.h"
 
+#include "gui/app/Vantrel.h"
 #include "gui/charts/ChartCatalog.h"
 #include "gui/charts/CombinedLogMagChart.h"
 #include "gui/charts/FrequencyChart.h"
 #include "gui/charts/LogMagChart.h"
 #include "gui/charts/PhaseChart.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +103,33 @@ TEST(ChartHandOver, LimitLinesJudgeAsAWholeCheckDoes) {
         for (size_t i = 0; i < whole.violations.size(); ++i)
             EXPECT_EQ(violation_text(kept.violations[i]), violation_text(whole.violations[i]));
     }
+}
+
+// The main window with six charts after a sweep's segments were handed over one by one and
+// then replaced in place, each refresh told only its segment (for a person to look at:
+// VANTREL_SHOTS_DIR, VANTREL_SHOTS_FONT, VANTREL_SHOTS_DARK).
+TEST(ChartHandOver, MainWindowPicture) {
+    if (qEnvironmentVariable("VANTREL_SHOTS_DIR").isEmpty())
+        GTEST_SKIP() << "VANTREL_SHOTS_DIR not set";
+    guiTestApp();
+    clearVantrelSettings();
+    writeVantrelSetting("CheckForUpdates", "No");
+    writeVantrelSetting("Chart02", "S11 VSWR");
+    writeVantrelSetting("Chart12", "S21 Phase");
+    applyShotsLook();
+    Vantrel window;
+    window.endProcess = [] {};
+    window.show();
+    // Up to the turn more in the middle segment.
+    for (const SweepStep &step : sweepSteps(6, 2000)) {
+        window.saveData(step.s11, step.s21, QStringLiteral("hand-overs"));
+        window.dataUpdatedWith(step.change);
+        QCoreApplication::processEvents();
+        if (step.name == "a turn more in the middle segment")
+            break;
+    }
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    saveShot(&window, QStringLiteral("hand-overs-%1x%2").arg(screen.width()).arg(screen.height()));
 }
 
 } // namespace

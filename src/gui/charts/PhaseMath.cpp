@@ -3,11 +3,23 @@
 
 #include <cmath>
 
+double unwrapOffset(double d) {
+    if (!(std::abs(d) >= M_PI))
+        return 0.0;
+    const double twoPi = 2 * M_PI;
+    double m = std::fmod(d + M_PI, twoPi);
+    if (m < 0)
+        m += twoPi;
+    m -= M_PI;
+    if (m == -M_PI && d > 0)
+        m = M_PI;
+    return m - d;
+}
+
 std::vector<double> unwrapPhases(const std::vector<double> &p) {
     std::vector<double> u(p.size());
     if (p.empty())
         return u;
-    const double twoPi = 2 * M_PI;
     double correction = 0;
     u[0] = p[0];
     // A missing phase (NaN) stays missing; the next one unwraps against the last known one.
@@ -24,14 +36,7 @@ std::vector<double> unwrapPhases(const std::vector<double> &p) {
         }
         const double d = p[k] - previous;
         previous = p[k];
-        double m = std::fmod(d + M_PI, twoPi);
-        if (m < 0)
-            m += twoPi;
-        m -= M_PI;
-        if (m == -M_PI && d > 0)
-            m = M_PI;
-        if (std::abs(d) >= M_PI)
-            correction += m - d;
+        correction += unwrapOffset(d);
         u[k] = p[k] + correction;
     }
     return u;

@@ -10,6 +10,9 @@
 // Unwraps phases in radians: a jump of more than pi between neighbours is taken as a wrap and
 // removed by adding multiples of 2 pi (a jump of exactly pi upwards stays). Empty stays empty.
 std::vector<double> unwrapPhases(const std::vector<double> &radians);
+// What unwrapping adds to the offset at a step of `d` radians between neighbours: 0 below pi,
+// else the multiple of 2 pi that brings the step within (-pi, pi].
+double unwrapOffset(double d);
 // The unwrapped phase of every point, in degrees.
 std::vector<double> unwrappedDegrees(const DatapointList &points);
 // Group delay in nanoseconds of every point from its unwrapped phase: central differences, the

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/charts/PhaseUnwrap.h"
 
+#include "gui/charts/PhaseMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -54,23 +56,16 @@ SweepChange PhaseUnwrap::update(const DatapointList &points, const SweepChange &
     offsets_.erase(std::lower_bound(offsets_.begin(), offsets_.end(), k,
                                     [](const auto &e, size_t v) { return e.first < v; }),
                    offsets_.end());
-    const double twoPi = 2 * M_PI;
     for (; k < n; ++k) {
         const double p = points[k].phase();
         if (!std::isnan(p)) {
             if (std::isnan(previous)) {
                 previous = p;
             } else {
-                const double d = p - previous;
+                const double offset = unwrapOffset(p - previous);
                 previous = p;
-                double m = std::fmod(d + M_PI, twoPi);
-                if (m < 0)
-                    m += twoPi;
-                m -= M_PI;
-                if (m == -M_PI && d > 0)
-                    m = M_PI;
-                if (std::abs(d) >= M_PI) {
-                    correction += m - d;
+                if (offset != 0) {
+                    correction += offset;
                     offsets_.emplace_back(k, correction);
                 }
             }
