@@ -141,6 +141,7 @@ TEST(BoardModels, EveryPathEqualsTheOldPath) {
         DatapointList shown;
         {
             std::lock_guard<std::mutex> lock(rig.app.dataLock);
+            rig.app.worker->holdRawLists();
             shown = rig.app.worker->rawData11;
         }
         ASSERT_EQ(shown.size(), 101u);

@@ -360,6 +360,27 @@ TEST(SweepWorker, CorrectsWithCalibrationFromSimulatedStandards) {
     }
     // The stored raw points differ: the analyser model is far from ideal.
     std::lock_guard<std::mutex> lock(rig.app.dataLock);
+    rig.app.worker->holdRawLists();
     ASSERT_EQ(rig.app.worker->rawData11.size(), 202u);
     EXPECT_GT(std::abs(rig.app.worker->rawData11[0].re + 1.0 / 3.0), 0.01);
+}
+
+// Raw lists cost memory only where they differ from the shown ones: an uncorrected sweep keeps
+// none until someone asks for them, a corrected one keeps them from its first corrected segment.
+TEST(SweepWorker, RawListsAreKeptOnlyWhereSomethingCorrects) {
+    WorkerRig rig({"--dut", "load", "--noise", "0.01"});
+    rig.sweep("1MHz", "30MHz", "3");
+    {
+        std::lock_guard<std::mutex> lock(rig.app.dataLock);
+        EXPECT_TRUE(rig.app.worker->rawData11.empty());
+        rig.app.worker->holdRawLists();
+        EXPECT_EQ(rig.app.worker->rawData11, rig.app.data.get());
+        EXPECT_EQ(rig.app.worker->rawData21, rig.app.data21.get());
+    }
+    rig.app.worker->offsetDelay = 1e-9;
+    rig.sweep("1MHz", "30MHz", "3");
+    std::lock_guard<std::mutex> lock(rig.app.dataLock);
+    ASSERT_EQ(rig.app.worker->rawData11.size(), 303u);
+    EXPECT_NE(rig.app.worker->rawData11, rig.app.data.get());
+    EXPECT_EQ(rig.app.worker->rawData11[5].freq, rig.app.data[5].freq);
 }

@@ -120,6 +120,7 @@ TEST(CalibrationDuringSweep, WindowOperationsWhileSegmentsArrive) {
     expectWhole(s11, h.data21());
     {
         std::lock_guard<std::mutex> lock(h.window->state.dataLock);
+        h.window->state.worker->holdRawLists();
         const DatapointList &raw = h.window->state.worker->rawData11;
         ASSERT_EQ(raw.size(), s11.size());
         for (size_t i = 0; i < raw.size(); ++i)

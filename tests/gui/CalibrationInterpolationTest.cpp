@@ -52,6 +52,7 @@ TEST(CalibrationInterpolation, CheckBoxReachesWorkerSettingsAndSweep) {
     }
     {
         std::lock_guard<std::mutex> lock(app.state.dataLock);
+        app.state.worker->holdRawLists();
         app.state.worker->rawData11 = raw;
         app.state.worker->rawData21.clear();
     }

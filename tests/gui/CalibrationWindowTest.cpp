@@ -82,6 +82,7 @@ protected:
         SweepWorker &worker = *h.window->state.worker;
         {
             std::lock_guard<std::mutex> lock(h.window->state.dataLock);
+            worker.holdRawLists();
             worker.rawData11 = s11;
             worker.rawData21 = s21;
         }
@@ -945,6 +946,7 @@ TEST_F(CalibrationWindowTest, MeasureReversedSavesAllFourParameters) {
     {
         // A later re-correction starts from the forward pass, not the turned-round one.
         std::lock_guard<std::mutex> lock(h.window->state.dataLock);
+        h.window->state.worker->holdRawLists();
         ASSERT_EQ(h.window->state.worker->rawData11.size(), kGrid.size());
         EXPECT_EQ(h.window->state.worker->rawData11[1].re, forward.first[1].re);
         EXPECT_EQ(h.window->state.worker->rawData21[1].im, forward.second[1].im);

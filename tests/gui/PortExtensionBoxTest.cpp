@@ -59,6 +59,7 @@ protected:
         const auto [s11, s21] = lineOf(100e-12);
         {
             std::lock_guard<std::mutex> lock(w->state.dataLock);
+            w->state.worker->holdRawLists();
             w->state.worker->rawData11 = s11;
             w->state.worker->rawData21 = s21;
         }

@@ -11,6 +11,7 @@ std::pair<DatapointList, DatapointList> raw_sweep_with_delay(AppState &state) {
     DatapointList s11, s21;
     {
         std::lock_guard<std::mutex> lock(state.dataLock);
+        state.worker->holdRawLists();
         s11 = state.worker->rawData11;
         s21 = state.worker->rawData21;
     }

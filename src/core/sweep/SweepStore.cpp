@@ -94,6 +94,8 @@ void SweepStore::saveData(DatapointList &&s11, DatapointList &&s21, const QStrin
     const bool sameSource = !source.isEmpty() && source == sweepSource();
     {
         std::lock_guard<std::mutex> lock(dataLock);
+        if (beforeOwnLists_)
+            beforeOwnLists_();
         sweepOwned_ = false;
         // Buffers sized for a sweep are let go with it once their holders are done.
         pool_.clear();
@@ -121,6 +123,8 @@ SweepSnapshotPtr SweepStore::saveSweep(DatapointList s11, DatapointList s21) {
 void SweepStore::recorrect(const std::function<std::pair<DatapointList, DatapointList>()> &lists) {
     {
         std::lock_guard<std::mutex> lock(dataLock);
+        if (beforeOwnLists_)
+            beforeOwnLists_();
         auto made = lists();
         if (made.first.empty() && made.second.empty())
             return;
@@ -133,6 +137,11 @@ void SweepStore::recorrect(const std::function<std::pair<DatapointList, Datapoin
         publish(buffer, Kind::SameMeasurement, SweepChange::all());
     }
     stampSource(sweepSource());
+}
+
+void SweepStore::setBeforeOwnLists(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(dataLock);
+    beforeOwnLists_ = std::move(hook);
 }
 
 void SweepStore::reserveSweep(size_t points) {

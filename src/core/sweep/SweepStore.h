@@ -76,6 +76,9 @@ public:
     void recorrect(const std::function<std::pair<DatapointList, DatapointList>()> &lists);
     // saveData for the worker's whole lists: later segments go on from them.
     SweepSnapshotPtr saveSweep(DatapointList s11, DatapointList s21);
+    // Runs under dataLock just before saveData or recorrect publishes lists of their own, while
+    // the current ones are still shown (the worker keeps raw lists that equal them there).
+    void setBeforeOwnLists(std::function<void()> hook);
     // Room for this many points in the lists of the sweep starting: its appends then never
     // move the lists.
     void reserveSweep(size_t points);
@@ -106,6 +109,7 @@ private:
     // Under dataLock:
     bool sweepOwned_ = false; // the current lists are the worker's sweep
     size_t reserve_ = 0;
+    std::function<void()> beforeOwnLists_;
     quint64 serial_ = 0;
     std::shared_ptr<Buffer> current_;
     std::vector<std::shared_ptr<Buffer>> pool_;

@@ -58,9 +58,18 @@ SweepWorker::SweepWorker(SerialLink &link, SweepStore &store, CalibrationStore &
     , calibration_(calibration) {
     logger.info(QStringLiteral("Initializing SweepWorker"));
     setAutoDelete(false);
+    store_.setBeforeOwnLists([this] { holdRawLists(); });
 }
 
-SweepWorker::~SweepWorker() = default;
+void SweepWorker::holdRawLists() {
+    if (!rawShown_)
+        return;
+    rawShown_ = false;
+    rawData11 = store_.data.get();
+    rawData21 = store_.data21.get();
+}
+
+SweepWorker::~SweepWorker() { store_.setBeforeOwnLists({}); }
 
 void SweepWorker::setInputs(const QString &start, const QString &stop, const QString &segments) {
     std::lock_guard<std::mutex> lock(stateLock_);
@@ -602,17 +611,21 @@ void SweepWorker::saveData(const std::vector<int64_t> &frequencies,
     }
     const bool keepRaw = keepRawLists;
     const size_t offset = mine_ ? mine_->s11->size() : 0;
+    // Uncorrected, the segment needs no raw copy: the shown lists are the raw ones.
+    const bool plain = corrected.first == raw11 && corrected.second == raw21;
     const auto raw = [&] {
         if (first) {
             rawData11.clear();
             rawData21.clear();
-            if (keepRaw) {
-                rawData11.reserve(size_t(std::max<int64_t>(plannedPoints, 0)));
-                rawData21.reserve(size_t(std::max<int64_t>(plannedPoints, 0)));
-            }
+            rawShown_ = keepRaw && plain;
         }
-        if (!keepRaw)
+        if (!keepRaw || (rawShown_ && plain))
             return;
+        holdRawLists();
+        if (rawData11.capacity() < size_t(std::max<int64_t>(plannedPoints, 0))) {
+            rawData11.reserve(size_t(std::max<int64_t>(plannedPoints, 0)));
+            rawData21.reserve(size_t(std::max<int64_t>(plannedPoints, 0)));
+        }
         rawData11.insert(rawData11.end(), raw11.begin(), raw11.end());
         rawData21.insert(rawData21.end(), raw21.begin(), raw21.end());
     };
@@ -673,7 +686,11 @@ void SweepWorker::updateData(const std::vector<Pair> &values11, const std::vecto
     if (raw11.empty())
         return;
     auto corrected = applyCalibration(raw11, raw21);
+    const bool plain = corrected.first == raw11 && corrected.second == raw21;
     const auto raw = [&] {
+        if (rawShown_ && plain)
+            return;
+        holdRawLists();
         for (size_t j = 0; j < raw11.size(); ++j) {
             if (at + j < rawData11.size())
                 rawData11[at + j] = raw11[j];

@@ -115,8 +115,11 @@ public:
     // The lists as measured, before any correction, for a re-correction of the shown sweep.
     // Guarded by app.dataLock. Kept only with keepRawLists: a run that never corrects anew
     // (the command line) saves their memory.
+    // While nothing corrected the sweep they stay empty, the shown lists being the same:
+    // holdRawLists (under app.dataLock) fills them before anyone reads or writes them.
     DatapointList rawData11, rawData21;
     std::atomic<bool> keepRawLists{true};
+    void holdRawLists();
 
 private:
     struct Segment {
@@ -158,4 +161,5 @@ private:
     std::atomic<int> truncates_{0};
     mutable std::atomic<bool> extendedBeyond_{false};
     SweepSnapshotPtr mine_; // the last snapshot this worker published; worker thread only
+    bool rawShown_ = false; // the raw lists are the store's current ones; under app.dataLock
 };

@@ -84,6 +84,7 @@ void CalibrationWindow::measureReversedStep() {
         reversalForward_ = raw_sweep_with_delay(app_.state);
         {
             std::lock_guard<std::mutex> lock(app_.state.dataLock);
+            app_.state.worker->holdRawLists();
             reversalForwardRaw_ = {app_.state.worker->rawData11, app_.state.worker->rawData21};
         }
         reversalStep_ = 1;
@@ -115,6 +116,7 @@ void CalibrationWindow::measureReversedStep() {
     reversalStep_ = -1;
     {
         std::lock_guard<std::mutex> lock(app_.state.dataLock);
+        app_.state.worker->holdRawLists();
         app_.state.worker->rawData11 = std::move(reversalForwardRaw_.first);
         app_.state.worker->rawData21 = std::move(reversalForwardRaw_.second);
     }

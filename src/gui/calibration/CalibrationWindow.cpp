@@ -375,6 +375,7 @@ bool CalibrationWindow::confirmFit() {
     DatapointList sweep;
     {
         std::lock_guard<std::mutex> lock(app_.state.dataLock);
+        app_.state.worker->holdRawLists();
         sweep = app_.state.worker->rawData11;
     }
     const QStringList problems = calibration_fit_problems(*current, sweep);

@@ -203,6 +203,7 @@ bool PortExtensionBox::loadFixture(const QString &path) {
     DatapointList s11, s21;
     {
         std::lock_guard<std::mutex> lock(app->state.dataLock);
+        app->state.worker->holdRawLists();
         s11 = app->state.worker->rawData11;
         s21 = app->state.worker->rawData21;
     }
