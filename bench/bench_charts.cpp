@@ -241,17 +241,19 @@ void BM_FirstPassHandOver(benchmark::State &state) {
         w.counter.paints[c] = 0;
     std::map<QObject *, int> timedPaints;
     for (auto _ : state) {
-        if (at == 0)
-            w.vantrel->state.saveData(DatapointList{}, DatapointList{}, QStringLiteral("bench"));
-        else
-            w.vantrel->state.saveSweep(before11, before21);
+        // As a sweep starts: room for every planned point, then the segments so far.
+        w.vantrel->state.saveData(DatapointList{}, DatapointList{}, QStringLiteral("bench"));
+        w.vantrel->state.reserveSweep(s11.size());
+        if (at > 0) {
+            if (lead > 0) {
+                w.vantrel->state.appendSweepData(true, before11, before21);
+                w.vantrel->sweepUpdated();
+                QApplication::processEvents();
+            }
+            w.vantrel->state.appendSweepData(lead == 0, last11, last21);
+        }
         w.vantrel->sweepUpdated();
         QApplication::processEvents();
-        if (at > 0) {
-            w.vantrel->state.appendSweepData(lead == 0, last11, last21);
-            w.vantrel->sweepUpdated();
-            QApplication::processEvents();
-        }
         // Timed by hand: only the hand-over, its refresh and its frame, whose paints alone count.
         const std::map<QObject *, int> before = w.counter.paints;
         QElapsedTimer timer;
