@@ -7,6 +7,7 @@
 //
 // Run on a real X server (scripts/bench runs it under xvfb-run with a 1920 x 1080 screen).
 #include "core/touchstone/Touchstone.h"
+#include "core/sweep/SweepWorker.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/markers/Marker.h"
@@ -205,6 +206,79 @@ void BM_SegmentHandOver(benchmark::State &state) {
     checkPaints(state, w);
 }
 BENCHMARK(BM_SegmentHandOver)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A first pass's hand-over: segment `range(0)` of a 10,000-segment sweep (101 points each)
+// appended after the ones before, then the refresh and the frame that shows it. The charts'
+// span is the one the sweep set out to measure, so the segment is all that is new.
+void BM_FirstPassHandOver(benchmark::State &state) {
+    Window &w = window();
+    const size_t segments = 10000;
+    const size_t at = size_t(state.range(0)) - 1;
+    const DatapointList s11 = sweep(segments * kSegment, 0.9);
+    const DatapointList s21 = sweep(segments * kSegment, 0.5);
+    // The sweep up to two segments before; the one before is handed over untimed, so the
+    // store's buffers are as they are in a running sweep (caught up but for a segment).
+    const size_t lead = at > 0 ? at - 1 : 0;
+    const DatapointList before11(s11.begin(), s11.begin() + long(lead * kSegment));
+    const DatapointList before21(s21.begin(), s21.begin() + long(lead * kSegment));
+    const DatapointList last11(s11.begin() + long(lead * kSegment),
+                               s11.begin() + long(at * kSegment));
+    const DatapointList last21(s21.begin() + long(lead * kSegment),
+                               s21.begin() + long(at * kSegment));
+    const DatapointList seg11(s11.begin() + long(at * kSegment),
+                              s11.begin() + long((at + 1) * kSegment));
+    const DatapointList seg21(s21.begin() + long(at * kSegment),
+                              s21.begin() + long((at + 1) * kSegment));
+    SweepWorker &worker = *w.vantrel->state.worker;
+    // What a running sweep tells the window of its plan (the worker itself is not needed).
+    worker.plannedStartHz = s11.front().freq;
+    worker.plannedStopHz = s11.back().freq;
+    worker.plannedPoints = int64_t(s11.size());
+    worker.running = true;
+    w.points = 0;
+    resetPaints(w);
+    for (Chart *c : w.grid)
+        w.counter.paints[c] = 0;
+    std::map<QObject *, int> timedPaints;
+    for (auto _ : state) {
+        // As a sweep starts: room for every planned point, then the segments so far.
+        w.vantrel->state.saveData(DatapointList{}, DatapointList{}, QStringLiteral("bench"));
+        w.vantrel->state.reserveSweep(s11.size());
+        if (at > 0) {
+            if (lead > 0) {
+                w.vantrel->state.appendSweepData(true, before11, before21);
+                w.vantrel->sweepUpdated();
+                QApplication::processEvents();
+            }
+            w.vantrel->state.appendSweepData(lead == 0, last11, last21);
+        }
+        w.vantrel->sweepUpdated();
+        QApplication::processEvents();
+        // Timed by hand: only the hand-over, its refresh and its frame, whose paints alone count.
+        const std::map<QObject *, int> before = w.counter.paints;
+        QElapsedTimer timer;
+        timer.start();
+        if (!w.vantrel->state.appendSweepData(at == 0, seg11, seg21)) {
+            state.SkipWithError("the hand-over was refused");
+            break;
+        }
+        w.vantrel->sweepUpdated();
+        QApplication::processEvents();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        for (Chart *c : w.grid)
+            timedPaints[c] += w.counter.paints[c] - before.at(c);
+    }
+    w.counter.paints = timedPaints;
+    worker.running = false;
+    worker.plannedPoints = 0;
+    checkPaints(state, w);
+}
+BENCHMARK(BM_FirstPassHandOver)
+    ->Arg(1)
+    ->Arg(10000)
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // A two-port Touchstone file of `n` points in full-precision RI, written once.
 QString bigFile(size_t n) {

@@ -39,6 +39,7 @@ void give(Chart *chart, Feed feed, const SweepStep &step) {
 struct Variant {
     const char *name;
     bool fixedSpan, unwrap, lines;
+    bool awaited = false; // the span a running sweep set out to measure
 };
 
 TEST(ChartHandOver, EveryChartDrawsAsIfGivenTheWholeList) {
@@ -48,7 +49,8 @@ TEST(ChartHandOver, EveryChartDrawsAsIfGivenTheWholeList) {
     const DatapointList reference = sweepSteps(3, 97).back().s11;
     const Variant variants[] = {{"automatic span, lines", false, false, true},
                                 {"fixed span, lines, unwrapped", true, true, true},
-                                {"fixed span, points", true, false, false}};
+                                {"fixed span, points", true, false, false},
+                                {"awaited span, lines", false, false, true, true}};
     for (const chart_catalog::Kind &kind : chart_catalog::kinds()) {
         if (kind.feed == Feed::TDR || kind.feed == Feed::S22 || kind.feed == Feed::S12)
             continue;
@@ -61,6 +63,9 @@ TEST(ChartHandOver, EveryChartDrawsAsIfGivenTheWholeList) {
                     f->setFixedSpan(v.fixedSpan);
                     f->minFrequency = 900000;
                     f->maxFrequency = 20000000;
+                    if (v.awaited)
+                        f->setAwaitedSpan(steps.back().s11.front().freq,
+                                          steps.back().s11.back().freq);
                 }
                 if (auto *p = qobject_cast<PhaseChart *>(c.get()))
                     p->setUnwrap(v.unwrap);
@@ -82,6 +87,40 @@ TEST(ChartHandOver, EveryChartDrawsAsIfGivenTheWholeList) {
                 ASSERT_TRUE(a == b);
             }
         }
+    }
+}
+
+// While a sweep runs, the automatic span is the range it set out to measure, so its first
+// pass fills the axis instead of rescaling it; data of another range keeps its own span.
+TEST(ChartHandOver, AwaitedSpanHoldsWhileTheSweepLiesInside) {
+    guiTestApp();
+    const DatapointList whole = sweepSteps(6, 61).back().s11;
+    const DatapointList half(whole.begin(), whole.begin() + long(whole.size() / 2));
+    DatapointList elsewhere;
+    for (const Datapoint &p : half)
+        elsewhere.emplace_back(p.freq + 100000000, p.re, p.im);
+    struct Case {
+        const char *name;
+        const DatapointList &data;
+        int64_t awaitedStart, awaitedStop, fstart, fstop;
+    };
+    const int64_t a = whole.front().freq, b = whole.back().freq;
+    const Case cases[] = {
+        {"first half of the awaited sweep", half, a, b, a, b},
+        {"the whole awaited sweep", whole, a, b, a, b},
+        {"no sweep running", half, 0, 0, a, half.back().freq},
+        {"data of another range", elsewhere, a, b, elsewhere.front().freq,
+         elsewhere.back().freq},
+        {"frequencies rounded a little past the plan", whole, a + 10, b - 10, a, b},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogMagChart chart(QStringLiteral("S11 Return Loss"));
+        chart.setAwaitedSpan(c.awaitedStart, c.awaitedStop);
+        chart.setData(share(c.data), SweepChange::all());
+        chart_catalog::render(&chart, QSize(300, 260));
+        EXPECT_EQ(chart.fstart, c.fstart);
+        EXPECT_EQ(chart.fstop, c.fstop);
     }
 }
 

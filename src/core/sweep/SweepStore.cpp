@@ -203,12 +203,18 @@ SweepSnapshotPtr SweepStore::updateSweepData(size_t offset, const DatapointList 
 
 std::shared_ptr<SweepStore::Buffer> SweepStore::writableBuffer(bool keepLists) {
     std::shared_ptr<Buffer> buffer;
+    // Of the free buffers, the one nearest the current lists: its catch-up copies least (a
+    // buffer of an earlier measurement would copy them whole).
+    const auto nearer = [this](const Buffer &a, const Buffer &b) {
+        const bool aSame = a.generation == current_->generation;
+        const bool bSame = b.generation == current_->generation;
+        return aSame != bSame ? aSame : a.serial > b.serial;
+    };
     for (const std::shared_ptr<Buffer> &b : pool_)
         // Acquire: pairs with the release of the last holder, so its reads are over.
-        if (b != current_ && b->holders.load(std::memory_order_acquire) == 0) {
+        if (b != current_ && b->holders.load(std::memory_order_acquire) == 0 &&
+            (!buffer || nearer(*b, *buffer)))
             buffer = b;
-            break;
-        }
     if (!buffer) {
         // Every pooled buffer is held: the oldest held one leaves the pool when it is full (it
         // lives on with its holders).

@@ -238,7 +238,11 @@ void Vantrel::displaySweepSettingsWindow() { showWindow(sweepSettingsWindow); }
 void Vantrel::displayDeviceSettingsWindow() { showWindow(deviceSettingsWindow); }
 void Vantrel::displayCalibrationWindow() { showWindow(calibrationWindow); }
 void Vantrel::displayFileWindow() { showWindow(fileWindow); }
-void Vantrel::displayTDRWindow() { showWindow(tdr_window); }
+void Vantrel::displayTDRWindow() {
+    if (tdrDeferred_)
+        updateTdr(*state.s11());
+    showWindow(tdr_window);
+}
 void Vantrel::displayAnalysisWindow() { showWindow(analysis_window); }
 void Vantrel::displayAboutWindow() { showWindow(aboutWindow); }
 void Vantrel::displayLimitLines() {

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class BandsModel;
 class DisplaySettingsWindow;
@@ -432,6 +433,13 @@ private:
     // Inside the range the running or partial sweep set out to measure, beyond the points that
     // came: not the user's mistake, so the field stays normal.
     bool awaitedFrequency(int64_t freqHz);
+    // The range the running or partial sweep set out to measure, for the charts' automatic
+    // span; 0, 0 when the data shown is whole.
+    std::pair<int64_t, int64_t> awaitedSpan() const;
+    // The TDR profile of the sweep shown, now or (tdrWaitsForPass) once the first pass ends.
+    bool tdrWaitsForPass() const;
+    void updateTdr(const DatapointList &s11);
+    bool tdrDeferred_ = false;
     // After a sweep: notes whether the data shown is a first pass that ended early.
     void notePartialSweep();
     // Points the partial sweep on display had planned; 0 when the data shown is whole.

@@ -121,6 +121,11 @@ void Vantrel::feedCharts(const std::shared_ptr<const DatapointList> &s11,
         const bool same = shown == data;
         c->setData(std::move(shown), same ? change : SweepChange::all());
     };
+    const auto span = awaitedSpan();
+    for (const QList<Chart *> *charts : {&s11charts, &s21charts, &combinedCharts})
+        for (Chart *c : *charts)
+            if (auto *f = dynamic_cast<FrequencyChart *>(c))
+                f->setAwaitedSpan(span.first, span.second);
     for (Chart *c : qAsConst(s11charts))
         feed(c, s11, false);
     for (Chart *c : qAsConst(s21charts))

@@ -9,6 +9,7 @@
 #include "core/sweep/SweepGrid.h"
 #include "core/sweep/SweepLimits.h"
 #include "core/sweep/SweepWorker.h"
+#include "gui/analysis/TDRChart.h"
 #include "gui/analysis/TDRWindow.h"
 #include "gui/app/ChartAreaHint.h"
 #include "gui/app/TraceMemories.h"
@@ -71,8 +72,12 @@ void Vantrel::showSnapshot(const SweepSnapshotPtr &snapshot, const SweepChange &
     }
     memories->updateHolds(*s11data, *s21data, change);
     feedCharts(s11data, s21data, change);
-    // After the charts: the TDR charts repaint from the new profile.
-    static_cast<TDRWindow *>(tdr_window)->updateTDR(*s11data);
+    // After the charts: the TDR charts repaint from the new profile. Nobody looking, a first
+    // pass's growing profile waits for the pass to end, so a hand-over costs its segment.
+    if (tdrWaitsForPass())
+        tdrDeferred_ = true;
+    else
+        updateTdr(*s11data);
     sweepProgressBar->setValue(int(state.worker->percentage.load()));
 
     summary_.update(*s11data, *s21data, change);
@@ -121,6 +126,20 @@ void Vantrel::sweepFinished() {
     // the start show the data still on display again.
     if (state.worker->deliveredPoints <= 0)
         dataUpdated();
+    if (tdrDeferred_)
+        updateTdr(*state.s11());
+}
+
+bool Vantrel::tdrWaitsForPass() const {
+    const SweepWorker &worker = *state.worker;
+    const bool tdrShown = tdr_window->isVisible() ||
+                          (tdr_mainwindow_chart && tdr_mainwindow_chart->isVisible());
+    return worker.running && !worker.firstPassComplete && !tdrShown;
+}
+
+void Vantrel::updateTdr(const DatapointList &s11) {
+    tdrDeferred_ = false;
+    static_cast<TDRWindow *>(tdr_window)->updateTDR(s11);
 }
 
 void Vantrel::notePartialSweep() {

@@ -121,6 +121,15 @@ void Vantrel::updateMarkerHint(Marker *marker, bool edited) {
     }
 }
 
+std::pair<int64_t, int64_t> Vantrel::awaitedSpan() const {
+    const SweepWorker &worker = *state.worker;
+    if (worker.running && worker.plannedPoints > 0)
+        return {worker.plannedStartHz, worker.plannedStopHz};
+    if (partialPlannedPoints() > 0)
+        return {partialStartHz_, partialStopHz_};
+    return {0, 0};
+}
+
 bool Vantrel::awaitedFrequency(int64_t freqHz) {
     const SweepWorker &worker = *state.worker;
     if (worker.running && worker.plannedPoints > 0)

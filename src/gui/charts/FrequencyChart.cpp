@@ -299,12 +299,24 @@ bool FrequencyChart::updateFrequencyRange() {
     if (fixedSpan) {
         fstart = minFrequency;
         fstop = maxFrequency;
+    } else if (!data().empty() && awaitedStart < awaitedStop &&
+               data().front().freq >= awaitedStart - (awaitedStop - awaitedStart) / 100 &&
+               data().back().freq <= awaitedStop + (awaitedStop - awaitedStart) / 100) {
+        // An analyser may round the frequencies it was asked for: the points it returns still
+        // belong to the awaited sweep, and stay inside the axis.
+        fstart = std::min(awaitedStart, data().front().freq);
+        fstop = std::max(awaitedStop, data().back().freq);
     } else {
         const DatapointList &list = data().empty() ? reference() : data();
         fstart = list.front().freq;
         fstop = list.back().freq;
     }
     return true;
+}
+
+void FrequencyChart::setAwaitedSpan(int64_t start, int64_t stop) {
+    awaitedStart = start;
+    awaitedStop = stop;
 }
 
 bool FrequencyChart::isPlotable(int x, int y) const { return plotArea().contains(x, y); }
@@ -861,6 +873,8 @@ void FrequencyChart::copyTo(Chart *target) const {
     auto *c = static_cast<FrequencyChart *>(target);
     c->fstart = fstart;
     c->fstop = fstop;
+    c->awaitedStart = awaitedStart;
+    c->awaitedStop = awaitedStop;
     c->minFrequency = minFrequency;
     c->maxFrequency = maxFrequency;
     c->minDisplayValue = minDisplayValue;

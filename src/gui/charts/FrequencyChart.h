@@ -98,6 +98,11 @@ public:
     FrequencyAxis frequencyAxis() const;
     PlotArea plotArea() const;
 
+    // The range a running (or early-ended) sweep set out to measure; 0, 0 for none. While the
+    // sweep lies inside it, the automatic span is that range: a growing first pass fills the
+    // axis instead of rescaling it, and a hand-over redraws only its own segment.
+    void setAwaitedSpan(int64_t start, int64_t stop);
+
     // Text and number dialogs; tests replace them (nullopt cancels).
     std::function<std::optional<QString>(QWidget *, const QString &title, const QString &label,
                                          const QString &text)>
@@ -108,6 +113,8 @@ public:
 
     int64_t fstart = 0;
     int64_t fstop = 0;
+    int64_t awaitedStart = 0;
+    int64_t awaitedStop = 0;
     int64_t minFrequency = 1000000;
     int64_t maxFrequency = 100000000;
     ChartNumber minDisplayValue = ChartNumber::whole(-1);
