@@ -132,8 +132,8 @@ void Vantrel::sweepFinished() {
 
 bool Vantrel::tdrWaitsForPass() const {
     const SweepWorker &worker = *state.worker;
-    const bool tdrShown = tdr_window->isVisible() ||
-                          (tdr_mainwindow_chart && tdr_mainwindow_chart->isVisible());
+    const bool tdrShown =
+        tdr_window->isVisible() || (tdr_mainwindow_chart && tdr_mainwindow_chart->isVisible());
     return worker.running && !worker.firstPassComplete && !tdrShown;
 }
 
