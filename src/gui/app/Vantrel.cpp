@@ -12,6 +12,7 @@
 #include "gui/app/ChartAreaHint.h"
 #include "gui/app/PortWatch.h"
 #include "gui/app/RemoteControl.h"
+#include "gui/app/WindowWorkbench.h"
 #include "gui/app/WorkerUpdates.h"
 #include "gui/charts/Chart.h"
 #include "gui/markers/Marker.h"
@@ -74,10 +75,7 @@ void endProcessNow() {
 
 const QString Vantrel::version = QString::fromLatin1(about::version);
 
-const QList<QColor> Vantrel::default_marker_colors = {
-    QColor(255, 0, 0),   QColor(0, 255, 0),   QColor(0, 0, 255),
-    QColor(0, 255, 255), QColor(255, 0, 255), QColor(255, 255, 0),
-};
+const QList<QColor> Vantrel::default_marker_colors = Marker::defaultColors();
 
 Vantrel::Vantrel(QWidget *parent)
     : QWidget(parent)
@@ -89,7 +87,8 @@ Vantrel::Vantrel(QWidget *parent)
     , warningPresenter([this](const QString &title, const QString &text) {
         wrapped_text::warn(this, title, text);
     })
-    , endProcess(endProcessNow) {
+    , endProcess(endProcessNow)
+    , workbench_(std::make_unique<WindowWorkbench>(*this)) {
     icon = loadIcon();
     setAcceptDrops(true);
     setWindowIcon(icon);

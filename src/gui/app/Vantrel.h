@@ -74,6 +74,7 @@ class QTimer;
 class Touchstone;
 class QVBoxLayout;
 class SweepSettingsWindow;
+class WindowWorkbench;
 
 // The main window: owns the application state and every other window. Its construction is
 // split by box (VantrelLayout.cpp), its sweep-result handling (VantrelData.cpp), the
@@ -97,6 +98,9 @@ public:
     ~Vantrel() override;
 
     QSize sizeHint() const override { return {1100, 950}; }
+
+    // What the tool windows use of this window.
+    WindowWorkbench &workbench() { return *workbench_; }
 
     // Serial ports of the analysers found (USB 0483:5740 or, V2, 04b4:0008), in enumeration order.
     static QStringList getPort();
@@ -362,6 +366,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    std::unique_ptr<WindowWorkbench> workbench_;
     // The sweep snapshot the last refresh showed: the next one redoes what changed since.
     SweepSnapshotPtr shown_;
     void showSnapshot(const SweepSnapshotPtr &snapshot, const SweepChange &change);

@@ -7,9 +7,9 @@
 #include "gui/app/AutoReconnect.h"
 #include "gui/app/FilesWindow.h"
 #include "gui/app/MemoriesWindow.h"
-#include "gui/app/SweepSaving.h"
 #include "gui/app/TraceMemories.h"
 #include "gui/app/Vantrel.h"
+#include "gui/app/WindowWorkbench.h"
 #include "gui/calibration/CalibrationWindow.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
@@ -21,6 +21,7 @@
 #include "gui/windows/LimitLinesWindow.h"
 #include "gui/windows/PlaceholderWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
+#include "gui/workbench/SweepSaving.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,8 +110,8 @@ void Vantrel::buildSweepControlBox(QVBoxLayout *leftColumn) {
     connect(sweepCountInput, &QLineEdit::textEdited, this, &Vantrel::updateStepSize);
     connect(sweepCountInput, &QLineEdit::textEdited, this, [this] { storeSegmentCount = true; });
 
-    sweepSaving = new SweepSaving(this);
-    sweepSettingsWindow = new SweepSettingsWindow(*this);
+    sweepSaving = new SweepSaving(state, this);
+    sweepSettingsWindow = new SweepSettingsWindow(*workbench_, this);
     form->addRow(button(QStringLiteral("Sweep settings ..."), this,
                         [this] { displaySweepSettingsWindow(); }));
 
@@ -212,7 +213,7 @@ void Vantrel::buildMarkerColumn() {
                QStringLiteral("Max gain:"), s21_max_gain_label);
     marker_column->addStretch(1);
 
-    analysis_window = new AnalysisWindow(this);
+    analysis_window = new AnalysisWindow(*workbench_, this);
     markerTableWindow = new MarkerTableWindow(markers, icon, this);
     connect(this, &Vantrel::dataAvailable, markerTableWindow, [this] {
         if (markerTableWindow->isVisible())
@@ -227,7 +228,7 @@ void Vantrel::buildMarkerColumn() {
         button(QStringLiteral("Analysis ..."), this, [this] { displayAnalysisWindow(); }));
     tools->addWidget(
         button(QStringLiteral("Marker table ..."), this, [this] { displayMarkerTable(); }));
-    limitLinesWindow = new LimitLinesWindow(*this);
+    limitLinesWindow = new LimitLinesWindow(*workbench_, this);
     tools->addWidget(
         button(QStringLiteral("Limit lines ..."), this, [this] { displayLimitLines(); }));
     tools->addWidget(
@@ -236,7 +237,7 @@ void Vantrel::buildMarkerColumn() {
 }
 
 void Vantrel::buildTdrBox(QVBoxLayout *leftColumn) {
-    auto *tdrWindow = new TDRWindow(this);
+    auto *tdrWindow = new TDRWindow(*workbench_, this);
     tdr_window = tdrWindow;
     // Both charts draw the window's profile and repaint when it changes.
     tdr_chart = new TDRChart(QStringLiteral("TDR"));
@@ -308,7 +309,7 @@ void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
 
     btnSerialToggle =
         button(QStringLiteral("Connect to NanoVNA"), this, [this] { serialButtonClick(); });
-    deviceSettingsWindow = new DeviceSettingsWindow(this);
+    deviceSettingsWindow = new DeviceSettingsWindow(*workbench_, this);
     btnDeviceSettings =
         button(QStringLiteral("Manage"), this, [this] { displayDeviceSettingsWindow(); });
     auto *connectRow = new QHBoxLayout;
@@ -323,9 +324,9 @@ void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
 void Vantrel::buildFileWindow() { fileWindow = new FilesWindow(this); }
 
 void Vantrel::buildWindowButtons(QVBoxLayout *leftColumn) {
-    calibrationWindow = new CalibrationWindow(this);
-    displaySetupWindow = new DisplaySettingsWindow(*this);
-    aboutWindow = new AboutWindow(this);
+    calibrationWindow = new CalibrationWindow(*workbench_, this);
+    displaySetupWindow = new DisplaySettingsWindow(*workbench_, *workbench_, this);
+    aboutWindow = new AboutWindow(*workbench_, this);
     auto *grid = new QGridLayout;
     grid->addWidget(button(QStringLiteral("Files ..."), this, [this] { displayFileWindow(); }), 0,
                     0);
