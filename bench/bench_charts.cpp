@@ -6,8 +6,8 @@
 // grid (the offscreen platform's 800 x 600 screen) cannot report a cheap figure.
 //
 // Run on a real X server (scripts/bench runs it under xvfb-run with a 1920 x 1080 screen).
-#include "core/touchstone/Touchstone.h"
 #include "core/sweep/SweepWorker.h"
+#include "core/touchstone/Touchstone.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/markers/Marker.h"

@@ -64,6 +64,26 @@ TEST(SweepSnapshot, ReleasedBuffersAreReused) {
     EXPECT_LE(seen.size(), 3u);
 }
 
+// With no reader holding the shown lists, a hand-over writes them where they are: a sweep
+// nobody looks at (the command line) needs one copy of itself, not two. A reader's snapshot
+// taken in between is never written.
+TEST(SweepSnapshot, WithNoReaderAHandOverWritesInPlace) {
+    SweepStore store;
+    store.reserveSweep(1000);
+    ASSERT_TRUE(store.appendSweepData(true, segment(0, 10, 0), segment(0, 10, 0)));
+    const Datapoint *first = store.snapshot()->s11->data();
+    for (size_t k = 1; k < 40; ++k) {
+        ASSERT_TRUE(store.appendSweepData(false, segment(10 * k, 10, 0), segment(10 * k, 10, 0)));
+        ASSERT_TRUE(store.updateSweepData(0, segment(0, 10, int(k)), segment(0, 10, int(k))));
+    }
+    const SweepSnapshotPtr held = store.snapshot();
+    EXPECT_EQ(held->s11->data(), first);
+    const DatapointList want = *held->s11;
+    ASSERT_TRUE(store.updateSweepData(10, segment(10, 10, 99), segment(10, 10, 99)));
+    EXPECT_EQ(*held->s11, want);
+    EXPECT_NE(store.snapshot()->s11->data(), first);
+}
+
 struct ChangeCase {
     const char *what;
     std::function<void(SweepStore &)> step;

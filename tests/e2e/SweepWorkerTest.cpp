@@ -189,7 +189,7 @@ TEST(SweepWorker, LargestSegmentCountRunsUntilStopped) {
     rig.waitForUpdates(1);
     rig.app.worker->stopped = true;
     rig.app.threadpool.waitForDone();
-    EXPECT_EQ(rig.app.worker->noSweeps, 10000);
+    EXPECT_EQ(rig.app.worker->segmentCount, 10000);
     EXPECT_EQ(rig.finished, 1);
     EXPECT_EQ(rig.sweepErrors + rig.fatalErrors, 0);
     EXPECT_GE(rig.data().size(), 101u);

@@ -109,8 +109,7 @@ TEST(ChartHandOver, AwaitedSpanHoldsWhileTheSweepLiesInside) {
         {"first half of the awaited sweep", half, a, b, a, b},
         {"the whole awaited sweep", whole, a, b, a, b},
         {"no sweep running", half, 0, 0, a, half.back().freq},
-        {"data of another range", elsewhere, a, b, elsewhere.front().freq,
-         elsewhere.back().freq},
+        {"data of another range", elsewhere, a, b, elsewhere.front().freq, elsewhere.back().freq},
         {"frequencies rounded a little past the plan", whole, a + 10, b - 10, a, b},
     };
     for (const Case &c : cases) {

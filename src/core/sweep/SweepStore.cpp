@@ -4,12 +4,18 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 // Both lists of one publication. Free for the next one once no snapshot holds it: every
 // published snapshot counts as one holder until its last copy goes.
 struct SweepStore::Buffer {
     DatapointList s11, s21;
     std::atomic<int> holders{0};
+    // Snapshots handed to readers by snapshot() and still held: while there are none, the
+    // store's own and the worker's publications alone see the lists, and a hand-over may
+    // write them in place.
+    std::atomic<int> readers{0};
     quint64 serial = 0; // the publication the lists equal; 0 for none
     quint64 generation = 0;
 };
@@ -19,6 +25,9 @@ namespace {
 // A pool this big lets the store, the shown snapshot of a window and a third buffer being
 // written all coexist; more held buffers are let go (they live on with their holders).
 constexpr size_t kPoolSize = 3;
+// How long a hand-over waits at most for a buffer to come free (see awaitFreeBuffer).
+constexpr int kFreeBufferPolls = 100;
+constexpr std::chrono::microseconds kFreeBufferPoll{200};
 
 void copyRange(DatapointList &to, const DatapointList &from, const SweepChange &change) {
     const size_t n = from.size();
@@ -41,7 +50,37 @@ const DatapointList &SweepStore::currentS21() const { return current_->s21; }
 
 SweepSnapshotPtr SweepStore::snapshot() const {
     std::lock_guard<std::mutex> lock(snapshotLock_);
-    return snapshot_;
+    Buffer *buffer = snapshotBuffer_;
+    buffer->readers.fetch_add(1, std::memory_order_relaxed);
+    // The reader's own hold: the release orders its reads before a hand-over that sees no
+    // reader left and writes in place. The publication it keeps keeps the buffer.
+    std::shared_ptr<Buffer> hold(buffer, [publication = snapshot_](Buffer *b) {
+        b->readers.fetch_sub(1, std::memory_order_release);
+    });
+    auto out = std::make_shared<SweepSnapshot>();
+    out->s11 = std::shared_ptr<const DatapointList>(hold, &buffer->s11);
+    out->s21 = std::shared_ptr<const DatapointList>(hold, &buffer->s21);
+    out->generation = snapshot_->generation;
+    out->serial = snapshot_->serial;
+    return out;
+}
+
+SweepSnapshotPtr SweepStore::handOverInPlace(const std::function<SweepChange(Buffer &)> &write) {
+    SweepSnapshotPtr next, replaced;
+    {
+        std::lock_guard<std::mutex> lock(snapshotLock_);
+        // Acquire: pairs with the release of the last reader, so its reads are over.
+        if (current_->readers.load(std::memory_order_acquire) != 0)
+            return nullptr;
+        const SweepChange change = write(*current_);
+        next = makePublication(current_, Kind::SameMeasurement, change);
+        replaced = snapshot_;
+        snapshot_ = next;
+        snapshotBuffer_ = current_.get();
+    }
+    // The snapshot replaced goes here, outside the lock.
+    replaced.reset();
+    return next;
 }
 
 SweepChange SweepStore::changeBetween(const SweepSnapshot &older,
@@ -152,6 +191,8 @@ void SweepStore::reserveSweep(size_t points) {
 SweepSnapshotPtr SweepStore::appendSweepData(bool first, const DatapointList &s11,
                                              const DatapointList &s21,
                                              const std::function<void()> &alongside) {
+    if (!first)
+        awaitFreeBuffer();
     SweepSnapshotPtr out;
     {
         std::lock_guard<std::mutex> lock(dataLock);
@@ -159,21 +200,26 @@ SweepSnapshotPtr SweepStore::appendSweepData(bool first, const DatapointList &s1
             alongside();
         if (!first && !sweepOwned_)
             return nullptr;
-        std::shared_ptr<Buffer> buffer = writableBuffer(!first);
-        if (first) {
-            buffer->s11.reserve(std::max(reserve_, s11.size()));
-            buffer->s21.reserve(std::max(reserve_, s21.size()));
-            buffer->s11.assign(s11.begin(), s11.end());
-            buffer->s21.assign(s21.begin(), s21.end());
-            sweepOwned_ = true;
-            out = publish(buffer, Kind::NewMeasurement, SweepChange::all());
-        } else {
-            const size_t from = buffer->s11.size();
-            buffer->s11.insert(buffer->s11.end(), s11.begin(), s11.end());
-            buffer->s21.insert(buffer->s21.end(), s21.begin(), s21.end());
-            out =
-                publish(buffer, Kind::SameMeasurement,
-                        SweepChange::range(from, std::max(buffer->s11.size(), buffer->s21.size())));
+        const auto append = [&](Buffer &b) {
+            const size_t from = b.s11.size();
+            b.s11.insert(b.s11.end(), s11.begin(), s11.end());
+            b.s21.insert(b.s21.end(), s21.begin(), s21.end());
+            return SweepChange::range(from, std::max(b.s11.size(), b.s21.size()));
+        };
+        if (!first)
+            out = handOverInPlace(append);
+        if (!out) {
+            std::shared_ptr<Buffer> buffer = writableBuffer(!first);
+            if (first) {
+                buffer->s11.reserve(std::max(reserve_, s11.size()));
+                buffer->s21.reserve(std::max(reserve_, s21.size()));
+                buffer->s11.assign(s11.begin(), s11.end());
+                buffer->s21.assign(s21.begin(), s21.end());
+                sweepOwned_ = true;
+                out = publish(buffer, Kind::NewMeasurement, SweepChange::all());
+            } else {
+                out = publish(buffer, Kind::SameMeasurement, append(*buffer));
+            }
         }
     }
     stampSource({});
@@ -183,6 +229,7 @@ SweepSnapshotPtr SweepStore::appendSweepData(bool first, const DatapointList &s1
 SweepSnapshotPtr SweepStore::updateSweepData(size_t offset, const DatapointList &s11,
                                              const DatapointList &s21,
                                              const std::function<void()> &alongside) {
+    awaitFreeBuffer();
     SweepSnapshotPtr out;
     {
         std::lock_guard<std::mutex> lock(dataLock);
@@ -191,11 +238,16 @@ SweepSnapshotPtr SweepStore::updateSweepData(size_t offset, const DatapointList 
         if (!sweepOwned_ || offset + s11.size() > current_->s11.size() ||
             offset + s21.size() > current_->s21.size())
             return nullptr;
-        std::shared_ptr<Buffer> buffer = writableBuffer(true);
-        std::copy(s11.begin(), s11.end(), buffer->s11.begin() + long(offset));
-        std::copy(s21.begin(), s21.end(), buffer->s21.begin() + long(offset));
-        out = publish(buffer, Kind::SameMeasurement,
-                      SweepChange::range(offset, offset + std::max(s11.size(), s21.size())));
+        const auto replace = [&](Buffer &b) {
+            std::copy(s11.begin(), s11.end(), b.s11.begin() + long(offset));
+            std::copy(s21.begin(), s21.end(), b.s21.begin() + long(offset));
+            return SweepChange::range(offset, offset + std::max(s11.size(), s21.size()));
+        };
+        out = handOverInPlace(replace);
+        if (!out) {
+            std::shared_ptr<Buffer> buffer = writableBuffer(true);
+            out = publish(buffer, Kind::SameMeasurement, replace(*buffer));
+        }
     }
     stampSource({});
     return out;
@@ -230,6 +282,13 @@ std::shared_ptr<SweepStore::Buffer> SweepStore::writableBuffer(bool keepLists) {
         buffer = std::make_shared<Buffer>();
         pool_.push_back(buffer);
     }
+    // One free buffer is all a hand-over needs: others made while readers lagged go.
+    pool_.erase(std::remove_if(pool_.begin(), pool_.end(),
+                               [&](const std::shared_ptr<Buffer> &b) {
+                                   return b != current_ && b != buffer &&
+                                          b->holders.load(std::memory_order_acquire) == 0;
+                               }),
+                pool_.end());
     if (keepLists) {
         catchUp(*buffer);
     } else {
@@ -237,6 +296,23 @@ std::shared_ptr<SweepStore::Buffer> SweepStore::writableBuffer(bool keepLists) {
         buffer->s21.clear();
     }
     return buffer;
+}
+
+void SweepStore::awaitFreeBuffer() {
+    // A reader in the middle of taking the next snapshot holds two for a moment: a hand-over
+    // then waits a little for one to come free rather than making a third copy of the sweep.
+    for (int i = 0; i < kFreeBufferPolls; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(dataLock);
+            if (!sweepOwned_ || pool_.size() < 2 ||
+                current_->readers.load(std::memory_order_acquire) == 0)
+                return;
+            for (const std::shared_ptr<Buffer> &b : pool_)
+                if (b != current_ && b->holders.load(std::memory_order_acquire) == 0)
+                    return;
+        }
+        std::this_thread::sleep_for(kFreeBufferPoll);
+    }
 }
 
 void SweepStore::catchUp(Buffer &buffer) const {
@@ -257,8 +333,8 @@ void SweepStore::catchUp(Buffer &buffer) const {
     buffer.generation = cur.generation;
 }
 
-SweepSnapshotPtr SweepStore::publish(const std::shared_ptr<Buffer> &buffer, Kind kind,
-                                     const SweepChange &change) {
+SweepSnapshotPtr SweepStore::makePublication(const std::shared_ptr<Buffer> &buffer, Kind kind,
+                                             const SweepChange &change) {
     ++serial_;
     if (kind == Kind::NewMeasurement)
         ++dataGeneration_;
@@ -282,10 +358,17 @@ SweepSnapshotPtr SweepStore::publish(const std::shared_ptr<Buffer> &buffer, Kind
     next->generation = buffer->generation;
     next->serial = serial_;
     current_ = buffer;
+    return next;
+}
+
+SweepSnapshotPtr SweepStore::publish(const std::shared_ptr<Buffer> &buffer, Kind kind,
+                                     const SweepChange &change) {
+    const SweepSnapshotPtr next = makePublication(buffer, kind, change);
     SweepSnapshotPtr out = next;
     {
         std::lock_guard<std::mutex> lock(snapshotLock_);
         snapshot_.swap(out);
+        snapshotBuffer_ = buffer.get();
     }
     // The snapshot replaced goes here, outside the lock.
     out.reset();

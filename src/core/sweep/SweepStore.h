@@ -99,6 +99,15 @@ private:
     void catchUp(Buffer &buffer) const;
     SweepSnapshotPtr publish(const std::shared_ptr<Buffer> &buffer, Kind kind,
                              const SweepChange &change);
+    // The next publication of `buffer`, not yet installed as snapshot_.
+    SweepSnapshotPtr makePublication(const std::shared_ptr<Buffer> &buffer, Kind kind,
+                                     const SweepChange &change);
+    // A hand-over written into the current lists themselves, when no reader holds them: no
+    // second buffer is needed while nobody looks (the command line, a window between
+    // refreshes). Null, changing nothing, when a reader holds them.
+    SweepSnapshotPtr handOverInPlace(const std::function<SweepChange(Buffer &)> &write);
+    // Before a hand-over, without dataLock: a moment's wait while every buffer is held.
+    void awaitFreeBuffer();
     struct Change {
         quint64 serial;
         SweepChange change;
@@ -116,8 +125,11 @@ private:
     std::deque<Change> changes_;    // by serial, the last kRememberedChanges
     mutable std::mutex changeLock_; // changes_ between the writer and readers
 
-    mutable std::mutex snapshotLock_; // only for the pointer swap
+    // For the pointer swap, and for writing the current lists in place while no reader holds
+    // them (a reader cannot take them meanwhile).
+    mutable std::mutex snapshotLock_;
     SweepSnapshotPtr snapshot_;
+    Buffer *snapshotBuffer_ = nullptr; // the buffer of snapshot_
     mutable std::mutex textLock_;
     QString sweepSource_;
     QString sweepTitle_;

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -213,13 +214,11 @@ void SweepWorker::run() {
     deliveredPoints = 0;
     firstPassComplete = false;
 
-    QString startText, stopText, segmentText;
+    SweepInputs inputs;
     std::shared_ptr<VNA> vna;
     {
         std::lock_guard<std::mutex> lock(stateLock_);
-        startText = start_;
-        stopText = stop_;
-        segmentText = segments_;
+        inputs = {start_, stop_, segments_};
         vna = vna_;
     }
     if (!vna || !link_.serial.isOpen()) {
@@ -227,168 +226,24 @@ void SweepWorker::run() {
         running = false;
         return;
     }
+    const std::optional<SweepPlan> plan = planSweep(*vna, inputs);
+    if (!plan)
+        return;
+    plannedStartHz = plan->grid.segmentStart(0);
+    plannedStopHz = plan->grid.segmentStop(plan->grid.segments - 1);
+    plannedPoints = int64_t(plan->grid.segments) * plan->points;
 
-    auto refuse = [&](const QString &message) {
-        logger.warning(QStringLiteral("Can't sweep from %1 to %2 in %3 segments: %4")
-                           .arg(startText, stopText, segmentText, message));
-        setError(message);
-        stopped = true;
-        running = false;
-        Q_EMIT signals.sweepError();
-    };
-    bool ok = false;
-    const qint64 segments = segmentText.trimmed().toLongLong(&ok);
-    if (ok && segments > sweep_limits::kMaxSegments) {
-        refuse(sweep_limits::too_many_segments(segments));
-        return;
-    }
-    if (ok && segments > 0)
-        noSweeps = int(segments);
-    int n = noSweeps;
-    logger.info(QStringLiteral("%1 sweeps").arg(n));
-    if (averaging_)
-        logger.info(QStringLiteral("%1 averages").arg(averages_.load()));
-
-    int64_t start = standardStart, stop = standardStop;
-    if (startText.isEmpty() || stopText.isEmpty()) {
-        logger.debug(QStringLiteral("First sweep - standard range"));
-    } else {
-        start = parseFrequency(startText);
-        stop = parseFrequency(stopText);
-        logger.debug(QStringLiteral("Parsed sweep range as %1 to %2").arg(start).arg(stop));
-        const QString fieldsHint = QStringLiteral(" - check start and stop fields.");
-        // "14.05mhz" reads as 0 Hz: a sweep from there would measure nothing asked for.
-        QString belowOneHz;
-        if (start >= 0 && stop >= 0)
-            belowOneHz = sweep_limits::below_one_hz(QStringLiteral("Start"), startText, start);
-        if (belowOneHz.isEmpty() && start >= 0 && stop >= 0)
-            belowOneHz = sweep_limits::below_one_hz(QStringLiteral("Stop"), stopText, stop);
-        if (!belowOneHz.isEmpty()) {
-            refuse(belowOneHz + fieldsHint);
-            return;
-        }
-        if (start < 0 || stop < 0 || start == stop) {
-            refuse(QStringLiteral("Unable to parse frequency inputs") + fieldsHint);
-            return;
-        }
-        // A descending range would be swept and saved backwards: refused like an empty one.
-        if (start > stop) {
-            refuse(startAboveStopMessage());
-            return;
-        }
-    }
-    // The firmware reads 32-bit numbers: a larger frequency would be swept somewhere else.
-    const QString unsendable = board_range::argument_refusal(start, stop, vna->capabilities());
-    if (!unsendable.isEmpty()) {
-        refuse(unsendable);
-        return;
-    }
-    // Steps that round to 0 Hz would sweep one frequency over and over.
-    // 0: the most the analyser sweeps.
-    const int points = pointsPerSegment > 0 ? int(pointsPerSegment) : vna->maxSegmentPoints();
-    const QString narrow = sweep_limits::step_below_one_hz(start, stop, n, points);
-    if (!narrow.isEmpty()) {
-        refuse(narrow + QLatin1Char('.'));
-        return;
-    }
-
-    if (!vna->setSegmentPoints(points)) {
-        logger.warning(QStringLiteral("Can't sweep %1 points per segment").arg(points));
-        setError(segmentPointsMessage(points, vna->minSegmentPoints(), vna->maxSegmentPoints()));
-        stopped = true;
-        running = false;
-        Q_EMIT signals.sweepError();
-        return;
-    }
-    // A log sweep may need more segments than asked for to keep its points on the log grid.
-    const SweepGrid grid =
-        logSpacing ? SweepGrid::makeLog(start, stop, n, points, sweep_limits::kMaxSegments)
-                   : SweepGrid::make(start, stop, n, points);
-    if (grid.segments != n)
-        logger.info(QStringLiteral("Log sweep in %1 segments").arg(grid.segments));
-    n = grid.segments;
-    const QString outsideFixture = fixtureRefusal(grid.segmentStart(0), grid.segmentStop(n - 1));
-    if (!outsideFixture.isEmpty()) {
-        refuse(outsideFixture + QLatin1Char('.'));
-        return;
-    }
-    plannedStartHz = grid.segmentStart(0);
-    plannedStopHz = grid.segmentStop(n - 1);
-    plannedPoints = int64_t(n) * points;
-    bool handedOver = false; // this sweep's first segment is with the application
-    for (int i = 0; i < n; ++i) {
-        // Read per segment: a change in the sweep settings counts from the next segment on.
-        const bool averaging = averaging_;
-        const int averages = averages_;
-        if (averaging)
-            logger.debug(QStringLiteral("Sweep segment no %1 averaged over %2 readings")
-                             .arg(i)
-                             .arg(averages));
-        else
-            logger.debug(QStringLiteral("Sweep segment no %1").arg(i));
-        if (stopped) {
-            logger.debug(QStringLiteral("Stopping sweeping as signalled"));
-            break;
-        }
-        try {
-            const Segment seg =
-                averaging
-                    ? readAveragedSegment(*vna, grid.segmentStart(i), grid.segmentStop(i), averages)
-                    : readSegment(*vna, grid.segmentStart(i), grid.segmentStop(i));
-            // Stopped before the first reading of an averaged segment: nothing to hand over.
-            if (seg.frequencies.empty() || seg.s11.empty())
-                continue;
-            percentage = double(i + 1) * 100.0 / n;
-            logger.debug(QStringLiteral("Saving acquired data"));
-            deliveredPoints += int64_t(seg.frequencies.size());
-            saveData(seg.frequencies, seg.s11, seg.s21, !handedOver);
-            handedOver = true;
-        } catch (const NanoVNAValueException &e) {
-            fail(QString::fromStdString(e.what()), false);
-        } catch (const NanoVNASerialException &e) {
-            fail(QString::fromStdString(e.what()), true);
-        } catch (const std::bad_alloc &) {
-            fail(outOfMemoryMessage(), false);
-        }
-        if (i == n - 1 && !stopped) {
-            firstPassComplete = true;
-            passDone();
-        }
-    }
-
+    sweepPass(*vna, *plan, Pass::First);
     while (continuousSweep_ && !stopped) {
         logger.debug(QStringLiteral("Continuous sweeping"));
-        for (int i = 0; i < n; ++i) {
-            logger.debug(QStringLiteral("Sweep segment no %1").arg(i));
-            if (stopped) {
-                logger.debug(QStringLiteral("Stopping sweeping as signalled"));
-                break;
-            }
-            // Continuous mode switched off in the sweep settings ends the pass here.
-            if (!continuousSweep_)
-                break;
-            try {
-                const Segment seg = readSegment(*vna, grid.segmentStart(i), grid.segmentStop(i));
-                if (seg.s11.empty())
-                    continue; // stopped during the re-reads
-                logger.debug(QStringLiteral("Updating acquired data"));
-                updateData(seg.s11, seg.s21, i, points);
-            } catch (const NanoVNAValueException &e) {
-                fail(QString::fromStdString(e.what()), false);
-            } catch (const NanoVNASerialException &e) {
-                fail(QString::fromStdString(e.what()), true);
-            } catch (const std::bad_alloc &) {
-                fail(outOfMemoryMessage(), false);
-            }
-            if (i == n - 1 && !stopped)
-                passDone();
-        }
+        sweepPass(*vna, *plan, Pass::Continuous);
     }
 
     // Leave the analyser sweeping the range on its own (the standard range when none was given).
-    logger.debug(
-        QStringLiteral("Resetting NanoVNA sweep to full range: %1 to %2").arg(start).arg(stop));
-    vna->resetSweep(start, stop);
+    logger.debug(QStringLiteral("Resetting NanoVNA sweep to full range: %1 to %2")
+                     .arg(plan->start)
+                     .arg(plan->stop));
+    vna->resetSweep(plan->start, plan->stop);
 
     // The sweep's lists stay with the store alone.
     mine_.reset();
@@ -400,6 +255,160 @@ void SweepWorker::run() {
     // sweep at once).
     running = false;
     Q_EMIT signals.finished();
+}
+
+void SweepWorker::refuse(const SweepInputs &inputs, const QString &message) {
+    logger.warning(QStringLiteral("Can't sweep from %1 to %2 in %3 segments: %4")
+                       .arg(inputs.start, inputs.stop, inputs.segments, message));
+    refuseQuietly(message);
+}
+
+void SweepWorker::refuseQuietly(const QString &message) {
+    setError(message);
+    stopped = true;
+    running = false;
+    Q_EMIT signals.sweepError();
+}
+
+std::optional<SweepWorker::SweepPlan> SweepWorker::planSweep(VNA &vna, const SweepInputs &inputs) {
+    bool ok = false;
+    const qint64 segments = inputs.segments.trimmed().toLongLong(&ok);
+    if (ok && segments > sweep_limits::kMaxSegments) {
+        refuse(inputs, sweep_limits::too_many_segments(segments));
+        return std::nullopt;
+    }
+    if (ok && segments > 0)
+        segmentCount = int(segments);
+    const int n = segmentCount;
+    logger.info(QStringLiteral("%1 sweeps").arg(n));
+    if (averaging_)
+        logger.info(QStringLiteral("%1 averages").arg(averages_.load()));
+
+    SweepPlan plan;
+    if (!parseRange(inputs, plan.start, plan.stop))
+        return std::nullopt;
+    // The firmware reads 32-bit numbers: a larger frequency would be swept somewhere else.
+    const QString unsendable =
+        board_range::argument_refusal(plan.start, plan.stop, vna.capabilities());
+    if (!unsendable.isEmpty()) {
+        refuse(inputs, unsendable);
+        return std::nullopt;
+    }
+    // Steps that round to 0 Hz would sweep one frequency over and over.
+    // 0: the most the analyser sweeps.
+    plan.points = pointsPerSegment > 0 ? int(pointsPerSegment) : vna.maxSegmentPoints();
+    const QString narrow = sweep_limits::step_below_one_hz(plan.start, plan.stop, n, plan.points);
+    if (!narrow.isEmpty()) {
+        refuse(inputs, narrow + QLatin1Char('.'));
+        return std::nullopt;
+    }
+    if (!vna.setSegmentPoints(plan.points)) {
+        logger.warning(QStringLiteral("Can't sweep %1 points per segment").arg(plan.points));
+        refuseQuietly(
+            segmentPointsMessage(plan.points, vna.minSegmentPoints(), vna.maxSegmentPoints()));
+        return std::nullopt;
+    }
+    // A log sweep may need more segments than asked for to keep its points on the log grid.
+    plan.grid = logSpacing ? SweepGrid::makeLog(plan.start, plan.stop, n, plan.points,
+                                                sweep_limits::kMaxSegments)
+                           : SweepGrid::make(plan.start, plan.stop, n, plan.points);
+    if (plan.grid.segments != n)
+        logger.info(QStringLiteral("Log sweep in %1 segments").arg(plan.grid.segments));
+    const QString outsideFixture =
+        fixtureRefusal(plan.grid.segmentStart(0), plan.grid.segmentStop(plan.grid.segments - 1));
+    if (!outsideFixture.isEmpty()) {
+        refuse(inputs, outsideFixture + QLatin1Char('.'));
+        return std::nullopt;
+    }
+    return plan;
+}
+
+bool SweepWorker::parseRange(const SweepInputs &inputs, int64_t &start, int64_t &stop) {
+    start = standardStart;
+    stop = standardStop;
+    if (inputs.start.isEmpty() || inputs.stop.isEmpty()) {
+        logger.debug(QStringLiteral("First sweep - standard range"));
+        return true;
+    }
+    start = parseFrequency(inputs.start);
+    stop = parseFrequency(inputs.stop);
+    logger.debug(QStringLiteral("Parsed sweep range as %1 to %2").arg(start).arg(stop));
+    const QString fieldsHint = QStringLiteral(" - check start and stop fields.");
+    // "14.05mhz" reads as 0 Hz: a sweep from there would measure nothing asked for.
+    QString belowOneHz;
+    if (start >= 0 && stop >= 0)
+        belowOneHz = sweep_limits::below_one_hz(QStringLiteral("Start"), inputs.start, start);
+    if (belowOneHz.isEmpty() && start >= 0 && stop >= 0)
+        belowOneHz = sweep_limits::below_one_hz(QStringLiteral("Stop"), inputs.stop, stop);
+    if (!belowOneHz.isEmpty()) {
+        refuse(inputs, belowOneHz + fieldsHint);
+        return false;
+    }
+    if (start < 0 || stop < 0 || start == stop) {
+        refuse(inputs, QStringLiteral("Unable to parse frequency inputs") + fieldsHint);
+        return false;
+    }
+    // A descending range would be swept and saved backwards: refused like an empty one.
+    if (start > stop) {
+        refuse(inputs, startAboveStopMessage());
+        return false;
+    }
+    return true;
+}
+
+void SweepWorker::sweepPass(VNA &vna, const SweepPlan &plan, Pass pass) {
+    const int n = plan.grid.segments;
+    bool handedOver = false; // this sweep's first segment is with the application
+    for (int i = 0; i < n; ++i) {
+        // Read per segment: a change in the sweep settings counts from the next segment on.
+        // Continuous passes are never averaged.
+        const bool averaging = pass == Pass::First && averaging_;
+        const int averages = averages_;
+        if (averaging)
+            logger.debug(QStringLiteral("Sweep segment no %1 averaged over %2 readings")
+                             .arg(i)
+                             .arg(averages));
+        else
+            logger.debug(QStringLiteral("Sweep segment no %1").arg(i));
+        if (stopped) {
+            logger.debug(QStringLiteral("Stopping sweeping as signalled"));
+            break;
+        }
+        // Continuous mode switched off in the sweep settings ends the pass here.
+        if (pass == Pass::Continuous && !continuousSweep_)
+            break;
+        try {
+            const int64_t start = plan.grid.segmentStart(i), stop = plan.grid.segmentStop(i);
+            const Segment seg = averaging ? readAveragedSegment(vna, start, stop, averages)
+                                          : readSegment(vna, start, stop);
+            // Stopped during the re-reads, or before the first reading of an averaged
+            // segment: nothing to hand over.
+            if (seg.frequencies.empty() || seg.s11.empty())
+                continue;
+            if (pass == Pass::First) {
+                percentage = double(i + 1) * 100.0 / n;
+                logger.debug(QStringLiteral("Saving acquired data"));
+                deliveredPoints += int64_t(seg.frequencies.size());
+                saveData(seg.frequencies, seg.s11, seg.s21, !handedOver);
+                handedOver = true;
+            } else {
+                // The points keep the frequencies of the first pass.
+                logger.debug(QStringLiteral("Updating acquired data"));
+                updateData(seg.s11, seg.s21, i, plan.points);
+            }
+        } catch (const NanoVNAValueException &e) {
+            fail(QString::fromStdString(e.what()), false);
+        } catch (const NanoVNASerialException &e) {
+            fail(QString::fromStdString(e.what()), true);
+        } catch (const std::bad_alloc &) {
+            fail(outOfMemoryMessage(), false);
+        }
+        if (i == n - 1 && !stopped) {
+            if (pass == Pass::First)
+                firstPassComplete = true;
+            passDone();
+        }
+    }
 }
 
 QString SweepWorker::segmentPointsMessage(int points, int minPoints, int maxPoints) {
@@ -568,7 +577,7 @@ SweepWorker::Segment SweepWorker::readAveragedSegment(VNA &vna, int64_t start, i
         readings11.push_back(std::move(seg.s11));
         readings21.push_back(std::move(seg.s21));
         result.frequencies = std::move(seg.frequencies);
-        percentage = percentage + 100.0 / (double(noSweeps) * count);
+        percentage = percentage + 100.0 / (double(segmentCount) * count);
         Q_EMIT signals.updated();
     }
     logger.debug(QStringLiteral("Post-processing averages"));

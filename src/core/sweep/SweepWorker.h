@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -87,7 +88,7 @@ public:
     }
 
     // Segment count of the current or last sweep; kept from sweep to sweep.
-    std::atomic<int> noSweeps{1};
+    std::atomic<int> segmentCount{1};
     // Points per segment from the next sweep on; a sweep refuses a count its analyser does
     // not measure.
     std::atomic<int> pointsPerSegment{101};
@@ -122,6 +123,28 @@ public:
     void holdRawLists();
 
 private:
+    // The texts of the start, stop and segment fields of one sweep.
+    struct SweepInputs {
+        QString start, stop, segments;
+    };
+    // A sweep's checked range and points per segment, and its segment grid.
+    struct SweepPlan {
+        int64_t start = 0, stop = 0;
+        int points = 0;
+        SweepGrid grid;
+    };
+    // The first pass hands each segment over (averaged when asked for); a continuous one puts
+    // each segment in place of its old points.
+    enum class Pass { First, Continuous };
+    // The sweep the inputs ask for, or nothing once it is refused (sweepError sent).
+    std::optional<SweepPlan> planSweep(VNA &vna, const SweepInputs &inputs);
+    // The range in Hz (the standard one when a field is empty); false once refused.
+    bool parseRange(const SweepInputs &inputs, int64_t &start, int64_t &stop);
+    // One pass over every segment of the plan, until a stop or a failure.
+    void sweepPass(VNA &vna, const SweepPlan &plan, Pass pass);
+    // Ends a sweep before it starts with `message` (logged with the inputs, or not).
+    void refuse(const SweepInputs &inputs, const QString &message);
+    void refuseQuietly(const QString &message);
     struct Segment {
         std::vector<int64_t> frequencies;
         std::vector<Pair> s11, s21;

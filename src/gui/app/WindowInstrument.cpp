@@ -37,7 +37,7 @@ int WindowInstrument::segments() const {
     bool ok = false;
     const int typed = window_.sweepCountInput->text().trimmed().toInt(&ok);
     // A field the worker cannot read keeps the last sweep's count.
-    return ok && typed > 0 ? typed : window_.state.worker->noSweeps.load();
+    return ok && typed > 0 ? typed : window_.state.worker->segmentCount.load();
 }
 
 void WindowInstrument::setSegments(int segments) {
