@@ -10,6 +10,7 @@
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
 #include "gui/windows/Roomy.h"
+#include "gui/windows/ScreenImage.h"
 #include "gui/windows/ScreenshotWindow.h"
 #include "gui/workbench/Workbench.h"
 
@@ -344,7 +345,7 @@ void DeviceSettingsWindow::captureScreenshot() {
     const std::shared_ptr<VNA> vna = bench_.state().vna;
     bench_.deviceQuery().start(kScreenQuery, [vna] {
         Capture capture;
-        capture.image = vna->captureScreen(&capture.damaged);
+        capture.image = screenImage(vna->captureScreen(&capture.damaged));
         return QVariant::fromValue(capture);
     });
     showBusy(true);

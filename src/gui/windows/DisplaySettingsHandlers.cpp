@@ -180,7 +180,7 @@ void DisplaySettingsWindow::setColor(const QString &name, const QColor &color) {
         showColor(t.button, color);
         bench_.settings().setValue(key(t.key), color);
         if (name == QLatin1String("bands"))
-            bench_.bands().setColor(color);
+            bench_.bands().setColor(color.rgba());
     }
     changeCustomColors();
 }

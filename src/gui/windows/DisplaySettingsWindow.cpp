@@ -8,6 +8,7 @@
 #include "gui/markers/Marker.h"
 #include "gui/markers/MarkerSettingsWindow.h"
 #include "gui/windows/BandsWindow.h"
+#include "gui/windows/ColorSetting.h"
 #include "gui/workbench/DisplayBoard.h"
 #include "gui/workbench/Workbench.h"
 
@@ -287,7 +288,7 @@ QWidget *DisplaySettingsWindow::buildChartColorsBox() {
     textColor = color(s, key("TextColor"), QColor(0, 0, 0));
     bandsColor = color(s, key("BandsColor"), QColor(128, 128, 128, 48));
     vswrColor = color(s, key("VSWRColor"), QColor(192, 0, 0, 128));
-    bench_.bands().setColor(bandsColor);
+    bench_.bands().setColor(bandsColor.rgba());
 
     auto *box = new QGroupBox(QStringLiteral("Chart colors"));
     auto *form = new QFormLayout(box);
