@@ -3,6 +3,7 @@
 
 #include "core/log/Logging.h"
 #include "gui/app/RemoteControlBox.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/charts/LogMagChart.h"
@@ -92,35 +93,35 @@ QMetaObject::Connection WindowWorkbench::whenDataShown(QObject *context,
     return QObject::connect(&window_, &Vantrel::dataAvailable, context, std::move(onShown));
 }
 
-QString WindowWorkbench::startText() const { return window_.sweepStartInput->text(); }
+QString WindowWorkbench::startText() const { return window_.sweepPanel->sweepStartInput->text(); }
 
-QString WindowWorkbench::stopText() const { return window_.sweepEndInput->text(); }
+QString WindowWorkbench::stopText() const { return window_.sweepPanel->sweepEndInput->text(); }
 
-QString WindowWorkbench::segmentsText() const { return window_.sweepCountInput->text(); }
+QString WindowWorkbench::segmentsText() const { return window_.sweepPanel->sweepCountInput->text(); }
 
 void WindowWorkbench::enterRange(const QString &start, const QString &stop) {
-    window_.sweepStartInput->setText(start);
-    window_.sweepEndInput->setText(stop);
+    window_.sweepPanel->sweepStartInput->setText(start);
+    window_.sweepPanel->sweepEndInput->setText(stop);
     // As if typed: centre and span follow the new range.
-    Q_EMIT window_.sweepEndInput->textEdited(window_.sweepEndInput->text());
+    Q_EMIT window_.sweepPanel->sweepEndInput->textEdited(window_.sweepPanel->sweepEndInput->text());
 }
 
 void WindowWorkbench::enterRange(const QString &start, const QString &stop,
                                  const QString &segments) {
-    window_.sweepStartInput->setText(start);
-    window_.sweepEndInput->setText(stop);
-    window_.sweepCountInput->setText(segments);
-    window_.updateCenterSpan();
-    window_.updateStepSize();
+    window_.sweepPanel->sweepStartInput->setText(start);
+    window_.sweepPanel->sweepEndInput->setText(stop);
+    window_.sweepPanel->sweepCountInput->setText(segments);
+    window_.sweepPanel->updateCenterSpan();
+    window_.sweepPanel->updateStepSize();
 }
 
-void WindowWorkbench::startSweep() { window_.sweep(); }
+void WindowWorkbench::startSweep() { window_.sweepPanel->sweep(); }
 
-bool WindowWorkbench::sweepRunning() const { return window_.btnStopSweep->isEnabled(); }
+bool WindowWorkbench::sweepRunning() const { return window_.sweepPanel->btnStopSweep->isEnabled(); }
 
 void WindowWorkbench::setSweepTitle(const QString &title) { window_.setSweepTitle(title); }
 
-void WindowWorkbench::sweepSettingsChanged() { window_.updateStepSize(); }
+void WindowWorkbench::sweepSettingsChanged() { window_.sweepPanel->updateStepSize(); }
 
 void WindowWorkbench::correctionChanged() { window_.updateTitle(); }
 
