@@ -2,6 +2,8 @@
 #include "gui/app/WindowWorkbench.h"
 
 #include "core/log/Logging.h"
+#include "gui/app/ChartBoard.h"
+#include "gui/app/MarkerPanel.h"
 #include "gui/app/RemoteControlBox.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
@@ -125,22 +127,22 @@ void WindowWorkbench::sweepSettingsChanged() { window_.sweepPanel->updateStepSiz
 
 void WindowWorkbench::correctionChanged() { window_.updateTitle(); }
 
-const QList<Chart *> &WindowWorkbench::charts() const { return window_.subscribing_charts; }
+const QList<Chart *> &WindowWorkbench::charts() const { return window_.chartBoard->subscribing_charts; }
 
 const QList<Chart *> &WindowWorkbench::selectableCharts() const {
-    return window_.selectable_charts;
+    return window_.chartBoard->selectable_charts;
 }
 
-const QList<Chart *> &WindowWorkbench::s11Charts() const { return window_.s11charts; }
+const QList<Chart *> &WindowWorkbench::s11Charts() const { return window_.chartBoard->s11charts; }
 
-LogMagChart &WindowWorkbench::returnLossChart() { return *window_.s11LogMag; }
+LogMagChart &WindowWorkbench::returnLossChart() { return *window_.chartBoard->s11LogMag; }
 
 void WindowWorkbench::placeChart(int row, int column, const QString &name) {
     Chart *found = nullptr;
-    for (Chart *c : qAsConst(window_.selectable_charts))
+    for (Chart *c : qAsConst(window_.chartBoard->selectable_charts))
         if (c->name == name)
             found = c;
-    QGridLayout *grid = window_.charts_layout;
+    QGridLayout *grid = window_.chartBoard->charts_layout;
     // Only the chart in this cell goes: the first-start note spans the grid over the charts.
     for (int i = grid->count() - 1; i >= 0; --i) {
         int r = 0, c = 0, rows = 0, columns = 0;
@@ -156,7 +158,7 @@ void WindowWorkbench::placeChart(int row, int column, const QString &name) {
     Chart *shown = found;
     if (grid->indexOf(found) >= 0) {
         logger.debug(QStringLiteral("%1 is already shown, duplicating.").arg(name));
-        shown = window_.copyChart(found);
+        shown = window_.chartBoard->copyChart(found);
     }
     shown->setMinimumSize(kChartCellMinimum, kChartCellMinimum);
     grid->addWidget(shown, row, column);
@@ -167,10 +169,10 @@ void WindowWorkbench::placeChart(int row, int column, const QString &name) {
 void WindowWorkbench::addMarker(Marker *marker) {
     const int n = window_.markers.size();
     window_.markers.append(marker);
-    window_.marker_data_layout->addWidget(marker->getGroupBox());
+    window_.markerPanel->marker_data_layout->addWidget(marker->getGroupBox());
     window_.prepareMarker(marker);
     const auto row = marker->getRow();
-    window_.marker_control_layout->insertRow(n, row.first, row.second);
+    window_.markerPanel->marker_control_layout->insertRow(n, row.first, row.second);
     if (n == 0)
         marker->isMouseControlledRadioButton->setChecked(true);
 }
@@ -179,8 +181,8 @@ void WindowWorkbench::removeLastMarker() {
     const int n = window_.markers.size();
     Marker *marker = window_.markers.takeLast();
     QObject::disconnect(marker, &Marker::updated, &window_, &Vantrel::markerUpdated);
-    window_.marker_data_layout->removeWidget(marker->getGroupBox());
-    const QFormLayout::TakeRowResult row = window_.marker_control_layout->takeRow(n - 1);
+    window_.markerPanel->marker_data_layout->removeWidget(marker->getGroupBox());
+    const QFormLayout::TakeRowResult row = window_.markerPanel->marker_control_layout->takeRow(n - 1);
     if (row.labelItem) {
         delete row.labelItem->widget();
         delete row.labelItem;
