@@ -3,6 +3,7 @@
 // answers, hostile ones included), and the question asked on the first start.
 #include "GuiTestApp.h"
 #include "LocalHttpServer.h"
+#include "MainWindowDriver.h"
 #include "QtPrinters.h"
 #include "Wait.h"
 
@@ -70,8 +71,7 @@ protected:
     }
 
     AboutWindow *makeWindow() {
-        window = std::make_unique<Vantrel>();
-        window->endProcess = [] {};
+        window = makeMainWindow();
         auto *about = qobject_cast<AboutWindow *>(window->aboutWindow);
         EXPECT_NE(about, nullptr);
         return about;

@@ -3,6 +3,7 @@
 // during a real sweep against vantrel-sim, and the VSWR result rows.
 #include "GuiTestApp.h"
 #include "LogCapture.h"
+#include "MainWindowDriver.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
 #include "Wait.h"
@@ -45,13 +46,6 @@ namespace {
 class AnalysisWindowTest : public testing::Test {
 protected:
     void SetUp() override { clearVantrelSettings(); }
-
-    std::unique_ptr<Vantrel> makeWindow() {
-        auto w = std::make_unique<Vantrel>();
-        w->errorPresenter = [this](const QString &text) { errors << text; };
-        w->endProcess = [] {};
-        return w;
-    }
 
     static AnalysisWindow *window(Vantrel &w) {
         auto *a = qobject_cast<AnalysisWindow *>(w.analysis_window);
@@ -102,7 +96,7 @@ protected:
 };
 
 TEST_F(AnalysisWindowTest, TheDemoSweepsTheFilterCloselyWithoutStoringIt) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     DemoMode demo(w.get());
     demo.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-sim"));
     const auto swept = [&] {
@@ -146,7 +140,7 @@ TEST_F(AnalysisWindowTest, TheDemoSweepsTheFilterCloselyWithoutStoringIt) {
 // file holds the user's segment count and nothing of the demo's range.
 TEST_F(AnalysisWindowTest, TheDemoStoresNothingOfItsRangeWhenClosedDuringTheFirstSweep) {
     writeVantrelSetting("Segments", "3");
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     EXPECT_EQ(w->sweepCountInput->text(), "3");
     DemoMode demo(w.get());
     demo.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-sim"));
@@ -167,7 +161,7 @@ TEST_F(AnalysisWindowTest, TheDemoStoresNothingOfItsRangeWhenClosedDuringTheFirs
 } // namespace
 
 TEST_F(AnalysisWindowTest, LayoutAndStart) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     AnalysisWindow *a = window(*w);
     EXPECT_EQ(a->windowTitle(), "Sweep analysis");
     QStringList items;
@@ -184,7 +178,7 @@ TEST_F(AnalysisWindowTest, LayoutAndStart) {
 }
 
 TEST_F(AnalysisWindowTest, BandPassMovesMarkersAndSwitchingKeepsEachPanelsResults) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     AnalysisWindow *a = window(*w);
     a->checkbox_nearest_point->setChecked(true); // the values below are on sweep points
     load(*w, bandPass(), bandPass());
@@ -232,7 +226,7 @@ void settle() {
 // results, a smaller panel leaves no empty space below it; the window stays on the screen,
 // and a panel taller than the screen scrolls.
 TEST_F(AnalysisWindowTest, WindowFitsTheShownPanel) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     AnalysisWindow *a = window(*w);
     load(*w, bandPass(), bandPass());
     w->markers[0]->setFrequency(QStringLiteral("10000000"));
@@ -266,7 +260,7 @@ TEST_F(AnalysisWindowTest, WindowFitsTheShownPanel) {
 }
 
 TEST_F(AnalysisWindowTest, MarkerOneOutsideTheSweepMovesNothing) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     AnalysisWindow *a = window(*w);
     load(*w, bandPass(), bandPass());
     w->markers[0]->setFrequency(QStringLiteral("900000000"));
@@ -281,7 +275,7 @@ TEST_F(AnalysisWindowTest, MarkerOneOutsideTheSweepMovesNothing) {
 
 TEST_F(AnalysisWindowTest, OneMarkerOnly) {
     writeVantrelSetting("MarkerCount", 1);
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     ASSERT_EQ(w->markers.size(), 1);
     AnalysisWindow *a = window(*w);
     a->checkbox_nearest_point->setChecked(true);
@@ -296,7 +290,7 @@ TEST_F(AnalysisWindowTest, OneMarkerOnly) {
 }
 
 TEST_F(AnalysisWindowTest, PeakSearchMovesMarkerOneToTheNotch) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     AnalysisWindow *a = window(*w);
     DatapointList notch;
     for (int i = 0; i < 101; ++i)
@@ -320,7 +314,7 @@ TEST_F(AnalysisWindowTest, PeakSearchMovesMarkerOneToTheNotch) {
 }
 
 TEST_F(AnalysisWindowTest, VswrRowsAreReplacedOnEachRun) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     AnalysisWindow *a = window(*w);
     select(a, "VSWR analysis");
     auto *v = qobject_cast<VSWRAnalysis *>(a->currentAnalysis());
@@ -355,7 +349,7 @@ TEST_F(AnalysisWindowTest, VswrRowsAreReplacedOnEachRun) {
 TEST_F(AnalysisWindowTest, RunAutomaticallyOncePerDeliveredSegment) {
     SimProcess sim({"--dut", "bandpass:20M,4M,3"});
     ASSERT_TRUE(sim.started());
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     AnalysisWindow *a = window(*w);
     w->serialPortInput->setEditText(sim.portPath());
     w->serialButtonClick();
@@ -405,7 +399,7 @@ TEST_F(AnalysisWindowTest, BandPassOfTheDemoSweep) {
         args.erase(args.begin() + log, args.begin() + log + 2);
     SimProcess sim(args);
     ASSERT_TRUE(sim.started());
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     AnalysisWindow *a = window(*w);
     w->markers[0]->setFrequency(QStringLiteral("145000000"));
     w->serialPortInput->setEditText(sim.portPath());

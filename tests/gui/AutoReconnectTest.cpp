@@ -2,6 +2,7 @@
 // Reconnecting after a lost port: the simulator ended during a continuous sweep and started
 // again at the same link, one that never comes back, and the setting switched off.
 #include "GuiTestApp.h"
+#include "MainWindowDriver.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
 #include "Wait.h"
@@ -57,9 +58,7 @@ protected:
 
     void makeWindow(bool autoReconnect) {
         writeVantrelSetting(QStringLiteral("AutoReconnect"), autoReconnect);
-        app = std::make_unique<Vantrel>();
-        app->errorPresenter = [this](const QString &text) { errors << text; };
-        app->endProcess = [] {};
+        app = makeMainWindow(&errors);
     }
 
     void startSim(const QStringList &more = {}) {

@@ -2,6 +2,7 @@
 // The band list, its store, the bands editor and the band part of the sweep settings.
 #include "GuiTestApp.h"
 #include "LogCapture.h"
+#include "MainWindowDriver.h"
 #include "QtPrinters.h"
 
 #include "core/settings/BandsModel.h"
@@ -45,13 +46,6 @@ QStringList storedBands() { return bandsStore().value(QStringLiteral("bands")).t
 class Bands : public testing::Test {
 protected:
     void SetUp() override { clearVantrelSettings(); }
-
-    std::unique_ptr<Vantrel> makeWindow() {
-        auto w = std::make_unique<Vantrel>();
-        w->errorPresenter = [](const QString &) {};
-        w->endProcess = [] {};
-        return w;
-    }
 };
 
 TEST_F(Bands, FirstStartHasTheDefaultBands) {
@@ -208,7 +202,7 @@ TEST_F(Bands, PaddedRange) {
 }
 
 TEST_F(Bands, AddedRowReachesTheStoreAtClose) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     auto *editor = w->displaySetupWindow->bandsWindow;
     for (QPushButton *b : editor->findChildren<QPushButton *>())
         if (b->text() == "Add row")
@@ -275,7 +269,7 @@ TEST_F(Bands, RefusedEditIsShownByTheEditor) {
 }
 
 TEST_F(Bands, SweepSettingsSpanLineAndBandSweep) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     SweepSettingsWindow *s = w->sweepSettingsWindow;
     EXPECT_EQ(s->windowTitle(), "Sweep settings");
     EXPECT_EQ(s->band_list->count(), 17);
@@ -302,7 +296,7 @@ TEST_F(Bands, SweepSettingsSpanLineAndBandSweep) {
 
 TEST_F(Bands, EmptyBandListStillOpensAndSetsNothing) {
     storeBands(QStringList());
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     SweepSettingsWindow *s = w->sweepSettingsWindow;
     w->displaySweepSettingsWindow();
     EXPECT_TRUE(s->isVisible());
@@ -321,7 +315,7 @@ TEST_F(Bands, EmptyBandListStillOpensAndSetsNothing) {
 }
 
 TEST_F(Bands, SweepNameSetAndReset) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     SweepSettingsWindow *s = w->sweepSettingsWindow;
     s->sweepNameInput->setText("Antenna A");
     for (QPushButton *b : s->findChildren<QPushButton *>())
@@ -335,7 +329,7 @@ TEST_F(Bands, SweepNameSetAndReset) {
 }
 
 TEST_F(Bands, SweepModesStartAsASingleSweep) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     SweepSettingsWindow *s = w->sweepSettingsWindow;
     EXPECT_TRUE(s->singleSweepRadioButton->isChecked());
     EXPECT_EQ(s->averages->text(), "3");

@@ -3,6 +3,7 @@
 // or a terminal nobody answers on): connecting off the GUI thread, retrying a failed exchange,
 // cancelling, refusing a descending range and telling what a lost port said.
 #include "GuiTestApp.h"
+#include "MainWindowDriver.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
 #include "Wait.h"
@@ -73,13 +74,6 @@ protected:
             vlog::setConsoleLevel(vlog::Level::Debug);
     }
 
-    std::unique_ptr<Vantrel> makeWindow() {
-        auto w = std::make_unique<Vantrel>();
-        w->errorPresenter = [this](const QString &text) { errors << text; };
-        w->endProcess = [] {};
-        return w;
-    }
-
     static bool idle(Vantrel &w) {
         return !w.connection->isBusy() && w.btnSweep->isEnabled() &&
                w.state.threadpool.activeThreadCount() == 0;
@@ -101,7 +95,7 @@ protected:
 TEST_F(ConnectionFeedback, SilentPortKeepsTheWindowResponsiveAndEndsWithTheMessage) {
     SilentTerminal terminal;
     ASSERT_FALSE(terminal.path().isEmpty());
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
@@ -138,7 +132,7 @@ TEST_F(ConnectionFeedback, SilentPortKeepsTheWindowResponsiveAndEndsWithTheMessa
 
 TEST_F(ConnectionFeedback, DisconnectDuringTheAttemptCancelsIt) {
     SilentTerminal terminal;
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     connectTo(*w, terminal.path());
     ASSERT_TRUE(w->connection->isBusy());
     QThread::msleep(300); // well inside the first exchange
@@ -169,7 +163,7 @@ TEST_F(ConnectionFeedback, MissingPromptsAtConnectionAreRetriedAndTheFirmwareIsR
         ASSERT_TRUE(sim.started());
         ASSERT_TRUE(sim.control(QStringLiteral("fault no-prompt %1").arg(c.missingPrompts)));
         errors.clear();
-        auto w = makeWindow();
+        auto w = makeMainWindow(&errors);
         connectTo(*w, sim.portPath());
         ASSERT_TRUE(waitFor([&] { return idle(*w) && points(*w) > 0; }, 40000));
         EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
@@ -188,7 +182,7 @@ TEST_F(ConnectionFeedback, ExchangeFailingTwiceEndsTheConnection) {
     ASSERT_TRUE(sim.started());
     // Every reply of the identification and its retry loses its prompt.
     ASSERT_TRUE(sim.control("fault no-prompt 8"));
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     connectTo(*w, sim.portPath());
     ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }, 60000));
     ASSERT_EQ(errors.size(), 1);
@@ -204,7 +198,7 @@ TEST_F(ConnectionFeedback, ExchangeFailingTwiceEndsTheConnection) {
 TEST_F(ConnectionFeedback, RangesThatCannotBeSweptAreRefusedWithNothingSent) {
     SimProcess sim({"--dut", "load"});
     ASSERT_TRUE(sim.started());
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     connectTo(*w, sim.portPath());
     ASSERT_TRUE(waitFor([&] { return idle(*w) && points(*w) > 0; }));
     const QString readout = w->s11_min_swr_label->text();
@@ -247,7 +241,7 @@ TEST_F(ConnectionFeedback, RangesThatCannotBeSweptAreRefusedWithNothingSent) {
 TEST_F(ConnectionFeedback, PortLostWhileIdleDisconnectsAndKeepsTheReadouts) {
     SimProcess sim({"--dut", "bandpass:100M,20M,3"});
     ASSERT_TRUE(sim.started());
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     w->sweepCountInput->setText("3");
     connectTo(*w, sim.portPath());
     ASSERT_TRUE(waitFor([&] { return idle(*w) && points(*w) == 303; }));

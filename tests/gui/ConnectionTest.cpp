@@ -2,6 +2,7 @@
 // The main window against vantrel-sim over a pseudo-terminal: connecting, sweeping, stopping,
 // failures, export and closing during a sweep.
 #include "GuiTestApp.h"
+#include "MainWindowDriver.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
 #include "Wait.h"
@@ -38,13 +39,6 @@ protected:
             vlog::setConsoleLevel(vlog::Level::Debug);
     }
 
-    std::unique_ptr<Vantrel> makeWindow() {
-        auto w = std::make_unique<Vantrel>();
-        w->errorPresenter = [this](const QString &text) { errors << text; };
-        w->endProcess = [this] { ++processEnds; };
-        return w;
-    }
-
     static size_t points(Vantrel &w) {
         std::lock_guard<std::mutex> lock(w.state.dataLock);
         return w.state.data.size();
@@ -69,7 +63,7 @@ protected:
 TEST_F(Connection, InitialSweepFillsFieldsFromTheAnalyser) {
     SimProcess sim({"--dut", "bandpass:100M,20M,3"});
     ASSERT_TRUE(sim.started());
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
     std::lock_guard<std::mutex> lock(w->state.dataLock);
     ASSERT_EQ(w->state.data.size(), 101u);
@@ -98,7 +92,7 @@ TEST_F(Connection, SingleFrequencyAnalyserGetsAHundredKilohertz) {
         port.discardInput();
         port.close();
     }
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
     EXPECT_EQ(parseFrequency(w->sweepStartInput->text()), 10000000);
     EXPECT_EQ(parseFrequency(w->sweepEndInput->text()), 10100000);
@@ -107,7 +101,7 @@ TEST_F(Connection, SingleFrequencyAnalyserGetsAHundredKilohertz) {
 TEST_F(Connection, FieldsHoldingTextAreKept) {
     SimProcess sim;
     ASSERT_TRUE(sim.started());
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     w->sweepStartInput->setText("5MHz");
     w->sweepEndInput->setText("6MHz");
     connectTo(*w, sim);
@@ -120,7 +114,7 @@ TEST_F(Connection, FieldsHoldingTextAreKept) {
 TEST_F(Connection, SweepInSegmentsThenStopMidSweep) {
     SimProcess sim({"--dut", "load"});
     ASSERT_TRUE(sim.started());
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
 
     w->sweepCountInput->setText("3");
@@ -145,7 +139,7 @@ TEST_F(Connection, SweepInSegmentsThenStopMidSweep) {
 TEST_F(Connection, ValueFailureKeepsTheConnection) {
     SimProcess sim;
     ASSERT_TRUE(sim.started());
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
     ASSERT_TRUE(sim.control("fault bad-freq 20"));
     w->btnSweep->click();
@@ -166,7 +160,7 @@ TEST_F(Connection, ValueFailureKeepsTheConnection) {
 TEST_F(Connection, PulledCableDisconnects) {
     SimProcess sim({"--scan-ms", "20"});
     ASSERT_TRUE(sim.started());
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
     ASSERT_TRUE(sim.control("fault drop-after 3"));
     w->sweepCountInput->setText("5");
@@ -182,7 +176,7 @@ TEST_F(Connection, PulledCableDisconnects) {
 TEST_F(Connection, ExportReadsBackEqual) {
     SimProcess sim({"--dut", "bandpass:100M,20M,3", "--raw", "--noise", "0.01"});
     ASSERT_TRUE(sim.started());
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
     QTemporaryDir dir;
     const QString s1p = dir.filePath("sweep.s1p");
@@ -204,7 +198,7 @@ TEST_F(Connection, ExportReadsBackEqual) {
 TEST_F(Connection, ClosingDuringASweepStopsItAndSavesSettings) {
     SimProcess sim({"--scan-ms", "300"});
     ASSERT_TRUE(sim.started());
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
     w->sweepCountInput->setText("50");
     w->btnSweep->click();
@@ -226,7 +220,7 @@ TEST_F(Connection, ClosingDuringASweepStopsItAndSavesSettings) {
 // run although the previous run is only just leaving its thread.
 TEST_F(Connection, SweepStartedFromFinishedRuns) {
     SimProcess sim({"--dut", "load"});
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
     const int resetsBefore = sim.commandLog().count("resume");
     int started = 0;

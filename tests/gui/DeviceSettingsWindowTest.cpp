@@ -2,6 +2,7 @@
 // The device settings and screenshot windows against vantrel-sim over a pseudo-terminal.
 #include "GuiTestApp.h"
 #include "LogCapture.h"
+#include "MainWindowDriver.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
 #include "Wait.h"
@@ -53,9 +54,7 @@ protected:
     void SetUp() override {
         clearVantrelSettings();
         writeVantrelSetting(QStringLiteral("CheckForUpdates"), QStringLiteral("No"));
-        app = std::make_unique<Vantrel>();
-        app->errorPresenter = [this](const QString &text) { errors << text; };
-        app->endProcess = [] {};
+        app = makeMainWindow(&errors);
         window = qobject_cast<DeviceSettingsWindow *>(app->deviceSettingsWindow);
         ASSERT_NE(window, nullptr);
         window->screenshotWindow->errorPresenter = [this](const QString &t, const QString &) {

@@ -2,6 +2,7 @@
 // The display settings window on a real main window, settings in a temporary folder.
 #include "GuiTestApp.h"
 #include "LogCapture.h"
+#include "MainWindowDriver.h"
 #include "QtPrinters.h"
 
 #include "core/rf/RFTools.h"
@@ -62,18 +63,11 @@ protected:
         QApplication::setFont(f);
     }
 
-    std::unique_ptr<Vantrel> makeWindow() {
-        auto w = std::make_unique<Vantrel>();
-        w->errorPresenter = [](const QString &) {};
-        w->endProcess = [] {};
-        return w;
-    }
-
     static DisplaySettingsWindow *display(Vantrel &w) { return w.displaySetupWindow; }
 };
 
 TEST_F(DisplaySettings, FirstStartDefaults) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
     EXPECT_EQ(d->windowTitle(), "Display settings");
     EXPECT_TRUE(d->returnloss_is_negative->isChecked());
@@ -107,7 +101,7 @@ TEST_F(DisplaySettings, FirstStartDefaults) {
 
 TEST_F(DisplaySettings, AddOnSixMarkersMakesMarkerSevenInDarkGrey) {
     writeVantrelSetting("MarkerCount", 6);
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
     d->addMarker();
     ASSERT_EQ(w->markers.size(), 7);
@@ -130,7 +124,7 @@ TEST_F(DisplaySettings, AddOnSixMarkersMakesMarkerSevenInDarkGrey) {
 
 TEST_F(DisplaySettings, RemoveNeverGoesBelowOneMarker) {
     writeVantrelSetting("MarkerCount", 2);
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
     EXPECT_TRUE(d->btn_remove_marker->isEnabled());
     d->removeMarker();
@@ -147,7 +141,7 @@ TEST_F(DisplaySettings, RemoveNeverGoesBelowOneMarker) {
 }
 
 TEST_F(DisplaySettings, VSWRMarkers) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
     d->vswrAsker = [] { return std::optional<double>(2.0); };
     d->addVSWRMarker();
@@ -180,7 +174,7 @@ TEST_F(DisplaySettings, StoredVSWRMarkers) {
         SCOPED_TRACE(c.name);
         clearVantrelSettings();
         writeVantrelSetting("VSWRMarkers", c.stored);
-        auto w = makeWindow();
+        auto w = makeMainWindow();
         QStringList entries;
         for (int i = 0; i < display(*w)->vswr_marker_dropdown->count(); ++i)
             entries << display(*w)->vswr_marker_dropdown->itemText(i);
@@ -189,7 +183,7 @@ TEST_F(DisplaySettings, StoredVSWRMarkers) {
 }
 
 TEST_F(DisplaySettings, MarkerSizeIsEvenOnly) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
     d->markerSizeInput->setValue(7);
     EXPECT_EQ(store().value("MarkerSize").toInt(), 6);
@@ -199,7 +193,7 @@ TEST_F(DisplaySettings, MarkerSizeIsEvenOnly) {
 }
 
 TEST_F(DisplaySettings, CustomColorsClearAndDisableDarkMode) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
     d->dark_mode_option->setChecked(true);
     EXPECT_TRUE(app_palette::isDark());
@@ -217,7 +211,7 @@ TEST_F(DisplaySettings, CustomColorsClearAndDisableDarkMode) {
 }
 
 TEST_F(DisplaySettings, ColourButtons) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
     QColor offered(1, 2, 3, 200);
     d->colorPicker = [&offered](const QColor &) { return offered; };
@@ -234,7 +228,7 @@ TEST_F(DisplaySettings, ColourButtons) {
 }
 
 TEST_F(DisplaySettings, ReturnLossPositive) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
     DatapointList s11;
     for (int i = 0; i < 101; ++i)
@@ -253,7 +247,7 @@ TEST_F(DisplaySettings, ReturnLossPositive) {
 
 TEST_F(DisplaySettings, SettingsSurviveARestart) {
     {
-        auto w = makeWindow();
+        auto w = makeMainWindow();
         DisplaySettingsWindow *d = display(*w);
         d->returnloss_is_positive->setChecked(true);
         d->show_lines_option->setChecked(true);
@@ -272,7 +266,7 @@ TEST_F(DisplaySettings, SettingsSurviveARestart) {
         d->addMarker();
         w->close();
     }
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
     EXPECT_TRUE(d->returnloss_is_positive->isChecked());
     EXPECT_TRUE(d->show_lines_option->isChecked());
@@ -349,7 +343,7 @@ TEST_F(DisplaySettings, HostileStoredValuesStartNormally) {
         writeVantrelSetting(QString::fromLatin1(c.key), c.stored);
         QElapsedTimer timer;
         timer.start();
-        auto w = makeWindow();
+        auto w = makeMainWindow();
         c.check(*w);
         // Generous: only a start that builds something absurd would come near it.
         EXPECT_LT(timer.elapsed(), 20000);
@@ -361,7 +355,7 @@ TEST_F(DisplaySettings, WarningsNameTheKey) {
     writeVantrelSetting("SweepColor", "notacolor");
     writeVantrelSetting("FontSize", "huge");
     LogCapture log;
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     EXPECT_TRUE(
         log.has(vlog::Level::Warning, "Setting PointSize = -5 is outside 1 to 10: using 1"));
     EXPECT_TRUE(log.has(vlog::Level::Warning,
@@ -384,7 +378,7 @@ double contrast(const QColor &a, const QColor &b) {
 
 TEST_F(DisplaySettings, DarkModeDarkensTheWholeApplicationReadably) {
     const QPalette light = QApplication::palette();
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
     d->dark_mode_option->setChecked(true);
     const QPalette dark = QApplication::palette();
@@ -415,7 +409,7 @@ TEST_F(DisplaySettings, DarkModeDarkensTheWholeApplicationReadably) {
 }
 
 TEST_F(DisplaySettings, FontSizeWidensFieldsAndBoxes) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
     w->show();
     for (const char *size : {"7", "12"}) {
@@ -435,7 +429,7 @@ TEST_F(DisplaySettings, FontSizeWidensFieldsAndBoxes) {
 }
 
 TEST_F(DisplaySettings, ShowBandsIsWrittenToTheBandStore) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
     d->show_bands->setChecked(true);
     EXPECT_TRUE(w->bands->enabled);
@@ -446,7 +440,7 @@ TEST_F(DisplaySettings, ShowBandsIsWrittenToTheBandStore) {
 QWidget *cell(Vantrel &w, int r, int c) { return w.chartAt(r, c); }
 
 TEST_F(DisplaySettings, ChartGridDefaultsAndDuplicates) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
     EXPECT_EQ(d->chart_selectors[0][0]->count(), w->selectable_charts.size() + 1);
     EXPECT_EQ(d->chart_selectors[0][0]->itemText(d->chart_selectors[0][0]->count() - 1), "None");
@@ -482,7 +476,7 @@ TEST_F(DisplaySettings, ChartGridDefaultsAndDuplicates) {
 TEST_F(DisplaySettings, UnknownStoredChartFallsBack) {
     writeVantrelSetting("Chart10", "No Such Chart");
     writeVantrelSetting("Chart12", "S11 VSWR");
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     EXPECT_EQ(cell(*w, 1, 0), static_cast<QWidget *>(w->s21PolarChart));
     EXPECT_EQ(store().value("Chart10").toString(), "S21 Polar Plot");
     EXPECT_EQ(qobject_cast<Chart *>(cell(*w, 1, 2))->name, "S11 VSWR");
@@ -491,7 +485,7 @@ TEST_F(DisplaySettings, UnknownStoredChartFallsBack) {
 TEST_F(DisplaySettings, OptionsReachTheCharts) {
     writeVantrelSetting("PointSize", 4);
     writeVantrelSetting("MarkerSize", 10);
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
     EXPECT_EQ(w->s21LogMag->pointSize, 4);
     EXPECT_EQ(w->s21LogMag->markerSize, 5);
@@ -544,7 +538,7 @@ DatapointList rampOf(double offset) {
 TEST_F(DisplaySettings, StoredTraceColoursAreDrawnFromTheStart) {
     {
         // Unstored, the charts start with the display settings' defaults.
-        auto w = makeWindow();
+        auto w = makeMainWindow();
         EXPECT_EQ(w->s11LogMag->sweepColor, QColor(160, 140, 20, 128));
         EXPECT_EQ(w->tdr_chart->secondarySweepColor, QColor(20, 160, 140, 128));
         EXPECT_EQ(w->combinedLogMag->referenceColor, QColor(0, 0, 255, 48));
@@ -557,7 +551,7 @@ TEST_F(DisplaySettings, StoredTraceColoursAreDrawnFromTheStart) {
     writeVantrelSetting("SecondaryReferenceColor", secondReference);
     writeVantrelSetting("Chart02", "S11 & S21 LogMag");
     writeVantrelSetting("Chart12", "TDR");
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     w->setReference(rampOf(0.3), rampOf(-0.3));
     w->saveData(rampOf(0.0), rampOf(0.1));
     w->dataUpdated();
@@ -593,7 +587,7 @@ TEST_F(DisplaySettings, StoredTraceColoursAreDrawnFromTheStart) {
 }
 
 TEST_F(DisplaySettings, MarkersAndGridsStandOutInBothModes) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
     w->saveData(rampOf(0.0), rampOf(0.1));
     w->markers[2]->setFrequency("150000000");
@@ -629,7 +623,7 @@ TEST_F(DisplaySettings, Pictures) {
     const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "VANTREL_SCREENSHOT_DIR not set";
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
     d->chart_selectors[0][2]->setCurrentText("S22 Smith Chart");
     d->chart_selectors[1][2]->setCurrentText("S12 Gain");

@@ -2,6 +2,7 @@
 // What the main window tells a new user without an analyser: failed loads, marker fields that
 // do not point into the sweep, the first-start note, and texts that keep whole at every font.
 #include "GuiTestApp.h"
+#include "MainWindowDriver.h"
 #include "QtPrinters.h"
 #include "Sanitizers.h"
 
@@ -34,13 +35,6 @@ namespace {
 class MainWindowFeedback : public testing::Test {
 protected:
     void SetUp() override { clearVantrelSettings(); }
-
-    std::unique_ptr<Vantrel> makeWindow() {
-        auto w = std::make_unique<Vantrel>();
-        w->errorPresenter = [this](const QString &text) { errors << text; };
-        w->endProcess = [] {};
-        return w;
-    }
 
     static void type(QLineEdit *field, const QString &text) {
         field->selectAll();
@@ -100,7 +94,7 @@ TEST_F(MainWindowFeedback, FailedLoadsReplaceNothingAndSayWhy) {
         {writeFile(dir, "empty.s1p", "# MHz S RI R 50\n"), "no data points"},
         {writeFile(dir, "big.s2p", big), "Not enough memory to hold its data", 16 << 20},
     };
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     const DatapointList s11 = sweepOf(101, 1000000, 0.25), s21 = sweepOf(101, 1000000, 0.5);
     const DatapointList r11 = sweepOf(11, 2000000, 0.1), r21 = sweepOf(11, 2000000, 0.2);
     w->saveData(s11, s21, "live sweep");
@@ -152,7 +146,7 @@ TEST_F(MainWindowFeedback, FailedLoadsReplaceNothingAndSayWhy) {
 }
 
 TEST_F(MainWindowFeedback, MarkerFieldExplainsWhatIsWrongWithoutABox) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     w->saveData(sweepOf(101, 1000000, 0.25), {}, "s");
     w->dataUpdated();
     Marker *m = w->markers[0];
@@ -193,7 +187,7 @@ TEST_F(MainWindowFeedback, MarkerFieldExplainsWhatIsWrongWithoutABox) {
 }
 
 TEST_F(MainWindowFeedback, StatusLineFollowsTheState) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     w->saveData(sweepOf(101, 1000000, 0.25), sweepOf(101, 1000000, 0.5), "s");
     w->dataUpdated();
     Marker *m = w->markers[0];
@@ -234,7 +228,7 @@ TEST_F(MainWindowFeedback, StatusLineFollowsTheState) {
 }
 
 TEST_F(MainWindowFeedback, FirstStartNoteUntilDataArrives) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     w->show();
     ASSERT_NE(w->chartHint, nullptr);
     EXPECT_TRUE(w->chartHint->isVisible());
@@ -255,7 +249,7 @@ TEST_F(MainWindowFeedback, FirstStartNoteUntilDataArrives) {
 
 // In the demo the note says what is coming, not how to start the demo.
 TEST_F(MainWindowFeedback, TheDemosNoteSaysTheDemoIsComing) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     w->show();
     DemoMode demo(w.get());
     demo.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-sim"));
@@ -271,7 +265,7 @@ TEST_F(MainWindowFeedback, TheDemosNoteSaysTheDemoIsComing) {
 // The field being typed in keeps its cursor where Qt puts it (after an Up step: at the end),
 // so the next digit lands after the text.
 TEST_F(MainWindowFeedback, MarkerFieldKeepsTheCursorAfterUp) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     w->show();
     QApplication::setActiveWindow(w.get());
     w->saveData(sweepOf(101, 1000000, 0.25), {}, "s");
@@ -301,7 +295,7 @@ TEST_F(MainWindowFeedback, TextsStayWholeAndStillAtEveryFont) {
         QFont font = original;
         font.setPointSize(points);
         QApplication::setFont(font);
-        auto w = makeWindow();
+        auto w = makeMainWindow(&errors);
         w->show();
         QCoreApplication::processEvents();
         int sweepButtonY = -1;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "GuiTestApp.h"
 #include "LogCapture.h"
+#include "MainWindowDriver.h"
 #include "QtPrinters.h"
 
 #include "core/rf/RFTools.h"
@@ -46,13 +47,6 @@ class MainWindow : public testing::Test {
 protected:
     void SetUp() override { clearVantrelSettings(); }
 
-    std::unique_ptr<Vantrel> makeWindow() {
-        auto w = std::make_unique<Vantrel>();
-        w->errorPresenter = [this](const QString &text) { errors << text; };
-        w->endProcess = [this] { ++processEnds; };
-        return w;
-    }
-
     // Replaces a field's text as a user's paste would: one textEdited, then textChanged.
     static void type(QLineEdit *field, const QString &text) {
         field->selectAll();
@@ -72,7 +66,7 @@ protected:
 };
 
 TEST_F(MainWindow, ConstructionDefaults) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     EXPECT_EQ(w->windowTitle(), "Vantrel 0.2.2-1");
     ASSERT_EQ(w->markers.size(), 3);
     EXPECT_EQ(w->markers[0]->name, "Marker 1");
@@ -101,7 +95,7 @@ TEST_F(MainWindow, MarkerCountFromSettings) {
         clearVantrelSettings();
         writeVantrelSetting("MarkerCount", c.stored);
         writeVantrelSetting("Marker8Color", QColor(1, 2, 3));
-        auto w = makeWindow();
+        auto w = makeMainWindow(&errors, &processEnds);
         ASSERT_EQ(w->markers.size(), c.made);
         EXPECT_EQ(w->markers[0]->color, QColor(255, 0, 0));
         if (c.made == 8) {
@@ -113,7 +107,7 @@ TEST_F(MainWindow, MarkerCountFromSettings) {
 }
 
 TEST_F(MainWindow, StartAndStopTypedFillCenterSpanAndStep) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     type(w->sweepStartInput, "1MHz");
     type(w->sweepEndInput, "30MHz");
     EXPECT_EQ(w->sweepSpanInput->text(), "29MHz");
@@ -128,7 +122,7 @@ TEST_F(MainWindow, StartAndStopTypedFillCenterSpanAndStep) {
 }
 
 TEST_F(MainWindow, CenterAndSpanTyped) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     type(w->sweepStartInput, "1MHz");
     type(w->sweepEndInput, "30MHz");
     // The start would be negative: start and stop stay.
@@ -145,7 +139,7 @@ TEST_F(MainWindow, CenterAndSpanTyped) {
 }
 
 TEST_F(MainWindow, SummaryLabelsAndMarkers) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     w->markers[0]->setFrequency("1.2MHz");
     DatapointList s11 = sweepOf(5, 0.5, 0.0);
     s11[2] = {1200000, 0.2, 0.0};
@@ -161,7 +155,7 @@ TEST_F(MainWindow, SummaryLabelsAndMarkers) {
 }
 
 TEST_F(MainWindow, MarkerMovedByTyping) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     w->saveData(sweepOf(5, 0.5, 0.0), sweepOf(5, 0.1, 0.0));
     w->dataUpdated();
     type(w->markers[1]->frequencyInput, "1.31MHz");
@@ -174,7 +168,7 @@ TEST_F(MainWindow, OnePortReferenceDuringTwoPortSweep) {
     QTemporaryDir dir;
     const QString path = dir.filePath("open.s1p");
     ASSERT_TRUE(write_s1p(path, sweepOf(3, 1.0, 0.0)));
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     w->saveData(sweepOf(5, 0.5, 0.0), sweepOf(5, 0.1, 0.2), "sweep A");
     w->loadReferenceFrom(path);
     EXPECT_EQ(w->referenceS11data, sweepOf(3, 1.0, 0.0));
@@ -189,7 +183,7 @@ TEST_F(MainWindow, OnePortReferenceDuringTwoPortSweep) {
 }
 
 TEST_F(MainWindow, CurrentAsReferenceAndSweepTitle) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     w->setSweepTitle("Antenna A");
     w->saveData(sweepOf(4, 0.5, 0.0), {});
     EXPECT_TRUE(w->state.sweepSource().startsWith("Antenna A 20"));
@@ -199,7 +193,7 @@ TEST_F(MainWindow, CurrentAsReferenceAndSweepTitle) {
 }
 
 TEST_F(MainWindow, MarkerFrameToggleIsStored) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     ASSERT_FALSE(w->marker_frame->isHidden());
     w->toggleMarkerFrame();
     EXPECT_TRUE(w->marker_frame->isHidden());
@@ -207,13 +201,13 @@ TEST_F(MainWindow, MarkerFrameToggleIsStored) {
     EXPECT_FALSE(w->settings.value("MarkersVisible").toBool());
     w->settings.sync();
     w.reset();
-    auto again = makeWindow();
+    auto again = makeMainWindow(&errors, &processEnds);
     EXPECT_TRUE(again->marker_frame->isHidden());
     EXPECT_EQ(again->showMarkerButton->text(), "Show data");
 }
 
 TEST_F(MainWindow, SweepWhileDisconnectedStartsNothingAndSaysWhy) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     w->sweepCountInput->setText("1a");
     w->btnSweep->click();
     EXPECT_TRUE(w->btnSweep->isEnabled());
@@ -226,7 +220,7 @@ TEST_F(MainWindow, SweepWhileDisconnectedStartsNothingAndSaysWhy) {
 
 TEST_F(MainWindow, PortThatCannotBeOpenedShowsTheError) {
     LogCapture log;
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     w->serialPortInput->setEditText("/nonexistent/port");
     w->serialButtonClick();
     EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
@@ -317,7 +311,7 @@ TEST_F(MainWindow, RefusedPortSaysHowToGetAccessInTheErrorBox) {
 }
 
 TEST_F(MainWindow, EmptyPortBoxShowsTheError) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     for (const char *text : {"", "   "}) {
         errors.clear();
         w->serialPortInput->setEditText(text);
@@ -330,13 +324,13 @@ TEST_F(MainWindow, EmptyPortBoxShowsTheError) {
 
 TEST_F(MainWindow, ExportWithoutDataWritesNothing) {
     QTemporaryDir dir;
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     EXPECT_EQ(w->exportS1PTo(dir.filePath("a.s1p")), "");
     EXPECT_FALSE(QFile::exists(dir.filePath("a.s1p")));
 }
 
 TEST_F(MainWindow, ExportWithoutDataWarnsBeforeAnyDialog) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     QStringList warnings;
     w->warningPresenter = [&](const QString &title, const QString &text) {
         warnings << title + " | " + text;
@@ -349,7 +343,7 @@ TEST_F(MainWindow, ExportWithoutDataWarnsBeforeAnyDialog) {
 }
 
 TEST_F(MainWindow, ExportFailureIsReported) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     w->saveData(sweepOf(3, 0.5, 0.0), sweepOf(3, 0.1, 0.0));
     struct Case {
         const char *name;
@@ -367,7 +361,7 @@ TEST_F(MainWindow, ExportFailureIsReported) {
 
 TEST_F(MainWindow, ExportLogsEachStepOnce) {
     QTemporaryDir dir;
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     w->saveData(sweepOf(3, 0.5, 0.0), sweepOf(3, 0.1, 0.0));
     struct Case {
         const char *name;
@@ -411,7 +405,7 @@ TEST_F(MainWindow, ExportLogsEachStepOnce) {
 
 TEST_F(MainWindow, CloseWritesSettingsThenEndsTheProcess) {
     writeVantrelSetting("MarkerCount", 2);
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     w->resize(1200, 900);
     w->markers[1]->setColor(QColor(10, 20, 30));
     w->close();
@@ -425,7 +419,7 @@ TEST_F(MainWindow, CloseWritesSettingsThenEndsTheProcess) {
 }
 
 TEST_F(MainWindow, ChangeFontScalesMarkers) {
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors, &processEnds);
     QFont big = w->font();
     big.setPointSize(16);
     w->changeFont(big);

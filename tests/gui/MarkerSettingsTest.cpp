@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The marker settings window on a real main window, settings in a temporary folder.
 #include "GuiTestApp.h"
+#include "MainWindowDriver.h"
 #include "QtPrinters.h"
 
 #include "core/rf/Formatting.h"
@@ -36,13 +37,6 @@ class MarkerSettings : public testing::Test {
 protected:
     void SetUp() override { clearVantrelSettings(); }
 
-    std::unique_ptr<Vantrel> makeWindow() {
-        auto w = std::make_unique<Vantrel>();
-        w->errorPresenter = [](const QString &) {};
-        w->endProcess = [] {};
-        return w;
-    }
-
     static MarkerSettingsWindow *settingsOf(Vantrel &w) {
         return w.displaySetupWindow->marker_window;
     }
@@ -69,7 +63,7 @@ protected:
 };
 
 TEST_F(MarkerSettings, FirstStartShowsTheTwelveDefaultsSplitSixAndSix) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     MarkerSettingsWindow *s = settingsOf(*w);
     EXPECT_EQ(s->windowTitle(), "Marker settings");
     EXPECT_EQ(s->model->rowCount(), 21);
@@ -86,7 +80,7 @@ TEST_F(MarkerSettings, FirstStartShowsTheTwelveDefaultsSplitSixAndSix) {
 }
 
 TEST_F(MarkerSettings, ExampleMarkerSitsOnIndexOne) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     Marker *example = settingsOf(*w)->exampleMarker;
     EXPECT_EQ(example->name, "Example marker");
     EXPECT_EQ(example->color, w->markers.first()->color);
@@ -100,7 +94,7 @@ TEST_F(MarkerSettings, ExampleMarkerSitsOnIndexOne) {
 }
 
 TEST_F(MarkerSettings, TickingAFieldPutsTheChoiceInListOrder) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     MarkerSettingsWindow *s = settingsOf(*w);
     itemFor(s, "s11polar")->setCheckState(Qt::Checked);
     ASSERT_EQ(s->currentFieldSelection.size(), 13);
@@ -115,7 +109,7 @@ TEST_F(MarkerSettings, TickingAFieldPutsTheChoiceInListOrder) {
 
 TEST_F(MarkerSettings, StoredOrderIsKeptUntilAFieldIsAdded) {
     writeVantrelSetting("MarkerFields", QStringList{"vswr", "impedance", "actualfreq"});
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     MarkerSettingsWindow *s = settingsOf(*w);
     EXPECT_EQ(w->markers[0]->fieldSelection, (QStringList{"vswr", "impedance", "actualfreq"}));
     itemFor(s, "impedance")->setCheckState(Qt::Unchecked);
@@ -126,7 +120,7 @@ TEST_F(MarkerSettings, StoredOrderIsKeptUntilAFieldIsAdded) {
 
 TEST_F(MarkerSettings, EmptySelectionIsStoredAndSurvivesARestart) {
     {
-        auto w = makeWindow();
+        auto w = makeMainWindow();
         MarkerSettingsWindow *s = settingsOf(*w);
         for (int row = 0; row < s->model->rowCount(); ++row)
             s->model->item(row)->setCheckState(Qt::Unchecked);
@@ -137,7 +131,7 @@ TEST_F(MarkerSettings, EmptySelectionIsStoredAndSurvivesARestart) {
         for (Marker *m : w->markers)
             EXPECT_EQ(columns(m), std::make_pair(0, 0));
     }
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     EXPECT_TRUE(settingsOf(*w)->savedFieldSelection.isEmpty());
     for (Marker *m : w->markers) {
         EXPECT_TRUE(m->fieldSelection.isEmpty());
@@ -160,21 +154,21 @@ TEST_F(MarkerSettings, StoredValuesThatMeanNoReadouts) {
         SCOPED_TRACE(c.name);
         clearVantrelSettings();
         writeVantrelSetting("MarkerFields", c.stored);
-        auto w = makeWindow();
+        auto w = makeMainWindow();
         EXPECT_EQ(w->markers[0]->fieldSelection, c.expected);
     }
 }
 
 TEST_F(MarkerSettings, DuplicateStoredKeyIsShownOnce) {
     writeVantrelSetting("MarkerFields", QStringList{"vswr", "vswr", "impedance", "serr"});
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     EXPECT_EQ(columns(w->markers[0]), std::make_pair(1, 2));
 }
 
 TEST_F(MarkerSettings, DefaultsThenCancelLeavesTheMarkersUnchanged) {
     const QStringList saved{"actualfreq", "vswr"};
     writeVantrelSetting("MarkerFields", saved);
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     MarkerSettingsWindow *s = settingsOf(*w);
     s->show();
     s->defaultButtonClick();
@@ -191,7 +185,7 @@ TEST_F(MarkerSettings, DefaultsThenCancelLeavesTheMarkersUnchanged) {
 }
 
 TEST_F(MarkerSettings, EscapeActsAsCancel) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     MarkerSettingsWindow *s = settingsOf(*w);
     s->show();
     itemFor(s, "s21polar")->setCheckState(Qt::Checked);
@@ -206,7 +200,7 @@ TEST_F(MarkerSettings, EscapeActsAsCancel) {
 }
 
 TEST_F(MarkerSettings, OkAppliesAndCloses) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     MarkerSettingsWindow *s = settingsOf(*w);
     s->show();
     itemFor(s, "actualfreq")->setCheckState(Qt::Unchecked);
@@ -218,7 +212,7 @@ TEST_F(MarkerSettings, OkAppliesAndCloses) {
 
 TEST_F(MarkerSettings, ColouredNames) {
     {
-        auto w = makeWindow();
+        auto w = makeMainWindow();
         MarkerSettingsWindow *s = settingsOf(*w);
         s->checkboxColouredMarker->setChecked(false);
         EXPECT_FALSE(s->exampleMarker->coloredText);
@@ -228,7 +222,7 @@ TEST_F(MarkerSettings, ColouredNames) {
         EXPECT_FALSE(w->markers[0]->getGroupBox()->styleSheet().contains("#"));
         EXPECT_FALSE(store().value("ColoredMarkerNames").toBool());
     }
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     EXPECT_FALSE(settingsOf(*w)->checkboxColouredMarker->isChecked());
     EXPECT_FALSE(w->markers[2]->coloredText);
 }
@@ -272,7 +266,7 @@ TEST_F(MarkerSettings, CaptionsStayWholeAfterOkApplyCancelAndReopening) {
     for (const char *size : {"7", "9", "12"}) {
         SCOPED_TRACE(size);
         clearVantrelSettings();
-        auto w = makeWindow();
+        auto w = makeMainWindow();
         w->resize(1400, 1000);
         w->displaySetupWindow->font_dropdown->setCurrentText(QString::fromLatin1(size));
         w->show();

@@ -3,6 +3,7 @@
 // sweep, "Auto" from an open, a fixture removed and refused, and the window title.
 // VANTREL_SHOTS_DIR (with VANTREL_SHOTS_FONT and VANTREL_SHOTS_DARK) also saves pictures.
 #include "GuiTestApp.h"
+#include "MainWindowDriver.h"
 #include "QtPrinters.h"
 #include "ShotsLook.h"
 
@@ -50,9 +51,7 @@ protected:
     void SetUp() override {
         clearVantrelSettings();
         applyShotsLook();
-        w = std::make_unique<Vantrel>();
-        w->errorPresenter = [this](const QString &text) { errors << text; };
-        w->endProcess = [] {};
+        w = makeMainWindow(&errors);
         box = qobject_cast<CalibrationWindow *>(w->calibrationWindow)->portExtensionBox;
         ASSERT_NE(box, nullptr);
         // What a finished sweep leaves: the raw lists with the worker, the corrected ones shown.

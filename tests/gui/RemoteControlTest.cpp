@@ -52,9 +52,7 @@ protected:
         w.reset();
     }
     void makeWindow() {
-        w = std::make_unique<Vantrel>();
-        w->errorPresenter = [this](const QString &text) { errors << text; };
-        w->endProcess = [] {};
+        w = makeMainWindow(&errors);
         w->resize(1300, 760);
         w->show();
     }

@@ -34,11 +34,7 @@ protected:
         }
         w.reset();
     }
-    void makeWindow() {
-        w = std::make_unique<Vantrel>();
-        w->errorPresenter = [this](const QString &text) { errors << text; };
-        w->endProcess = [] {};
-    }
+    void makeWindow() { w = makeMainWindow(&errors); }
     QString status() const { return w->statusBar->currentMessage(); }
 
     std::unique_ptr<Vantrel> w;

@@ -41,11 +41,7 @@ protected:
         }
         w.reset();
     }
-    void makeWindow() {
-        w = std::make_unique<Vantrel>();
-        w->errorPresenter = [this](const QString &text) { errors << text; };
-        w->endProcess = [] {};
-    }
+    void makeWindow() { w = makeMainWindow(&errors); }
     DatapointList shown() {
         std::lock_guard<std::mutex> lock(w->state.dataLock);
         return w->state.data;

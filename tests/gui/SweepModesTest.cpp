@@ -33,13 +33,6 @@ class SweepModes : public testing::Test {
 protected:
     void SetUp() override { clearVantrelSettings(); }
 
-    std::unique_ptr<Vantrel> makeWindow() {
-        auto w = std::make_unique<Vantrel>();
-        w->errorPresenter = [this](const QString &text) { errors << text; };
-        w->endProcess = [] {};
-        return w;
-    }
-
     static bool idle(Vantrel &w) { return sweepIdle(w); }
 
     static void connectTo(Vantrel &w, const SimProcess &sim) { connectToSim(w, sim); }
@@ -59,7 +52,7 @@ protected:
 TEST_F(SweepModes, AveragedSweepReadsEachSegmentFourTimes) {
     SimProcess sim({"--dut", "atten:6", "--noise", "0.01", "--seed", "3"});
     ASSERT_TRUE(sim.started());
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     connectTo(*w, sim);
     SweepSettingsWindow *s = w->sweepSettingsWindow;
     s->averagedSweepRadioButton->setChecked(true);
@@ -83,7 +76,7 @@ TEST_F(SweepModes, AveragedSweepReadsEachSegmentFourTimes) {
 TEST_F(SweepModes, ContinuousSweepKeepsSweepingUntilStop) {
     SimProcess sim;
     ASSERT_TRUE(sim.started());
-    auto w = makeWindow();
+    auto w = makeMainWindow(&errors);
     connectTo(*w, sim);
     SweepSettingsWindow *s = w->sweepSettingsWindow;
     s->continuousSweepRadioButton->setChecked(true);
@@ -120,7 +113,7 @@ TEST_F(SweepModes, LogSweepIsKeptAndSweepsALogGrid) {
     SimProcess sim({"--dut", "atten:6"});
     ASSERT_TRUE(sim.started());
     {
-        auto w = makeWindow();
+        auto w = makeMainWindow(&errors);
         connectTo(*w, sim);
         w->sweepSettingsWindow->logSweepCheckBox->setChecked(true);
         w->sweepStartInput->setText("1000000");
@@ -137,7 +130,7 @@ TEST_F(SweepModes, LogSweepIsKeptAndSweepsALogGrid) {
             EXPECT_EQ(w->state.data[i].freq, grid[i]) << i;
         EXPECT_TRUE(errors.isEmpty());
     }
-    auto again = makeWindow();
+    auto again = makeMainWindow(&errors);
     EXPECT_TRUE(again->sweepSettingsWindow->logSweepCheckBox->isChecked());
     EXPECT_TRUE(again->state.worker->logSpacing);
 }

@@ -3,6 +3,7 @@
 // dragged with the mouse, "Apply gate" as the reference and a file, and the refusals.
 // VANTREL_SHOTS_DIR (with VANTREL_SHOTS_FONT and VANTREL_SHOTS_DARK) also saves pictures.
 #include "GuiTestApp.h"
+#include "MainWindowDriver.h"
 #include "QtPrinters.h"
 #include "ShotsLook.h"
 
@@ -54,9 +55,7 @@ protected:
     void SetUp() override {
         clearVantrelSettings();
         applyShotsLook();
-        w = std::make_unique<Vantrel>();
-        w->errorPresenter = [this](const QString &text) { errors << text; };
-        w->endProcess = [] {};
+        w = makeMainWindow(&errors);
         tdr = qobject_cast<TDRWindow *>(w->tdr_window);
         ASSERT_NE(tdr, nullptr);
         gate = tdr->gatePanel;

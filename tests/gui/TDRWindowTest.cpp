@@ -3,6 +3,7 @@
 // paths, and a cable swept from vantrel-sim.
 #include "GuiTestApp.h"
 #include "LogCapture.h"
+#include "MainWindowDriver.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
 #include "Wait.h"
@@ -33,9 +34,7 @@ protected:
     void SetUp() override { clearVantrelSettings(); }
 
     std::unique_ptr<Vantrel> makeWindow() {
-        auto w = std::make_unique<Vantrel>();
-        w->errorPresenter = [this](const QString &text) { errors << text; };
-        w->endProcess = [] {};
+        auto w = makeMainWindow(&errors);
         tdr = qobject_cast<TDRWindow *>(w->tdr_window);
         EXPECT_NE(tdr, nullptr);
         return w;

@@ -34,9 +34,7 @@ struct Connected {
     Connected(const char *model, const char *dut)
         : sim({"--model", model, "--dut", dut, "--scan-ms", "0"}) {
         clearVantrelSettings();
-        w = std::make_unique<Vantrel>();
-        w->errorPresenter = [this](const QString &text) { errors << text; };
-        w->endProcess = [] {};
+        w = makeMainWindow(&errors);
         if (sim.started())
             connectToSim(*w, sim);
     }

@@ -4,6 +4,7 @@
 // under xvfb-run with QT_QPA_PLATFORM=xcb to look at them).
 #include "ChildRun.h"
 #include "GuiTestApp.h"
+#include "MainWindowDriver.h"
 #include "QtPrinters.h"
 #include "Wait.h"
 
@@ -58,13 +59,6 @@ void settle() {
     }
 }
 
-std::unique_ptr<Vantrel> makeWindow() {
-    auto w = std::make_unique<Vantrel>();
-    w->errorPresenter = [](const QString &) {};
-    w->endProcess = [] {};
-    return w;
-}
-
 // Shows a 101-point sweep from `startHz` in 1 MHz steps: S11 a spiral inside the chart, S21 a
 // smaller one turning the other way.
 void showTestSweep(Vantrel &w, int64_t startHz) {
@@ -102,14 +96,14 @@ TEST_F(WindowFit, TheFirstSizeIsTheStoredSizeHeldToTheScreen) {
     const QSize wanted = available().size() * 3;
     writeVantrelSetting("WindowWidth", wanted.width());
     writeVantrelSetting("WindowHeight", wanted.height());
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     expectInside(w.get(), "main window");
     EXPECT_EQ(w->size(), screen_fit::within(w.get(), wanted));
     // A size smaller than the layout needs grows to it, as far as the screen allows.
     clearVantrelSettings();
     writeVantrelSetting("WindowWidth", 500);
     writeVantrelSetting("WindowHeight", 400);
-    auto small = makeWindow();
+    auto small = makeMainWindow();
     const QSize needed = small->wholeLayoutSize();
     EXPECT_GT(needed.width(), 500);
     EXPECT_EQ(small->size(), screen_fit::within(small.get(), QSize(500, 400).expandedTo(needed)));
@@ -158,7 +152,7 @@ TEST_F(WindowFit, FirstShownWindowOnThisScreen) {
     writeVantrelSetting("DarkMode", qgetenv("VANTREL_FIT_DARK") == "1");
     writeVantrelSetting("Chart02", "S11 VSWR");
     writeVantrelSetting("Chart12", "S11 |Z|");
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     showTestSweep(*w, 100000000);
     w->show();
     ASSERT_TRUE(waitFor([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
@@ -186,7 +180,7 @@ TEST_F(WindowFit, FirstShownWindowOnThisScreen) {
 }
 
 TEST_F(WindowFit, PopOutsAndScreenshotsStayInsideTheScreen) {
-    auto w = makeWindow();
+    auto w = makeMainWindow();
     w->show();
     w->s11LogMag->resize(available().size() * 2);
     w->popoutChart(w->s11LogMag);
@@ -222,7 +216,7 @@ TEST_F(WindowFit, PopOutsOpenAtAUsefulSizeAndChartsKeepTheirLastLabelWhole) {
         SCOPED_TRACE(points);
         clearVantrelSettings();
         writeVantrelSetting("FontSize", QString::number(points));
-        auto w = makeWindow();
+        auto w = makeMainWindow();
         if (QApplication::font().pointSize() != points) {
             QFont font = QApplication::font(); // 20 pt is beyond the sizes offered
             font.setPointSize(points);
@@ -275,7 +269,7 @@ TEST_F(WindowFit, TextsKeepARoomToTheirEdges) {
         SCOPED_TRACE(points);
         clearVantrelSettings();
         writeVantrelSetting("FontSize", QString::number(points));
-        auto w = makeWindow();
+        auto w = makeMainWindow();
         auto *device = qobject_cast<DeviceSettingsWindow *>(w->deviceSettingsWindow);
         ASSERT_NE(device, nullptr);
         device->calibrationStatusLabel->setText(
@@ -336,7 +330,7 @@ TEST_F(WindowFit, SixChartsAndTheControlsFitALaptopAtEightAndFullHdAtTwelvePoint
         writeVantrelSetting("FontSize", QString::number(c.points));
         writeVantrelSetting("Chart02", "S11 VSWR");
         writeVantrelSetting("Chart12", "S11 |Z|");
-        auto w = makeWindow();
+        auto w = makeMainWindow();
         showTestSweep(*w, 100000000);
         w->resize(c.width, c.height - kDesktopChrome);
         w->show();
@@ -402,7 +396,7 @@ TEST_F(WindowFit, FrequencyFieldsShowTheirLongestValuesFromTheFirstDigit) {
         SCOPED_TRACE(points);
         clearVantrelSettings();
         writeVantrelSetting("FontSize", QString::number(points));
-        auto w = makeWindow();
+        auto w = makeMainWindow();
         DatapointList s11, s21;
         for (int i = 0; i < 101; ++i) {
             const int64_t f = 1233333 + int64_t(8987666.67 * i);
@@ -485,7 +479,7 @@ TEST_F(WindowFit, ToolWindowPictures) {
     for (const char *points : {"7", "12"}) {
         clearVantrelSettings();
         writeVantrelSetting("FontSize", points);
-        auto w = makeWindow();
+        auto w = makeMainWindow();
         DisplaySettingsWindow *d = w->displaySetupWindow;
         const std::pair<const char *, QWidget *> windows[] = {
             {"sweep-settings", w->sweepSettingsWindow},

@@ -18,6 +18,23 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+
+// A main window for a test: its error texts go to `errors` (unseen when null) instead of a modal
+// box, and closing it ends no process (counted in `processEnds` when given).
+inline std::unique_ptr<Vantrel> makeMainWindow(QStringList *errors = nullptr,
+                                               int *processEnds = nullptr) {
+    auto w = std::make_unique<Vantrel>();
+    w->errorPresenter = [errors](const QString &text) {
+        if (errors)
+            *errors << text;
+    };
+    w->endProcess = [processEnds] {
+        if (processEnds)
+            ++*processEnds;
+    };
+    return w;
+}
 
 // No sweep running and none queued.
 inline bool sweepIdle(Vantrel &w) {

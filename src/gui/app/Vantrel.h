@@ -82,16 +82,13 @@ class Vantrel : public QWidget {
     Q_OBJECT
 public:
     static const QString version;
-    // Maximum width of the left column's boxes at the system font, in pixels.
+    // Maximum width of the left column's boxes at the 8-point font; they widen with the font.
     static constexpr int kLeftBoxWidth = 250;
     // Set on each box of the left column (their widths follow the font).
     static constexpr const char *kLeftBoxProperty = "vantrelLeftBox";
     static const QList<QColor> default_marker_colors;
     // More markers than any screen shows; a stored count above it is held to it.
     static constexpr int maxMarkers = 64;
-    // The boxes of the left column carry this property; they widen with the font.
-    static constexpr const char *leftBoxProperty = "vantrelLeftBox";
-    static constexpr int leftBoxWidth = 250; // at the 8-point font
 
     explicit Vantrel(QWidget *parent = nullptr);
     ~Vantrel() override;
@@ -285,7 +282,7 @@ public:
     QLabel *s21_max_gain_label = nullptr;
     QLabel *tdr_result_label = nullptr;
     // "partial: 1919 of 6060 points" above the summary while the data shown is such a sweep.
-    QLabel *sweep_partial_label = nullptr;
+    QLabel *sweepPartialLabel = nullptr;
     AutoReconnect *autoReconnect = nullptr;
     SweepSaving *sweepSaving = nullptr; // "Save every sweep"
 
@@ -425,7 +422,8 @@ private:
     // Reads the file; on failure shows the file name and the reader's message and says false.
     bool readTouchstone(Touchstone &file);
     void showOutOfMemory(const QString &path);
-    // Widths of the step label and the port box for the font, so texts show whole.
+    // Widths of the step label and the port box for the font, so texts show whole (the left
+    // boxes' widths follow in fitSweepFields).
     void sizeTextsForFont(const QFont &font);
     // Tints a marker's field and explains in its tool tip when its text is not a frequency or
     // lies outside the sweep; the explanation also goes to the status bar after a user edit.

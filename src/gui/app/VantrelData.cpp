@@ -255,12 +255,12 @@ void Vantrel::updateTitleFor(size_t points) {
     if (!corrections.isEmpty())
         title += QStringLiteral(" [") + corrections + QLatin1Char(']');
     setWindowTitle(title);
-    if (!sweep_partial_label)
+    if (!sweepPartialLabel)
         return; // still building the window
     const QString partial = partial_text(qint64(points), planned);
-    sweep_partial_label->setText(
-        partial.isEmpty() ? QString() : QStringLiteral("Sweep ended early: ") + partial);
-    sweep_partial_label->setVisible(!partial.isEmpty());
+    sweepPartialLabel->setText(partial.isEmpty() ? QString()
+                                                 : QStringLiteral("Sweep ended early: ") + partial);
+    sweepPartialLabel->setVisible(!partial.isEmpty());
 }
 
 void Vantrel::toggleMarkerFrame() {

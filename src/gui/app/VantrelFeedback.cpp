@@ -48,18 +48,6 @@ void Vantrel::sizeTextsForFont(const QFont &font) {
     const QMargins m = sweepStepLabel->contentsMargins();
     sweepStepLabel->setFixedWidth(widest(QFontMetrics(font), samples) + m.left() + m.right() +
                                   2 * sweepStepLabel->margin() + 2);
-    // The left boxes are 250 pixels wide at the 8-point font the marker readouts are scaled
-    // from too; a larger font widens them in proportion, so texts and buttons stay whole.
-    const QString sample = QStringLiteral("0.123456789 0.123456789 MHz");
-    QFont usual(font);
-    usual.setPointSize(8);
-    const double usualWidth = QFontMetricsF(usual).horizontalAdvance(sample);
-    const double ratio =
-        usualWidth > 0 ? QFontMetricsF(font).horizontalAdvance(sample) / usualWidth : 1.0;
-    const int boxWidth = qRound(kLeftBoxWidth * qMax(1.0, ratio));
-    for (QGroupBox *box : findChildren<QGroupBox *>())
-        if (box->property(kLeftBoxProperty).toBool())
-            box->setMaximumWidth(boxWidth);
     if (auto *rescan = findChild<QPushButton *>(QStringLiteral("rescanButton"))) {
         rescan->setFont(font);
         rescan->setFixedWidth(qMax(60, QFontMetrics(font).horizontalAdvance(rescan->text()) + 18));

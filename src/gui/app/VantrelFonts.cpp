@@ -27,10 +27,10 @@ void Vantrel::fitSweepFields() {
         field->setMinimumWidth(width);
     }
     // The left column widens with the font so the fields keep their room.
-    int boxWidth = qMax(leftBoxWidth, int(leftBoxWidth * scaleFactor));
+    int boxWidth = qMax(kLeftBoxWidth, int(kLeftBoxWidth * scaleFactor));
     QList<QGroupBox *> boxes;
     for (QGroupBox *box : findChildren<QGroupBox *>())
-        if (box->property(leftBoxProperty).toBool()) {
+        if (box->property(kLeftBoxProperty).toBool()) {
             boxes << box;
             box->setMaximumWidth(QWIDGETSIZE_MAX);
             // Cached row sizes may still be those of the previous font.

@@ -201,11 +201,11 @@ void Vantrel::buildMarkerColumn() {
         form->addRow(second, b);
         marker_column->addWidget(box);
     };
-    sweep_partial_label = new QLabel;
-    sweep_partial_label->setTextFormat(Qt::PlainText);
-    sweep_partial_label->setWordWrap(true);
-    sweep_partial_label->hide();
-    marker_column->addWidget(sweep_partial_label);
+    sweepPartialLabel = new QLabel;
+    sweepPartialLabel->setTextFormat(Qt::PlainText);
+    sweepPartialLabel->setWordWrap(true);
+    sweepPartialLabel->hide();
+    marker_column->addWidget(sweepPartialLabel);
     summaryBox(QStringLiteral("S11"), QStringLiteral("Min VSWR:"), s11_min_swr_label,
                QStringLiteral("Return loss:"), s11_min_rl_label);
     summaryBox(QStringLiteral("S21"), QStringLiteral("Min gain:"), s21_min_gain_label,
