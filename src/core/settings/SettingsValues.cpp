@@ -9,7 +9,7 @@
 #include <cmath>
 
 namespace {
-const vlog::Logger logger("Vantrel.Vantrel");
+const vlog::Logger logger("Vantrel.Settings");
 
 // A colour stored as "@Variant(...)" is rebuilt from whatever bytes the file holds, its kind
 // included. One of a kind Qt does not know must not be used, not even copied: QColor
