@@ -4,6 +4,7 @@
 #include "core/files/AtomicFile.h"
 #include "core/touchstone/CsvWriter.h"
 #include "core/touchstone/TouchstoneWriter.h"
+#include "gui/charts/ImageFile.h"
 
 #include <QBuffer>
 #include <QFileInfo>

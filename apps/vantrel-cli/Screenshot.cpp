@@ -5,6 +5,7 @@
 
 #include "core/app/AppState.h"
 #include "core/hardware/VNA.h"
+#include "gui/windows/ScreenImage.h"
 
 #include <QImage>
 #include <QJsonObject>
@@ -36,7 +37,7 @@ int runScreenshot(const QStringList &args) {
     const auto vna = connectAnalyser(state, p);
     if (!vna->getFeatures().contains(QStringLiteral("Screenshots")))
         failure(QStringLiteral("this analyser's firmware offers no screenshots"));
-    const QImage image = vna->getScreenshot();
+    const QImage image = screenImage(vna->getScreenshot());
     if (image.isNull())
         failure(QStringLiteral("the analyser sent no complete screen picture"));
     writeImage(output, format, image);

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -236,28 +235,6 @@ TEST(AtomicFile, ReadOnlyFolderWithAWritableFileIsWrittenInPlace) {
     QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (superRights)
         GTEST_SKIP() << "running with rights that ignore folder permissions";
-}
-
-TEST(AtomicFile, ImagesInTheFormatOfTheExtension) {
-    QTemporaryDir dir;
-    QImage image(32, 24, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    for (const char *name : {"a.png", "a.BMP", "a.jpg", "noext"}) {
-        SCOPED_TRACE(name);
-        QString error;
-        ASSERT_TRUE(files::write_image(dir.filePath(name), image, &error)) << error.toStdString();
-        QImage back(dir.filePath(name), QString(name) == "noext" ? "png" : nullptr);
-        EXPECT_EQ(back.size(), image.size());
-    }
-    EXPECT_EQ(files::image_format("x.Png"), "png");
-    EXPECT_EQ(files::image_format("x"), "png");
-    EXPECT_TRUE(files::image_format("x.s1p").isEmpty());
-    QString error;
-    EXPECT_FALSE(files::write_image(dir.filePath("x.s1p"), image, &error));
-    EXPECT_EQ(error, "No image format is known for the extension \"s1p\"");
-    EXPECT_FALSE(files::write_image(dir.filePath("null.png"), QImage(), &error));
-    EXPECT_FALSE(QFile::exists(dir.filePath("x.s1p")));
-    EXPECT_FALSE(QFile::exists(dir.filePath("null.png")));
 }
 
 // /dev/stdout and its kind lead through /proc to a pipe that has no path of its own.

@@ -70,9 +70,8 @@ TEST(NanoVNA, ScreenshotPixels) {
         raw[at] = char(c.pixel >> 8);
         raw[at + 1] = char(c.pixel & 0xFF);
     }
-    const QImage image = NanoVNA::imageFromRgb565(raw);
+    const ScreenPicture image = NanoVNA::imageFromRgb565(raw);
     ASSERT_EQ(image.size(), QSize(320, 240));
-    EXPECT_EQ(image.format(), QImage::Format_ARGB32);
     for (const Case &c : cases)
         EXPECT_EQ(image.pixel(c.x, c.y), c.argb) << c.x << "," << c.y;
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -47,39 +46,6 @@ TEST_F(StoredSettings, BoundedIntFallsBackOrHoldsToRange) {
         QSettings &s = write("[General]\n" + c.stored + "\n");
         EXPECT_EQ(settings_values::boundedInt(s, QStringLiteral("WindowWidth"), 1350, 200, 20000),
                   c.expected);
-    }
-}
-
-TEST_F(StoredSettings, ColourOfUnknownKindGivesTheDefault) {
-    int argc = 1;
-    char name[] = "test";
-    char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const QColor fallback(Qt::darkGray);
-    struct Case {
-        QByteArray stored;
-        QColor expected;
-    };
-    // The variant form is what QSettings writes for a QColor: type 67, then the colour's kind
-    // (8 bits, 1 = RGB), alpha, red, green, blue and padding, 16 bits each.
-    const Case cases[] = {
-        {"C=#ff0000", QColor(255, 0, 0)},
-        {"C=blue", QColor(Qt::blue)},
-        {"C=not a colour", fallback},
-        {"C=@Variant(\\0\\0\\0\\x43\\x1\\xff\\xff\\0\\0\\xff\\xff\\0\\0\\0\\0)", QColor(0, 255, 0)},
-        {"C=@Variant(\\0\\0\\0\\x43\\x3f\\xff\\xff\\0\\0\\xff\\xff\\0\\0\\0\\0)", fallback},
-        {"C=@Variant(\\0\\0\\0\\x43\\0\\xff\\xff\\0\\0\\xff\\xff\\0\\0\\0\\0)", fallback},
-        {"C=@Variant(\\0\\0\\0\\x43\\xff\\xff\\xff\\0\\0\\xff\\xff\\0\\0\\0\\0)", fallback},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.stored.toStdString());
-        QSettings &s = write("[General]\n" + c.stored + "\n");
-        LogCapture log;
-        const QColor got = settings_values::color(s, QStringLiteral("C"), fallback);
-        EXPECT_EQ(got.rgba(), c.expected.rgba());
-        EXPECT_EQ(log.contains(QStringLiteral("Setting C is not a colour")),
-                  c.expected == fallback);
     }
 }
 

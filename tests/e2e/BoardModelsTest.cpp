@@ -13,6 +13,7 @@
 #include "sim/AnalyserModel.h"
 #include "sim/Screen.h"
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -318,7 +319,7 @@ TEST(BoardModels, CapturesOfEverySize) {
         ASSERT_TRUE(rig.app.serial.isOpen());
         EXPECT_TRUE(rig.app.vna->getFeatures().contains("Screenshots"));
         bool damaged = true;
-        const QImage image = rig.app.vna->captureScreen(&damaged);
+        const ScreenPicture image = rig.app.vna->captureScreen(&damaged);
         ASSERT_FALSE(image.isNull());
         EXPECT_FALSE(damaged);
         EXPECT_EQ(rig.sent(c.command), 1);
@@ -398,7 +399,7 @@ TEST(BoardModels, CaptureOverASlowLine) {
     QElapsedTimer clock;
     clock.start();
     bool damaged = true;
-    const QImage image = rig.app.vna->captureScreen(&damaged);
+    const ScreenPicture image = rig.app.vna->captureScreen(&damaged);
     EXPECT_GE(clock.elapsed(), 2500);
     EXPECT_EQ(image.size(), QSize(320, 240));
     EXPECT_FALSE(damaged);

@@ -179,7 +179,7 @@ TEST(DeviceLink, ScreenshotAndShortCapture) {
     SimLink link;
     ASSERT_TRUE(link.sim.started());
     NanoVNA vna(link.app);
-    const QImage image = vna.getScreenshot();
+    const ScreenPicture image = vna.getScreenshot();
     ASSERT_EQ(image.size(), QSize(320, 240));
     EXPECT_EQ(image.pixel(0, 0), 0xFFF80000u);
     EXPECT_EQ(image.pixel(319, 0), 0xFF00FC00u);

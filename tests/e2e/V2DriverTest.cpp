@@ -15,7 +15,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -128,14 +127,14 @@ TEST(V2Driver, BoardsTheirLimitsAndTheirScreens) {
         EXPECT_FALSE(v2.setSegmentPoints(c.maxPoints + 1));
 
         bool damaged = true;
-        const QImage image = v2.captureScreen(&damaged);
+        const ScreenPicture image = v2.captureScreen(&damaged);
         EXPECT_FALSE(damaged);
         ASSERT_EQ(image.size(), QSize(c.width, c.height));
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) {
                 const uint32_t p = V2Device::screenPixel(x, y, c.width, c.height);
-                const QRgb want = 0xFF000000u + ((p & 0xF800u) << 8) + ((p & 0x07E0u) << 5) +
-                                  ((p & 0x001Fu) << 3);
+                const quint32 want = 0xFF000000u + ((p & 0xF800u) << 8) + ((p & 0x07E0u) << 5) +
+                                     ((p & 0x001Fu) << 3);
                 ASSERT_EQ(image.pixel(x, y), want) << x << "," << y;
             }
         EXPECT_EQ(image.pixel(0, 0), 0xFFF80000u);

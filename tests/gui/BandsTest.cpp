@@ -54,7 +54,7 @@ TEST_F(Bands, FirstStartHasTheDefaultBands) {
     EXPECT_EQ(model.bands.front(), (Band{"2200 m", 135700, 137800}));
     EXPECT_EQ(model.bands.back(), (Band{"23 cm", 1240000000, 1300000000}));
     EXPECT_FALSE(model.enabled);
-    EXPECT_EQ(model.color, QColor(128, 128, 128, 48));
+    EXPECT_EQ(QColor::fromRgba(model.color), QColor(128, 128, 128, 48));
     model.saveSettings();
     EXPECT_EQ(storedBands().first(), "2200 m;135700;137800");
     EXPECT_EQ(storedBands().size(), 17);

@@ -4,6 +4,7 @@
 // just over 1 on every chart.
 #include "GuiTestApp.h"
 
+#include "core/touchstone/ParallelChunks.h"
 #include "gui/charts/ChartCatalog.h"
 #include "gui/charts/ColumnReduction.h"
 #include "gui/charts/LogMagChart.h"
@@ -244,6 +245,35 @@ TEST(ChartReduction, PixelMaskDrawsAsQtsPensDo) {
 
 // NaN, infinities, an exact zero and values just over 1 through every chart, lines on: nothing
 // crashes, the finite points are drawn and the automatic ranges stay ordered.
+// A long sweep is reduced and marked in chunks on several threads: every chart draws exactly
+// what one pass draws, NaN, infinities, zeros and values just over 1 included.
+TEST(ChartReduction, ChunkedReductionDrawsAsOnePass) {
+    guiTestApp();
+    DatapointList points = resonator(300000);
+    for (size_t i = 0; i < points.size(); i += 7919) {
+        const double odd[][2] = {{NAN, 0.1}, {0.2, INFINITY}, {0.0, 0.0}, {1.0000001, 0.0}};
+        points[i].re = odd[(i / 7919) % 4][0];
+        points[i].im = odd[(i / 7919) % 4][1];
+    }
+    for (const chart_catalog::Kind &kind : chart_catalog::kinds()) {
+        SCOPED_TRACE(kind.name.toStdString());
+        const auto picture = [&](size_t chunks) {
+            ParallelChunks::forceChunks(chunks);
+            std::unique_ptr<Chart> chart(kind.create(kind.name));
+            chart->setDrawLines(true);
+            chart->setSweepColor(kTrace);
+            chart_catalog::feed(chart.get(), kind.feed, points, points, points, points, points,
+                                points, points, points);
+            const QImage image = chart_catalog::render(chart.get(), QSize(400, 300));
+            ParallelChunks::forceChunks(0);
+            return image;
+        };
+        const QImage one = picture(1);
+        for (const size_t chunks : {2u, 3u, 4u})
+            EXPECT_TRUE(picture(chunks) == one) << chunks << " chunks";
+    }
+}
+
 TEST(ChartReduction, EveryChartTakesWildValues) {
     guiTestApp();
     DatapointList wild;

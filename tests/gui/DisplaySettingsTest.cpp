@@ -88,7 +88,7 @@ TEST_F(DisplaySettings, FirstStartDefaults) {
     EXPECT_EQ(d->foregroundColor, QColor(211, 211, 211));
     EXPECT_EQ(d->bandsColor, QColor(128, 128, 128, 48));
     EXPECT_EQ(d->vswrColor, QColor(192, 0, 0, 128));
-    EXPECT_EQ(w->bands->color, QColor(128, 128, 128, 48));
+    EXPECT_EQ(QColor::fromRgba(w->bands->color), QColor(128, 128, 128, 48));
     EXPECT_EQ(d->vswr_marker_dropdown->count(), 1);
     EXPECT_EQ(d->vswr_marker_dropdown->currentText(), "None");
     EXPECT_TRUE(d->btn_remove_marker->isEnabled());
@@ -223,7 +223,7 @@ TEST_F(DisplaySettings, ColourButtons) {
     EXPECT_EQ(d->sweepColor, QColor(1, 2, 3, 200));
     offered = QColor(10, 20, 30, 40);
     d->btn_bands_picker->click();
-    EXPECT_EQ(w->bands->color, offered);
+    EXPECT_EQ(QColor::fromRgba(w->bands->color), offered);
     EXPECT_EQ(store().value("BandsColor").value<QColor>(), offered);
 }
 
@@ -322,7 +322,9 @@ TEST_F(DisplaySettings, HostileStoredValuesStartNormally) {
              EXPECT_EQ(w.displaySetupWindow->sweepColor, QColor(160, 140, 20, 128));
          }},
         {"BandsColor", "#12",
-         [](Vantrel &w) { EXPECT_EQ(w.bands->color, QColor(128, 128, 128, 48)); }},
+         [](Vantrel &w) {
+             EXPECT_EQ(QColor::fromRgba(w.bands->color), QColor(128, 128, 128, 48));
+         }},
         {"WindowWidth", -1, [](Vantrel &w) { EXPECT_GE(w.width(), 200); }},
         {"WindowHeight", "x",
          [](Vantrel &w) {

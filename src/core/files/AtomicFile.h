@@ -6,7 +6,6 @@
 
 #include <memory>
 
-class QImage;
 class QSaveFile;
 
 // The one way the program writes a file. A regular file is written beside the target and
@@ -57,14 +56,6 @@ namespace files {
 
 // Writes `bytes` as the whole file `path` through AtomicFile; false with the reason in `error`.
 bool write_file(const QString &path, const QByteArray &bytes, QString *error = nullptr);
-
-// The image format for a file name's extension ("png" for "shot.PNG"), "png" when the name has
-// none, and empty when no image writer knows the extension.
-QByteArray image_format(const QString &path);
-
-// Encodes `image` in the format of the extension and writes it through AtomicFile; false with
-// the reason in `error` (an unknown extension, an image that cannot be encoded, a failed write).
-bool write_image(const QString &path, const QImage &image, QString *error = nullptr);
 
 // Whether `path` can be written, checked before any work that produces the file: the folder must
 // exist and be writable (or the file must exist and be writable, or be a device or FIFO); a

@@ -14,7 +14,7 @@ public:
     void resetSweep(int64_t, int64_t) override {}
     bool isValid() const override { return false; }
     QString getCalibration() override { return QStringLiteral("Unknown"); }
-    QImage getScreenshot() override { return {}; }
+    ScreenPicture getScreenshot() override { return {}; }
     void flushSerialBuffers() override {}
     QString readFirmware() override { return {}; }
     QStringList readValues(const QString &) override { return {}; }

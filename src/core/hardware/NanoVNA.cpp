@@ -157,9 +157,9 @@ QString NanoVNA::getCalibration() {
     return ok ? text.trimmed() : QStringLiteral("Unknown");
 }
 
-QImage NanoVNA::getScreenshot() { return captureScreen(nullptr); }
+ScreenPicture NanoVNA::getScreenshot() { return captureScreen(nullptr); }
 
-QImage NanoVNA::captureScreen(bool *damaged) {
+ScreenPicture NanoVNA::captureScreen(bool *damaged) {
     if (damaged)
         *damaged = false;
     logger.debug(QStringLiteral("Capturing screenshot..."));
@@ -243,8 +243,8 @@ QImage NanoVNA::captureScreen(bool *damaged) {
                              .arg(QString::fromLatin1(command), portName));
         return {};
     }
-    QImage image = compressed ? rle_capture::decode(raw)
-                              : imageFromRgb565(raw, screen.width(), screen.height());
+    ScreenPicture image = compressed ? rle_capture::decode(raw)
+                                     : imageFromRgb565(raw, screen.width(), screen.height());
     if (image.isNull()) {
         if (damaged)
             *damaged = true;
@@ -307,13 +307,13 @@ bool NanoVNA::promptFollows(QString &failure) {
     return false;
 }
 
-QImage NanoVNA::imageFromRgb565(const QByteArray &raw, int width, int height) {
+ScreenPicture NanoVNA::imageFromRgb565(const QByteArray &raw, int width, int height) {
     if (width < 1 || height < 1 || raw.size() < width * height * 2)
         return {};
-    QImage image(width, height, QImage::Format_ARGB32);
+    ScreenPicture image(width, height);
     const auto *bytes = reinterpret_cast<const uchar *>(raw.constData());
     for (int y = 0; y < height; ++y) {
-        auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
+        quint32 *row = image.row(y);
         for (int x = 0; x < width; ++x) {
             const quint32 p = quint32(bytes[0]) << 8 | bytes[1];
             bytes += 2;

@@ -30,8 +30,8 @@ public:
     // The second line of the "version" reply; empty when it cannot be read.
     QString readVersion();
     QString getCalibration() override;
-    QImage getScreenshot() override;
-    QImage captureScreen(bool *damaged) override;
+    ScreenPicture getScreenshot() override;
+    ScreenPicture captureScreen(bool *damaged) override;
     QStringList readFrequencies() override;
     QStringList readValues11() override;
     QStringList readValues21() override;
@@ -53,9 +53,9 @@ public:
     // Seconds a scan of `points` points measures at the current IF bandwidth.
     double measuringSeconds(int points) const;
 
-    // An ARGB32 image from big-endian RGB565 pixels; null when `raw` is too short.
-    static QImage imageFromRgb565(const QByteArray &raw, int width = ScreenWidth,
-                                  int height = ScreenHeight);
+    // A picture from big-endian RGB565 pixels; null when `raw` is too short.
+    static ScreenPicture imageFromRgb565(const QByteArray &raw, int width = ScreenWidth,
+                                         int height = ScreenHeight);
 
 protected:
     // Seconds "sweep" needs to settle before the new range can be read.

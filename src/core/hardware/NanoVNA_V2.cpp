@@ -133,7 +133,7 @@ QString NanoVNA_V2::serialText(const QByteArray &id) {
     return QString::fromLatin1(id.toHex().toUpper());
 }
 
-QImage NanoVNA_V2::imageFromRgb565(const QByteArray &raw, int width, int height) {
+ScreenPicture NanoVNA_V2::imageFromRgb565(const QByteArray &raw, int width, int height) {
     // The text shell sends the same pixels most significant byte first.
     QByteArray swapped = raw;
     char *bytes = swapped.data();
@@ -512,7 +512,7 @@ void NanoVNA_V2::leave() {
     written_ = Written();
 }
 
-QImage NanoVNA_V2::captureScreen(bool *damaged) {
+ScreenPicture NanoVNA_V2::captureScreen(bool *damaged) {
     if (damaged)
         *damaged = false;
     logger.debug(QStringLiteral("Capturing screenshot..."));
@@ -574,7 +574,7 @@ QImage NanoVNA_V2::captureScreen(bool *damaged) {
                          portContext(QStringLiteral("capturing the screen"), serial));
         return {};
     }
-    const QImage image = imageFromRgb565(raw, width, height);
+    ScreenPicture image = imageFromRgb565(raw, width, height);
     logger.debug(QStringLiteral("Captured screenshot"));
     return image;
 }

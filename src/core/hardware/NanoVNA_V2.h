@@ -47,7 +47,7 @@ public:
     static QString serialText(const QByteArray &id);
     // The image of a screen of RGB565 pixels, little-endian, row by row; null when `raw` is
     // short.
-    static QImage imageFromRgb565(const QByteArray &raw, int width, int height);
+    static ScreenPicture imageFromRgb565(const QByteArray &raw, int width, int height);
 
     int variant = 0;
     int protocol = 0;
@@ -81,8 +81,8 @@ public:
     SegmentReading readSegment(int64_t startHz, int64_t stopHz, int points) override;
     // The device keeps its USB sweep until the connection ends (leave()).
     void resetSweep(int64_t, int64_t) override {}
-    QImage getScreenshot() override { return captureScreen(nullptr); }
-    QImage captureScreen(bool *damaged) override;
+    ScreenPicture getScreenshot() override { return captureScreen(nullptr); }
+    ScreenPicture captureScreen(bool *damaged) override;
     // Writes 0x26 = 2: the board leaves USB mode for its own screen and sweep.
     void leave() override;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/hardware/RleCapture.h"
 
+#include <limits>
 #include <vector>
 
 namespace rle_capture {
@@ -34,22 +35,25 @@ int length(const QByteArray &bytes, int width, int height) {
     return bytes.size() < at ? NeedMore : at;
 }
 
-QImage decode(const QByteArray &bytes) {
+ScreenPicture decode(const QByteArray &bytes) {
     if (bytes.size() < HeaderBytes)
         return {};
     const int width = int(u16(bytes, 2)), height = int(u16(bytes, 4));
     if (width < 1 || height < 1 || length(bytes, width, height) != bytes.size())
         return {};
+    // Rows of nothing but empty runs can announce gigabytes of pixels in a few kilobytes.
+    if (qint64(width) * height * 4 > qint64(std::numeric_limits<int>::max()))
+        return {};
     const int colours = int(u16(bytes, 8));
     std::vector<quint32> palette(static_cast<size_t>(colours));
     for (int i = 0; i < colours; ++i)
         palette[size_t(i)] = argb(u16(bytes, HeaderBytes + 2 * i));
-    QImage image(width, height, QImage::Format_ARGB32);
+    ScreenPicture image(width, height);
     int at = HeaderBytes + 2 * colours;
     for (int y = 0; y < height; ++y) {
         const int end = at + 2 + int(u16(bytes, at));
         at += 2;
-        auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
+        quint32 *row = image.row(y);
         int x = 0;
         auto put = [&](int index) {
             if (x >= width || index >= colours)

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/hardware/ScreenPicture.h"
+
 #include <QByteArray>
-#include <QImage>
 
 // The compressed screen of "capture rle", little-endian: u16 0x4D42, u16 width, u16 height,
 // u8 8 (bits a pixel), u8 1 (compression); u16 palette size and that many RGB565 colours; then
@@ -18,7 +19,7 @@ constexpr int Malformed = -2;
 // The whole picture's length once enough of it is here to tell; NeedMore before, Malformed
 // when it is no such picture (or not `width` x `height`).
 int length(const QByteArray &bytes, int width, int height);
-// The picture as ARGB32; null when `bytes` is not exactly one whole, well-formed picture.
-QImage decode(const QByteArray &bytes);
+// The picture; null when `bytes` is not exactly one whole, well-formed picture.
+ScreenPicture decode(const QByteArray &bytes);
 
 } // namespace rle_capture

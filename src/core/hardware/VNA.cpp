@@ -251,8 +251,8 @@ void VNA::resetSweep(int64_t, int64_t) {}
 bool VNA::isValid() const { return false; }
 QStringList VNA::getFeatures() const { return features; }
 QString VNA::getCalibration() { return QStringLiteral("Unknown"); }
-QImage VNA::getScreenshot() { return {}; }
-QImage VNA::captureScreen(bool *damaged) {
+ScreenPicture VNA::getScreenshot() { return {}; }
+ScreenPicture VNA::captureScreen(bool *damaged) {
     if (damaged)
         *damaged = false;
     return getScreenshot();

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "core/hardware/Capabilities.h"
+#include "core/hardware/ScreenPicture.h"
 #include "core/hardware/SegmentReading.h"
 #include "core/hardware/Version.h"
 
-#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -61,11 +61,11 @@ public:
     virtual QStringList getFeatures() const;
     virtual QString getCalibration();
     // The analyser's screen, 320 x 240; a null image when it cannot be had.
-    virtual QImage getScreenshot();
+    virtual ScreenPicture getScreenshot();
     // The screen as getScreenshot takes it; when it gives a null image, `damaged` says whether
     // bytes came that were not a screen (no echo of the command, something else where the
     // prompt belongs after the picture: a device that floods the line) rather than none.
-    virtual QImage captureScreen(bool *damaged);
+    virtual ScreenPicture captureScreen(bool *damaged);
     virtual void flushSerialBuffers();
     // Hands the analyser back to its own screen and sweep before the port closes (a V2-class
     // board leaves its USB mode); bounded, takes serialLock, nothing on the text shell.

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QColor>
 #include <QSettings>
 #include <QString>
 
@@ -45,7 +44,7 @@ public:
     void addRow();
     bool removeRow(int row);
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
-    void setColor(const QColor &newColor) { color = newColor; }
+    void setColor(quint32 newArgb) { color = newArgb; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -59,7 +58,8 @@ public:
 
     std::vector<Band> bands;
     bool enabled = false;
-    QColor color{128, 128, 128, 48};
+    // The charts' shading, 0xAARRGGBB: grey at alpha 48.
+    quint32 color = 0x30808080u;
     QSettings settings;
 
 Q_SIGNALS:

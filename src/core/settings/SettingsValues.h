@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QColor>
 #include <QList>
 #include <QSettings>
 #include <QString>
@@ -12,8 +11,6 @@ namespace settings_values {
 
 // A whole number in [min, max]; a stored text that is no number gives the default.
 int boundedInt(const QSettings &settings, const QString &key, int defaultValue, int min, int max);
-// A colour; a stored text that names no colour gives the default.
-QColor color(const QSettings &settings, const QString &key, const QColor &defaultValue);
 // A list of finite numbers of at least `min`; entries that are not are dropped. A single stored
 // number counts as a one-entry list.
 QList<double> numberList(const QSettings &settings, const QString &key, double min);

@@ -101,7 +101,7 @@ void Vantrel::giveChartsMarkersAndBands() {
         c->setBands([b = bands] {
             ChartBands view;
             view.enabled = b->enabled;
-            view.color = b->color;
+            view.color = QColor::fromRgba(b->color);
             view.bands.reserve(b->bands.size());
             for (const Band &band : b->bands)
                 view.bands.push_back(ChartBand{band.name, band.start, band.end});

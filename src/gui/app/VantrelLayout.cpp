@@ -16,6 +16,7 @@
 #include "gui/markers/MarkerTableWindow.h"
 #include "gui/markers/MarkerTools.h"
 #include "gui/windows/AboutWindow.h"
+#include "gui/windows/ColorSetting.h"
 #include "gui/windows/DeviceSettingsWindow.h"
 #include "gui/windows/DisplaySettingsWindow.h"
 #include "gui/windows/LimitLinesWindow.h"

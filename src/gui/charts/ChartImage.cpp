@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/charts/ChartImage.h"
 
-#include "core/files/AtomicFile.h"
+#include "gui/charts/ImageFile.h"
 
 bool savePicture(const QImage &image, const QString &path, QString *error) {
     if (image.isNull()) {

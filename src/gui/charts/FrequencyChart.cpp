@@ -4,6 +4,7 @@
 #include "core/analysis/ChartQuantity.h"
 #include "core/analysis/MarkerSearch.h"
 #include "core/rf/RFTools.h"
+#include "core/touchstone/ParallelChunks.h"
 #include "gui/charts/LimitOverlay.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
@@ -23,6 +24,40 @@
 #include <limits>
 
 namespace {
+
+// More threads reduce a long sweep no faster: each has a pass over its share of the points.
+// Below some hundred thousand points, starting them costs what they save.
+constexpr size_t kMaxReducingThreads = 4;
+constexpr size_t kMinPointsToShare = 250000;
+
+// A long ascending sweep reduced in chunks on several threads. Chunks begin where runs
+// begin, so each run is reduced whole, as in one pass, and the parts join in order. The
+// threads read the list through `key` and `value` only.
+template <typename Key, typename Value>
+void reduceInChunks(ColumnReduction &out, size_t n, const Key &key, const Value &value) {
+    const size_t chunks =
+        std::min<size_t>(kMaxReducingThreads, ParallelChunks::chunksFor(n * sizeof(Datapoint)));
+    if (chunks <= 1 || n < kMinPointsToShare) {
+        out.reduceContiguous(n, key, value);
+        return;
+    }
+    std::vector<size_t> bounds{0};
+    for (size_t k = 1; k < chunks; ++k) {
+        const size_t b = ColumnReduction::runBegin(n * k / chunks, key);
+        if (b > bounds.back())
+            bounds.push_back(b);
+    }
+    bounds.push_back(n);
+    std::vector<ColumnReduction> parts(bounds.size() - 1);
+    auto work = [&](size_t i) { parts[i].reduceSpan(bounds[i], bounds[i + 1], key, value, true); };
+    ParallelChunks::run(parts.size(), work);
+    out.clear();
+    for (const ColumnReduction &part : parts) {
+        out.kept.insert(out.kept.end(), part.kept.begin(), part.kept.end());
+        out.dense.insert(out.dense.end(), part.dense.begin(), part.dense.end());
+    }
+}
+
 // Checks one of an exclusive pair without running the pair's handlers.
 struct MenuSync {
     explicit MenuSync(bool &flag)
@@ -493,7 +528,7 @@ const ColumnReduction &FrequencyChart::reduction(const Trace &trace) const {
                        [](const Datapoint &a, const Datapoint &b) { return a.freq < b.freq; });
     const auto reduce = [&](const auto &value) {
         if (c.ascending)
-            c.reduced.reduceContiguous(pts.size(), key, value);
+            reduceInChunks(c.reduced, pts.size(), key, value);
         else
             c.reduced.reduce(pts.size(), key, value);
     };

@@ -12,6 +12,18 @@ void PixelMask::reset(int width, int height) {
     cells_.assign(size_t(width_) * size_t(height_), Cell{});
 }
 
+void PixelMask::add(const PixelMask &other) {
+    if (other.width_ != width_ || other.height_ != height_)
+        return;
+    marked_ = 0;
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        Cell &c = cells_[i];
+        c.marks[0] += other.cells_[i].marks[0];
+        c.marks[1] += other.cells_[i].marks[1];
+        marked_ += size_t(c.marks[0] || c.marks[1]);
+    }
+}
+
 void PixelMask::line(QPoint a, QPoint b, int count) {
     if (width_ == 0 || height_ == 0)
         return;

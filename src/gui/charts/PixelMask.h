@@ -25,6 +25,8 @@ public:
     // Marks the pixels of the line from a to b (one pixel wide, clipped to the grid).
     void line(QPoint a, QPoint b, int count = 1);
     bool empty() const { return marked_ == 0; }
+    // Adds another grid's marks (of the same size), as if they had been made here.
+    void add(const PixelMask &other);
 
     // The picture of the marks in `color`: lines `lineWidth` and points `pointWidth` pixels
     // wide, as a pen of that width would draw them; transparent elsewhere.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/charts/SquareChart.h"
 
+#include "core/touchstone/ParallelChunks.h"
+
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
 
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 SquareChart::SquareChart(const QString &name_, QWidget *parent)
     : Chart(name_, parent) {
@@ -53,9 +56,46 @@ QPoint SquareChart::pixel(const Datapoint &p) const {
     return QPoint(truncPixel(halfW + p.re * rx), truncPixel(halfH - p.im * ry));
 }
 
+namespace {
+// More threads mark no faster (the grids' memory and their adding up grow with them); below
+// some hundred thousand points, starting them costs what they save.
+constexpr size_t kMaxMarkingThreads = 4;
+constexpr size_t kMinPointsToShare = 250000;
+} // namespace
+
 void SquareChart::markSweep(const DatapointList &points, size_t from, size_t to, int count) {
+    markSweep(sweep_.mask, points, from, to, count);
+}
+
+void SquareChart::markWholeSweep() {
+    const DatapointList &points = data();
+    const size_t n = points.size();
+    // Marks are counts, so grids marked apart add up to the grid of one pass; each chunk's
+    // first point still draws its line from the point before. The threads read the list and
+    // write their own grid; the widget is not touched until all are done.
+    const size_t chunks =
+        std::min<size_t>(kMaxMarkingThreads, ParallelChunks::chunksFor(n * sizeof(Datapoint)));
+    if (chunks <= 1 || n < kMinPointsToShare) {
+        markSweep(sweep_.mask, points, 0, n, 1);
+        return;
+    }
+    std::vector<PixelMask> parts(chunks - 1);
+    for (PixelMask &part : parts)
+        part.reset(width(), height());
+    auto work = [&](size_t i) {
+        markSweep(i == 0 ? sweep_.mask : parts[i - 1], points, n * i / chunks, n * (i + 1) / chunks,
+                  1);
+    };
+    ParallelChunks::run(chunks, work);
+    for (const PixelMask &part : parts)
+        sweep_.mask.add(part);
+}
+
+void SquareChart::markSweep(PixelMask &mask, const DatapointList &points, size_t from, size_t to,
+                            int count) const {
     const double halfW = width() / 2.0, halfH = height() / 2.0;
     const double rx = chartWidth / 2.0, ry = chartHeight / 2.0;
+    const bool lines = drawLines;
     const auto pixel = [=](const Datapoint &p) {
         return QPoint(truncPixel(halfW + p.re * rx), truncPixel(halfH - p.im * ry));
     };
@@ -76,9 +116,9 @@ void SquareChart::markSweep(const DatapointList &points, size_t from, size_t to,
         const QPoint at = pixel(p);
         // The same pixel again draws nothing new.
         if (!havePrevious || previous != at) {
-            sweep_.mask.point(at, count);
-            if (drawLines && havePrevious)
-                sweep_.mask.line(previous, at, count);
+            mask.point(at, count);
+            if (lines && havePrevious)
+                mask.line(previous, at, count);
         }
         havePrevious = true;
         previous = at;
@@ -112,7 +152,7 @@ void SquareChart::reduceToPixels() {
         reducedShape_ = now;
         sweep_ = {};
         sweep_.mask.reset(width(), height());
-        markSweep(data(), 0, data().size(), 1);
+        markWholeSweep();
         reducedReference_ = ~uint64_t(0);
     }
     reduceReference();

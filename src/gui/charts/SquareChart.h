@@ -52,6 +52,10 @@ private:
     // Adds (`count` 1) or takes back (-1) the marks of points [from, to) and of the lines that
     // reach them from their predecessors.
     void markSweep(const DatapointList &points, size_t from, size_t to, int count);
+    void markSweep(PixelMask &mask, const DatapointList &points, size_t from, size_t to,
+                   int count) const;
+    // Marks the whole sweep afresh: a long one in chunks on several threads.
+    void markWholeSweep();
     void reduceReference();
     void drawPixels(QPainter &painter, PixelTrace &trace, const QColor &color);
 

@@ -11,6 +11,7 @@
 #include "gui/app/Vantrel.h"
 #include "gui/windows/RemoteControlBox.h"
 #include "gui/windows/Roomy.h"
+#include "gui/windows/ScreenImage.h"
 #include "gui/windows/ScreenshotWindow.h"
 
 #include <QCheckBox>
@@ -340,7 +341,7 @@ void DeviceSettingsWindow::captureScreenshot() {
     const std::shared_ptr<VNA> vna = app_->state.vna;
     app_->deviceQuery->start(kScreenQuery, [vna] {
         Capture capture;
-        capture.image = vna->captureScreen(&capture.damaged);
+        capture.image = screenImage(vna->captureScreen(&capture.damaged));
         return QVariant::fromValue(capture);
     });
     showBusy(true);

@@ -205,7 +205,7 @@ void DisplaySettingsWindow::setColor(const QString &name, const QColor &color) {
         showColor(t.button, color);
         app_.settings.setValue(key(t.key), color);
         if (name == QLatin1String("bands"))
-            app_.bands->setColor(color);
+            app_.bands->setColor(color.rgba());
     }
     changeCustomColors();
 }

@@ -8,6 +8,7 @@
 #include "gui/charts/Chart.h"
 #include "gui/markers/MarkerSettingsWindow.h"
 #include "gui/windows/BandsWindow.h"
+#include "gui/windows/ColorSetting.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -282,7 +283,7 @@ QWidget *DisplaySettingsWindow::buildChartColorsBox() {
     textColor = color(s, key("TextColor"), QColor(0, 0, 0));
     bandsColor = color(s, key("BandsColor"), QColor(128, 128, 128, 48));
     vswrColor = color(s, key("VSWRColor"), QColor(192, 0, 0, 128));
-    app_.bands->setColor(bandsColor);
+    app_.bands->setColor(bandsColor.rgba());
 
     auto *box = new QGroupBox(QStringLiteral("Chart colors"));
     auto *form = new QFormLayout(box);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/windows/ScreenshotWindow.h"
 
-#include "core/files/AtomicFile.h"
 #include "core/log/Logging.h"
+#include "gui/charts/ImageFile.h"
 #include "gui/windows/ScreenFit.h"
 #include "gui/windows/WrappedText.h"
 

@@ -3,7 +3,7 @@
 
 // The fuzz targets' bodies: each takes arbitrary bytes, feeds them to one reader of outside
 // input and checks what must hold afterwards. The libFuzzer executables and the normal suite's
-// corpus replay (tests/core/FuzzCorpusTest.cpp) run the same bodies.
+// corpus replay (tests/gui/FuzzCorpusTest.cpp) run the same bodies.
 
 #include <cstddef>
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include "core/settings/BandsModel.h"
 #include "core/settings/SettingsFileCheck.h"
 #include "core/settings/SettingsValues.h"
+#include "gui/windows/ColorSetting.h"
 
 #include <QColor>
 #include <QDir>
