@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -332,98 +333,117 @@ QByteArray NanoVNA_V2::sweepWrites(int64_t startHz, int64_t stepHz, int points) 
     return out;
 }
 
+namespace {
+
+// The records of one sweep as they come: where they go and the first damage seen.
+struct RecordScan {
+    int64_t startHz = 0, stepHz = 0;
+    int points = 0;
+    int taken = 0;
+    int previous = -1;
+    std::vector<bool> seen;
+    QString damage;
+    int damagedAt = -1;
+
+    void damaged(const QString &why) {
+        damage = why;
+        damagedAt = taken;
+    }
+};
+
+// One record into `out`, unless it or one before it is damaged.
+void take_record(RecordScan &scan, const char *bytes, SegmentReading &out) {
+    if (!scan.damage.isEmpty())
+        return;
+    if (!v2::recordIntact(bytes))
+        return scan.damaged(QStringLiteral("a checksum did not match"));
+    const v2::Record r = v2::parseRecord(bytes);
+    const v2::IndexFault fault = v2::index_fault(r.index, scan.previous, scan.points, scan.seen);
+    if (fault != v2::IndexFault::None)
+        return scan.damaged(QLatin1String(damageText(fault)));
+    if (r.fwd0 == std::complex<double>())
+        return scan.damaged(QStringLiteral("a measured point without forward signal"));
+    scan.previous = r.index;
+    const auto i = size_t(r.index);
+    out.frequenciesHz[i] = scan.startHz + int64_t(r.index) * scan.stepHz;
+    out.s11[i] = r.rev0 / r.fwd0;
+    out.s21[i] = r.rev1 / r.fwd0;
+}
+
+// Why the records stopped coming, `pending` holding the bytes of a record begun.
+QString silence_reason(const QByteArray &pending, int taken, int points, double quietSeconds) {
+    if (!pending.isEmpty())
+        return QStringLiteral("the analyser stopped in the middle of measured point %1 of %2")
+            .arg(taken + 1)
+            .arg(points);
+    if (taken == 0)
+        return QStringLiteral("no measured point came within %1 s").arg(quietSeconds);
+    return QStringLiteral("the analyser stopped answering after %1 of %2 measured points")
+        .arg(taken)
+        .arg(points);
+}
+
+} // namespace
+
+void NanoVNA_V2::startMeasurement(int64_t startHz, int64_t stepHz, int points) {
+    serial->takeBuffered();
+    const QByteArray writes = sweepWrites(startHz, stepHz, points);
+    // The FIFO cleared of older points, then the whole sweep in one command.
+    serial->write(writes + v2::writeRegister(v2::ValuesFifo, 0, 1) +
+                  v2::readFifo(v2::ValuesFifo, v2::WholeSweep));
+    written_.repeats = 1;
+    written_.points = uint64_t(points);
+    written_.stepHz = uint64_t(stepHz);
+    written_.startHz = uint64_t(startHz);
+    if (deviceAveraging_ > 0)
+        written_.averaging = deviceAveraging_;
+    if (outputPower_ >= 0)
+        written_.power = outputPower_;
+}
+
 SegmentReading NanoVNA_V2::measureOnce(int64_t startHz, int64_t stepHz, int points) {
     using Failure = SegmentReading::Failure;
     const QString part = QStringLiteral("records");
     SegmentReading out;
     std::lock_guard<std::mutex> lock(link->serialLock);
     QByteArray pending;
-    int taken = 0;
-    QString damage;
-    int damagedAt = -1;
+    RecordScan scan;
     try {
-        serial->takeBuffered();
-        const QByteArray writes = sweepWrites(startHz, stepHz, points);
-        // The FIFO cleared of older points, then the whole sweep in one command.
-        serial->write(writes + v2::writeRegister(v2::ValuesFifo, 0, 1) +
-                      v2::readFifo(v2::ValuesFifo, v2::WholeSweep));
-        written_.repeats = 1;
-        written_.points = uint64_t(points);
-        written_.stepHz = uint64_t(stepHz);
-        written_.startHz = uint64_t(startHz);
-        if (deviceAveraging_ > 0)
-            written_.averaging = deviceAveraging_;
-        if (outputPower_ >= 0)
-            written_.power = outputPower_;
-
+        startMeasurement(startHz, stepHz, points);
         out.frequenciesHz.resize(size_t(points));
         out.s11.resize(size_t(points));
         out.s21.resize(size_t(points));
-        std::vector<bool> seen(size_t(points), false);
-        int previous = -1;
+        scan.startHz = startHz;
+        scan.stepHz = stepHz;
+        scan.points = points;
+        scan.seen.assign(size_t(points), false);
         const double quiet = quietSeconds();
-        while (taken < points) {
+        while (scan.taken < points) {
             const QByteArray piece = serial->readAvailable(after(quiet));
-            if (piece.isEmpty()) {
-                const QString why =
-                    !pending.isEmpty()
-                        ? QStringLiteral("the analyser stopped in the middle of measured point %1 "
-                                         "of %2")
-                              .arg(taken + 1)
-                              .arg(points)
-                    : taken == 0 ? QStringLiteral("no measured point came within %1 s").arg(quiet)
-                                 : QStringLiteral("the analyser stopped answering after %1 of %2 "
-                                                  "measured points")
-                                       .arg(taken)
-                                       .arg(points);
-                return SegmentReading::failed(Failure::NoReply, part, why);
-            }
+            if (piece.isEmpty())
+                return SegmentReading::failed(Failure::NoReply, part,
+                                              silence_reason(pending, scan.taken, points, quiet));
             pending += piece;
             int at = 0;
             // Every record is read to the end even after damage: the device sends them anyway.
-            for (; taken < points && pending.size() - at >= v2::RecordBytes;
-                 at += v2::RecordBytes, ++taken) {
-                const char *bytes = pending.constData() + at;
-                if (!damage.isEmpty())
-                    continue;
-                if (!v2::recordIntact(bytes)) {
-                    damage = QStringLiteral("a checksum did not match");
-                    damagedAt = taken;
-                    continue;
-                }
-                const v2::Record r = v2::parseRecord(bytes);
-                const v2::IndexFault fault = v2::index_fault(r.index, previous, points, seen);
-                if (fault != v2::IndexFault::None) {
-                    damage = QLatin1String(damageText(fault));
-                    damagedAt = taken;
-                    continue;
-                }
-                if (r.fwd0 == std::complex<double>()) {
-                    damage = QStringLiteral("a measured point without forward signal");
-                    damagedAt = taken;
-                    continue;
-                }
-                previous = r.index;
-                const auto i = size_t(r.index);
-                out.frequenciesHz[i] = startHz + int64_t(r.index) * stepHz;
-                out.s11[i] = r.rev0 / r.fwd0;
-                out.s21[i] = r.rev1 / r.fwd0;
-            }
+            for (; scan.taken < points && pending.size() - at >= v2::RecordBytes;
+                 at += v2::RecordBytes, ++scan.taken)
+                take_record(scan, pending.constData() + at, out);
             pending.remove(0, at);
         }
         // What is already there beyond the sweep was not asked for.
         pending += serial->takeBuffered();
-        if (damage.isEmpty() && !pending.isEmpty()) {
-            damage = QStringLiteral("%1 bytes more than asked").arg(pending.size());
-            damagedAt = points - 1;
+        if (scan.damage.isEmpty() && !pending.isEmpty()) {
+            scan.damage = QStringLiteral("%1 bytes more than asked").arg(pending.size());
+            scan.damagedAt = points - 1;
         }
     } catch (const SerialError &e) {
         written_ = Written(); // what the device holds is not known now
         return SegmentReading::failed(Failure::NoReply, part, QString::fromStdString(e.what()));
     }
-    if (!damage.isEmpty()) {
-        SegmentReading damaged = SegmentReading::failed(Failure::Damaged, part, damage);
-        damaged.badEntries = damagedAt + 1; // the point it is in, counted from 1
+    if (!scan.damage.isEmpty()) {
+        SegmentReading damaged = SegmentReading::failed(Failure::Damaged, part, scan.damage);
+        damaged.badEntries = scan.damagedAt + 1; // the point it is in, counted from 1
         return damaged;
     }
     return out;
