@@ -3,6 +3,8 @@
 // count grows (400 against 4,000 segments of 1 to 800 MHz through vantrel-cli, which should
 // take about 10 x, linear), and a 1,000-segment sweep in the main window with its six charts
 // beside the same sweep through vantrel-cli. Wall time: the work is the point.
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 
@@ -115,23 +117,23 @@ void BM_WindowSweep1000Scan0(benchmark::State &state) {
     window.errorPresenter = [](const QString &) {};
     window.endProcess = [] {};
     window.show();
-    window.sweepStartInput->setText(QStringLiteral("1MHz"));
-    window.sweepEndInput->setText(QStringLiteral("800MHz"));
-    window.serialPortInput->setEditText(sim.port);
-    window.serialButtonClick();
+    window.sweepPanel->sweepStartInput->setText(QStringLiteral("1MHz"));
+    window.sweepPanel->sweepEndInput->setText(QStringLiteral("800MHz"));
+    window.connectionPanel->serialPortInput->setEditText(sim.port);
+    window.connectionPanel->serialButtonClick();
     const auto idle = [&] {
-        return !window.connection->isBusy() && window.btnSweep->isEnabled() &&
+        return !window.connection->isBusy() && window.sweepPanel->btnSweep->isEnabled() &&
                window.state.threadpool.activeThreadCount() == 0;
     };
     if (!waitFor(idle, 60000) || !window.state.serial.isOpen()) {
         state.SkipWithError("cannot connect to the simulator");
         return;
     }
-    window.sweepCountInput->setText(QStringLiteral("1000"));
+    window.sweepPanel->sweepCountInput->setText(QStringLiteral("1000"));
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        window.sweep();
+        window.sweepPanel->sweep();
         if (!waitFor(idle, 3600000)) {
             state.SkipWithError("the sweep did not end");
             return;
@@ -140,7 +142,7 @@ void BM_WindowSweep1000Scan0(benchmark::State &state) {
         state.SetIterationTime(seconds);
         state.counters["ms_per_segment"] = seconds * 1000 / 1000;
     }
-    window.stopSweep();
+    window.sweepPanel->stopSweep();
 }
 BENCHMARK(BM_WindowSweep1000Scan0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

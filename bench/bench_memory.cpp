@@ -13,6 +13,8 @@
 // The window rows need an X screen (scripts/bench runs this suite under xvfb-run).
 #include "core/rf/Datapoint.h"
 #include "core/touchstone/Touchstone.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/markers/Inputs.h"
@@ -310,22 +312,23 @@ QByteArray runChildJob(const QString &job) {
     };
 
     if (job == QLatin1String("sweep")) {
-        window.sweepStartInput->setText(QStringLiteral("1MHz"));
-        window.sweepEndInput->setText(QStringLiteral("800MHz"));
-        window.serialPortInput->setEditText(qEnvironmentVariable("VANTREL_MEMORY_PORT"));
-        window.serialButtonClick();
+        window.sweepPanel->sweepStartInput->setText(QStringLiteral("1MHz"));
+        window.sweepPanel->sweepEndInput->setText(QStringLiteral("800MHz"));
+        window.connectionPanel->serialPortInput->setEditText(
+            qEnvironmentVariable("VANTREL_MEMORY_PORT"));
+        window.connectionPanel->serialButtonClick();
         const auto idle = [&] {
-            return !window.connection->isBusy() && window.btnSweep->isEnabled() &&
+            return !window.connection->isBusy() && window.sweepPanel->btnSweep->isEnabled() &&
                    window.state.threadpool.activeThreadCount() == 0;
         };
         if (!waitFor(idle, 60000) || !window.state.serial.isOpen())
             return "cannot connect to the simulator";
-        window.sweepCountInput->setText(QString::number(kSegments));
+        window.sweepPanel->sweepCountInput->setText(QString::number(kSegments));
         QApplication::processEvents();
         counter.paints.clear();
         const double baseline = statusBytes("VmRSS");
         const bool reset = resetPeak();
-        window.sweep();
+        window.sweepPanel->sweep();
         if (!waitFor(idle, 3600000))
             return "the sweep did not end";
         waitFor(allPainted, 10000);

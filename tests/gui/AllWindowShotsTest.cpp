@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of every window against the simulator, for a person to look at. Runs only when
 // VANTREL_SHOTS_DIR names a folder; VANTREL_SHOTS_FONT (points) and VANTREL_SHOTS_DARK (1)
-// go into the INI before the window starts, VANTREL_SHOTS_MODEL names the simulator's model. Use xvfb-run with QT_QPA_PLATFORM=xcb.
+// go into the INI before the window starts, VANTREL_SHOTS_MODEL names the simulator's model. Use
+// xvfb-run with QT_QPA_PLATFORM=xcb.
 #include "GuiTestApp.h"
 #include "SimProcess.h"
 #include "Wait.h"
@@ -10,6 +11,8 @@
 #include "core/link/DeviceQuery.h"
 #include "gui/analysis/AnalysisWindow.h"
 #include "gui/app/AutoReconnect.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
 #include "gui/charts/Chart.h"
@@ -72,7 +75,8 @@ TEST(AllWindowShots, Pictures) {
     // VANTREL_SHOTS_MODEL picks the simulator's analyser (v2, v2plus4, ...).
     QStringList simArgs{"--dut", "bandpass:100M,20M,3"};
     if (qEnvironmentVariableIsSet("VANTREL_SHOTS_MODEL"))
-        simArgs << "--model" << qEnvironmentVariable("VANTREL_SHOTS_MODEL") << "--scan-ms" << "0";
+        simArgs << "--model" << qEnvironmentVariable("VANTREL_SHOTS_MODEL") << "--scan-ms"
+                << "0";
     SimProcess sim(simArgs);
     ASSERT_TRUE(sim.started());
     clearVantrelSettings();
@@ -94,13 +98,13 @@ TEST(AllWindowShots, Pictures) {
     app.move(0, 0);
     app.show();
     shot(&app, "main-start");
-    app.sweepStartInput->setText("50MHz");
-    app.sweepEndInput->setText("150MHz");
-    Q_EMIT app.sweepEndInput->textEdited(app.sweepEndInput->text());
-    app.serialPortInput->setEditText(sim.portPath());
-    app.serialButtonClick();
+    app.sweepPanel->sweepStartInput->setText("50MHz");
+    app.sweepPanel->sweepEndInput->setText("150MHz");
+    Q_EMIT app.sweepPanel->sweepEndInput->textEdited(app.sweepPanel->sweepEndInput->text());
+    app.connectionPanel->serialPortInput->setEditText(sim.portPath());
+    app.connectionPanel->serialButtonClick();
     ASSERT_TRUE(waitFor([&] {
-        return !app.connection->isBusy() && app.btnSweep->isEnabled() &&
+        return !app.connection->isBusy() && app.sweepPanel->btnSweep->isEnabled() &&
                app.state.threadpool.activeThreadCount() == 0;
     }));
     shot(&app, "main-swept");
@@ -205,23 +209,24 @@ TEST(AllWindowShots, Pictures) {
     // The main window as big as the screen.
     app.resize(screen.size() - QSize(0, 30));
     shot(&app, "main-screen-size");
-    app.stopSerial();
+    app.connectionPanel->stopSerial();
 
     // An analyser lost while reconnecting is on: the status line says what goes on.
     {
         auto lost = std::make_unique<SimProcess>(QStringList{"--dut", "load"});
         ASSERT_TRUE(lost->started());
-        app.autoReconnect->checkBox->setChecked(true);
-        app.serialPortInput->setEditText(lost->portPath());
-        app.serialButtonClick();
+        app.connectionPanel->autoReconnect->checkBox->setChecked(true);
+        app.connectionPanel->serialPortInput->setEditText(lost->portPath());
+        app.connectionPanel->serialButtonClick();
         EXPECT_TRUE(waitFor([&] {
             return app.state.serial.isOpen() && !app.connection->isBusy() &&
-                   app.btnSweep->isEnabled() && app.state.threadpool.activeThreadCount() == 0;
+                   app.sweepPanel->btnSweep->isEnabled() &&
+                   app.state.threadpool.activeThreadCount() == 0;
         }));
         lost.reset();
-        EXPECT_TRUE(waitFor([&] { return app.autoReconnect->isLooking(); }));
+        EXPECT_TRUE(waitFor([&] { return app.connectionPanel->autoReconnect->isLooking(); }));
         shot(&app, "main-looking");
-        app.autoReconnect->checkBox->setChecked(false);
+        app.connectionPanel->autoReconnect->checkBox->setChecked(false);
     }
     app.hide();
     for (const QString &e : errors)

@@ -13,7 +13,9 @@
 #include "gui/analysis/BandPassAnalysis.h"
 #include "gui/analysis/SimplePeakSearchAnalysis.h"
 #include "gui/analysis/VSWRAnalysis.h"
+#include "gui/app/ConnectionPanel.h"
 #include "gui/app/DemoMode.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/charts/LogMagChart.h"
@@ -104,7 +106,8 @@ TEST_F(AnalysisWindowTest, TheDemoSweepsTheFilterCloselyWithoutStoringIt) {
         return w->state.data.size() == 505;
     };
     ASSERT_TRUE(waitFor([&] {
-        return swept() && w->btnSweep->isEnabled() && w->state.threadpool.activeThreadCount() == 0;
+        return swept() && w->sweepPanel->btnSweep->isEnabled() &&
+               w->state.threadpool.activeThreadCount() == 0;
     }));
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
@@ -141,11 +144,11 @@ TEST_F(AnalysisWindowTest, TheDemoSweepsTheFilterCloselyWithoutStoringIt) {
 TEST_F(AnalysisWindowTest, TheDemoStoresNothingOfItsRangeWhenClosedDuringTheFirstSweep) {
     writeVantrelSetting("Segments", "3");
     auto w = makeMainWindow(&errors);
-    EXPECT_EQ(w->sweepCountInput->text(), "3");
+    EXPECT_EQ(w->sweepPanel->sweepCountInput->text(), "3");
     DemoMode demo(w.get());
     demo.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-sim"));
-    ASSERT_TRUE(waitFor([&] { return w->btnStopSweep->isEnabled(); }));
-    EXPECT_EQ(w->sweepCountInput->text(), "5");
+    ASSERT_TRUE(waitFor([&] { return w->sweepPanel->btnStopSweep->isEnabled(); }));
+    EXPECT_EQ(w->sweepPanel->sweepCountInput->text(), "5");
     w->close();
     demo.stop();
     QSettings s(QSettings::IniFormat, QSettings::UserScope, "Vantrel", "Vantrel");
@@ -351,11 +354,11 @@ TEST_F(AnalysisWindowTest, RunAutomaticallyOncePerDeliveredSegment) {
     ASSERT_TRUE(sim.started());
     auto w = makeMainWindow(&errors);
     AnalysisWindow *a = window(*w);
-    w->serialPortInput->setEditText(sim.portPath());
-    w->serialButtonClick();
-    ASSERT_EQ(w->btnSerialToggle->text(), "Disconnect");
+    w->connectionPanel->serialPortInput->setEditText(sim.portPath());
+    w->connectionPanel->serialButtonClick();
+    ASSERT_EQ(w->connectionPanel->btnSerialToggle->text(), "Disconnect");
     const auto idle = [&] {
-        return w->btnSweep->isEnabled() && w->state.threadpool.activeThreadCount() == 0;
+        return w->sweepPanel->btnSweep->isEnabled() && w->state.threadpool.activeThreadCount() == 0;
     };
     ASSERT_TRUE(waitFor(idle));
 
@@ -365,14 +368,14 @@ TEST_F(AnalysisWindowTest, RunAutomaticallyOncePerDeliveredSegment) {
     a->checkbox_run_automatically->setChecked(true);
     EXPECT_FALSE(a->analysis_list->isEnabled());
 
-    w->sweepStartInput->setText(QStringLiteral("5MHz"));
-    w->sweepEndInput->setText(QStringLiteral("35MHz"));
-    w->sweepCountInput->setText(QStringLiteral("3"));
+    w->sweepPanel->sweepStartInput->setText(QStringLiteral("5MHz"));
+    w->sweepPanel->sweepEndInput->setText(QStringLiteral("35MHz"));
+    w->sweepPanel->sweepCountInput->setText(QStringLiteral("3"));
     // Segments far apart: the window paces costly refreshes (as under ThreadSanitizer) and
     // would otherwise show two quick segments in one refresh.
     ASSERT_TRUE(sim.control(QStringLiteral("scan-ms 800")));
     LogCapture log;
-    w->sweep();
+    w->sweepPanel->sweep();
     ASSERT_TRUE(waitFor([&] { return idle() && updates >= 3; }));
     ASSERT_TRUE(sim.control(QStringLiteral("scan-ms 0")));
     const int runs = log.messages().filter("Running Band-pass filter").size();
@@ -384,8 +387,8 @@ TEST_F(AnalysisWindowTest, RunAutomaticallyOncePerDeliveredSegment) {
     a->checkbox_run_automatically->setChecked(false);
     EXPECT_TRUE(a->analysis_list->isEnabled());
     log.clear();
-    w->sweepCountInput->setText(QStringLiteral("1"));
-    w->sweep();
+    w->sweepPanel->sweepCountInput->setText(QStringLiteral("1"));
+    w->sweepPanel->sweep();
     ASSERT_TRUE(waitFor([&] { return idle() && updates >= 4; }));
     EXPECT_EQ(log.messages().filter("Running").size(), 0);
     EXPECT_TRUE(errors.isEmpty());
@@ -402,11 +405,11 @@ TEST_F(AnalysisWindowTest, BandPassOfTheDemoSweep) {
     auto w = makeMainWindow(&errors);
     AnalysisWindow *a = window(*w);
     w->markers[0]->setFrequency(QStringLiteral("145000000"));
-    w->serialPortInput->setEditText(sim.portPath());
-    w->serialButtonClick();
+    w->connectionPanel->serialPortInput->setEditText(sim.portPath());
+    w->connectionPanel->serialButtonClick();
     ASSERT_TRUE(waitFor([&] {
-        return w->btnSweep->isEnabled() && w->state.threadpool.activeThreadCount() == 0 &&
-               w->markers[0]->location >= 0;
+        return w->sweepPanel->btnSweep->isEnabled() &&
+               w->state.threadpool.activeThreadCount() == 0 && w->markers[0]->location >= 0;
     }));
     select(a, "Band-pass filter");
     a->runAnalysis();

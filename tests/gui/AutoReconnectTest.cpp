@@ -9,6 +9,8 @@
 
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/AutoReconnect.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 
 #include <QCheckBox>
@@ -50,7 +52,7 @@ protected:
     }
     void TearDown() override {
         if (app) {
-            app->stopSweep();
+            app->sweepPanel->stopSweep();
             waitFor([&] { return app->state.threadpool.activeThreadCount() == 0; });
         }
         app.reset();
@@ -68,9 +70,9 @@ protected:
 
     // Connects through the link and waits for data from the first sweep.
     void connect() {
-        app->serialPortInput->setEditText(link);
-        app->serialButtonClick();
-        ASSERT_EQ(app->btnSerialToggle->text(), "Disconnect");
+        app->connectionPanel->serialPortInput->setEditText(link);
+        app->connectionPanel->serialButtonClick();
+        ASSERT_EQ(app->connectionPanel->btnSerialToggle->text(), "Disconnect");
         ASSERT_TRUE(waitFor([&] { return points() > 0; }));
     }
 
@@ -88,28 +90,31 @@ protected:
 
 TEST_F(Reconnect, ContinuousSweepResumesWhenTheAnalyserComesBack) {
     makeWindow(true);
-    EXPECT_TRUE(app->autoReconnect->checkBox->isChecked());
-    EXPECT_EQ(app->autoReconnect->checkBox->text(), "Reconnect automatically");
+    EXPECT_TRUE(app->connectionPanel->autoReconnect->checkBox->isChecked());
+    EXPECT_EQ(app->connectionPanel->autoReconnect->checkBox->text(), "Reconnect automatically");
     startSim();
     app->state.worker->setContinuousSweep(true);
     connect();
     ASSERT_TRUE(waitFor([&] { return app->state.worker->running.load(); }));
 
     sim.reset();
-    ASSERT_TRUE(waitFor([&] { return app->autoReconnect->isLooking(); }));
+    ASSERT_TRUE(waitFor([&] { return app->connectionPanel->autoReconnect->isLooking(); }));
     EXPECT_FALSE(app->state.serial.isOpen());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    EXPECT_TRUE(app->autoReconnect->statusLabel->text().startsWith("Connection lost at "))
-        << app->autoReconnect->statusLabel->text().toStdString();
-    EXPECT_TRUE(app->autoReconnect->statusLabel->text().endsWith("Looking for the analyser ..."));
-    EXPECT_EQ(app->btnSerialToggle->text(), "Disconnect");
+    EXPECT_TRUE(
+        app->connectionPanel->autoReconnect->statusLabel->text().startsWith("Connection lost at "))
+        << app->connectionPanel->autoReconnect->statusLabel->text().toStdString();
+    EXPECT_TRUE(app->connectionPanel->autoReconnect->statusLabel->text().endsWith(
+        "Looking for the analyser ..."));
+    EXPECT_EQ(app->connectionPanel->btnSerialToggle->text(), "Disconnect");
     pump(1500); // a few rounds of looking find nothing
-    EXPECT_TRUE(app->autoReconnect->isLooking());
+    EXPECT_TRUE(app->connectionPanel->autoReconnect->isLooking());
 
     startSim();
-    ASSERT_TRUE(waitFor([&] { return !app->autoReconnect->isLooking(); }));
+    ASSERT_TRUE(waitFor([&] { return !app->connectionPanel->autoReconnect->isLooking(); }));
     EXPECT_TRUE(app->state.serial.isOpen());
-    EXPECT_TRUE(app->autoReconnect->statusLabel->text().startsWith("Reconnected at "));
+    EXPECT_TRUE(
+        app->connectionPanel->autoReconnect->statusLabel->text().startsWith("Reconnected at "));
     // The continuous sweep runs again and delivers new passes.
     ASSERT_TRUE(waitFor([&] { return app->state.worker->running.load(); }));
     const int before = sim->commandLog().size();
@@ -122,20 +127,20 @@ TEST_F(Reconnect, AnotherAnalyserAtThePortIsNotTakenForTheLostOne) {
     makeWindow(true);
     startSim({"--model", "nanovna-h"});
     connect();
-    ASSERT_TRUE(waitFor([&] { return app->btnSweep->isEnabled(); }));
+    ASSERT_TRUE(waitFor([&] { return app->sweepPanel->btnSweep->isEnabled(); }));
     sim.reset();
-    ASSERT_TRUE(waitFor([&] { return app->autoReconnect->isLooking(); }));
+    ASSERT_TRUE(waitFor([&] { return app->connectionPanel->autoReconnect->isLooking(); }));
     startSim({"--model", "nanovna-f"});
-    ASSERT_TRUE(waitFor([&] { return !app->autoReconnect->isLooking(); }));
+    ASSERT_TRUE(waitFor([&] { return !app->connectionPanel->autoReconnect->isLooking(); }));
     pump(300);
     EXPECT_FALSE(app->state.serial.isOpen());
-    EXPECT_EQ(app->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_EQ(app->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains("is now a NanoVNA-F (firmware 0.2.3-2), not the NanoVNA-H "
                                    "(firmware 0.2.3-2) swept before"))
         << errors[0].toStdString();
     pump(1500); // and it is not looked for again
-    EXPECT_FALSE(app->autoReconnect->isLooking());
+    EXPECT_FALSE(app->connectionPanel->autoReconnect->isLooking());
     EXPECT_FALSE(app->state.serial.isOpen());
 }
 
@@ -143,22 +148,24 @@ TEST_F(Reconnect, AnalyserThatNeverComesBackLeavesTheProgramDisconnected) {
     makeWindow(true);
     startSim();
     connect();
-    ASSERT_TRUE(waitFor([&] { return app->btnSweep->isEnabled(); }));
+    ASSERT_TRUE(waitFor([&] { return app->sweepPanel->btnSweep->isEnabled(); }));
     // No sweep runs: the vanished port itself is noticed.
     sim.reset();
-    ASSERT_TRUE(waitFor([&] { return app->autoReconnect->isLooking(); }));
+    ASSERT_TRUE(waitFor([&] { return app->connectionPanel->autoReconnect->isLooking(); }));
     pump(2500);
-    EXPECT_TRUE(app->autoReconnect->isLooking());
+    EXPECT_TRUE(app->connectionPanel->autoReconnect->isLooking());
     EXPECT_FALSE(app->state.serial.isOpen());
-    EXPECT_TRUE(app->autoReconnect->statusLabel->isVisibleTo(app.get()));
-    EXPECT_TRUE(app->autoReconnect->statusLabel->text().contains("Looking for the analyser"));
+    EXPECT_TRUE(app->connectionPanel->autoReconnect->statusLabel->isVisibleTo(app.get()));
+    EXPECT_TRUE(app->connectionPanel->autoReconnect->statusLabel->text().contains(
+        "Looking for the analyser"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
     // "Disconnect" stops the looking: a returning analyser is left alone.
-    app->serialButtonClick();
-    EXPECT_FALSE(app->autoReconnect->isLooking());
-    EXPECT_EQ(app->btnSerialToggle->text(), "Connect to NanoVNA");
-    EXPECT_TRUE(app->autoReconnect->statusLabel->text().startsWith("Stopped looking"));
+    app->connectionPanel->serialButtonClick();
+    EXPECT_FALSE(app->connectionPanel->autoReconnect->isLooking());
+    EXPECT_EQ(app->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_TRUE(
+        app->connectionPanel->autoReconnect->statusLabel->text().startsWith("Stopped looking"));
     startSim();
     pump(2500);
     EXPECT_FALSE(app->state.serial.isOpen());
@@ -171,7 +178,7 @@ TEST_F(Reconnect, DisconnectDuringASweepHolds) {
     // Slow scans: the sweep is always waiting for the analyser when Disconnect comes.
     sim.emplace(QStringList{"--link", link, "--dut", "load", "--scan-ms", "3000"});
     ASSERT_TRUE(sim->started());
-    app->sweepCountInput->setText(QStringLiteral("20"));
+    app->sweepPanel->sweepCountInput->setText(QStringLiteral("20"));
     connect();
     ASSERT_TRUE(app->state.worker->running.load());
 
@@ -188,15 +195,16 @@ TEST_F(Reconnect, DisconnectDuringASweepHolds) {
 
     QElapsedTimer clock;
     clock.start();
-    app->serialButtonClick();
+    app->connectionPanel->serialButtonClick();
     const qint64 clickMs = clock.elapsed();
     EXPECT_FALSE(app->state.serial.isOpen());
-    EXPECT_EQ(app->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_EQ(app->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
     // Control is back once the sweep controls are too.
     ASSERT_TRUE(waitFor(
         [&] {
-            return app->btnSweep->isEnabled() && !app->btnStopSweep->isEnabled() &&
-                   app->btnSerialToggle->text() == "Connect to NanoVNA";
+            return app->sweepPanel->btnSweep->isEnabled() &&
+                   !app->sweepPanel->btnStopSweep->isEnabled() &&
+                   app->connectionPanel->btnSerialToggle->text() == "Connect to NanoVNA";
         },
         5000));
     const qint64 controlsMs = clock.elapsed();
@@ -209,23 +217,24 @@ TEST_F(Reconnect, DisconnectDuringASweepHolds) {
     ASSERT_TRUE(waitFor([&] { return app->state.threadpool.activeThreadCount() == 0; }, 5000));
     pump(2500); // longer than a round of looking
     EXPECT_EQ(sim->commandLog(), log);
-    EXPECT_FALSE(app->autoReconnect->isLooking());
+    EXPECT_FALSE(app->connectionPanel->autoReconnect->isLooking());
     EXPECT_FALSE(app->state.serial.isOpen());
-    EXPECT_TRUE(app->btnSweep->isEnabled());
+    EXPECT_TRUE(app->sweepPanel->btnSweep->isEnabled());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    EXPECT_TRUE(app->autoReconnect->checkBox->isChecked());
+    EXPECT_TRUE(app->connectionPanel->autoReconnect->checkBox->isChecked());
 
     // The next Connect turns reconnecting on again: a port lost by itself is looked for.
     sim.reset();
     startSim();
-    app->sweepCountInput->setText(QStringLiteral("1"));
-    app->serialButtonClick();
+    app->sweepPanel->sweepCountInput->setText(QStringLiteral("1"));
+    app->connectionPanel->serialButtonClick();
     ASSERT_TRUE(waitFor([&] {
         return !app->connection->isBusy() && app->state.serial.isOpen() &&
-               app->btnSweep->isEnabled() && app->state.threadpool.activeThreadCount() == 0;
+               app->sweepPanel->btnSweep->isEnabled() &&
+               app->state.threadpool.activeThreadCount() == 0;
     }));
     sim.reset();
-    ASSERT_TRUE(waitFor([&] { return app->autoReconnect->isLooking(); }));
+    ASSERT_TRUE(waitFor([&] { return app->connectionPanel->autoReconnect->isLooking(); }));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -238,9 +247,9 @@ TEST_F(Reconnect, OffShowsTheErrorAsBefore) {
     sim.reset();
     ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }));
     ASSERT_TRUE(waitFor([&] { return !app->state.serial.isOpen(); }));
-    EXPECT_FALSE(app->autoReconnect->isLooking());
-    EXPECT_EQ(app->btnSerialToggle->text(), "Connect to NanoVNA");
-    EXPECT_TRUE(app->autoReconnect->statusLabel->isHidden());
+    EXPECT_FALSE(app->connectionPanel->autoReconnect->isLooking());
+    EXPECT_EQ(app->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_TRUE(app->connectionPanel->autoReconnect->statusLabel->isHidden());
 }
 
 // The status line follows a lost connection, whether it is looked for or not, during a sweep
@@ -267,12 +276,12 @@ TEST_F(Reconnect, StatusLineSaysTheConnectionIsLost) {
         if (row.continuous) {
             ASSERT_TRUE(waitFor([&] { return app->state.worker->running.load(); }));
         } else {
-            ASSERT_TRUE(waitFor([&] { return app->btnSweep->isEnabled(); }));
+            ASSERT_TRUE(waitFor([&] { return app->sweepPanel->btnSweep->isEnabled(); }));
         }
         sim.reset();
         ASSERT_TRUE(waitFor([&] {
             return !app->state.serial.isOpen() &&
-                   (row.reconnect ? app->autoReconnect->isLooking() : true) &&
+                   (row.reconnect ? app->connectionPanel->autoReconnect->isLooking() : true) &&
                    !app->statusBar->currentMessage().isEmpty();
         }));
         const QString status = app->statusBar->currentMessage();
@@ -284,10 +293,10 @@ TEST_F(Reconnect, StatusLineSaysTheConnectionIsLost) {
             pump(1500); // failed rounds of looking keep it
             EXPECT_TRUE(app->statusBar->currentMessage().contains("looking for it"))
                 << app->statusBar->currentMessage().toStdString();
-            app->serialButtonClick(); // stop looking
+            app->connectionPanel->serialButtonClick(); // stop looking
             EXPECT_FALSE(app->statusBar->currentMessage().contains("looking for it"));
         }
-        app->stopSweep();
+        app->sweepPanel->stopSweep();
         ASSERT_TRUE(waitFor([&] { return app->state.threadpool.activeThreadCount() == 0; }));
         app.reset();
     }
@@ -295,10 +304,10 @@ TEST_F(Reconnect, StatusLineSaysTheConnectionIsLost) {
 
 TEST_F(Reconnect, SettingsAreStoredAndRead) {
     makeWindow(false);
-    EXPECT_FALSE(app->autoReconnect->checkBox->isChecked());
-    app->autoReconnect->checkBox->setChecked(true);
+    EXPECT_FALSE(app->connectionPanel->autoReconnect->checkBox->isChecked());
+    app->connectionPanel->autoReconnect->checkBox->setChecked(true);
     EXPECT_EQ(storedSetting(QStringLiteral("AutoReconnect")).toBool(), true);
-    app->autoReconnect->checkBox->setChecked(false);
+    app->connectionPanel->autoReconnect->checkBox->setChecked(false);
     EXPECT_EQ(storedSetting(QStringLiteral("AutoReconnect")).toBool(), false);
 
     // Interpolation between calibration points is on until turned off.

@@ -10,6 +10,8 @@
 #include "core/link/ConnectionAttempt.h"
 #include "core/link/DeviceQuery.h"
 #include "gui/app/AutoReconnect.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/windows/AboutWindow.h"
 #include "gui/windows/DeviceSettingsWindow.h"
@@ -93,11 +95,11 @@ TEST(AuxWindowShots, Pictures) {
 
         device->show();
         save(device, dir, "device-disconnected-" + suffix);
-        app.serialPortInput->setEditText(sim.portPath());
-        app.serialButtonClick();
+        app.connectionPanel->serialPortInput->setEditText(sim.portPath());
+        app.connectionPanel->serialButtonClick();
         // The connection runs off the GUI thread, then the first sweep.
         ASSERT_TRUE(waitFor([&] {
-            return !app.connection->isBusy() && app.btnSweep->isEnabled() &&
+            return !app.connection->isBusy() && app.sweepPanel->btnSweep->isEnabled() &&
                    app.state.threadpool.activeThreadCount() == 0;
         }));
         device->updateFields();
@@ -133,14 +135,14 @@ TEST(AuxWindowShots, Pictures) {
         Q_EMIT app.sweepSettingsWindow->averages->textEdited(QStringLiteral("3"));
         app.sweepSettingsWindow->singleSweepRadioButton->setChecked(true);
         app.sweepSettingsWindow->hide();
-        app.autoReconnect->checkBox->setChecked(true);
-        app.autoReconnect->portLost(QStringLiteral("The port is gone."));
+        app.connectionPanel->autoReconnect->checkBox->setChecked(true);
+        app.connectionPanel->autoReconnect->portLost(QStringLiteral("The port is gone."));
         app.resize(1350, 950);
         app.show();
         save(&app, dir, "main-reconnecting-" + suffix, false);
-        app.autoReconnect->stop();
+        app.connectionPanel->autoReconnect->stop();
         app.hide();
-        app.stopSerial();
+        app.connectionPanel->stopSerial();
     }
     QApplication::setFont(base);
 }

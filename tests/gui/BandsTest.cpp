@@ -6,6 +6,7 @@
 #include "QtPrinters.h"
 
 #include "core/settings/BandsModel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/windows/BandsWindow.h"
@@ -282,10 +283,10 @@ TEST_F(Bands, SweepSettingsSpanLineAndBandSweep) {
     s->band_pad_group->button(0)->click();
 
     s->btnSetBandSweep->click();
-    EXPECT_EQ(w->sweepStartInput->text(), "14MHz");
-    EXPECT_EQ(w->sweepEndInput->text(), "14.35MHz");
-    EXPECT_EQ(w->sweepCenterInput->text(), "14.175MHz");
-    EXPECT_EQ(w->sweepSpanInput->text(), "350kHz");
+    EXPECT_EQ(w->sweepPanel->sweepStartInput->text(), "14MHz");
+    EXPECT_EQ(w->sweepPanel->sweepEndInput->text(), "14.35MHz");
+    EXPECT_EQ(w->sweepPanel->sweepCenterInput->text(), "14.175MHz");
+    EXPECT_EQ(w->sweepPanel->sweepSpanInput->text(), "350kHz");
 
     // Edits in the band editor show in the window at once.
     w->bands->setData(w->bands->index(7, 2), QStringLiteral("14400000"));
@@ -303,10 +304,10 @@ TEST_F(Bands, EmptyBandListStillOpensAndSetsNothing) {
     EXPECT_EQ(s->band_list->count(), 0);
     EXPECT_EQ(s->band_limit_label->text(), "Sweep span: no band selected");
     EXPECT_FALSE(s->btnSetBandSweep->isEnabled());
-    w->sweepStartInput->setText("1000000");
+    w->sweepPanel->sweepStartInput->setText("1000000");
     s->setBandSweep();
-    EXPECT_EQ(w->sweepStartInput->text(), "1MHz");
-    EXPECT_TRUE(w->sweepEndInput->text().isEmpty());
+    EXPECT_EQ(w->sweepPanel->sweepStartInput->text(), "1MHz");
+    EXPECT_TRUE(w->sweepPanel->sweepEndInput->text().isEmpty());
     // A band added later becomes the selection.
     w->bands->addRow();
     EXPECT_EQ(s->band_list->currentText(), "New");

@@ -31,20 +31,20 @@ protected:
     void SetUp() override { clearVantrelSettings(); }
 
     static bool idle(CalibrationHarness &h) {
-        return h.window->btnSweep->isEnabled() &&
+        return h.window->sweepPanel->btnSweep->isEnabled() &&
                h.window->state.threadpool.activeThreadCount() == 0;
     }
 
     // Connects, waits for the first sweep, and sets a one-segment range of 1 to 100 MHz.
     static void connectTo(CalibrationHarness &h, const SimProcess &sim) {
         ASSERT_TRUE(sim.started());
-        h.window->serialPortInput->setEditText(sim.portPath());
-        h.window->serialButtonClick();
+        h.window->connectionPanel->serialPortInput->setEditText(sim.portPath());
+        h.window->connectionPanel->serialButtonClick();
         ASSERT_TRUE(h.window->state.serial.isOpen());
         ASSERT_TRUE(waitFor([&] { return idle(h) && !h.data().empty(); }));
-        h.window->sweepStartInput->setText("1MHz");
-        h.window->sweepEndInput->setText("100MHz");
-        h.window->sweepCountInput->setText("1");
+        h.window->sweepPanel->sweepStartInput->setText("1MHz");
+        h.window->sweepPanel->sweepEndInput->setText("100MHz");
+        h.window->sweepPanel->sweepCountInput->setText("1");
     }
 
     // Answers each standard's prompt with Ok after putting that standard on the simulator.
@@ -71,7 +71,7 @@ protected:
     // Sweeps `dut` with the calibration applied.
     static void sweepDevice(CalibrationHarness &h, SimProcess &sim, const char *dut) {
         ASSERT_TRUE(sim.control(QStringLiteral("dut %1").arg(dut)));
-        h.window->btnSweep->click();
+        h.window->sweepPanel->btnSweep->click();
         ASSERT_TRUE(waitFor([&] { return !idle(h); }, 5000) || idle(h));
         ASSERT_TRUE(waitFor([&] { return idle(h); }));
     }
@@ -337,7 +337,7 @@ TEST_F(Assistant, ApplyIsRefusedDuringASweepAndTheAssistantWaitsForItsEnd) {
     CalibrationHarness h;
     connectTo(h, sim);
     h.window->state.worker->setContinuousSweep(true);
-    h.window->btnSweep->click();
+    h.window->sweepPanel->btnSweep->click();
     ASSERT_TRUE(waitFor([&] { return h.window->state.worker->running.load(); }));
     h.cal->saveShort();
     h.cal->saveOpen();
@@ -355,7 +355,7 @@ TEST_F(Assistant, ApplyIsRefusedDuringASweepAndTheAssistantWaitsForItsEnd) {
     EXPECT_TRUE(h.cal->btn_automatic->isEnabled());
     EXPECT_EQ(h.cal->nextStep, -1);
 
-    h.window->btnStopSweep->click();
+    h.window->sweepPanel->btnStopSweep->click();
     ASSERT_TRUE(waitFor([&] { return idle(h); }));
     EXPECT_EQ(h.boxes.size(), 2);
 }

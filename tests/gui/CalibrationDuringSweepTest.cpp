@@ -27,7 +27,7 @@
 namespace {
 
 bool idle(CalibrationHarness &h) {
-    return h.window->btnSweep->isEnabled() && h.window->state.threadpool.activeThreadCount() == 0;
+    return h.window->sweepPanel->btnSweep->isEnabled() && h.window->state.threadpool.activeThreadCount() == 0;
 }
 
 // Same length, the sweep's frequencies in order, finite values.
@@ -51,8 +51,8 @@ TEST(CalibrationDuringSweep, WindowOperationsWhileSegmentsArrive) {
     SimProcess sim({"--raw", "--dut", "series-rlc:25,0,0", "--noise", "0.001"});
     ASSERT_TRUE(sim.started());
     CalibrationHarness h;
-    h.window->serialPortInput->setEditText(sim.portPath());
-    h.window->serialButtonClick();
+    h.window->connectionPanel->serialPortInput->setEditText(sim.portPath());
+    h.window->connectionPanel->serialButtonClick();
     ASSERT_TRUE(waitFor([&] { return idle(h) && !h.data().empty(); }));
 
     QTemporaryDir dir;
@@ -63,11 +63,11 @@ TEST(CalibrationDuringSweep, WindowOperationsWhileSegmentsArrive) {
         ASSERT_TRUE(cal.saveCalibration(file));
     }
 
-    h.window->sweepStartInput->setText("1MHz");
-    h.window->sweepEndInput->setText("30MHz");
-    h.window->sweepCountInput->setText("3");
+    h.window->sweepPanel->sweepStartInput->setText("1MHz");
+    h.window->sweepPanel->sweepEndInput->setText("30MHz");
+    h.window->sweepPanel->sweepCountInput->setText("3");
     h.window->state.worker->setContinuousSweep(true);
-    h.window->btnSweep->click();
+    h.window->sweepPanel->btnSweep->click();
     ASSERT_TRUE(waitFor([&] { return h.data().size() == 303; }));
 
     // Each round does everything once; the sweep thread delivers a segment about every half
@@ -104,7 +104,7 @@ TEST(CalibrationDuringSweep, WindowOperationsWhileSegmentsArrive) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ++round;
     }
-    h.window->btnStopSweep->click();
+    h.window->sweepPanel->btnStopSweep->click();
     ASSERT_TRUE(waitFor([&] { return idle(h); }));
 
     // Every refusal was the Apply of a loaded file, and the window still works afterwards.

@@ -454,7 +454,7 @@ TEST_F(CalibrationWindowTest, FailedApplyShowsWhy) {
 TEST_F(CalibrationWindowTest, ApplyIsRefusedWhileTheStopButtonIsEnabled) {
     CalibrationHarness h;
     captureStandards(h, kGrid, false);
-    h.window->btnStopSweep->setEnabled(true);
+    h.window->sweepPanel->btnStopSweep->setEnabled(true);
     EXPECT_FALSE(h.cal->calculate());
     EXPECT_EQ(h.errors, QStringList{"Unable to apply calibration while a sweep is running. "
                                     "Please stop the sweep and try again."});

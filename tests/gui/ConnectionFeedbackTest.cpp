@@ -12,6 +12,8 @@
 #include "core/log/Logging.h"
 #include "core/rf/RFTools.h"
 #include "core/sweep/SweepWorker.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
@@ -75,7 +77,7 @@ protected:
     }
 
     static bool idle(Vantrel &w) {
-        return !w.connection->isBusy() && w.btnSweep->isEnabled() &&
+        return !w.connection->isBusy() && w.sweepPanel->btnSweep->isEnabled() &&
                w.state.threadpool.activeThreadCount() == 0;
     }
 
@@ -85,8 +87,8 @@ protected:
     }
 
     static void connectTo(Vantrel &w, const QString &port) {
-        w.serialPortInput->setEditText(port);
-        w.btnSerialToggle->click();
+        w.connectionPanel->serialPortInput->setEditText(port);
+        w.connectionPanel->btnSerialToggle->click();
     }
 
     QStringList errors;
@@ -107,10 +109,10 @@ TEST_F(ConnectionFeedback, SilentPortKeepsTheWindowResponsiveAndEndsWithTheMessa
     // The click returns at once: the exchanges run elsewhere, the window says it is connecting.
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_TRUE(w->connection->isBusy());
-    EXPECT_EQ(w->btnSerialToggle->text(), "Disconnect");
+    EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Disconnect");
     EXPECT_EQ(w->statusBar->currentMessage(), "Connecting to " + terminal.path() + " ...");
     // Sweep meanwhile starts nothing and says why.
-    w->btnSweep->click();
+    w->sweepPanel->btnSweep->click();
     EXPECT_EQ(w->state.threadpool.activeThreadCount(), 0);
 
     // While it waits, the status line counts the seconds.
@@ -126,7 +128,7 @@ TEST_F(ConnectionFeedback, SilentPortKeepsTheWindowResponsiveAndEndsWithTheMessa
     EXPECT_EQ(errors, QStringList{"No analyser answered on " + terminal.path() + "."});
     EXPECT_FALSE(w->state.serial.isOpen());
     EXPECT_FALSE(w->connection->isBusy());
-    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
     EXPECT_FALSE(w->state.vna->isValid()); // no made-up driver
 }
 
@@ -137,19 +139,19 @@ TEST_F(ConnectionFeedback, DisconnectDuringTheAttemptCancelsIt) {
     ASSERT_TRUE(w->connection->isBusy());
     QThread::msleep(300); // well inside the first exchange
     QCoreApplication::processEvents();
-    ASSERT_EQ(w->btnSerialToggle->text(), "Disconnect");
-    w->btnSerialToggle->click();
-    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+    ASSERT_EQ(w->connectionPanel->btnSerialToggle->text(), "Disconnect");
+    w->connectionPanel->btnSerialToggle->click();
+    EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
     // Ended well before a single exchange could time out.
     ASSERT_TRUE(waitFor([&] { return !w->connection->isBusy(); }, 2500));
     EXPECT_FALSE(w->state.serial.isOpen());
     EXPECT_TRUE(errors.isEmpty());
-    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
 
     // The same port can be tried again right away.
     connectTo(*w, terminal.path());
     EXPECT_TRUE(w->connection->isBusy());
-    w->btnSerialToggle->click();
+    w->connectionPanel->btnSerialToggle->click();
     ASSERT_TRUE(waitFor([&] { return !w->connection->isBusy(); }, 2500));
 }
 
@@ -191,7 +193,7 @@ TEST_F(ConnectionFeedback, ExchangeFailingTwiceEndsTheConnection) {
         << errors[0].toStdString();
     EXPECT_TRUE(errors[0].contains("no prompt")) << errors[0].toStdString();
     EXPECT_FALSE(w->state.serial.isOpen());
-    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
     EXPECT_EQ(w->state.threadpool.activeThreadCount(), 0);
 }
 
@@ -222,10 +224,10 @@ TEST_F(ConnectionFeedback, RangesThatCannotBeSweptAreRefusedWithNothingSent) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.start);
         errors.clear();
-        w->sweepStartInput->setText(c.start);
-        w->sweepEndInput->setText(c.stop);
-        w->sweepCountInput->setText(c.segments);
-        w->btnSweep->click();
+        w->sweepPanel->sweepStartInput->setText(c.start);
+        w->sweepPanel->sweepEndInput->setText(c.stop);
+        w->sweepPanel->sweepCountInput->setText(c.segments);
+        w->sweepPanel->btnSweep->click();
         ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && idle(*w); }));
         EXPECT_EQ(errors, QStringList{c.message});
         QThread::msleep(200);
@@ -242,7 +244,7 @@ TEST_F(ConnectionFeedback, PortLostWhileIdleDisconnectsAndKeepsTheReadouts) {
     SimProcess sim({"--dut", "bandpass:100M,20M,3"});
     ASSERT_TRUE(sim.started());
     auto w = makeMainWindow(&errors);
-    w->sweepCountInput->setText("3");
+    w->sweepPanel->sweepCountInput->setText("3");
     connectTo(*w, sim.portPath());
     ASSERT_TRUE(waitFor([&] { return idle(*w) && points(*w) == 303; }));
     w->markers[0]->setFrequency("100MHz");
@@ -258,7 +260,7 @@ TEST_F(ConnectionFeedback, PortLostWhileIdleDisconnectsAndKeepsTheReadouts) {
     ASSERT_TRUE(waitFor([&] { return !sim.running(); }));
     // Noticed without a sweep: the controls offer to connect, the status line says why.
     ASSERT_TRUE(waitFor([&] { return !w->state.serial.isOpen(); }, 2500));
-    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
     EXPECT_TRUE(w->statusBar->currentMessage().startsWith("The analyser on " + sim.portPath() +
                                                           " was disconnected at "))
         << w->statusBar->currentMessage().toStdString();

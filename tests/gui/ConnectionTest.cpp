@@ -12,6 +12,8 @@
 #include "core/rf/RFTools.h"
 #include "core/sweep/SweepWorker.h"
 #include "core/touchstone/Touchstone.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 
@@ -45,14 +47,14 @@ protected:
     }
 
     static bool idle(Vantrel &w) {
-        return w.btnSweep->isEnabled() && w.state.threadpool.activeThreadCount() == 0;
+        return w.sweepPanel->btnSweep->isEnabled() && w.state.threadpool.activeThreadCount() == 0;
     }
 
     // Connects and waits for the initial sweep to end.
     static void connectTo(Vantrel &w, const SimProcess &sim) {
-        w.serialPortInput->setEditText(sim.portPath());
-        w.serialButtonClick();
-        ASSERT_EQ(w.btnSerialToggle->text(), "Disconnect");
+        w.connectionPanel->serialPortInput->setEditText(sim.portPath());
+        w.connectionPanel->serialButtonClick();
+        ASSERT_EQ(w.connectionPanel->btnSerialToggle->text(), "Disconnect");
         ASSERT_TRUE(waitFor([&] { return idle(w) && points(w) > 0; }));
     }
 
@@ -68,15 +70,15 @@ TEST_F(Connection, InitialSweepFillsFieldsFromTheAnalyser) {
     std::lock_guard<std::mutex> lock(w->state.dataLock);
     ASSERT_EQ(w->state.data.size(), 101u);
     ASSERT_EQ(w->state.data21.size(), 101u);
-    EXPECT_EQ(parseFrequency(w->sweepStartInput->text()), w->state.data.front().freq);
-    EXPECT_EQ(parseFrequency(w->sweepEndInput->text()), w->state.data.back().freq);
-    EXPECT_EQ(parseFrequency(w->sweepSpanInput->text()),
+    EXPECT_EQ(parseFrequency(w->sweepPanel->sweepStartInput->text()), w->state.data.front().freq);
+    EXPECT_EQ(parseFrequency(w->sweepPanel->sweepEndInput->text()), w->state.data.back().freq);
+    EXPECT_EQ(parseFrequency(w->sweepPanel->sweepSpanInput->text()),
               w->state.data.back().freq - w->state.data.front().freq);
-    EXPECT_NE(w->sweepStepLabel->text(), "Hz/step");
+    EXPECT_NE(w->sweepPanel->sweepStepLabel->text(), "Hz/step");
     EXPECT_FALSE(w->s11_min_swr_label->text().isEmpty());
     EXPECT_FALSE(w->s21_max_gain_label->text().isEmpty());
-    EXPECT_EQ(w->sweepProgressBar->value(), 100);
-    EXPECT_TRUE(w->sweepStartInput->isEnabled());
+    EXPECT_EQ(w->sweepPanel->sweepProgressBar->value(), 100);
+    EXPECT_TRUE(w->sweepPanel->sweepStartInput->isEnabled());
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -94,19 +96,19 @@ TEST_F(Connection, SingleFrequencyAnalyserGetsAHundredKilohertz) {
     }
     auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
-    EXPECT_EQ(parseFrequency(w->sweepStartInput->text()), 10000000);
-    EXPECT_EQ(parseFrequency(w->sweepEndInput->text()), 10100000);
+    EXPECT_EQ(parseFrequency(w->sweepPanel->sweepStartInput->text()), 10000000);
+    EXPECT_EQ(parseFrequency(w->sweepPanel->sweepEndInput->text()), 10100000);
 }
 
 TEST_F(Connection, FieldsHoldingTextAreKept) {
     SimProcess sim;
     ASSERT_TRUE(sim.started());
     auto w = makeMainWindow(&errors, &processEnds);
-    w->sweepStartInput->setText("5MHz");
-    w->sweepEndInput->setText("6MHz");
+    w->sweepPanel->sweepStartInput->setText("5MHz");
+    w->sweepPanel->sweepEndInput->setText("6MHz");
     connectTo(*w, sim);
-    EXPECT_EQ(parseFrequency(w->sweepStartInput->text()), 5000000);
-    EXPECT_EQ(parseFrequency(w->sweepEndInput->text()), 6000000);
+    EXPECT_EQ(parseFrequency(w->sweepPanel->sweepStartInput->text()), 5000000);
+    EXPECT_EQ(parseFrequency(w->sweepPanel->sweepEndInput->text()), 6000000);
     std::lock_guard<std::mutex> lock(w->state.dataLock);
     EXPECT_EQ(w->state.data.front().freq, 5000000);
 }
@@ -117,22 +119,22 @@ TEST_F(Connection, SweepInSegmentsThenStopMidSweep) {
     auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
 
-    w->sweepCountInput->setText("3");
-    w->btnSweep->click();
-    EXPECT_FALSE(w->btnSweep->isEnabled());
-    EXPECT_FALSE(w->sweepCountInput->isEnabled());
+    w->sweepPanel->sweepCountInput->setText("3");
+    w->sweepPanel->btnSweep->click();
+    EXPECT_FALSE(w->sweepPanel->btnSweep->isEnabled());
+    EXPECT_FALSE(w->sweepPanel->sweepCountInput->isEnabled());
     ASSERT_TRUE(waitFor([&] { return idle(*w); }));
     EXPECT_EQ(points(*w), 303u);
     EXPECT_EQ(w->settings.value("Segments").toString(), "3");
 
     ASSERT_TRUE(sim.control("scan-ms 100"));
-    w->sweepCountInput->setText("30");
-    w->btnSweep->click();
-    ASSERT_TRUE(waitFor([&] { return w->sweepProgressBar->value() > 0; }));
-    w->btnStopSweep->click();
+    w->sweepPanel->sweepCountInput->setText("30");
+    w->sweepPanel->btnSweep->click();
+    ASSERT_TRUE(waitFor([&] { return w->sweepPanel->sweepProgressBar->value() > 0; }));
+    w->sweepPanel->btnStopSweep->click();
     ASSERT_TRUE(waitFor([&] { return idle(*w); }, 5000));
     EXPECT_LT(points(*w), 3030u);
-    EXPECT_TRUE(w->sweepStartInput->isEnabled());
+    EXPECT_TRUE(w->sweepPanel->sweepStartInput->isEnabled());
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -142,17 +144,17 @@ TEST_F(Connection, ValueFailureKeepsTheConnection) {
     auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
     ASSERT_TRUE(sim.control("fault bad-freq 20"));
-    w->btnSweep->click();
+    w->sweepPanel->btnSweep->click();
     ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && idle(*w); }));
     EXPECT_EQ(errors.value(0), "Failed reading frequencies 20 times.");
-    EXPECT_EQ(w->btnSerialToggle->text(), "Disconnect");
+    EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Disconnect");
     EXPECT_TRUE(w->state.serial.isOpen());
-    EXPECT_TRUE(w->sweepStartInput->isEnabled());
-    EXPECT_FALSE(w->btnStopSweep->isEnabled());
+    EXPECT_TRUE(w->sweepPanel->sweepStartInput->isEnabled());
+    EXPECT_FALSE(w->sweepPanel->btnStopSweep->isEnabled());
 
     // The link still works: the next sweep succeeds.
     errors.clear();
-    w->btnSweep->click();
+    w->sweepPanel->btnSweep->click();
     ASSERT_TRUE(waitFor([&] { return idle(*w); }));
     EXPECT_TRUE(errors.isEmpty());
 }
@@ -163,14 +165,14 @@ TEST_F(Connection, PulledCableDisconnects) {
     auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
     ASSERT_TRUE(sim.control("fault drop-after 3"));
-    w->sweepCountInput->setText("5");
-    w->btnSweep->click();
+    w->sweepPanel->sweepCountInput->setText("5");
+    w->sweepPanel->btnSweep->click();
     ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && idle(*w); }));
-    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
     EXPECT_FALSE(w->state.serial.isOpen());
-    EXPECT_TRUE(w->sweepStartInput->isEnabled());
-    w->sweep(); // closed port: nothing happens
-    EXPECT_TRUE(w->btnSweep->isEnabled());
+    EXPECT_TRUE(w->sweepPanel->sweepStartInput->isEnabled());
+    w->sweepPanel->sweep(); // closed port: nothing happens
+    EXPECT_TRUE(w->sweepPanel->btnSweep->isEnabled());
 }
 
 TEST_F(Connection, ExportReadsBackEqual) {
@@ -200,8 +202,8 @@ TEST_F(Connection, ClosingDuringASweepStopsItAndSavesSettings) {
     ASSERT_TRUE(sim.started());
     auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
-    w->sweepCountInput->setText("50");
-    w->btnSweep->click();
+    w->sweepPanel->sweepCountInput->setText("50");
+    w->sweepPanel->btnSweep->click();
     ASSERT_TRUE(waitFor([&] { return w->state.worker->running.load(); }));
     QElapsedTimer timer;
     timer.start();
@@ -226,9 +228,9 @@ TEST_F(Connection, SweepStartedFromFinishedRuns) {
     int started = 0;
     QObject::connect(&w->state.worker->signals, &WorkerSignals::finished, w.get(), [&] {
         if (started++ == 0)
-            w->sweep();
+            w->sweepPanel->sweep();
     });
-    w->sweep();
+    w->sweepPanel->sweep();
     ASSERT_TRUE(waitFor([&] { return started >= 2 && idle(*w); }));
     ASSERT_TRUE(waitFor([&] { return sim.commandLog().count("resume") >= resetsBefore + 2; }));
     EXPECT_TRUE(errors.isEmpty());

@@ -10,6 +10,8 @@
 #include "core/hardware/VNA.h"
 #include "core/link/DeviceQuery.h"
 #include "core/sweep/SweepWorker.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/windows/AboutWindow.h"
 #include "gui/windows/DeviceSettingsWindow.h"
@@ -63,7 +65,7 @@ protected:
     }
     void TearDown() override {
         if (app) {
-            app->stopSweep();
+            app->sweepPanel->stopSweep();
             waitFor([&] { return idle(); });
         }
         app.reset();
@@ -81,12 +83,13 @@ protected:
     // Connects and waits for the initial sweep to end.
     void connectTo(const SimProcess &sim) {
         ASSERT_TRUE(sim.started());
-        app->serialPortInput->setEditText(sim.portPath());
-        app->serialButtonClick();
-        ASSERT_EQ(app->btnSerialToggle->text(), "Disconnect");
+        app->connectionPanel->serialPortInput->setEditText(sim.portPath());
+        app->connectionPanel->serialButtonClick();
+        ASSERT_EQ(app->connectionPanel->btnSerialToggle->text(), "Disconnect");
         // Connecting runs in the background: wait for it, then for the first sweep.
-        ASSERT_TRUE(waitFor(
-            [&] { return !app->connection->isBusy() && idle() && app->btnSweep->isEnabled(); }));
+        ASSERT_TRUE(waitFor([&] {
+            return !app->connection->isBusy() && idle() && app->sweepPanel->btnSweep->isEnabled();
+        }));
     }
 
     std::unique_ptr<Vantrel> app;
@@ -142,7 +145,7 @@ TEST_F(DeviceWindow, ConnectedModels) {
         about->hide();
 
         window->hide();
-        app->stopSerial();
+        app->connectionPanel->stopSerial();
         window->btnRefresh->click();
         EXPECT_EQ(window->statusLabel->text(), "Not connected.");
         EXPECT_FALSE(window->btnCaptureScreenshot->isEnabled());
@@ -153,8 +156,8 @@ TEST_F(DeviceWindow, ConnectedModels) {
 TEST_F(DeviceWindow, RefreshAndCaptureDuringASweepLeaveTheDeviceAlone) {
     SimProcess sim({"--scan-ms", "200"});
     connectTo(sim);
-    app->sweepCountInput->setText(QStringLiteral("30"));
-    app->sweep();
+    app->sweepPanel->sweepCountInput->setText(QStringLiteral("30"));
+    app->sweepPanel->sweep();
     ASSERT_TRUE(waitFor([&] { return app->state.worker->running.load(); }));
     const int before = sim.commandLog().size();
     window->btnRefresh->click();
@@ -166,7 +169,7 @@ TEST_F(DeviceWindow, RefreshAndCaptureDuringASweepLeaveTheDeviceAlone) {
     EXPECT_FALSE(window->screenshotWindow->isVisible());
     EXPECT_TRUE(window->screenshotWindow->pix.isNull());
     ASSERT_TRUE(app->state.worker->running.load()) << "the sweep ended too early for the test";
-    app->stopSweep();
+    app->sweepPanel->stopSweep();
     ASSERT_TRUE(waitFor([&] { return idle(); }));
     const QStringList after = sim.commandLog().mid(before);
     EXPECT_FALSE(after.contains("cal")) << after.join(", ").toStdString();
@@ -305,7 +308,7 @@ TEST_F(DeviceWindow, ValidationReachesDriverAndSettings) {
 
     // The next connection takes the stored choice.
     window->validateInputCheckBox->setChecked(false);
-    app->stopSerial();
+    app->connectionPanel->stopSerial();
     connectTo(sim);
     EXPECT_FALSE(app->state.vna->validateInput.load());
 }

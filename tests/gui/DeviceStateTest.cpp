@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override {
         if (w) {
-            w->stopSweep();
+            w->sweepPanel->stopSweep();
             waitFor([&] { return w->state.threadpool.activeThreadCount() == 0; });
         }
         w.reset();
@@ -91,9 +91,9 @@ TEST_F(DeviceState, DeviceLostMidSweepIsSaidPlainlyAndThePartialDataMarked) {
         SimProcess sim({"--dut", "load", "--scan-ms", "300"});
         ASSERT_TRUE(sim.started());
         makeWindow();
-        w->sweepStartInput->setText(QStringLiteral("1MHz"));
-        w->sweepEndInput->setText(QStringLiteral("100MHz"));
-        w->sweepCountInput->setText(QStringLiteral("10"));
+        w->sweepPanel->sweepStartInput->setText(QStringLiteral("1MHz"));
+        w->sweepPanel->sweepEndInput->setText(QStringLiteral("100MHz"));
+        w->sweepPanel->sweepCountInput->setText(QStringLiteral("10"));
         connectToSim(*w, sim);
         ASSERT_EQ(points(), 1010u);
         // One marker inside the part that will come, one beyond it.
@@ -105,7 +105,7 @@ TEST_F(DeviceState, DeviceLostMidSweepIsSaidPlainlyAndThePartialDataMarked) {
         int updates = 0;
         QObject::connect(w.get(), &Vantrel::dataAvailable, [&] { ++updates; });
         Heartbeat heartbeat;
-        w->btnSweep->click();
+        w->sweepPanel->btnSweep->click();
         ASSERT_TRUE(waitFor([&] { return updates >= 3; }));
         ASSERT_TRUE(sim.control(control(c.fault)));
         ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && sweepIdle(*w); }, 60000));
@@ -133,7 +133,7 @@ TEST_F(DeviceState, DeviceLostMidSweepIsSaidPlainlyAndThePartialDataMarked) {
             EXPECT_TRUE(lines[1].contains(" The port reported: ")) << lines[1].toStdString();
         }
         EXPECT_FALSE(w->state.serial.isOpen());
-        EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+        EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
 
         // The partial sweep says so, and the progress stays where it stopped.
         const size_t got = points();
@@ -144,7 +144,7 @@ TEST_F(DeviceState, DeviceLostMidSweepIsSaidPlainlyAndThePartialDataMarked) {
             << w->windowTitle().toStdString();
         EXPECT_EQ(w->sweepPartialLabel->text(), "Sweep ended early: " + partial);
         EXPECT_TRUE(w->sweepPartialLabel->isVisibleTo(w.get()));
-        EXPECT_EQ(w->sweepProgressBar->value(), int(got / 101 * 10));
+        EXPECT_EQ(w->sweepPanel->sweepProgressBar->value(), int(got / 101 * 10));
 
         // A marker beyond the points that came stays normal; the status line says why.
         EXPECT_EQ(w->markers[1]->frequencyInput->toolTip(), "");
@@ -180,16 +180,16 @@ TEST_F(DeviceState, WholeSweepAfterAPartialOneClearsTheMark) {
         SimProcess sim({"--dut", "load"});
         ASSERT_TRUE(sim.started());
         makeWindow();
-        w->sweepCountInput->setText(QStringLiteral("3"));
+        w->sweepPanel->sweepCountInput->setText(QStringLiteral("3"));
         connectToSim(*w, sim);
         // Stopped after the first segment: partial too.
         w->state.worker->setContinuousSweep(false);
         ASSERT_TRUE(sim.control("scan-ms 300"));
         int updates = 0;
         QObject::connect(w.get(), &Vantrel::dataAvailable, [&] { ++updates; });
-        w->btnSweep->click();
+        w->sweepPanel->btnSweep->click();
         ASSERT_TRUE(waitFor([&] { return updates >= 1; }));
-        w->btnStopSweep->click();
+        w->sweepPanel->btnStopSweep->click();
         ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
         // The segment under way when Stop came still completes.
         const size_t got = points();
@@ -198,7 +198,7 @@ TEST_F(DeviceState, WholeSweepAfterAPartialOneClearsTheMark) {
         EXPECT_TRUE(w->windowTitle().contains(partial)) << w->windowTitle().toStdString();
         EXPECT_EQ(w->sweepPartialLabel->text(), "Sweep ended early: " + partial);
         EXPECT_TRUE(w->sweepPartialLabel->isVisibleTo(w.get()));
-        EXPECT_EQ(w->sweepProgressBar->value(), int(double(got / 101) * 100.0 / 3));
+        EXPECT_EQ(w->sweepPanel->sweepProgressBar->value(), int(double(got / 101) * 100.0 / 3));
 
         if (next == Next::LoadedFile) {
             w->loadSweepFrom(file);
@@ -213,7 +213,7 @@ TEST_F(DeviceState, WholeSweepAfterAPartialOneClearsTheMark) {
             }
             // The new sweep's first segment already clears the mark, long before it ends.
             const int before = updates;
-            w->btnSweep->click();
+            w->sweepPanel->btnSweep->click();
             ASSERT_TRUE(waitFor([&] { return updates > before; }));
             EXPECT_TRUE(w->state.worker->running.load());
             EXPECT_FALSE(w->windowTitle().contains("partial")) << w->windowTitle().toStdString();
@@ -221,7 +221,7 @@ TEST_F(DeviceState, WholeSweepAfterAPartialOneClearsTheMark) {
             ASSERT_TRUE(sim.control("scan-ms 0"));
             ASSERT_TRUE(waitFor([&] { return sweepIdle(*w) && points() == 303; }));
             EXPECT_TRUE(w->windowTitle().contains("@ 303 points"));
-            EXPECT_EQ(w->sweepProgressBar->value(), 100);
+            EXPECT_EQ(w->sweepPanel->sweepProgressBar->value(), 100);
         }
         EXPECT_FALSE(w->windowTitle().contains("partial")) << w->windowTitle().toStdString();
         EXPECT_FALSE(w->sweepPartialLabel->isVisibleTo(w.get()));
@@ -253,16 +253,18 @@ TEST_F(DeviceState, PortVanishingWhileIdleIsNoticedWithinTwoSeconds) {
         EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
         EXPECT_EQ(w->windowTitle(), title); // the data shown stays
         if (autoReconnect) {
-            EXPECT_TRUE(w->autoReconnect->isLooking());
-            EXPECT_EQ(w->btnSerialToggle->text(), "Disconnect"); // stops the looking
-            EXPECT_TRUE(w->autoReconnect->statusLabel->text().startsWith("Connection lost at "));
+            EXPECT_TRUE(w->connectionPanel->autoReconnect->isLooking());
+            EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(),
+                      "Disconnect"); // stops the looking
+            EXPECT_TRUE(w->connectionPanel->autoReconnect->statusLabel->text().startsWith(
+                "Connection lost at "));
         } else {
-            EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+            EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
             const QString status = w->statusBar->currentMessage();
             EXPECT_TRUE(status.contains(" was disconnected at ")) << status.toStdString();
             screenshot(w.get(), QStringLiteral("idle-port-lost"));
             // Sweep now says it is not connected instead of failing on a dead port.
-            w->btnSweep->click();
+            w->sweepPanel->btnSweep->click();
             EXPECT_EQ(w->state.threadpool.activeThreadCount(), 0);
             EXPECT_TRUE(errors.isEmpty());
         }
@@ -344,7 +346,7 @@ TEST_F(DeviceState, CancelGivesControlBackAtOnce) {
     d->btnRefresh->click();
     ASSERT_TRUE(w->deviceQuery->isBusy());
     Heartbeat heartbeat;
-    w->btnSerialToggle->click();
+    w->connectionPanel->btnSerialToggle->click();
     EXPECT_FALSE(w->state.serial.isOpen());
     EXPECT_LT(heartbeat.longestGapMs(), 500);
     ASSERT_TRUE(waitFor([&] { return !w->deviceQuery->isBusy(); }, 5000));

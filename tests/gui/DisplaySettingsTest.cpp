@@ -8,6 +8,7 @@
 #include "core/rf/RFTools.h"
 #include "core/settings/BandsModel.h"
 #include "gui/analysis/TDRChart.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/charts/CombinedLogMagChart.h"
@@ -399,7 +400,8 @@ TEST_F(DisplaySettings, DarkModeDarkensTheWholeApplicationReadably) {
                   2.5);
     }
     // Widgets take it: a field of the main window and a tool window.
-    EXPECT_EQ(w->sweepStartInput->palette().color(QPalette::Base), dark.color(QPalette::Base));
+    EXPECT_EQ(w->sweepPanel->sweepStartInput->palette().color(QPalette::Base),
+              dark.color(QPalette::Base));
     EXPECT_EQ(d->palette().color(QPalette::WindowText), dark.color(QPalette::WindowText));
     // Labels under a style sheet (marker readouts) follow too, both ways.
     QLabel *readout = w->markers[0]->getGroupBox()->findChildren<QLabel *>().first();
@@ -419,12 +421,12 @@ TEST_F(DisplaySettings, FontSizeWidensFieldsAndBoxes) {
         d->font_dropdown->setCurrentText(size);
         EXPECT_EQ(QApplication::font().pointSize(), QString(size).toInt());
         QCoreApplication::processEvents();
-        w->sweepCenterInput->setText("450025000");
-        EXPECT_EQ(w->sweepCenterInput->text(), "450.025MHz");
+        w->sweepPanel->sweepCenterInput->setText("450025000");
+        EXPECT_EQ(w->sweepPanel->sweepCenterInput->text(), "450.025MHz");
         QCoreApplication::processEvents();
-        const QFontMetrics fm(w->sweepCenterInput->font());
-        EXPECT_GT(w->sweepCenterInput->width(), fm.horizontalAdvance("450.025MHz") + 4);
-        EXPECT_GT(w->sweepSpanInput->width(), fm.horizontalAdvance("450.025MHz") + 4);
+        const QFontMetrics fm(w->sweepPanel->sweepCenterInput->font());
+        EXPECT_GT(w->sweepPanel->sweepCenterInput->width(), fm.horizontalAdvance("450.025MHz") + 4);
+        EXPECT_GT(w->sweepPanel->sweepSpanInput->width(), fm.horizontalAdvance("450.025MHz") + 4);
     }
     EXPECT_GT(w->scaleFactor, 1.2);
     w->hide();
@@ -643,9 +645,9 @@ TEST_F(DisplaySettings, Pictures) {
     }
     // A measurement of both directions: the S22 and S12 charts in the right-hand column.
     w->showFourParameters(s11, s21, s12, s22, QStringLiteral("both directions"));
-    w->sweepStartInput->setText("100000000");
-    w->sweepEndInput->setText("402000000");
-    Q_EMIT w->sweepEndInput->textEdited(w->sweepEndInput->text());
+    w->sweepPanel->sweepStartInput->setText("100000000");
+    w->sweepPanel->sweepEndInput->setText("402000000");
+    Q_EMIT w->sweepPanel->sweepEndInput->textEdited(w->sweepPanel->sweepEndInput->text());
     w->markers[0]->setFrequency("250000000");
     w->dataUpdated();
     w->resize(1400, 1000);

@@ -278,12 +278,12 @@ protected:
     }
 
     static bool idle(CalibrationHarness &h) {
-        return !h.window->connection->isBusy() && h.window->btnSweep->isEnabled() &&
+        return !h.window->connection->isBusy() && h.window->sweepPanel->btnSweep->isEnabled() &&
                h.window->state.threadpool.activeThreadCount() == 0;
     }
     static void connectTo(CalibrationHarness &h, const QString &port) {
-        h.window->serialPortInput->setEditText(port);
-        h.window->btnSerialToggle->click();
+        h.window->connectionPanel->serialPortInput->setEditText(port);
+        h.window->connectionPanel->btnSerialToggle->click();
     }
     static std::vector<int64_t> frequencies(const DatapointList &data) {
         std::vector<int64_t> out;
@@ -346,12 +346,12 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         if (cell.moment == Moment::Averaging)
             w.state.worker->setAveraging(true, QStringLiteral("3"), QStringLiteral("0"));
         inject();
-        w.btnSweep->click();
+        w.sweepPanel->btnSweep->click();
         EXPECT_TRUE(waitFor([&] { return idle(h); }, kStepBoundMs));
         break;
     case Moment::Continuous: {
         w.state.worker->setContinuousSweep(true);
-        w.btnSweep->click();
+        w.sweepPanel->btnSweep->click();
         // The first pass, then continuous ones under way.
         ASSERT_TRUE(waitFor([&] { return updates >= 3; }));
         inject();
@@ -359,7 +359,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         // A failure ends the sweep; a harmless fault lets the passes go on.
         const bool mayGoOn = want == Outcome::Neutral || want == Outcome::Either;
         waitFor([&] { return idle(h) || (mayGoOn && updates >= seen + 3); }, kStepBoundMs);
-        w.btnStopSweep->click();
+        w.sweepPanel->btnStopSweep->click();
         EXPECT_TRUE(waitFor([&] { return idle(h); }, kStepBoundMs));
         break;
     }
@@ -493,7 +493,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
     w.state.worker->setAveraging(false, QStringLiteral("3"), QStringLiteral("0"));
     w.state.worker->setContinuousSweep(false);
     if (w.state.serial.isOpen())
-        w.btnSerialToggle->click();
+        w.connectionPanel->btnSerialToggle->click();
     ASSERT_TRUE(waitFor([&] { return idle(h) && !w.state.serial.isOpen(); }));
     if (fault.off) {
         ASSERT_TRUE(sim->running());
@@ -512,7 +512,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
     EXPECT_TRUE(w.state.serial.isOpen());
     EXPECT_EQ(h.data().size(), 101u);
     const int updatesAfterConnect = updates;
-    w.btnSweep->click();
+    w.sweepPanel->btnSweep->click();
     ASSERT_TRUE(waitFor([&] { return idle(h) && updates > updatesAfterConnect; }));
     EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join('\n').toStdString();
     const DatapointList fresh = h.data();

@@ -8,7 +8,9 @@
 
 #include "core/touchstone/TouchstoneWriter.h"
 #include "gui/app/ChartAreaHint.h"
+#include "gui/app/ConnectionPanel.h"
 #include "gui/app/DemoMode.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
@@ -222,7 +224,7 @@ TEST_F(MainWindowFeedback, StatusLineFollowsTheState) {
     auto *rescan = w->findChild<QPushButton *>("rescanButton");
     ASSERT_NE(rescan, nullptr);
     rescan->click();
-    if (w->serialPortInput->count() == 0) {
+    if (w->connectionPanel->serialPortInput->count() == 0) {
         EXPECT_TRUE(w->statusBar->currentMessage().startsWith("No analyser found"));
     }
 }
@@ -280,8 +282,8 @@ TEST_F(MainWindowFeedback, MarkerFieldKeepsTheCursorAfterUp) {
     EXPECT_EQ(m->frequency, 5100000);
     EXPECT_EQ(m->frequencyInput->cursorPosition(), m->frequencyInput->text().size());
     // A field nobody types in shows its leading digits.
-    w->sweepSpanInput->setText("123456789");
-    EXPECT_EQ(w->sweepSpanInput->cursorPosition(), 0);
+    w->sweepPanel->sweepSpanInput->setText("123456789");
+    EXPECT_EQ(w->sweepPanel->sweepSpanInput->cursorPosition(), 0);
 }
 
 // At every font from 7 to 12 points: the step label shows its whole text for every step size,
@@ -300,25 +302,27 @@ TEST_F(MainWindowFeedback, TextsStayWholeAndStillAtEveryFont) {
         QCoreApplication::processEvents();
         int sweepButtonY = -1;
         for (const char *segments : {"1", "7", "100"}) {
-            w->sweepCountInput->setText(segments);
+            w->sweepPanel->sweepCountInput->setText(segments);
             for (const QString &span : spans) {
-                type(w->sweepSpanInput, span);
-                w->updateStepSize();
+                type(w->sweepPanel->sweepSpanInput, span);
+                w->sweepPanel->updateStepSize();
                 QCoreApplication::processEvents();
-                const QString text = w->sweepStepLabel->text();
+                const QString text = w->sweepPanel->sweepStepLabel->text();
                 ASSERT_TRUE(text.endsWith("/step"));
-                const int needed = QFontMetrics(w->sweepStepLabel->font()).horizontalAdvance(text);
-                EXPECT_GE(w->sweepStepLabel->contentsRect().width(), needed) << text.toStdString();
-                const int y = w->btnSweep->mapTo(w.get(), QPoint(0, 0)).y();
+                const int needed =
+                    QFontMetrics(w->sweepPanel->sweepStepLabel->font()).horizontalAdvance(text);
+                EXPECT_GE(w->sweepPanel->sweepStepLabel->contentsRect().width(), needed)
+                    << text.toStdString();
+                const int y = w->sweepPanel->btnSweep->mapTo(w.get(), QPoint(0, 0)).y();
                 if (sweepButtonY < 0)
                     sweepButtonY = y;
                 EXPECT_EQ(y, sweepButtonY) << "layout moved at " << text.toStdString();
             }
         }
         for (const QString port : {"/dev/pts/12", "/dev/ttyACM0"}) {
-            w->serialPortInput->setEditText(port);
+            w->connectionPanel->serialPortInput->setEditText(port);
             QCoreApplication::processEvents();
-            QLineEdit *edit = w->serialPortInput->lineEdit();
+            QLineEdit *edit = w->connectionPanel->serialPortInput->lineEdit();
             EXPECT_GE(edit->width(), QFontMetrics(edit->font()).horizontalAdvance(port) + 4)
                 << port.toStdString();
         }

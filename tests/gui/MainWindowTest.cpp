@@ -7,6 +7,8 @@
 #include "core/rf/RFTools.h"
 #include "core/sweep/SweepWorker.h"
 #include "core/touchstone/TouchstoneWriter.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
@@ -72,11 +74,11 @@ TEST_F(MainWindow, ConstructionDefaults) {
     EXPECT_EQ(w->markers[0]->name, "Marker 1");
     EXPECT_EQ(w->markers[2]->color, QColor(0, 0, 255));
     EXPECT_TRUE(w->markers[0]->isMouseControlledRadioButton->isChecked());
-    EXPECT_EQ(w->sweepCountInput->text(), "1");
-    EXPECT_EQ(w->sweepStepLabel->text(), "Hz/step");
-    EXPECT_FALSE(w->btnStopSweep->isEnabled());
+    EXPECT_EQ(w->sweepPanel->sweepCountInput->text(), "1");
+    EXPECT_EQ(w->sweepPanel->sweepStepLabel->text(), "Hz/step");
+    EXPECT_FALSE(w->sweepPanel->btnStopSweep->isEnabled());
     EXPECT_FALSE(w->btnResetReference->isEnabled());
-    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
     // The default size, held to the room the screen leaves.
     EXPECT_EQ(w->size(), screen_fit::within(w.get(), QSize(1350, 950)));
     EXPECT_EQ(w->fileWindow->windowTitle(), "Files");
@@ -108,34 +110,35 @@ TEST_F(MainWindow, MarkerCountFromSettings) {
 
 TEST_F(MainWindow, StartAndStopTypedFillCenterSpanAndStep) {
     auto w = makeMainWindow(&errors, &processEnds);
-    type(w->sweepStartInput, "1MHz");
-    type(w->sweepEndInput, "30MHz");
-    EXPECT_EQ(w->sweepSpanInput->text(), "29MHz");
-    EXPECT_EQ(w->sweepCenterInput->text(), "15.5MHz");
-    EXPECT_EQ(w->sweepStepLabel->text(), "290.0kHz/step");
+    type(w->sweepPanel->sweepStartInput, "1MHz");
+    type(w->sweepPanel->sweepEndInput, "30MHz");
+    EXPECT_EQ(w->sweepPanel->sweepSpanInput->text(), "29MHz");
+    EXPECT_EQ(w->sweepPanel->sweepCenterInput->text(), "15.5MHz");
+    EXPECT_EQ(w->sweepPanel->sweepStepLabel->text(), "290.0kHz/step");
     // The step follows the points per segment of the sweep settings.
     w->sweepSettingsWindow->pointsPerSegmentInput->setValue(1024);
-    EXPECT_EQ(w->sweepStepLabel->text(),
+    EXPECT_EQ(w->sweepPanel->sweepStepLabel->text(),
               RFTools::formatShortFrequency(29000000.0 / 1023) + "/step");
     w->sweepSettingsWindow->pointsPerSegmentInput->setValue(101);
-    EXPECT_EQ(w->sweepStepLabel->text(), "290.0kHz/step");
+    EXPECT_EQ(w->sweepPanel->sweepStepLabel->text(), "290.0kHz/step");
 }
 
 TEST_F(MainWindow, CenterAndSpanTyped) {
     auto w = makeMainWindow(&errors, &processEnds);
-    type(w->sweepStartInput, "1MHz");
-    type(w->sweepEndInput, "30MHz");
+    type(w->sweepPanel->sweepStartInput, "1MHz");
+    type(w->sweepPanel->sweepEndInput, "30MHz");
     // The start would be negative: start and stop stay.
-    type(w->sweepCenterInput, "1MHz");
-    type(w->sweepSpanInput, "4MHz");
-    EXPECT_EQ(parseFrequency(w->sweepStartInput->text()), 1000000);
-    EXPECT_EQ(parseFrequency(w->sweepEndInput->text()), 30000000);
+    type(w->sweepPanel->sweepCenterInput, "1MHz");
+    type(w->sweepPanel->sweepSpanInput, "4MHz");
+    EXPECT_EQ(parseFrequency(w->sweepPanel->sweepStartInput->text()), 1000000);
+    EXPECT_EQ(parseFrequency(w->sweepPanel->sweepEndInput->text()), 30000000);
     // A possible range writes start and stop, whose change updates the step.
-    type(w->sweepCenterInput, "10MHz");
-    EXPECT_EQ(parseFrequency(w->sweepStartInput->text()), 8000000);
-    EXPECT_EQ(parseFrequency(w->sweepEndInput->text()), 12000000);
-    type(w->sweepCountInput, "2");
-    EXPECT_EQ(w->sweepStepLabel->text(), RFTools::formatShortFrequency(4000000.0 / 201) + "/step");
+    type(w->sweepPanel->sweepCenterInput, "10MHz");
+    EXPECT_EQ(parseFrequency(w->sweepPanel->sweepStartInput->text()), 8000000);
+    EXPECT_EQ(parseFrequency(w->sweepPanel->sweepEndInput->text()), 12000000);
+    type(w->sweepPanel->sweepCountInput, "2");
+    EXPECT_EQ(w->sweepPanel->sweepStepLabel->text(),
+              RFTools::formatShortFrequency(4000000.0 / 201) + "/step");
 }
 
 TEST_F(MainWindow, SummaryLabelsAndMarkers) {
@@ -208,11 +211,11 @@ TEST_F(MainWindow, MarkerFrameToggleIsStored) {
 
 TEST_F(MainWindow, SweepWhileDisconnectedStartsNothingAndSaysWhy) {
     auto w = makeMainWindow(&errors, &processEnds);
-    w->sweepCountInput->setText("1a");
-    w->btnSweep->click();
-    EXPECT_TRUE(w->btnSweep->isEnabled());
-    EXPECT_FALSE(w->btnStopSweep->isEnabled());
-    EXPECT_TRUE(w->sweepStartInput->isEnabled());
+    w->sweepPanel->sweepCountInput->setText("1a");
+    w->sweepPanel->btnSweep->click();
+    EXPECT_TRUE(w->sweepPanel->btnSweep->isEnabled());
+    EXPECT_FALSE(w->sweepPanel->btnStopSweep->isEnabled());
+    EXPECT_TRUE(w->sweepPanel->sweepStartInput->isEnabled());
     EXPECT_TRUE(w->statusBar->currentMessage().startsWith("Not connected: connect to the analyser"))
         << w->statusBar->currentMessage().toStdString();
     EXPECT_TRUE(errors.isEmpty());
@@ -221,9 +224,9 @@ TEST_F(MainWindow, SweepWhileDisconnectedStartsNothingAndSaysWhy) {
 TEST_F(MainWindow, PortThatCannotBeOpenedShowsTheError) {
     LogCapture log;
     auto w = makeMainWindow(&errors, &processEnds);
-    w->serialPortInput->setEditText("/nonexistent/port");
-    w->serialButtonClick();
-    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+    w->connectionPanel->serialPortInput->setEditText("/nonexistent/port");
+    w->connectionPanel->serialButtonClick();
+    EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
     EXPECT_TRUE(log.contains("Tried to open /nonexistent/port and failed: "));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("Could not open the serial port /nonexistent/port.\n"));
@@ -292,13 +295,13 @@ TEST_F(MainWindow, RefusedPortSaysHowToGetAccessInTheErrorBox) {
         }
     });
     poll.start(10);
-    w.serialPortInput->setEditText(port);
-    w.serialButtonClick();
+    w.connectionPanel->serialPortInput->setEditText(port);
+    w.connectionPanel->serialButtonClick();
     poll.stop();
     ::close(slave);
     ::close(master);
 
-    EXPECT_EQ(w.btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_EQ(w.connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
     EXPECT_FALSE(w.connection->isBusy());
     const QStringList lines = boxText.split('\n');
     ASSERT_EQ(lines.size(), 2) << boxText.toStdString();
@@ -314,9 +317,9 @@ TEST_F(MainWindow, EmptyPortBoxShowsTheError) {
     auto w = makeMainWindow(&errors, &processEnds);
     for (const char *text : {"", "   "}) {
         errors.clear();
-        w->serialPortInput->setEditText(text);
-        w->serialButtonClick();
-        EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+        w->connectionPanel->serialPortInput->setEditText(text);
+        w->connectionPanel->serialButtonClick();
+        EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].startsWith("No serial port given.")) << errors[0].toStdString();
     }

@@ -9,6 +9,7 @@
 #include "core/analysis/LimitLines.h"
 #include "core/rf/Formatting.h"
 #include "gui/app/MemoriesWindow.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/TraceMemories.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
@@ -339,10 +340,10 @@ TEST(MarkerShots, Pictures) {
     w.s11LogMag->setTraceMath(FrequencyChart::TraceMath::DataOverMemory);
     w.dataUpdated();
     w.sweepSettingsWindow->logSweepCheckBox->setChecked(true);
-    w.sweepStartInput->setText("100MHz");
-    w.sweepEndInput->setText("10.1GHz");
-    Q_EMIT w.sweepEndInput->textEdited(w.sweepEndInput->text());
-    w.updateStepSize();
+    w.sweepPanel->sweepStartInput->setText("100MHz");
+    w.sweepPanel->sweepEndInput->setText("10.1GHz");
+    Q_EMIT w.sweepPanel->sweepEndInput->textEdited(w.sweepPanel->sweepEndInput->text());
+    w.sweepPanel->updateStepSize();
     w.move(0, 0);
     w.show();
     const auto shot = [&](QWidget *widget, const QString &name) {

@@ -8,6 +8,7 @@
 #include "core/hardware/LostDevice.h"
 #include "core/sweep/SweepWorker.h"
 #include "core/touchstone/Touchstone.h"
+#include "gui/app/ConnectionPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/windows/AppPalette.h"
 #include "gui/windows/DeviceSettingsWindow.h"
@@ -51,8 +52,8 @@ QList<Shown> programTexts(const QTemporaryDir &dir) {
     app.errorPresenter = [&](const QString &text) { shown << Shown{name, text, app.errorPaths}; };
 
     name = QStringLiteral("port refused");
-    app.serialPortInput->setEditText(QStringLiteral("/dev/ttyACM7"));
-    app.startSerial();
+    app.connectionPanel->serialPortInput->setEditText(QStringLiteral("/dev/ttyACM7"));
+    app.connectionPanel->startSerial();
 
     QString longFolder = dir.path();
     while (longFolder.size() < 260)

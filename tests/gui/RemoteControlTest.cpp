@@ -46,7 +46,7 @@ protected:
     }
     void TearDown() override {
         if (w) {
-            w->stopSweep();
+            w->sweepPanel->stopSweep();
             waitFor([&] { return w->state.threadpool.activeThreadCount() == 0; });
         }
         w.reset();
@@ -138,16 +138,16 @@ TEST_F(RemoteControlTest, ScriptDrivesTheWindow) {
     EXPECT_EQ(c.query("SYST:DEV?"), "\"NanoVNA\",\"0.2.3-2\"");
 
     c.send("SENS:FREQ:STAR 50MHz;STOP 150MHz;:SENS:SWE:SEGM 3;:CALC:MARK2:X 100MHz;:INIT\n");
-    ASSERT_TRUE(waitFor([&] { return !w->btnSweep->isEnabled(); }, 5000));
-    EXPECT_FALSE(w->sweepStartInput->isEnabled()); // the fields are the window's own
-    EXPECT_EQ(w->sweepStartInput->text(), "50MHz");
-    EXPECT_EQ(w->sweepEndInput->text(), "150MHz");
-    EXPECT_EQ(w->sweepCenterInput->text(), "100MHz");
-    EXPECT_EQ(w->sweepCountInput->text(), "3");
+    ASSERT_TRUE(waitFor([&] { return !w->sweepPanel->btnSweep->isEnabled(); }, 5000));
+    EXPECT_FALSE(w->sweepPanel->sweepStartInput->isEnabled()); // the fields are the window's own
+    EXPECT_EQ(w->sweepPanel->sweepStartInput->text(), "50MHz");
+    EXPECT_EQ(w->sweepPanel->sweepEndInput->text(), "150MHz");
+    EXPECT_EQ(w->sweepPanel->sweepCenterInput->text(), "100MHz");
+    EXPECT_EQ(w->sweepPanel->sweepCountInput->text(), "3");
     EXPECT_EQ(w->markers.at(1)->frequencyInput->text(), "100MHz");
     const QByteArray values = c.query("CALC:DATA? S11");
     EXPECT_TRUE(sweepIdle(*w));
-    EXPECT_EQ(w->sweepProgressBar->value(), 100);
+    EXPECT_EQ(w->sweepPanel->sweepProgressBar->value(), 100);
     DatapointList s11;
     {
         std::lock_guard<std::mutex> lock(w->state.dataLock);
@@ -167,16 +167,16 @@ TEST_F(RemoteControlTest, ScriptDrivesTheWindow) {
     c.send("AVER:COUN 1;:INIT:CONT ON\n");
     EXPECT_EQ(c.query("INIT:CONT?"), "1");
     EXPECT_TRUE(settings.continuousSweepRadioButton->isChecked());
-    ASSERT_TRUE(waitFor([&] { return !w->btnSweep->isEnabled(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !w->sweepPanel->btnSweep->isEnabled(); }, 5000));
     c.send("ABOR;:INIT:CONT OFF\n");
     EXPECT_EQ(c.query("*OPC?"), "1");
     EXPECT_TRUE(sweepIdle(*w));
     EXPECT_TRUE(settings.singleSweepRadioButton->isChecked());
-    EXPECT_TRUE(w->sweepStartInput->isEnabled());
+    EXPECT_TRUE(w->sweepPanel->sweepStartInput->isEnabled());
 
     // What the person typed meanwhile is what the script reads.
-    w->sweepStartInput->setText("60MHz");
-    Q_EMIT w->sweepStartInput->textEdited("60MHz");
+    w->sweepPanel->sweepStartInput->setText("60MHz");
+    Q_EMIT w->sweepPanel->sweepStartInput->textEdited("60MHz");
     EXPECT_EQ(c.query("FREQ:STAR?;CENT?"), "60000000;105000000");
     EXPECT_EQ(c.query("SYST:ERR?"), "0,\"No error\"");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();

@@ -9,6 +9,8 @@
 #include "core/analysis/LimitLines.h"
 #include "core/calibration/Calibration.h"
 #include "core/sweep/SweepWorker.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
 #include "gui/markers/Inputs.h"
@@ -38,14 +40,14 @@ std::unique_ptr<Vantrel> window() {
 
 // Sets every part of a set-up the way a user would.
 void arrange(Vantrel &w) {
-    w.sweepStartInput->setText("1MHz");
-    w.sweepEndInput->setText("30MHz");
-    w.sweepCountInput->setText("4");
+    w.sweepPanel->sweepStartInput->setText("1MHz");
+    w.sweepPanel->sweepEndInput->setText("30MHz");
+    w.sweepPanel->sweepCountInput->setText("4");
     w.sweepSettingsWindow->logSweepCheckBox->setChecked(true);
     w.sweepSettingsWindow->averages->setText("5");
     w.sweepSettingsWindow->truncates->setText("2");
     w.sweepSettingsWindow->averagedSweepRadioButton->setChecked(true);
-    w.serialPortInput->setEditText("/dev/ttyACM7");
+    w.connectionPanel->serialPortInput->setEditText("/dev/ttyACM7");
     w.markers[0]->setFrequency("14200000");
     w.markers[1]->setFrequency("15000000");
     w.markers[1]->setDeltaReference(w.markers[0]);
@@ -59,14 +61,14 @@ void arrange(Vantrel &w) {
 }
 
 void expectArranged(Vantrel &w) {
-    EXPECT_EQ(w.sweepStartInput->text(), "1MHz");
-    EXPECT_EQ(w.sweepEndInput->text(), "30MHz");
-    EXPECT_EQ(w.sweepCountInput->text(), "4");
+    EXPECT_EQ(w.sweepPanel->sweepStartInput->text(), "1MHz");
+    EXPECT_EQ(w.sweepPanel->sweepEndInput->text(), "30MHz");
+    EXPECT_EQ(w.sweepPanel->sweepCountInput->text(), "4");
     EXPECT_TRUE(w.sweepSettingsWindow->logSweepCheckBox->isChecked());
     EXPECT_TRUE(w.sweepSettingsWindow->averagedSweepRadioButton->isChecked());
     EXPECT_EQ(w.sweepSettingsWindow->averages->text(), "5");
     EXPECT_EQ(w.sweepSettingsWindow->truncates->text(), "2");
-    EXPECT_EQ(w.serialPortInput->currentText(), "/dev/ttyACM7");
+    EXPECT_EQ(w.connectionPanel->serialPortInput->currentText(), "/dev/ttyACM7");
     EXPECT_EQ(w.markers[0]->frequency, 14200000);
     EXPECT_EQ(w.markers[0]->frequencyInput->text(), "14.2MHz");
     EXPECT_EQ(w.markers[1]->frequency, 15000000);
@@ -143,13 +145,13 @@ TEST(WindowSetup, DamagedFileChangesNothing) {
     f.write("{\"format\": \"vantrel-setup\", \"start\": \"1M");
     f.close();
     auto w = window();
-    w->sweepStartInput->setText("2MHz");
+    w->sweepPanel->sweepStartInput->setText("2MHz");
     const QStringList notes = w->loadSetupFrom(path);
     ASSERT_EQ(notes.size(), 1);
     EXPECT_TRUE(notes[0].startsWith("Could not load the set-up " + path + "\nNot a set-up file: "))
         << notes[0].toStdString();
     EXPECT_TRUE(notes[0].endsWith("Nothing was changed.")) << notes[0].toStdString();
-    EXPECT_EQ(w->sweepStartInput->text(), "2MHz");
+    EXPECT_EQ(w->sweepPanel->sweepStartInput->text(), "2MHz");
     // A newer file with an unknown chart and too many markers loads what it can.
     QFile g(dir.filePath("newer.vsetup"));
     ASSERT_TRUE(g.open(QIODevice::WriteOnly));
@@ -160,7 +162,7 @@ TEST(WindowSetup, DamagedFileChangesNothing) {
     ASSERT_EQ(newer.size(), 2) << newer.join(" | ").toStdString();
     EXPECT_TRUE(newer[0].startsWith("The file was written by a newer version (set-up version 9)"));
     EXPECT_EQ(newer[1], "There is no chart \"S99 Chart\": cell 1 2 is unchanged.");
-    EXPECT_EQ(w->sweepEndInput->text(), "40MHz");
+    EXPECT_EQ(w->sweepPanel->sweepEndInput->text(), "40MHz");
 }
 
 TEST(WindowSetup, LoadingACalibrationOffersItsRange) {
@@ -180,17 +182,17 @@ TEST(WindowSetup, LoadingACalibrationOffersItsRange) {
         offers << text;
         return answer;
     };
-    w->sweepStartInput->setText("5MHz");
+    w->sweepPanel->sweepStartInput->setText("5MHz");
     cal->loadCalibrationFrom(calPath);
     ASSERT_EQ(offers.size(), 1);
     EXPECT_EQ(offers[0], "The calibration covers 2.00000 MHz to 22.1000 MHz in 202 points. Set "
                          "the sweep to that range (2 segments)?");
-    EXPECT_EQ(w->sweepStartInput->text(), "5MHz"); // refused
+    EXPECT_EQ(w->sweepPanel->sweepStartInput->text(), "5MHz"); // refused
     answer = true;
     cal->loadCalibrationFrom(calPath);
-    EXPECT_EQ(w->sweepStartInput->text(), "2MHz");
-    EXPECT_EQ(w->sweepEndInput->text(), "22.1MHz");
-    EXPECT_EQ(w->sweepCountInput->text(), "2");
+    EXPECT_EQ(w->sweepPanel->sweepStartInput->text(), "2MHz");
+    EXPECT_EQ(w->sweepPanel->sweepEndInput->text(), "22.1MHz");
+    EXPECT_EQ(w->sweepPanel->sweepCountInput->text(), "2");
     // Already swept over that range: no question.
     cal->loadCalibrationFrom(calPath);
     EXPECT_EQ(offers.size(), 2);

@@ -13,6 +13,8 @@
 #include "core/link/ConnectionAttempt.h"
 #include "core/log/Logging.h"
 #include "gui/analysis/AnalysisWindow.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/markers/Marker.h"
@@ -63,7 +65,7 @@ int envInt(const char *name, int fallback) {
 }
 
 bool idle(Vantrel &w) {
-    return w.btnSweep->isEnabled() && w.state.threadpool.activeThreadCount() == 0;
+    return w.sweepPanel->btnSweep->isEnabled() && w.state.threadpool.activeThreadCount() == 0;
 }
 
 double mib(qint64 bytes) { return double(bytes) / (1024.0 * 1024.0); }
@@ -119,14 +121,14 @@ TEST_P(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
             shownCharts += w->chartAt(row, column) != nullptr;
     ASSERT_EQ(shownCharts, 6);
 
-    w->serialPortInput->setEditText(sim.portPath());
-    w->serialButtonClick();
+    w->connectionPanel->serialPortInput->setEditText(sim.portPath());
+    w->connectionPanel->serialButtonClick();
     ASSERT_TRUE(waitFor([&] { return !w->connection->isBusy() && idle(*w); }, kSweepBoundMs));
-    ASSERT_EQ(w->btnSerialToggle->text(), "Disconnect");
+    ASSERT_EQ(w->connectionPanel->btnSerialToggle->text(), "Disconnect");
 
-    w->sweepStartInput->setText(QStringLiteral("50MHz"));
-    w->sweepEndInput->setText(QStringLiteral("150MHz"));
-    w->sweepCountInput->setText(QStringLiteral("3"));
+    w->sweepPanel->sweepStartInput->setText(QStringLiteral("50MHz"));
+    w->sweepPanel->sweepEndInput->setText(QStringLiteral("150MHz"));
+    w->sweepPanel->sweepCountInput->setText(QStringLiteral("3"));
     const char *const markerHz[] = {"100000000", "90000000", "110000000"};
     for (int i = 0; i < w->markers.size() && i < 3; ++i)
         w->markers[i]->setFrequency(QString::fromLatin1(markerHz[i]));
@@ -147,7 +149,7 @@ TEST_P(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
             rssStart = residentBytes();
         QElapsedTimer one;
         one.start();
-        w->sweep();
+        w->sweepPanel->sweep();
         ASSERT_TRUE(waitFor([&] { return idle(*w); }, kSweepBoundMs)) << "sweep " << i << " hung";
         longestMs = std::max(longestMs, one.elapsed());
     }
@@ -159,7 +161,7 @@ TEST_P(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
     // Continuous sweeping; a pause in the data longer than the bound is a hang.
     w->sweepSettingsWindow->continuousSweepRadioButton->setChecked(true);
     const int updatesBefore = updates;
-    w->sweep();
+    w->sweepPanel->sweep();
     phase.restart();
     qint64 lastUpdateMs = 0, longestGapMs = 0, longestGapAtMs = 0, longestTurnMs = 0;
     int seen = updates;
@@ -180,7 +182,7 @@ TEST_P(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
         }
         ASSERT_LT(now - lastUpdateMs, kSweepBoundMs) << "continuous sweep delivered nothing";
     }
-    w->stopSweep();
+    w->sweepPanel->stopSweep();
     ASSERT_TRUE(waitFor([&] { return idle(*w); }, kSweepBoundMs));
     const int continuousUpdates = updates - updatesBefore;
     QCoreApplication::processEvents();

@@ -6,6 +6,8 @@
 #include "GuiTestApp.h"
 #include "MainWindowDriver.h"
 
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Marker.h"
 #include "gui/windows/DeviceSettingsWindow.h"
@@ -29,7 +31,7 @@ protected:
     }
     void TearDown() override {
         if (w) {
-            w->stopSweep();
+            w->sweepPanel->stopSweep();
             waitFor([&] { return w->state.threadpool.activeThreadCount() == 0; });
         }
         w.reset();
@@ -45,19 +47,19 @@ TEST_F(StatesSaid, TheNoteOfASweepEndedEarlyGoesWithTheNextWholeSweep) {
     SimProcess sim({"--dut", "load"});
     ASSERT_TRUE(sim.started());
     makeWindow();
-    w->sweepCountInput->setText(QStringLiteral("3"));
+    w->sweepPanel->sweepCountInput->setText(QStringLiteral("3"));
     connectToSim(*w, sim);
     ASSERT_TRUE(sim.control("scan-ms 300"));
     int updates = 0;
     QObject::connect(w.get(), &Vantrel::dataAvailable, [&] { ++updates; });
-    w->btnSweep->click();
+    w->sweepPanel->btnSweep->click();
     ASSERT_TRUE(waitFor([&] { return updates >= 1; }));
-    w->btnStopSweep->click();
+    w->sweepPanel->btnStopSweep->click();
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
     EXPECT_TRUE(status().startsWith("The sweep ended early (")) << status().toStdString();
 
     ASSERT_TRUE(sim.control("scan-ms 0"));
-    w->btnSweep->click();
+    w->sweepPanel->btnSweep->click();
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
     EXPECT_FALSE(status().contains("ended early")) << status().toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -74,7 +76,7 @@ TEST_F(StatesSaid, TheOpenDeviceSettingsWindowFollowsTheConnection) {
     ASSERT_TRUE(waitFor([&] { return !w->deviceBusy(); }));
     EXPECT_EQ(device->statusLabel->text(), "Connected to NanoVNA-H.");
 
-    w->serialButtonClick(); // Disconnect
+    w->connectionPanel->serialButtonClick(); // Disconnect
     EXPECT_NE(device->statusLabel->text(), "Connected to NanoVNA-H.");
     EXPECT_FALSE(device->featureList->item(0)->text().startsWith("NanoVNA-H"));
     connectToSim(*w, f);
@@ -88,8 +90,8 @@ TEST_F(StatesSaid, DisconnectDuringASweepKeepsTheReadoutsOfTheDataShown) {
     SimProcess sim({"--dut", "bandpass:10M,4M,3"});
     ASSERT_TRUE(sim.started());
     makeWindow();
-    w->sweepStartInput->setText(QStringLiteral("1MHz"));
-    w->sweepEndInput->setText(QStringLiteral("20MHz"));
+    w->sweepPanel->sweepStartInput->setText(QStringLiteral("1MHz"));
+    w->sweepPanel->sweepEndInput->setText(QStringLiteral("20MHz"));
     connectToSim(*w, sim);
     w->markers[0]->setFrequency(QStringLiteral("10000000"));
     w->dataUpdated();
@@ -102,9 +104,9 @@ TEST_F(StatesSaid, DisconnectDuringASweepKeepsTheReadoutsOfTheDataShown) {
 
     ASSERT_TRUE(sim.control("scan-ms 3000"));
     const int scans = sim.commandLog().filter("scan ").size();
-    w->btnSweep->click();
+    w->sweepPanel->btnSweep->click();
     ASSERT_TRUE(waitFor([&] { return sim.commandLog().filter("scan ").size() > scans; }));
-    w->serialButtonClick(); // Disconnect while the segment is measured
+    w->connectionPanel->serialButtonClick(); // Disconnect while the segment is measured
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -129,14 +131,14 @@ TEST_F(StatesSaid, TheStatusLineTellsASilentAnalyserAsTheBoxDoes) {
         SimProcess sim({"--dut", "load", "--scan-ms", "200"});
         ASSERT_TRUE(sim.started());
         makeWindow();
-        w->sweepCountInput->setText(QStringLiteral("4"));
+        w->sweepPanel->sweepCountInput->setText(QStringLiteral("4"));
         connectToSim(*w, sim);
         int updates = 0;
         QObject::connect(w.get(), &Vantrel::dataAvailable, [&] { ++updates; });
         QStringList lines;
         QObject::connect(w->statusBar, &QStatusBar::messageChanged,
                          [&](const QString &text) { lines << text; });
-        w->btnSweep->click();
+        w->sweepPanel->btnSweep->click();
         ASSERT_TRUE(waitFor([&] { return updates >= 1; }));
         ASSERT_TRUE(sim.control(QStringLiteral("fault ") + c.fault));
         ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && sweepIdle(*w); }, 60000));

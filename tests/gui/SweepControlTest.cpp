@@ -8,6 +8,8 @@
 
 #include "core/hardware/VNA.h"
 #include "core/sweep/SweepWorker.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/windows/DeviceSettingsWindow.h"
@@ -36,7 +38,7 @@ protected:
     }
     void TearDown() override {
         if (w) {
-            w->stopSweep();
+            w->sweepPanel->stopSweep();
             waitFor([&] { return w->state.threadpool.activeThreadCount() == 0; });
         }
         w.reset();
@@ -49,8 +51,8 @@ protected:
     // A window connected to `sim` that shows a clean first sweep of 3 to 4 MHz; returns it.
     DatapointList connectShowingThreeToFourMHz(const SimProcess &sim) {
         makeWindow();
-        w->sweepStartInput->setText(QStringLiteral("3M"));
-        w->sweepEndInput->setText(QStringLiteral("4M"));
+        w->sweepPanel->sweepStartInput->setText(QStringLiteral("3M"));
+        w->sweepPanel->sweepEndInput->setText(QStringLiteral("4M"));
         connectToSim(*w, sim);
         return shown();
     }
@@ -68,8 +70,8 @@ TEST_F(SweepControl, RefusedRangeFailsTheSweepAndKeepsTheShownData) {
     ASSERT_EQ(before.front().freq, 3000000);
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
-    w->sweepEndInput->setText(QStringLiteral("9000000000000000000"));
-    w->sweep();
+    w->sweepPanel->sweepEndInput->setText(QStringLiteral("9000000000000000000"));
+    w->sweepPanel->sweep();
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
     ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
     // Refused before anything is sent: the firmware reads 32-bit numbers.
@@ -80,7 +82,7 @@ TEST_F(SweepControl, RefusedRangeFailsTheSweepAndKeepsTheShownData) {
     EXPECT_EQ(after.front().freq, before.front().freq);
     EXPECT_EQ(after.back().freq, before.back().freq);
     // It shows how far the refused sweep came.
-    EXPECT_EQ(w->sweepProgressBar->value(), 0);
+    EXPECT_EQ(w->sweepPanel->sweepProgressBar->value(), 0);
     EXPECT_TRUE(w->state.serial.isOpen());
 }
 
@@ -115,24 +117,24 @@ TEST_F(SweepControl, RangeCommandAnsweredWithAnErrorFailsTheSweepAndKeepsTheShow
 
         // Every attempt at the segment and the closing range command are refused.
         ASSERT_TRUE(sim.control(QStringLiteral("fault %1 20").arg(c.fault)));
-        w->sweep();
+        w->sweepPanel->sweep();
         ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
         ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
         EXPECT_TRUE(errors[0].startsWith("The analyser did not sweep 3000000 Hz to 4000000 Hz"))
             << errors[0].toStdString();
         EXPECT_TRUE(errors[0].contains(QString::fromLatin1(c.reply))) << errors[0].toStdString();
         EXPECT_TRUE(sameData(shown(), before));
-        EXPECT_EQ(w->sweepProgressBar->value(), 0);
+        EXPECT_EQ(w->sweepPanel->sweepProgressBar->value(), 0);
         EXPECT_TRUE(w->state.serial.isOpen());
-        EXPECT_TRUE(w->btnSweep->isEnabled());
+        EXPECT_TRUE(w->sweepPanel->btnSweep->isEnabled());
 
         // Once the analyser takes the range again, the next sweep goes through.
         ASSERT_TRUE(sim.control(QStringLiteral("fault %1 0").arg(c.fault)));
-        w->sweep();
+        w->sweepPanel->sweep();
         ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
         EXPECT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
         EXPECT_EQ(shown().size(), 101u);
-        EXPECT_EQ(w->sweepProgressBar->value(), 100);
+        EXPECT_EQ(w->sweepPanel->sweepProgressBar->value(), 100);
         w.reset();
     }
 }
@@ -147,7 +149,7 @@ TEST_F(SweepControl, StopBeforeTheFirstAveragedReadingKeepsTheShownData) {
         SimProcess sim({"--dut", "load"});
         ASSERT_TRUE(sim.started());
         makeWindow();
-        w->sweepCountInput->setText(QStringLiteral("1"));
+        w->sweepPanel->sweepCountInput->setText(QStringLiteral("1"));
         connectToSim(*w, sim);
         const DatapointList before = shown();
         ASSERT_EQ(before.size(), 101u);
@@ -166,13 +168,13 @@ TEST_F(SweepControl, StopBeforeTheFirstAveragedReadingKeepsTheShownData) {
             fewest = std::min(fewest, shown().size());
         });
         const int scansBefore = sim.commandLog().filter("scan ").size();
-        w->btnSweep->click();
+        w->sweepPanel->btnSweep->click();
         if (when == When::AtOnce) {
-            w->btnStopSweep->click();
+            w->sweepPanel->btnStopSweep->click();
         } else {
             ASSERT_TRUE(
                 waitFor([&] { return sim.commandLog().filter("scan ").size() > scansBefore; }));
-            w->btnStopSweep->click();
+            w->sweepPanel->btnStopSweep->click();
         }
         ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
         const int scans = sim.commandLog().filter("scan ").size() - scansBefore;
@@ -191,7 +193,7 @@ TEST_F(SweepControl, StopBeforeTheFirstAveragedReadingKeepsTheShownData) {
             EXPECT_EQ(scans, 1);
         }
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-        EXPECT_TRUE(w->btnSweep->isEnabled());
+        EXPECT_TRUE(w->sweepPanel->btnSweep->isEnabled());
         w.reset();
     }
 }
@@ -231,7 +233,7 @@ TEST_F(SweepControl, AveragingWithNothingToAverageIsRefused) {
     // Averaging 0 was refused: the sweep averages 5 readings dropping 2 and shows every point.
     connectToSim(*w, sim);
     EXPECT_EQ(shown().size(), 101u);
-    EXPECT_EQ(w->sweepProgressBar->value(), 100);
+    EXPECT_EQ(w->sweepPanel->sweepProgressBar->value(), 100);
     EXPECT_EQ(sim.commandLog().count("data 0"), 5);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
@@ -284,8 +286,8 @@ TEST_F(SweepControl, SlowScanWithinTheStoredWaitCompletes) {
     SimProcess sim({"--dut", "load", "--scan-ms", "17000"});
     ASSERT_TRUE(sim.started());
     makeWindow();
-    w->serialPortInput->setEditText(sim.portPath());
-    w->serialButtonClick();
+    w->connectionPanel->serialPortInput->setEditText(sim.portPath());
+    w->connectionPanel->serialButtonClick();
     ASSERT_TRUE(waitFor([&] { return !w->connection->isBusy() && sweepIdle(*w); }, 60000));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(shown().size(), 101u);
@@ -298,14 +300,14 @@ TEST_F(SweepControl, UnreadableFrequencyListAtConnectionIsShown) {
     ASSERT_TRUE(sim.started());
     ASSERT_TRUE(sim.control(QStringLiteral("freq-line 12.5")));
     makeWindow();
-    w->serialPortInput->setEditText(sim.portPath());
-    w->serialButtonClick();
+    w->connectionPanel->serialPortInput->setEditText(sim.portPath());
+    w->connectionPanel->serialButtonClick();
     ASSERT_TRUE(waitFor([&] { return !w->connection->isBusy() && !errors.isEmpty(); }));
     EXPECT_TRUE(errors[0].contains("not 101 whole numbers of Hz (101 entries)"))
         << errors[0].toStdString();
     EXPECT_TRUE(errors[0].endsWith("Disconnected.")) << errors[0].toStdString();
     EXPECT_FALSE(w->state.serial.isOpen());
-    EXPECT_EQ(w->btnSerialToggle->text(), "Connect to NanoVNA");
+    EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
     EXPECT_FALSE(sim.commandLog().join('\n').contains("scan"));
 }
 
@@ -317,17 +319,17 @@ TEST_F(SweepControl, SweepAskedForWhileTheLastOneEndsStartsAfterIt) {
     makeWindow();
     connectToSim(*w, sim);
     const int scansBefore = sim.commandLog().filter("scan ").size();
-    w->sweep();
+    w->sweepPanel->sweep();
     ASSERT_TRUE(waitFor([&] { return sim.commandLog().filter("scan ").size() > scansBefore; }));
-    w->stopSweep();
-    w->sweep();
+    w->sweepPanel->stopSweep();
+    w->sweepPanel->sweep();
     EXPECT_TRUE(w->statusBar->currentMessage().contains("still stopping"))
         << w->statusBar->currentMessage().toStdString();
-    EXPECT_FALSE(w->btnSweep->isEnabled());
+    EXPECT_FALSE(w->sweepPanel->btnSweep->isEnabled());
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
     // The stopped run's segment and the queued sweep's.
     EXPECT_EQ(sim.commandLog().filter("scan ").size(), scansBefore + 2);
-    EXPECT_EQ(w->sweepProgressBar->value(), 100);
+    EXPECT_EQ(w->sweepPanel->sweepProgressBar->value(), 100);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -343,7 +345,7 @@ TEST_F(SweepControl, SweepStartedWhileTheLastEndIsQueuedKeepsItsControls) {
     makeWindow();
     connectToSim(*w, sim);
     ASSERT_TRUE(sim.control(QStringLiteral("scan-ms 200")));
-    w->sweep();
+    w->sweepPanel->sweep();
     // The run ends on its thread while the GUI thread handles nothing: its end stays queued.
     QElapsedTimer clock;
     clock.start();
@@ -351,16 +353,16 @@ TEST_F(SweepControl, SweepStartedWhileTheLastEndIsQueuedKeepsItsControls) {
         QThread::msleep(5);
     ASSERT_EQ(w->state.threadpool.activeThreadCount(), 0);
     ASSERT_TRUE(sim.control(QStringLiteral("scan-ms 2000")));
-    w->sweep();
+    w->sweepPanel->sweep();
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_GT(w->state.threadpool.activeThreadCount(), 0);
-    EXPECT_FALSE(w->btnSweep->isEnabled());
-    EXPECT_TRUE(w->btnStopSweep->isEnabled());
-    EXPECT_FALSE(w->sweepStartInput->isEnabled());
-    EXPECT_FALSE(w->sweepCountInput->isEnabled());
+    EXPECT_FALSE(w->sweepPanel->btnSweep->isEnabled());
+    EXPECT_TRUE(w->sweepPanel->btnStopSweep->isEnabled());
+    EXPECT_FALSE(w->sweepPanel->sweepStartInput->isEnabled());
+    EXPECT_FALSE(w->sweepPanel->sweepCountInput->isEnabled());
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
-    EXPECT_TRUE(w->btnSweep->isEnabled());
+    EXPECT_TRUE(w->sweepPanel->btnSweep->isEnabled());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -379,9 +381,9 @@ TEST_F(SweepControl, StopEndsTheRereadsAtOnceAndKeepsAFailureThatCameFirst) {
 
     ASSERT_TRUE(sim.control(QStringLiteral("fault bad-values 1000")));
     const int before = dataReads();
-    w->sweep();
+    w->sweepPanel->sweep();
     ASSERT_TRUE(waitFor([&] { return dataReads() >= before + 3; }));
-    w->stopSweep();
+    w->sweepPanel->stopSweep();
     const int atStop = dataReads();
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
     // The read under way when Stop came may finish; no other follows.
@@ -390,12 +392,12 @@ TEST_F(SweepControl, StopEndsTheRereadsAtOnceAndKeepsAFailureThatCameFirst) {
 
     // Twenty bad readings end the sweep; Stop comes after, before the window heard of it.
     ASSERT_TRUE(sim.control(QStringLiteral("fault bad-values 20")));
-    w->sweep();
+    w->sweepPanel->sweep();
     QElapsedTimer clock;
     clock.start();
     while (w->state.worker->errorMessage().isEmpty() && clock.elapsed() < 30000)
         QThread::msleep(5);
-    w->stopSweep();
+    w->sweepPanel->stopSweep();
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("Failed reading data 0 20 times.")) << errors[0].toStdString();

@@ -11,6 +11,7 @@
 #include "core/link/ConnectionAttempt.h"
 #include "core/sweep/SweepWorker.h"
 #include "core/touchstone/Touchstone.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/SweepSaving.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
@@ -57,13 +58,13 @@ protected:
 
     void continuousOneSegment() {
         w->sweepSettingsWindow->continuousSweepRadioButton->setChecked(true);
-        w->sweepStartInput->setText("10000000");
-        w->sweepEndInput->setText("20000000");
-        w->sweepCountInput->setText("1");
+        w->sweepPanel->sweepStartInput->setText("10000000");
+        w->sweepPanel->sweepEndInput->setText("20000000");
+        w->sweepPanel->sweepCountInput->setText("1");
     }
 
     void stopAndSettle() {
-        w->stopSweep();
+        w->sweepPanel->stopSweep();
         ASSERT_TRUE(waitFor([&] { return idle(); }));
         w->sweepSaving->waitForWrites();
     }
@@ -84,7 +85,7 @@ TEST_F(SweepSavingTest, EveryContinuousPassIsAFileOfItsOwn) {
     // A name that is no path: it stays inside the folder.
     w->setSweepTitle("../run/1");
     continuousOneSegment();
-    w->sweep();
+    w->sweepPanel->sweep();
     ASSERT_TRUE(waitFor([&] { return w->sweepSaving->savedCount() >= 3; }));
     stopAndSettle();
 
@@ -130,7 +131,7 @@ TEST_F(SweepSavingTest, AFailingWriteIsShownOnceAndTheSweepGoesOn) {
     folder.reset();
 
     continuousOneSegment();
-    w->sweep();
+    w->sweepPanel->sweep();
     ASSERT_TRUE(waitFor([&] { return !warnings.isEmpty(); }));
     const int atFailure = count(sim.commandLog(), "data 0");
     ASSERT_TRUE(waitFor([&] { return count(sim.commandLog(), "data 0") >= atFailure + 3; }));

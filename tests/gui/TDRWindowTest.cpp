@@ -10,6 +10,8 @@
 
 #include "core/rf/Decimal.h"
 #include "gui/analysis/TDRWindow.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 
@@ -231,13 +233,14 @@ TEST_F(TDRWindowTest, SimulatedCableInTheMainWindowsBox) {
     SimProcess sim({"--dut", "cable:4.5,0.66,open"});
     ASSERT_TRUE(sim.started());
     auto w = makeWindow();
-    w->sweepStartInput->setText("1MHz");
-    w->sweepEndInput->setText("301MHz");
-    w->serialPortInput->setEditText(sim.portPath());
-    w->serialButtonClick();
-    ASSERT_EQ(w->btnSerialToggle->text(), "Disconnect");
+    w->sweepPanel->sweepStartInput->setText("1MHz");
+    w->sweepPanel->sweepEndInput->setText("301MHz");
+    w->connectionPanel->serialPortInput->setEditText(sim.portPath());
+    w->connectionPanel->serialButtonClick();
+    ASSERT_EQ(w->connectionPanel->btnSerialToggle->text(), "Disconnect");
     ASSERT_TRUE(waitFor([&] {
-        return w->btnSweep->isEnabled() && w->state.threadpool.activeThreadCount() == 0 &&
+        return w->sweepPanel->btnSweep->isEnabled() &&
+               w->state.threadpool.activeThreadCount() == 0 &&
                !w->tdr_result_label->text().isEmpty();
     }));
     const QString text = w->tdr_result_label->text();

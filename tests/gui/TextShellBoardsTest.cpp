@@ -10,6 +10,8 @@
 #include "core/hardware/NanoVNA.h"
 #include "core/link/Connection.h"
 #include "core/link/DeviceQuery.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/windows/DeviceSettingsWindow.h"
@@ -44,11 +46,11 @@ TEST(TextShellBoards, H4SweepsItsOwnPointsAndSetsItsBandwidth) {
 
     SweepSettingsWindow *settings = w->sweepSettingsWindow;
     settings->pointsPerSegmentInput->setValue(401);
-    w->sweepStartInput->setText(QStringLiteral("50MHz"));
-    w->sweepEndInput->setText(QStringLiteral("150MHz"));
-    w->sweepCountInput->setText(QStringLiteral("2"));
+    w->sweepPanel->sweepStartInput->setText(QStringLiteral("50MHz"));
+    w->sweepPanel->sweepEndInput->setText(QStringLiteral("150MHz"));
+    w->sweepPanel->sweepCountInput->setText(QStringLiteral("2"));
     const int scansBefore = int(sim.commandLog().filter(QStringLiteral("scan_bin")).size());
-    w->btnSweep->click();
+    w->sweepPanel->btnSweep->click();
     const auto points = [&w] {
         std::lock_guard<std::mutex> lock(w->state.dataLock);
         return w->state.data.size();
@@ -96,7 +98,7 @@ TEST(TextShellBoards, H4SweepsItsOwnPointsAndSetsItsBandwidth) {
     EXPECT_TRUE(sim.commandLog().contains("capture rle"));
 
     // The next connection sets both again (the bandwidth only where the device has another).
-    w->btnSerialToggle->click();
+    w->connectionPanel->btnSerialToggle->click();
     connectToSim(*w, sim);
     EXPECT_EQ(static_cast<NanoVNA *>(w->state.vna.get())->bandwidthHz(), 100);
     EXPECT_EQ(sim.commandLog().filter(QStringLiteral("power 2")).size(), 2);

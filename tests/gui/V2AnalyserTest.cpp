@@ -10,6 +10,8 @@
 #include "SimProcess.h"
 
 #include "core/hardware/VNA.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/windows/DeviceSettingsWindow.h"
@@ -57,10 +59,10 @@ TEST(V2Analyser, ConnectsSweepsAndShowsItsSettings) {
     // Two segments of 201 points from the sweep settings.
     SweepSettingsWindow *settings = w->sweepSettingsWindow;
     settings->pointsPerSegmentInput->setValue(201);
-    w->sweepStartInput->setText(QStringLiteral("50MHz"));
-    w->sweepEndInput->setText(QStringLiteral("150MHz"));
-    w->sweepCountInput->setText(QStringLiteral("2"));
-    w->btnSweep->click();
+    w->sweepPanel->sweepStartInput->setText(QStringLiteral("50MHz"));
+    w->sweepPanel->sweepEndInput->setText(QStringLiteral("150MHz"));
+    w->sweepPanel->sweepCountInput->setText(QStringLiteral("2"));
+    w->sweepPanel->btnSweep->click();
     const auto points = [&w] {
         std::lock_guard<std::mutex> lock(w->state.dataLock);
         return w->state.data.size();
@@ -94,12 +96,12 @@ TEST(V2Analyser, ConnectsSweepsAndShowsItsSettings) {
     ASSERT_TRUE(waitFor([&] { return device->screenshotWindow->isVisible(); }));
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
     device->deviceAveragingInput->setValue(4);
-    w->btnSweep->click();
+    w->sweepPanel->btnSweep->click();
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
     EXPECT_TRUE(sim.commandLog().contains("write1 40 4"));
 
     // Disconnect hands the board back to its own screen and sweep.
-    w->btnSerialToggle->click();
+    w->connectionPanel->btnSerialToggle->click();
     EXPECT_TRUE(waitFor([&] { return sim.commandLog().contains("usb mode off"); }, 5000));
     device->updateFields();
     EXPECT_FALSE(device->boardLabel->isVisible());
@@ -119,10 +121,10 @@ TEST(V2Analyser, Plus4SweepsTheBoardsMaximum) {
     EXPECT_EQ(settings->pointsRangeLabel->text(), "101 to 65536 on this analyser (V2 Plus4).");
     settings->pointsPerSegmentInput->setValue(SweepSettingsWindow::MaxPointsValue);
     EXPECT_EQ(settings->pointsPerSegmentInput->text(), "max");
-    w->sweepStartInput->setText(QStringLiteral("10MHz"));
-    w->sweepEndInput->setText(QStringLiteral("4GHz"));
-    w->sweepCountInput->setText(QStringLiteral("1"));
-    w->btnSweep->click();
+    w->sweepPanel->sweepStartInput->setText(QStringLiteral("10MHz"));
+    w->sweepPanel->sweepEndInput->setText(QStringLiteral("4GHz"));
+    w->sweepPanel->sweepCountInput->setText(QStringLiteral("1"));
+    w->sweepPanel->btnSweep->click();
     ASSERT_TRUE(waitFor([&] {
         std::lock_guard<std::mutex> lock(w->state.dataLock);
         return sweepIdle(*w) && w->state.data.size() == 65536u;
@@ -163,7 +165,7 @@ TEST(V2Analyser, BootloaderModeAndDamageAreSaid) {
         if (c.fault) {
             ASSERT_TRUE(rig.errors.isEmpty()) << rig.errors.join("; ").toStdString();
             ASSERT_TRUE(rig.sim.control(QString::fromLatin1(c.fault)));
-            rig.w->btnSweep->click();
+            rig.w->sweepPanel->btnSweep->click();
             ASSERT_TRUE(waitFor([&] { return sweepIdle(*rig.w) && !rig.errors.isEmpty(); }));
         }
         ASSERT_EQ(rig.errors.size(), 1);

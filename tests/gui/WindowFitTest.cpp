@@ -9,6 +9,7 @@
 #include "Wait.h"
 
 #include "core/rf/RFTools.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/charts/ChartScales.h"
@@ -408,8 +409,9 @@ TEST_F(WindowFit, FrequencyFieldsShowTheirLongestValuesFromTheFirstDigit) {
         w->resize(1366, 768 - kDesktopChrome);
         w->show();
         settle();
-        FrequencyInputWidget *const fields[] = {w->sweepStartInput, w->sweepEndInput,
-                                                w->sweepCenterInput, w->sweepSpanInput};
+        FrequencyInputWidget *const fields[] = {
+            w->sweepPanel->sweepStartInput, w->sweepPanel->sweepEndInput,
+            w->sweepPanel->sweepCenterInput, w->sweepPanel->sweepSpanInput};
         for (FrequencyInputWidget *field : fields) {
             ASSERT_EQ(field->font().pointSize(), points);
             // Nine digits, the longest any field is given.
@@ -420,21 +422,22 @@ TEST_F(WindowFit, FrequencyFieldsShowTheirLongestValuesFromTheFirstDigit) {
             EXPECT_EQ(field->cursorPosition(), 0);
         }
         // Nor are their labels squeezed to make room for them.
-        for (QLabel *label : w->sweepStartInput->parentWidget()->findChildren<QLabel *>()) {
+        for (QLabel *label :
+             w->sweepPanel->sweepStartInput->parentWidget()->findChildren<QLabel *>()) {
             EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
                 << label->text().toStdString();
         }
         // A range as a demo or a device gives it: 1.233333 MHz to 900 MHz.
-        w->sweepStartInput->setText(QStringLiteral("1233333"));
-        w->sweepEndInput->setText(QStringLiteral("900000000"));
-        w->updateCenterSpan();
-        EXPECT_EQ(w->sweepSpanInput->text(), "898.766667MHz");
-        EXPECT_EQ(w->sweepCenterInput->text(), "450.616666MHz");
+        w->sweepPanel->sweepStartInput->setText(QStringLiteral("1233333"));
+        w->sweepPanel->sweepEndInput->setText(QStringLiteral("900000000"));
+        w->sweepPanel->updateCenterSpan();
+        EXPECT_EQ(w->sweepPanel->sweepSpanInput->text(), "898.766667MHz");
+        EXPECT_EQ(w->sweepPanel->sweepCenterInput->text(), "450.616666MHz");
         settle();
 
         // Squeezed below its text, a field still shows the first digits: it is not scrolled
         // (its cursor, at the start, sits where it sits in an empty left-aligned field).
-        FrequencyInputWidget *span = w->sweepSpanInput;
+        FrequencyInputWidget *span = w->sweepPanel->sweepSpanInput;
         const QString shown = span->text();
         const int minimum = span->minimumWidth();
         const Qt::Alignment alignment = span->alignment();

@@ -9,6 +9,8 @@
 #include "Wait.h"
 
 #include "core/sweep/SweepWorker.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
 

@@ -7,6 +7,8 @@
 #include "Wait.h"
 
 #include "core/link/ConnectionAttempt.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 
 #include <QComboBox>
@@ -38,14 +40,14 @@ inline std::unique_ptr<Vantrel> makeMainWindow(QStringList *errors = nullptr,
 
 // No sweep running and none queued.
 inline bool sweepIdle(Vantrel &w) {
-    return w.btnSweep->isEnabled() && w.state.threadpool.activeThreadCount() == 0;
+    return w.sweepPanel->btnSweep->isEnabled() && w.state.threadpool.activeThreadCount() == 0;
 }
 
 // Connects as a user would and waits for the connection (off the GUI thread) and the first
 // sweep it starts.
 inline void connectToSim(Vantrel &w, const SimProcess &sim) {
-    w.serialPortInput->setEditText(sim.portPath());
-    w.serialButtonClick();
-    ASSERT_EQ(w.btnSerialToggle->text(), "Disconnect");
+    w.connectionPanel->serialPortInput->setEditText(sim.portPath());
+    w.connectionPanel->serialButtonClick();
+    ASSERT_EQ(w.connectionPanel->btnSerialToggle->text(), "Disconnect");
     ASSERT_TRUE(waitFor([&] { return !w.connection->isBusy() && sweepIdle(w); }));
 }

@@ -7,6 +7,7 @@
 #include "core/link/Connection.h"
 #include "core/link/Reconnect.h"
 #include "core/log/Logging.h"
+#include "gui/app/ConnectionPanel.h"
 #include "gui/app/Vantrel.h"
 
 #include <QCheckBox>
@@ -64,11 +65,11 @@ bool AutoReconnect::portLost(const QString &message) {
                        .arg(portName_, reason));
     setStatus(QStringLiteral("Connection lost at %1: %2 Looking for the analyser ...")
                   .arg(now(), reason));
-    app_->stopSerial();
+    app_->connectionPanel->stopSerial();
     lostAt_ = now();
     showLookingStatus();
     // While looking the button offers to stop it.
-    app_->btnSerialToggle->setText(QStringLiteral("Disconnect"));
+    app_->connectionPanel->btnSerialToggle->setText(QStringLiteral("Disconnect"));
     looking_ = true;
     lookTimer_.start();
     return true;
@@ -83,7 +84,7 @@ void AutoReconnect::stop() {
     setStatus(QStringLiteral("Stopped looking for the analyser at %1.").arg(now()));
     app_->showStatus(QStringLiteral("Stopped looking for the analyser."), 5000);
     if (!app_->state.serial.isOpen())
-        app_->btnSerialToggle->setText(QStringLiteral("Connect to NanoVNA"));
+        app_->connectionPanel->btnSerialToggle->setText(QStringLiteral("Connect to NanoVNA"));
 }
 
 void AutoReconnect::look() {
@@ -92,11 +93,11 @@ void AutoReconnect::look() {
     const QString port = find_lost_analyser(portName_, serialNumber_);
     if (port.isEmpty())
         return;
-    app_->serialPortInput->setEditText(port);
+    app_->connectionPanel->serialPortInput->setEditText(port);
     // The attempt runs off the GUI thread; attemptEnded hears how it went.
-    app_->startSerial();
+    app_->connectionPanel->startSerial();
     if (!app_->state.serial.isOpen())
-        app_->btnSerialToggle->setText(QStringLiteral("Disconnect"));
+        app_->connectionPanel->btnSerialToggle->setText(QStringLiteral("Disconnect"));
 }
 
 bool AutoReconnect::attemptEnded(bool connectedOk, const QString &portName) {
@@ -113,7 +114,7 @@ bool AutoReconnect::attemptEnded(bool connectedOk, const QString &portName) {
     if (!looking_)
         return false;
     // Something answers on the port, but not the analyser (yet): try again later.
-    app_->btnSerialToggle->setText(QStringLiteral("Disconnect"));
+    app_->connectionPanel->btnSerialToggle->setText(QStringLiteral("Disconnect"));
     showLookingStatus();
     return true;
 }

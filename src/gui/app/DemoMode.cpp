@@ -7,6 +7,8 @@
 
 #include "core/log/Logging.h"
 #include "gui/app/ChartAreaHint.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 
 #include <QComboBox>
@@ -91,24 +93,25 @@ void DemoMode::readPortPath() {
         first->frequencyInput->setText(QStringLiteral("145000000"));
     }
     showFilterSweep();
-    window_->serialPortInput->setEditText(path);
-    window_->startSerial();
+    window_->connectionPanel->serialPortInput->setEditText(path);
+    window_->connectionPanel->startSerial();
 }
 
 void DemoMode::showFilterSweep() {
     // The analyser's own range (50 kHz to 900 MHz in 9 MHz steps) puts two or three points in
     // the pass band: the first sweep covers the filter closely instead. The connection keeps
     // fields that are already filled.
-    if (!window_->sweepStartInput->text().isEmpty() || !window_->sweepEndInput->text().isEmpty())
+    if (!window_->sweepPanel->sweepStartInput->text().isEmpty() ||
+        !window_->sweepPanel->sweepEndInput->text().isEmpty())
         return;
-    window_->sweepStartInput->setText(QStringLiteral("100000000"));
-    window_->sweepEndInput->setText(QStringLiteral("200000000"));
-    window_->updateCenterSpan();
+    window_->sweepPanel->sweepStartInput->setText(QStringLiteral("100000000"));
+    window_->sweepPanel->sweepEndInput->setText(QStringLiteral("200000000"));
+    window_->sweepPanel->updateCenterSpan();
     // Shown, not stored: the user's stored range (none is kept), segment count and line
     // choice stay as they were, even when the program ends during this sweep.
-    window_->sweepCountInput->setText(QStringLiteral("5"));
-    window_->storeSegmentCount = false;
-    window_->updateStepSize();
+    window_->sweepPanel->sweepCountInput->setText(QStringLiteral("5"));
+    window_->sweepPanel->storeSegmentCount = false;
+    window_->sweepPanel->updateStepSize();
     for (Chart *c : qAsConst(window_->subscribing_charts))
         c->setDrawLines(true);
 }

@@ -3,6 +3,7 @@
 
 #include "core/link/ConnectionAttempt.h"
 #include "core/sweep/SweepWorker.h"
+#include "gui/app/ConnectionPanel.h"
 #include "gui/app/Vantrel.h"
 
 #include <QFileInfo>
@@ -32,5 +33,5 @@ void PortWatch::tick() {
         return;
     const QString why = check();
     if (!why.isEmpty())
-        app_->idlePortLost(why);
+        app_->connectionPanel->idlePortLost(why);
 }

@@ -3,6 +3,7 @@
 
 #include "core/app/About.h"
 #include "core/hardware/InvalidVNA.h"
+#include "core/link/Connection.h"
 #include "core/link/DeviceQuery.h"
 #include "core/log/Logging.h"
 #include "core/settings/BandsModel.h"
@@ -10,12 +11,17 @@
 #include "core/settings/SettingsValues.h"
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/ChartAreaHint.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/LeftColumn.h"
 #include "gui/app/PortWatch.h"
 #include "gui/app/RemoteControl.h"
+#include "gui/app/SweepPanel.h"
+#include "gui/app/SweepSaving.h"
 #include "gui/app/WorkerUpdates.h"
 #include "gui/charts/Chart.h"
 #include "gui/markers/Marker.h"
 #include "gui/markers/MarkerTableWindow.h"
+#include "gui/windows/DeviceSettingsWindow.h"
 #include "gui/windows/DisplaySettingsWindow.h"
 #include "gui/windows/LimitLinesWindow.h"
 #include "gui/windows/ScreenFit.h"
@@ -96,6 +102,36 @@ Vantrel::Vantrel(QWidget *parent)
     std::printf("Settings: %s\n", qPrintable(settings.fileName()));
     std::fflush(stdout);
 
+    connectWorker();
+    connection = new ConnectionAttempt(state, this);
+    deviceQuery = new DeviceQuery(this);
+    portWatch = new PortWatch(this);
+    bands = new BandsModel(this);
+    sweepPanel = new SweepPanel(*this);
+    connectionPanel = new ConnectionPanel(*this);
+
+    logger.debug(QStringLiteral("Building user interface"));
+    updateTitle();
+    QGridLayout *grid = buildFrame();
+    createCharts();
+    buildColumns(grid);
+    // The display settings window placed the charts (buildWindowButtons).
+    // A stored size (or the default) smaller than the layout at this font would open with a
+    // scroll bar; one stored on a larger screen must not open off screen.
+    const QSize stored(
+        settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350, 200, 20000),
+        settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950, 200, 20000));
+    // The dark mode restyles the marker boxes after their column was laid out: rows cached
+    // before would measure the column too narrow.
+    for (QLayout *l : findChildren<QLayout *>())
+        l->invalidate();
+    screen_fit::resize(this, stored.expandedTo(wholeLayoutSize()));
+    restoreSetup();
+    remoteControl->applyStored();
+    logger.debug(QStringLiteral("Finished building interface"));
+}
+
+void Vantrel::connectWorker() {
     state.vna = std::make_shared<InvalidVNA>();
     state.worker->interpolateCalibration =
         settings.value(QStringLiteral("CalibrationInterpolation"), true).toBool();
@@ -104,16 +140,9 @@ Vantrel::Vantrel(QWidget *parent)
     connect(ws, &WorkerSignals::finished, this, &Vantrel::sweepFinished);
     connect(ws, &WorkerSignals::sweepError, this, &Vantrel::showSweepError);
     connect(ws, &WorkerSignals::fatalSweepError, this, &Vantrel::showFatalSweepError);
-    connection = new ConnectionAttempt(state, this);
-    connect(connection, &ConnectionAttempt::finished, this, &Vantrel::connectionFinished);
-    deviceQuery = new DeviceQuery(this);
-    portWatch = new PortWatch(this);
+}
 
-    bands = new BandsModel(this);
-
-    logger.debug(QStringLiteral("Building user interface"));
-    updateTitle();
-
+QGridLayout *Vantrel::buildFrame() {
     auto *windowLayout = new QVBoxLayout(this);
     auto *scrollArea = new QScrollArea;
     scrollArea->setWidgetResizable(true);
@@ -128,10 +157,10 @@ Vantrel::Vantrel(QWidget *parent)
     scrollArea->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     auto *content = new QWidget;
     scrollArea->setWidget(content);
-    auto *grid = new QGridLayout(content);
+    return new QGridLayout(content);
+}
 
-    createCharts();
-
+void Vantrel::buildColumns(QGridLayout *grid) {
     charts_layout = new QGridLayout;
     // Over the whole chart grid until the first data arrives (dataUpdated dismisses it).
     chartHint = new ChartAreaHint;
@@ -148,39 +177,22 @@ Vantrel::Vantrel(QWidget *parent)
     grid->addWidget(marker_frame, 0, 1);
     grid->addLayout(rightColumn, 0, 2);
 
-    buildSweepControlBox(leftColumn);
+    sweepPanel->build(leftColumn);
+    connect(sweepPanel, &SweepPanel::starting, this, &Vantrel::clearReadouts);
+    sweepSaving = new SweepSaving(this);
+    sweepSettingsWindow = new SweepSettingsWindow(*this);
     buildMarkersBox(leftColumn);
     giveChartsMarkersAndBands();
     buildMarkerColumn();
     buildTdrBox(leftColumn);
     leftColumn->addSpacerItem(new QSpacerItem(1, 1, QSizePolicy::Fixed, QSizePolicy::Expanding));
     buildReferenceBox(leftColumn);
-    buildSerialBox(leftColumn);
+    deviceSettingsWindow = new DeviceSettingsWindow(this);
+    connectionPanel->build(leftColumn);
     buildFileWindow();
     buildWindowButtons(leftColumn);
-    // The left column's height decides whether the window fits a laptop's screen: its boxes
-    // keep their rows close together.
     leftColumn->setSpacing(4);
-    for (QGroupBox *box : findChildren<QGroupBox *>())
-        if (box->property(kLeftBoxProperty).toBool())
-            if (auto *form = qobject_cast<QFormLayout *>(box->layout())) {
-                form->setContentsMargins(6, 3, 6, 3);
-                form->setVerticalSpacing(3);
-            }
-    // The display settings window placed the charts (buildWindowButtons).
-    // A stored size (or the default) smaller than the layout at this font would open with a
-    // scroll bar; one stored on a larger screen must not open off screen.
-    const QSize stored(
-        settings_values::boundedInt(settings, QStringLiteral("WindowWidth"), 1350, 200, 20000),
-        settings_values::boundedInt(settings, QStringLiteral("WindowHeight"), 950, 200, 20000));
-    // The dark mode restyles the marker boxes after their column was laid out: rows cached
-    // before would measure the column too narrow.
-    for (QLayout *l : findChildren<QLayout *>())
-        l->invalidate();
-    screen_fit::resize(this, stored.expandedTo(wholeLayoutSize()));
-    restoreSetup();
-    remoteControl->applyStored();
-    logger.debug(QStringLiteral("Finished building interface"));
+    left_column::tightenBoxes(this);
 }
 
 Vantrel::~Vantrel() {
@@ -299,8 +311,11 @@ void Vantrel::changeFont(const QFont &font) {
         m->getGroupBox()->setFont(font);
         m->setScale(scaleFactor);
     }
-    sizeTextsForFont(font);
-    fitSweepFields();
+    sweepPanel->sizeStepLabel(font);
+    connectionPanel->fitToFont(font);
+    sweepPanel->fitFields();
+    // The left column widens with the font so the fields keep their room.
+    left_column::fitBoxes(this, scaleFactor);
 }
 
 void Vantrel::setSweepTitle(const QString &title) {
@@ -308,3 +323,18 @@ void Vantrel::setSweepTitle(const QString &title) {
     for (Chart *c : qAsConst(subscribing_charts))
         c->setSweepTitle(title);
 }
+
+void Vantrel::showSweepError() {
+    showError(state.worker->errorMessage());
+    discard_serial_input(state);
+    sweepFinished();
+    // The sweep cleared the readouts; they show the data still held again.
+    dataUpdated();
+}
+
+void Vantrel::showFatalSweepError() {
+    connectionPanel->sweepLostAnalyser();
+    dataUpdated();
+}
+
+bool Vantrel::deviceBusy() const { return deviceQuery->isBusy(); }

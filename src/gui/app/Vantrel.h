@@ -35,6 +35,8 @@ class RealImaginaryChart;
 class VSWRChart;
 class ChartAreaHint;
 class AutoReconnect;
+class ConnectionPanel;
+class SweepPanel;
 class DeviceQuery;
 class PortWatch;
 class RemoteControl;
@@ -82,10 +84,6 @@ class Vantrel : public QWidget {
     Q_OBJECT
 public:
     static const QString version;
-    // Maximum width of the left column's boxes at the 8-point font; they widen with the font.
-    static constexpr int kLeftBoxWidth = 250;
-    // Set on each box of the left column (their widths follow the font).
-    static constexpr const char *kLeftBoxProperty = "vantrelLeftBox";
     static const QList<QColor> default_marker_colors;
     // More markers than any screen shows; a stored count above it is held to it.
     static constexpr int maxMarkers = 64;
@@ -94,9 +92,6 @@ public:
     ~Vantrel() override;
 
     QSize sizeHint() const override { return {1100, 950}; }
-
-    // Serial ports of the analysers found (USB 0483:5740 or, V2, 04b4:0008), in enumeration order.
-    static QStringList getPort();
 
     // Writes S1P/S2P files; the error text when writing failed, else empty. The dialogs of
     // exportFileS1P/exportFileS2P end here.
@@ -239,13 +234,8 @@ public:
     PortWatch *portWatch = nullptr;
     // The SCPI server scripts drive the window through (off unless the user switched it on).
     RemoteControl *remoteControl = nullptr;
-    // A sweep runs, or waits for the last one to end before it starts.
-    bool sweepInProgress() const;
     // A question to the analyser is under way (or a cancelled one still ending).
     bool deviceBusy() const;
-    // The open port went away while nothing used it (`why` names it): the window disconnects,
-    // or the automatic reconnection takes over.
-    void idlePortLost(const QString &why);
     // Short notes at the bottom of the window (connecting, refused actions, marker fields).
     QStatusBar *statusBar = nullptr;
     // The first-start note in the chart area, until data arrives.
@@ -257,25 +247,13 @@ public:
     QFormLayout *marker_control_layout = nullptr;
     QVBoxLayout *marker_data_layout = nullptr;
 
-    FrequencyInputWidget *sweepStartInput = nullptr;
-    FrequencyInputWidget *sweepEndInput = nullptr;
-    FrequencyInputWidget *sweepCenterInput = nullptr;
-    FrequencyInputWidget *sweepSpanInput = nullptr;
-    QLineEdit *sweepCountInput = nullptr;
-    // False while the segment count is one the program chose for a while (the demo's first
-    // sweep): a sweep stores only a count the user typed or had stored.
-    bool storeSegmentCount = true;
-    QLabel *sweepStepLabel = nullptr;
-    QProgressBar *sweepProgressBar = nullptr;
-    QPushButton *btnSweep = nullptr;
-    QPushButton *btnStopSweep = nullptr;
+    // The left column's boxes with a job of their own.
+    SweepPanel *sweepPanel = nullptr;
+    ConnectionPanel *connectionPanel = nullptr;
     QPushButton *btnResetReference = nullptr;
-    QPushButton *btnSerialToggle = nullptr;
-    QPushButton *btnDeviceSettings = nullptr;
     QPushButton *showMarkerButton = nullptr;
     QPushButton *tdr_button = nullptr;
     QRadioButton *lockedRadioButton = nullptr;
-    QComboBox *serialPortInput = nullptr;
     QLabel *s11_min_swr_label = nullptr;
     QLabel *s11_min_rl_label = nullptr;
     QLabel *s21_min_gain_label = nullptr;
@@ -283,7 +261,6 @@ public:
     QLabel *tdr_result_label = nullptr;
     // "partial: 1919 of 6060 points" above the summary while the data shown is such a sweep.
     QLabel *sweepPartialLabel = nullptr;
-    AutoReconnect *autoReconnect = nullptr;
     SweepSaving *sweepSaving = nullptr; // "Save every sweep"
 
     SweepSettingsWindow *sweepSettingsWindow = nullptr;
@@ -296,13 +273,6 @@ public:
     QWidget *aboutWindow = nullptr;
 
 public Q_SLOTS:
-    void rescanSerialPort();
-    void serialButtonClick();
-    void startSerial();
-    void stopSerial();
-    void sweep();
-    void stopSweep();
-    void toggleSweepSettings(bool disabled);
     void showError(const QString &text);
     // The same, with the paths in `text` kept whole when the box wraps its lines.
     void showError(const QString &text, const QStringList &paths);
@@ -337,9 +307,6 @@ public Q_SLOTS:
     void markerUpdated(Marker *marker);
     // Gives a new marker its menu and connects it (every marker goes through here).
     void prepareMarker(Marker *marker);
-    void updateCenterSpan();
-    void updateStartEnd();
-    void updateStepSize();
     void updateTitle();
     void toggleMarkerFrame();
     void resetReference();
@@ -368,8 +335,6 @@ private:
     // it belongs to: any other data shown leaves their charts empty.
     std::shared_ptr<const DatapointList> shownS22_, shownS12_;
     quint64 fourParameterGeneration_ = 0;
-    // An open device settings window shows the connection as it is now.
-    void followConnection();
     // VantrelCharts.cpp: the charts, their lists and data delivery.
     void createCharts();
     void giveChartsMarkersAndBands();
@@ -390,41 +355,25 @@ private:
     void repaintCharts();
 
     QStringList applyMarkers(const std::vector<SetupMarker> &list);
-    void buildSweepControlBox(QVBoxLayout *leftColumn);
+    // Construction: the worker's signals, the scroll area and status line around the content,
+    // and the three columns in it.
+    void connectWorker();
+    QGridLayout *buildFrame();
+    void buildColumns(QGridLayout *grid);
     void buildMarkersBox(QVBoxLayout *leftColumn);
     void buildMarkerColumn();
     void buildTdrBox(QVBoxLayout *leftColumn);
     void buildReferenceBox(QVBoxLayout *leftColumn);
-    void buildSerialBox(QVBoxLayout *leftColumn);
     void buildFileWindow();
     void buildWindowButtons(QVBoxLayout *leftColumn);
     void showWindow(QWidget *window);
-    // The sweep frequency fields wide enough for their longest usual text in the current font.
-    void fitSweepFields();
     // Title and partial mark for `points` shown points.
     void updateTitleFor(size_t points);
-    bool serialIsOpen();
-    // Starting a sweep: the worker starts at once, or, while the last run still winds down,
-    // once it has ended (checked every 10 ms, given up after kQueuedSweepLimitMs).
-    void startWorker();
-    void queueSweepStart();
-    void startQueuedSweep();
-    bool sweepQueued() const;
-    static constexpr int kQueuedSweepLimitMs = 30000;
-    QTimer *queuedSweepTimer = nullptr;
-    QElapsedTimer queuedSweepClock;
-    // Fills empty start/stop fields from the analyser's frequency list; false when the list
-    // is not 101 whole numbers (the connection then ends with a message).
-    bool applyInitialRange(const QStringList &frequencies);
-    static QString unreadableFrequencyListMessage(const QString &port,
-                                                  const QStringList &frequencies);
-    void connectionFinished(const ConnectionAttempt::Result &result);
+    // A sweep starts: the readouts of the last one go.
+    void clearReadouts();
     // Reads the file; on failure shows the file name and the reader's message and says false.
     bool readTouchstone(Touchstone &file);
     void showOutOfMemory(const QString &path);
-    // Widths of the step label and the port box for the font, so texts show whole (the left
-    // boxes' widths follow in fitSweepFields).
-    void sizeTextsForFont(const QFont &font);
     // Tints a marker's field and explains in its tool tip when its text is not a frequency or
     // lies outside the sweep; the explanation also goes to the status bar after a user edit.
     void updateMarkerHint(Marker *marker, bool edited);
@@ -445,12 +394,6 @@ private:
     // The status line naming the markers beyond the data of a partial sweep.
     void showPartialStatus();
 
-    // The status line while a connection attempt waits: how long it has waited so far.
-    void showConnectWait();
-
-    QTimer connectWaitTimer_;
-    QElapsedTimer connectWaitClock_;
-    QString connectWaitPort_;
     qint64 partialPlanned_ = 0;
     quint64 partialGeneration_ = 0; // the state.dataGeneration() the partial mark belongs to
     int64_t partialStartHz_ = 0, partialStopHz_ = 0;

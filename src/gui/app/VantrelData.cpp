@@ -12,6 +12,7 @@
 #include "gui/analysis/TDRChart.h"
 #include "gui/analysis/TDRWindow.h"
 #include "gui/app/ChartAreaHint.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/TraceMemories.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/PortExtensionBox.h"
@@ -78,7 +79,7 @@ void Vantrel::showSnapshot(const SweepSnapshotPtr &snapshot, const SweepChange &
         tdrDeferred_ = true;
     else
         updateTdr(*s11data);
-    sweepProgressBar->setValue(int(state.worker->percentage.load()));
+    sweepPanel->showProgress(int(state.worker->percentage.load()));
 
     summary_.update(*s11data, *s21data, change);
     const S11Summary &s11 = summary_.s11();
@@ -114,13 +115,10 @@ void Vantrel::markerUpdated(Marker *marker) {
 
 void Vantrel::sweepFinished() {
     // The next sweep is queued behind the run that ended: its controls stay.
-    if (sweepQueued())
+    if (sweepPanel->sweepQueued())
         return;
     // Where the sweep got to: 100 for a whole one, less when a failure or Stop ended it.
-    sweepProgressBar->setValue(int(state.worker->percentage.load()));
-    btnSweep->setEnabled(true);
-    btnStopSweep->setDisabled(true);
-    toggleSweepSettings(false);
+    sweepPanel->showEnded(int(state.worker->percentage.load()));
     notePartialSweep();
     // Nothing came (a Stop or a Disconnect before the first segment): the readouts cleared at
     // the start show the data still on display again.
@@ -175,47 +173,12 @@ qint64 Vantrel::partialPlannedPoints() const {
     return partialPlanned_;
 }
 
-void Vantrel::updateCenterSpan() {
-    const auto cs = center_span_from(parseFrequency(sweepStartInput->text()),
-                                     parseFrequency(sweepEndInput->text()));
-    if (!cs)
-        return;
-    sweepSpanInput->setText(RFTools::formatSweepFrequency(double(cs->span)));
-    sweepCenterInput->setText(RFTools::formatSweepFrequency(double(cs->center)));
-}
-
-void Vantrel::updateStartEnd() {
-    const auto se = start_stop_from(parseFrequency(sweepCenterInput->text()),
-                                    parseFrequency(sweepSpanInput->text()));
-    if (!se)
-        return;
-    sweepStartInput->setText(RFTools::formatSweepFrequency(double(se->start)));
-    sweepEndInput->setText(RFTools::formatSweepFrequency(double(se->stop)));
-}
-
-void Vantrel::updateStepSize() {
-    // "max": the connected analyser's most (101 while none is).
-    const int chosen = state.worker->pointsPerSegment.load();
-    const int points =
-        chosen > 0 ? chosen : std::max(101, state.vna ? state.vna->maxSegmentPoints() : 101);
-    const auto text =
-        step_label_text(parseFrequency(sweepSpanInput->text()), sweepCountInput->text(), points);
-    if (!text)
-        return;
-    // A log sweep has no one step: the label tells how many segments it will take.
-    const int64_t start = parseFrequency(sweepStartInput->text());
-    const int64_t stop = parseFrequency(sweepEndInput->text());
-    bool ok = false;
-    const int segments = sweepCountInput->text().trimmed().toInt(&ok);
-    if (state.worker->logSpacing && ok && segments > 0 && start > 0 && stop > start) {
-        const SweepGrid grid =
-            SweepGrid::makeLog(start, stop, segments, points, sweep_limits::kMaxSegments);
-        if (grid.isLog()) {
-            sweepStepLabel->setText(QStringLiteral("log, %1 seg").arg(grid.segments));
-            return;
-        }
-    }
-    sweepStepLabel->setText(*text);
+void Vantrel::clearReadouts() {
+    for (Marker *m : qAsConst(markers))
+        m->resetLabels();
+    for (QLabel *l : {s11_min_rl_label, s11_min_swr_label, s21_min_gain_label, s21_max_gain_label,
+                      tdr_result_label})
+        l->clear();
 }
 
 void Vantrel::setReference(const DatapointList &s11, const DatapointList &s21,

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the main window tells the user beyond the data: widths that keep texts whole for the
-// font in use, and the hints on marker fields that do not point into the sweep.
+// What the main window tells the user beyond the data: the hints on marker fields that do not
+// point into the sweep, and the notes on a sweep that ended early.
 #include "core/app/Summary.h"
 #include "core/rf/RFTools.h"
 #include "core/sweep/SweepWorker.h"
@@ -20,44 +20,6 @@
 
 #include <cmath>
 #include <mutex>
-
-namespace {
-// Analyser ranges stay below 100 GHz; the widest step text has four digits and a prefix.
-QStringList stepLabelSamples() {
-    QStringList samples{QStringLiteral("Hz/step")};
-    for (int exponent = 0; exponent <= 11; ++exponent)
-        for (double mantissa : {8.888, 88.88, 888.8})
-            samples << RFTools::formatShortFrequency(mantissa * std::pow(10.0, exponent)) +
-                           QStringLiteral("/step");
-    return samples;
-}
-
-int widest(const QFontMetrics &metrics, const QStringList &texts) {
-    int width = 0;
-    for (const QString &t : texts)
-        width = qMax(width, metrics.horizontalAdvance(t));
-    return width;
-}
-} // namespace
-
-void Vantrel::sizeTextsForFont(const QFont &font) {
-    // The label is as wide as its widest text, so no step text is cut and the Segments row
-    // keeps one shape from sweep to sweep.
-    static const QStringList samples = stepLabelSamples();
-    sweepStepLabel->setFont(font);
-    const QMargins m = sweepStepLabel->contentsMargins();
-    sweepStepLabel->setFixedWidth(widest(QFontMetrics(font), samples) + m.left() + m.right() +
-                                  2 * sweepStepLabel->margin() + 2);
-    if (auto *rescan = findChild<QPushButton *>(QStringLiteral("rescanButton"))) {
-        rescan->setFont(font);
-        rescan->setFixedWidth(qMax(60, QFontMetrics(font).horizontalAdvance(rescan->text()) + 18));
-    }
-
-    // Room for a usual port name; the row moves under its label when the box is too narrow.
-    serialPortInput->setFont(font);
-    serialPortInput->setMinimumContentsLength(QStringLiteral("/dev/ttyACM00").size());
-    serialPortInput->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-}
 
 void Vantrel::updateMarkerHint(Marker *marker, bool edited) {
     QLineEdit *field = marker->frequencyInput;

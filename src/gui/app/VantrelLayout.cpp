@@ -6,6 +6,7 @@
 #include "gui/analysis/TDRWindow.h"
 #include "gui/app/AutoReconnect.h"
 #include "gui/app/FilesWindow.h"
+#include "gui/app/LeftColumn.h"
 #include "gui/app/MemoriesWindow.h"
 #include "gui/app/SweepSaving.h"
 #include "gui/app/TraceMemories.h"
@@ -39,103 +40,17 @@
 
 #include <mutex>
 
+using left_column::button;
+
 namespace {
 QGroupBox *leftBox(const QString &title, QVBoxLayout *leftColumn) {
-    auto *box = new QGroupBox(title);
-    box->setMaximumWidth(Vantrel::kLeftBoxWidth);
-    box->setProperty(Vantrel::kLeftBoxProperty, true);
-    leftColumn->addWidget(box);
-    return box;
-}
-
-QPushButton *button(const QString &text, QObject *receiver, std::function<void()> slot) {
-    auto *b = new QPushButton(text);
-    QObject::connect(b, &QPushButton::clicked, receiver, std::move(slot));
-    return b;
+    return left_column::addBox(title, leftColumn);
 }
 } // namespace
 
-void Vantrel::buildSweepControlBox(QVBoxLayout *leftColumn) {
-    auto *form = new QFormLayout(leftBox(QStringLiteral("Sweep control"), leftColumn));
-    // With large fonts the segment row does not fit beside its label in the narrow box.
-    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
-
-    auto *fieldsRow = new QHBoxLayout;
-    auto *leftForm = new QFormLayout;
-    auto *rightForm = new QFormLayout;
-    // Nested forms inherit no spacing (the outer form's differs across and down): Qt then
-    // counts a spacing of -1 in their minimum width and squeezes the labels to pay for it.
-    const int spacing = form->horizontalSpacing() >= 0 ? form->horizontalSpacing() : 6;
-    for (QFormLayout *nested : {leftForm, rightForm})
-        nested->setHorizontalSpacing(spacing);
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::VLine);
-    fieldsRow->addLayout(leftForm);
-    fieldsRow->addWidget(line);
-    fieldsRow->addLayout(rightForm);
-    const auto field = [](int minimumWidth) {
-        auto *f = new FrequencyInputWidget;
-        f->setAlignment(Qt::AlignRight);
-        if (minimumWidth > 0)
-            f->setMinimumWidth(minimumWidth);
-        return f;
-    };
-    sweepStartInput = field(60);
-    sweepEndInput = field(0);
-    sweepCenterInput = field(60);
-    sweepSpanInput = field(0);
-    leftForm->addRow(QStringLiteral("Start"), sweepStartInput);
-    leftForm->addRow(QStringLiteral("Stop"), sweepEndInput);
-    rightForm->addRow(QStringLiteral("Center"), sweepCenterInput);
-    rightForm->addRow(QStringLiteral("Span"), sweepSpanInput);
-    form->addRow(fieldsRow);
-
-    sweepCountInput = new QLineEdit(settings.value(QStringLiteral("Segments"), "1").toString());
-    sweepCountInput->setAlignment(Qt::AlignRight);
-    sweepCountInput->setFixedWidth(60);
-    sweepStepLabel = new QLabel(QStringLiteral("Hz/step"));
-    sweepStepLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto *segmentsRow = new QHBoxLayout;
-    segmentsRow->addWidget(sweepCountInput);
-    segmentsRow->addWidget(sweepStepLabel);
-    form->addRow(QStringLiteral("Segments"), segmentsRow);
-
-    // User edits of one pair recompute the other; any change of start or stop the step.
-    connect(sweepStartInput, &QLineEdit::textEdited, this, &Vantrel::updateCenterSpan);
-    connect(sweepStartInput, &QLineEdit::textChanged, this, &Vantrel::updateStepSize);
-    connect(sweepEndInput, &QLineEdit::textEdited, this, &Vantrel::updateCenterSpan);
-    connect(sweepEndInput, &QLineEdit::textChanged, this, &Vantrel::updateStepSize);
-    connect(sweepCenterInput, &QLineEdit::textEdited, this, &Vantrel::updateStartEnd);
-    connect(sweepSpanInput, &QLineEdit::textEdited, this, &Vantrel::updateStartEnd);
-    connect(sweepCountInput, &QLineEdit::textEdited, this, &Vantrel::updateStepSize);
-    connect(sweepCountInput, &QLineEdit::textEdited, this, [this] { storeSegmentCount = true; });
-
-    sweepSaving = new SweepSaving(this);
-    sweepSettingsWindow = new SweepSettingsWindow(*this);
-    form->addRow(button(QStringLiteral("Sweep settings ..."), this,
-                        [this] { displaySweepSettingsWindow(); }));
-
-    sweepProgressBar = new QProgressBar;
-    sweepProgressBar->setMaximum(100);
-    sweepProgressBar->setValue(0);
-    form->addRow(sweepProgressBar);
-
-    btnSweep = button(QStringLiteral("Sweep"), this, [this] { sweep(); });
-    btnSweep->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
-    btnStopSweep = button(QStringLiteral("Stop"), this, [this] { stopSweep(); });
-    btnStopSweep->setShortcut(QKeySequence(Qt::Key_Escape));
-    btnStopSweep->setDisabled(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addWidget(btnSweep);
-    buttons->addWidget(btnStopSweep);
-    form->addRow(buttons);
-}
-
 void Vantrel::buildMarkersBox(QVBoxLayout *leftColumn) {
     auto *box = new QGroupBox(QStringLiteral("Markers"));
-    box->setMaximumWidth(kLeftBoxWidth);
-    box->setProperty(kLeftBoxProperty, true);
+    left_column::markBox(box);
     marker_control_layout = new QFormLayout(box);
 
     // A stored count beyond any use (a broken file) would freeze the start building markers.
@@ -281,44 +196,6 @@ void Vantrel::buildReferenceBox(QVBoxLayout *leftColumn) {
     row->addWidget(btnResetReference, 3);
     row->addWidget(button(QStringLiteral("Store"), this, [this] { storeMemory(); }), 2);
     form->addRow(row);
-}
-
-void Vantrel::buildSerialBox(QVBoxLayout *leftColumn) {
-    auto *form = new QFormLayout(leftBox(QStringLiteral("Serial port control"), leftColumn));
-    // A long port name moves under its label rather than losing its start.
-    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    serialPortInput = new QComboBox;
-    connect(serialPortInput, &QComboBox::currentTextChanged, serialPortInput,
-            &QComboBox::setToolTip);
-    rescanSerialPort();
-    serialPortInput->setEditable(true);
-    auto *rescan = button(QStringLiteral("Rescan"), this, [this] {
-        rescanSerialPort();
-        // An empty list alone looks as if the button did nothing.
-        if (serialPortInput->count() == 0)
-            showStatus(QStringLiteral("No analyser found: connect one by USB, then press "
-                                      "Rescan."),
-                       8000);
-    });
-    rescan->setObjectName(QStringLiteral("rescanButton"));
-    rescan->setFixedWidth(60);
-    auto *portRow = new QHBoxLayout;
-    portRow->addWidget(serialPortInput);
-    portRow->addWidget(rescan);
-    form->addRow(QStringLiteral("Serial port"), portRow);
-
-    btnSerialToggle =
-        button(QStringLiteral("Connect to NanoVNA"), this, [this] { serialButtonClick(); });
-    deviceSettingsWindow = new DeviceSettingsWindow(this);
-    btnDeviceSettings =
-        button(QStringLiteral("Manage"), this, [this] { displayDeviceSettingsWindow(); });
-    auto *connectRow = new QHBoxLayout;
-    connectRow->addWidget(btnSerialToggle, 1);
-    connectRow->addWidget(btnDeviceSettings, 0);
-    form->addRow(connectRow);
-    autoReconnect = new AutoReconnect(this);
-    form->addRow(autoReconnect->checkBox);
-    form->addRow(autoReconnect->statusLabel);
 }
 
 void Vantrel::buildFileWindow() { fileWindow = new FilesWindow(this); }

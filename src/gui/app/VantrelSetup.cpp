@@ -4,6 +4,8 @@
 #include "core/app/Setup.h"
 #include "core/log/Logging.h"
 #include "core/rf/RFTools.h"
+#include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
 #include "gui/charts/FrequencyChart.h"
@@ -28,15 +30,15 @@ const QString kSetupFilter = QStringLiteral("Set-up files (*.vsetup *.json);;All
 
 Setup Vantrel::currentSetup() const {
     Setup s;
-    s.start = sweepStartInput->text();
-    s.stop = sweepEndInput->text();
-    s.segments = sweepCountInput->text();
+    s.start = sweepPanel->sweepStartInput->text();
+    s.stop = sweepPanel->sweepEndInput->text();
+    s.segments = sweepPanel->sweepCountInput->text();
     s.pointsPerSegment = sweepSettingsWindow->pointsPerSegmentInput->value();
     s.logSweep = sweepSettingsWindow->logSweepCheckBox->isChecked();
     s.averaging = sweepSettingsWindow->averagedSweepRadioButton->isChecked();
     s.averages = sweepSettingsWindow->averages->text();
     s.discard = sweepSettingsWindow->truncates->text();
-    s.port = serialPortInput->currentText();
+    s.port = connectionPanel->serialPortInput->currentText();
     std::vector<SetupMarker> list;
     for (const Marker *m : markers) {
         SetupMarker sm;
@@ -62,13 +64,13 @@ Setup Vantrel::currentSetup() const {
 QStringList Vantrel::applySetup(const Setup &s) {
     QStringList notes;
     if (s.start)
-        sweepStartInput->setText(*s.start);
+        sweepPanel->sweepStartInput->setText(*s.start);
     if (s.stop)
-        sweepEndInput->setText(*s.stop);
+        sweepPanel->sweepEndInput->setText(*s.stop);
     if (s.start || s.stop)
-        updateCenterSpan();
+        sweepPanel->updateCenterSpan();
     if (s.segments)
-        sweepCountInput->setText(*s.segments);
+        sweepPanel->sweepCountInput->setText(*s.segments);
     SweepSettingsWindow *w = sweepSettingsWindow;
     if (s.pointsPerSegment) {
         if (*s.pointsPerSegment < w->pointsPerSegmentInput->minimum() ||
@@ -94,7 +96,7 @@ QStringList Vantrel::applySetup(const Setup &s) {
     }
     w->updateAveraging();
     if (s.port && !s.port->isEmpty())
-        serialPortInput->setEditText(*s.port);
+        connectionPanel->serialPortInput->setEditText(*s.port);
     if (s.markers)
         notes << applyMarkers(*s.markers);
     if (s.charts) {
@@ -154,7 +156,7 @@ void Vantrel::storeSetup() {
     // The calibration in use is the calibration window's own (CalibrationFile).
     s.calibrationFile.reset();
     // A count the program chose for a while (the demo's) is not the user's.
-    if (!storeSegmentCount)
+    if (!sweepPanel->storeSegmentCount)
         s.segments = settings.value(QStringLiteral("Segments"), QStringLiteral("1")).toString();
     store_setup(settings, s);
 }

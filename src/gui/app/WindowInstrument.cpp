@@ -3,6 +3,7 @@
 
 #include "core/rf/RFTools.h"
 #include "core/sweep/SweepWorker.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
@@ -19,30 +20,30 @@ WindowInstrument::WindowInstrument(Vantrel &window, QObject *parent)
 ScpiInstrument::Range WindowInstrument::range() const {
     // What the next sweep takes from the fields: empty or unreadable ones sweep the standard
     // range.
-    const int64_t start = parseFrequency(window_.sweepStartInput->text());
-    const int64_t stop = parseFrequency(window_.sweepEndInput->text());
-    if (window_.sweepStartInput->text().isEmpty() || window_.sweepEndInput->text().isEmpty() ||
-        start < 0 || stop < 0)
+    const int64_t start = parseFrequency(window_.sweepPanel->sweepStartInput->text());
+    const int64_t stop = parseFrequency(window_.sweepPanel->sweepEndInput->text());
+    if (window_.sweepPanel->sweepStartInput->text().isEmpty() ||
+        window_.sweepPanel->sweepEndInput->text().isEmpty() || start < 0 || stop < 0)
         return {SweepWorker::StandardStartHz, SweepWorker::StandardStopHz};
     return {start, stop};
 }
 
 void WindowInstrument::setRange(const Range &range) {
-    window_.sweepStartInput->setText(QString::number(range.startHz));
-    window_.sweepEndInput->setText(QString::number(range.stopHz));
-    window_.updateCenterSpan();
+    window_.sweepPanel->sweepStartInput->setText(QString::number(range.startHz));
+    window_.sweepPanel->sweepEndInput->setText(QString::number(range.stopHz));
+    window_.sweepPanel->updateCenterSpan();
 }
 
 int WindowInstrument::segments() const {
     bool ok = false;
-    const int typed = window_.sweepCountInput->text().trimmed().toInt(&ok);
+    const int typed = window_.sweepPanel->sweepCountInput->text().trimmed().toInt(&ok);
     // A field the worker cannot read keeps the last sweep's count.
     return ok && typed > 0 ? typed : window_.state.worker->segmentCount.load();
 }
 
 void WindowInstrument::setSegments(int segments) {
-    window_.sweepCountInput->setText(QString::number(segments));
-    window_.updateStepSize();
+    window_.sweepPanel->sweepCountInput->setText(QString::number(segments));
+    window_.sweepPanel->updateStepSize();
 }
 
 void WindowInstrument::setPointsPerSegment(int points) {
@@ -89,18 +90,18 @@ void WindowInstrument::setContinuous(bool on) {
         s.singleSweepRadioButton->setChecked(true);
 }
 
-bool WindowInstrument::sweeping() const { return window_.sweepInProgress(); }
+bool WindowInstrument::sweeping() const { return window_.sweepPanel->sweepInProgress(); }
 
 QString WindowInstrument::startSweep() {
     if (window_.connection->isBusy())
         return QStringLiteral("the window is still connecting to the analyser");
     if (!connected())
         return notConnectedMessage();
-    window_.sweep();
+    window_.sweepPanel->sweep();
     return {};
 }
 
-void WindowInstrument::abortSweep() { window_.stopSweep(); }
+void WindowInstrument::abortSweep() { window_.sweepPanel->stopSweep(); }
 
 int WindowInstrument::markerCount() const { return window_.markers.size(); }
 

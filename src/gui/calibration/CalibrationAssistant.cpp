@@ -5,6 +5,7 @@
 #include "core/calibration/Calibration.h"
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
 
@@ -78,7 +79,7 @@ void CalibrationWindow::automaticCalibration() {
         return;
     }
     // A sweep already under way would end as the short's data set, whatever it measured.
-    if (app_.btnStopSweep->isEnabled()) {
+    if (app_.sweepPanel->btnStopSweep->isEnabled()) {
         askAssistant(QStringLiteral("Sweep running"),
                      QStringLiteral("Please wait for the current sweep to end, or stop it, "
                                     "before attempting calibration."),
@@ -194,10 +195,10 @@ void CalibrationWindow::promptAndSweep(const QString &title, const QString &text
 }
 
 void CalibrationWindow::startStepSweep() {
-    app_.sweep();
+    app_.sweepPanel->sweep();
     // No sweep started (the connection was lost meanwhile): there will be no "finished" to
     // wait for.
-    if (!app_.btnStopSweep->isEnabled()) {
+    if (!app_.sweepPanel->btnStopSweep->isEnabled()) {
         logger.warning(QStringLiteral("Calibration assistant: the sweep did not start."));
         finishAssistant();
     }

@@ -7,6 +7,7 @@
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
 #include "core/touchstone/TouchstoneWriter.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
 
@@ -28,9 +29,9 @@ const QString kTitle = QStringLiteral("Measure reversed");
 
 void CalibrationWindow::installReversalDefaults() {
     startReversalSweep = [this] {
-        app_.sweep();
+        app_.sweepPanel->sweep();
         // No sweep started (no device, or the connection was lost): no "finished" will come.
-        return app_.btnStopSweep->isEnabled();
+        return app_.sweepPanel->btnStopSweep->isEnabled();
     };
     chooseS2PToSave = [this] {
         QFileDialog dialog(this, QStringLiteral("Save both directions"));
@@ -58,7 +59,7 @@ void CalibrationWindow::measureReversed() {
     else if (app_.state.worker->continuousSweep())
         refusal = QStringLiteral("Please disable continuous sweeping before measuring both "
                                  "directions.");
-    else if (app_.btnStopSweep->isEnabled())
+    else if (app_.sweepPanel->btnStopSweep->isEnabled())
         refusal = QStringLiteral("Please wait for the current sweep to end, or stop it, before "
                                  "measuring both directions.");
     if (!refusal.isEmpty()) {

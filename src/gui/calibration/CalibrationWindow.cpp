@@ -6,6 +6,7 @@
 #include "core/calibration/StandardUnits.h"
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/PortExtensionBox.h"
 #include "gui/windows/Roomy.h"
@@ -392,7 +393,7 @@ bool CalibrationWindow::confirmFit() {
 }
 
 bool CalibrationWindow::calculate() {
-    if (app_.btnStopSweep->isEnabled()) {
+    if (app_.sweepPanel->btnStopSweep->isEnabled()) {
         app_.showError(QStringLiteral("Unable to apply calibration while a sweep is running. "
                                       "Please stop the sweep and try again."));
         return false;

@@ -7,6 +7,7 @@
 #include "core/rf/Formatting.h"
 #include "core/rf/RFTools.h"
 #include "core/sweep/SweepWorker.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
 #include "gui/markers/Inputs.h"
@@ -145,9 +146,9 @@ bool CalibrationWindow::offerCalibrationRange() {
     const int perSegment = std::max(2, app_.state.worker->pointsPerSegment.load());
     const int segments = int((points.size() + size_t(perSegment) - 1) / size_t(perSegment));
     // Nothing to offer when the sweep already covers that range.
-    if (parseFrequency(app_.sweepStartInput->text()) == start &&
-        parseFrequency(app_.sweepEndInput->text()) == stop &&
-        app_.sweepCountInput->text().trimmed() == QString::number(segments))
+    if (parseFrequency(app_.sweepPanel->sweepStartInput->text()) == start &&
+        parseFrequency(app_.sweepPanel->sweepEndInput->text()) == stop &&
+        app_.sweepPanel->sweepCountInput->text().trimmed() == QString::number(segments))
         return false;
     const QString text = QStringLiteral("The calibration covers %1 to %2 in %3 points. Set the "
                                         "sweep to that range (%4 segments)?")
@@ -156,11 +157,11 @@ bool CalibrationWindow::offerCalibrationRange() {
                              .arg(segments);
     if (!askSweepToRange(text))
         return false;
-    app_.sweepStartInput->setText(QString::number(start));
-    app_.sweepEndInput->setText(QString::number(stop));
-    app_.sweepCountInput->setText(QString::number(segments));
-    app_.updateCenterSpan();
-    app_.updateStepSize();
+    app_.sweepPanel->sweepStartInput->setText(QString::number(start));
+    app_.sweepPanel->sweepEndInput->setText(QString::number(stop));
+    app_.sweepPanel->sweepCountInput->setText(QString::number(segments));
+    app_.sweepPanel->updateCenterSpan();
+    app_.sweepPanel->updateStepSize();
     return true;
 }
 

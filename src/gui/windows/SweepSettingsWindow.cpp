@@ -7,6 +7,7 @@
 #include "core/settings/BandsModel.h"
 #include "core/sweep/SweepLimits.h"
 #include "core/sweep/SweepWorker.h"
+#include "gui/app/SweepPanel.h"
 #include "gui/app/SweepSaving.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
@@ -106,7 +107,7 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
                 const int points = value == MaxPointsValue ? 0 : value;
                 app_.state.worker->pointsPerSegment = points;
                 app_.settings.setValue(kPointsPerSegment, points);
-                app_.updateStepSize();
+                app_.sweepPanel->updateStepSize();
             });
     logSweepCheckBox = new QCheckBox(QStringLiteral("Logarithmic sweep"));
     logSweepCheckBox->setChecked(app.settings.value(kLogSweep, false).toBool());
@@ -117,7 +118,7 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     connect(logSweepCheckBox, &QCheckBox::toggled, this, [this](bool on) {
         app_.state.worker->logSpacing = on;
         app_.settings.setValue(kLogSweep, on);
-        app_.updateStepSize();
+        app_.sweepPanel->updateStepSize();
     });
     connect(continuousSweepRadioButton, &QRadioButton::toggled, this,
             [this](bool on) { app_.state.worker->setContinuousSweep(on); });
@@ -254,10 +255,10 @@ void SweepSettingsWindow::setBandSweep() {
     const auto range = currentBandRange();
     if (!range)
         return;
-    app_.sweepStartInput->setText(RFTools::formatSweepFrequency(double(range->first)));
-    app_.sweepEndInput->setText(RFTools::formatSweepFrequency(double(range->second)));
+    app_.sweepPanel->sweepStartInput->setText(RFTools::formatSweepFrequency(double(range->first)));
+    app_.sweepPanel->sweepEndInput->setText(RFTools::formatSweepFrequency(double(range->second)));
     // As if the user had typed the stop: the main window recomputes centre and span.
-    Q_EMIT app_.sweepEndInput->textEdited(app_.sweepEndInput->text());
+    Q_EMIT app_.sweepPanel->sweepEndInput->textEdited(app_.sweepPanel->sweepEndInput->text());
 }
 
 void SweepSettingsWindow::updateAveraging() {
