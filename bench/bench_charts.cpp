@@ -8,6 +8,7 @@
 // Run on a real X server (scripts/bench runs it under xvfb-run with a 1920 x 1080 screen).
 #include "core/sweep/SweepWorker.h"
 #include "core/touchstone/Touchstone.h"
+#include "gui/app/ChartBoard.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/markers/Marker.h"
@@ -91,11 +92,11 @@ Window &window() {
         auto made = std::make_unique<Window>();
         made->vantrel = std::make_unique<Vantrel>();
         Vantrel &v = *made->vantrel;
-        for (Chart *c : v.subscribing_charts)
+        for (Chart *c : v.chartBoard->subscribing_charts)
             c->setDrawLines(true);
         for (int row = 0; row < 2; ++row)
             for (int column = 0; column < 3; ++column)
-                if (Chart *c = v.chartAt(row, column)) {
+                if (Chart *c = v.chartBoard->chartAt(row, column)) {
                     made->grid.push_back(c);
                     c->installEventFilter(&made->counter);
                 }

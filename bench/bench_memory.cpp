@@ -13,6 +13,7 @@
 // The window rows need an X screen (scripts/bench runs this suite under xvfb-run).
 #include "core/rf/Datapoint.h"
 #include "core/touchstone/Touchstone.h"
+#include "gui/app/ChartBoard.h"
 #include "gui/app/ConnectionPanel.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
@@ -297,7 +298,7 @@ QByteArray runChildJob(const QString &job) {
     PaintCounter counter;
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 3; ++column)
-            if (Chart *c = window.chartAt(row, column); c && c->isVisible()) {
+            if (Chart *c = window.chartBoard->chartAt(row, column); c && c->isVisible()) {
                 grid.push_back(c);
                 c->installEventFilter(&counter);
             }

@@ -11,6 +11,7 @@
 #include "core/link/DeviceQuery.h"
 #include "gui/analysis/AnalysisWindow.h"
 #include "gui/app/AutoReconnect.h"
+#include "gui/app/ChartBoard.h"
 #include "gui/app/ConnectionPanel.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
@@ -172,8 +173,8 @@ TEST(AllWindowShots, Pictures) {
     device->screenshotWindow->hide();
     device->hide();
 
-    app.popoutChart(app.s11LogMag);
-    Chart *popout = app.subscribing_charts.last();
+    app.chartBoard->popoutChart(app.chartBoard->s11LogMag);
+    Chart *popout = app.chartBoard->subscribing_charts.last();
     shot(popout, "popout-s11-logmag");
     popout->close();
 

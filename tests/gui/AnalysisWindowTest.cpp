@@ -117,8 +117,8 @@ TEST_F(AnalysisWindowTest, TheDemoSweepsTheFilterCloselyWithoutStoringIt) {
         // The segments' steps are whole hertz: the last point may fall a little short.
         EXPECT_NEAR(double(w->state.data.back().freq), 200e6, 1e3);
     }
-    EXPECT_TRUE(w->s11LogMag->drawLines);
-    EXPECT_TRUE(w->s21LogMag->drawLines);
+    EXPECT_TRUE(w->chartBoard->s11LogMag->drawLines);
+    EXPECT_TRUE(w->chartBoard->s21LogMag->drawLines);
     // Neither the segment count nor the line choice was written.
     QSettings s(QSettings::IniFormat, QSettings::UserScope, "Vantrel", "Vantrel");
     EXPECT_FALSE(s.contains("Segments"));

@@ -363,8 +363,8 @@ TEST_F(CalibrationWindowTest, ApplyCorrectsTheSweepShown) {
     }
     EXPECT_EQ(h.window->state.sweepSource(), source);
     // Delivered as a sweep is: the summary shows the corrected sweep.
-    EXPECT_TRUE(h.window->s11_min_swr_label->text().startsWith("2.0 @"))
-        << h.window->s11_min_swr_label->text().toStdString();
+    EXPECT_TRUE(h.window->markerPanel->s11_min_swr_label->text().startsWith("2.0 @"))
+        << h.window->markerPanel->s11_min_swr_label->text().toStdString();
     EXPECT_TRUE(h.errors.isEmpty());
     screenshot(h.cal, "window-after-apply");
 }
@@ -970,26 +970,27 @@ TEST_F(CalibrationWindowTest, MeasureReversedSavesAllFourParameters) {
         EXPECT_EQ(chart->data()[mid].freq, kGrid[mid]);
         EXPECT_LT(std::abs(chart->data()[mid].z() - want), 1e-9);
     };
-    shows(w.s22SmithChart, s22);
-    shows(w.s22LogMag, s22);
-    shows(w.s12LogMag, s12);
-    shows(w.s11LogMag, s11);
-    shows(w.s21LogMag, s21);
-    EXPECT_NEAR(w.s12LogMag->data()[mid].gain(), 20 * std::log10(std::abs(s12)), 1e-9);
+    shows(w.chartBoard->s22SmithChart, s22);
+    shows(w.chartBoard->s22LogMag, s22);
+    shows(w.chartBoard->s12LogMag, s12);
+    shows(w.chartBoard->s11LogMag, s11);
+    shows(w.chartBoard->s21LogMag, s21);
+    EXPECT_NEAR(w.chartBoard->s12LogMag->data()[mid].gain(), 20 * std::log10(std::abs(s12)), 1e-9);
     // A later sweep is not taken for a reversed one, and its S22 and S12 charts stay empty.
     h.boxes.clear();
     w.state.saveSweep(forward.first, forward.second);
     w.dataUpdated();
     h.window->state.worker->signals.finished();
     EXPECT_TRUE(h.boxes.isEmpty());
-    EXPECT_EQ(w.s11LogMag->data().size(), kGrid.size());
-    for (Chart *c : {static_cast<Chart *>(w.s22SmithChart), static_cast<Chart *>(w.s22LogMag),
-                     static_cast<Chart *>(w.s12LogMag)})
+    EXPECT_EQ(w.chartBoard->s11LogMag->data().size(), kGrid.size());
+    for (Chart *c : {static_cast<Chart *>(w.chartBoard->s22SmithChart),
+                     static_cast<Chart *>(w.chartBoard->s22LogMag),
+                     static_cast<Chart *>(w.chartBoard->s12LogMag)})
         EXPECT_TRUE(c->data().empty()) << c->name.toStdString();
     // The saved file, loaded as a sweep, shows all four again.
     w.loadSweepFrom(path);
-    shows(w.s22LogMag, s22);
-    shows(w.s12LogMag, s12);
-    shows(w.s11LogMag, s11);
+    shows(w.chartBoard->s22LogMag, s22);
+    shows(w.chartBoard->s12LogMag, s12);
+    shows(w.chartBoard->s11LogMag, s11);
     screenshot(h.cal, "window-after-reversed");
 }

@@ -203,7 +203,7 @@ TEST_F(ConnectionFeedback, RangesThatCannotBeSweptAreRefusedWithNothingSent) {
     auto w = makeMainWindow(&errors);
     connectTo(*w, sim.portPath());
     ASSERT_TRUE(waitFor([&] { return idle(*w) && points(*w) > 0; }));
-    const QString readout = w->s11_min_swr_label->text();
+    const QString readout = w->markerPanel->s11_min_swr_label->text();
     const QString title = w->windowTitle();
     const int commandsBefore = sim.commandLog().size();
 
@@ -235,7 +235,7 @@ TEST_F(ConnectionFeedback, RangesThatCannotBeSweptAreRefusedWithNothingSent) {
             << sim.commandLog().join(',').toStdString();
         // Still connected, and the readouts show the data still held.
         EXPECT_TRUE(w->state.serial.isOpen());
-        EXPECT_EQ(w->s11_min_swr_label->text(), readout);
+        EXPECT_EQ(w->markerPanel->s11_min_swr_label->text(), readout);
         EXPECT_EQ(w->windowTitle(), title);
     }
 }
@@ -251,7 +251,7 @@ TEST_F(ConnectionFeedback, PortLostWhileIdleDisconnectsAndKeepsTheReadouts) {
     w->markers[0]->frequencyInput->setText("100MHz");
     const QString markerReadout = w->markers[0]->fieldText("actualfreq");
     ASSERT_FALSE(markerReadout.isEmpty());
-    const QString swr = w->s11_min_swr_label->text();
+    const QString swr = w->markerPanel->s11_min_swr_label->text();
     ASSERT_FALSE(swr.isEmpty());
 
     // The analyser goes away while idle (the simulator drops the line after one more reply).
@@ -268,7 +268,7 @@ TEST_F(ConnectionFeedback, PortLostWhileIdleDisconnectsAndKeepsTheReadouts) {
 
     // The title still counts 303 points, and the readouts show them.
     EXPECT_TRUE(w->windowTitle().contains("@ 303 points")) << w->windowTitle().toStdString();
-    EXPECT_EQ(w->s11_min_swr_label->text(), swr);
+    EXPECT_EQ(w->markerPanel->s11_min_swr_label->text(), swr);
     EXPECT_EQ(w->markers[0]->fieldText("actualfreq"), markerReadout);
 }
 

@@ -75,8 +75,8 @@ TEST_F(Connection, InitialSweepFillsFieldsFromTheAnalyser) {
     EXPECT_EQ(parseFrequency(w->sweepPanel->sweepSpanInput->text()),
               w->state.data.back().freq - w->state.data.front().freq);
     EXPECT_NE(w->sweepPanel->sweepStepLabel->text(), "Hz/step");
-    EXPECT_FALSE(w->s11_min_swr_label->text().isEmpty());
-    EXPECT_FALSE(w->s21_max_gain_label->text().isEmpty());
+    EXPECT_FALSE(w->markerPanel->s11_min_swr_label->text().isEmpty());
+    EXPECT_FALSE(w->markerPanel->s21_max_gain_label->text().isEmpty());
     EXPECT_EQ(w->sweepPanel->sweepProgressBar->value(), 100);
     EXPECT_TRUE(w->sweepPanel->sweepStartInput->isEnabled());
     EXPECT_TRUE(errors.isEmpty());

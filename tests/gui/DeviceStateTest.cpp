@@ -142,8 +142,8 @@ TEST_F(DeviceState, DeviceLostMidSweepIsSaidPlainlyAndThePartialDataMarked) {
         const QString partial = QStringLiteral("partial: %1 of 1010 points").arg(got);
         EXPECT_TRUE(w->windowTitle().contains(", " + partial + ")"))
             << w->windowTitle().toStdString();
-        EXPECT_EQ(w->sweepPartialLabel->text(), "Sweep ended early: " + partial);
-        EXPECT_TRUE(w->sweepPartialLabel->isVisibleTo(w.get()));
+        EXPECT_EQ(w->markerPanel->sweepPartialLabel->text(), "Sweep ended early: " + partial);
+        EXPECT_TRUE(w->markerPanel->sweepPartialLabel->isVisibleTo(w.get()));
         EXPECT_EQ(w->sweepPanel->sweepProgressBar->value(), int(got / 101 * 10));
 
         // A marker beyond the points that came stays normal; the status line says why.
@@ -196,8 +196,8 @@ TEST_F(DeviceState, WholeSweepAfterAPartialOneClearsTheMark) {
         ASSERT_LT(got, 303u);
         const QString partial = QStringLiteral("partial: %1 of 303 points").arg(got);
         EXPECT_TRUE(w->windowTitle().contains(partial)) << w->windowTitle().toStdString();
-        EXPECT_EQ(w->sweepPartialLabel->text(), "Sweep ended early: " + partial);
-        EXPECT_TRUE(w->sweepPartialLabel->isVisibleTo(w.get()));
+        EXPECT_EQ(w->markerPanel->sweepPartialLabel->text(), "Sweep ended early: " + partial);
+        EXPECT_TRUE(w->markerPanel->sweepPartialLabel->isVisibleTo(w.get()));
         EXPECT_EQ(w->sweepPanel->sweepProgressBar->value(), int(double(got / 101) * 100.0 / 3));
 
         if (next == Next::LoadedFile) {
@@ -217,14 +217,14 @@ TEST_F(DeviceState, WholeSweepAfterAPartialOneClearsTheMark) {
             ASSERT_TRUE(waitFor([&] { return updates > before; }));
             EXPECT_TRUE(w->state.worker->running.load());
             EXPECT_FALSE(w->windowTitle().contains("partial")) << w->windowTitle().toStdString();
-            EXPECT_FALSE(w->sweepPartialLabel->isVisibleTo(w.get()));
+            EXPECT_FALSE(w->markerPanel->sweepPartialLabel->isVisibleTo(w.get()));
             ASSERT_TRUE(sim.control("scan-ms 0"));
             ASSERT_TRUE(waitFor([&] { return sweepIdle(*w) && points() == 303; }));
             EXPECT_TRUE(w->windowTitle().contains("@ 303 points"));
             EXPECT_EQ(w->sweepPanel->sweepProgressBar->value(), 100);
         }
         EXPECT_FALSE(w->windowTitle().contains("partial")) << w->windowTitle().toStdString();
-        EXPECT_FALSE(w->sweepPartialLabel->isVisibleTo(w.get()));
+        EXPECT_FALSE(w->markerPanel->sweepPartialLabel->isVisibleTo(w.get()));
         EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
         w.reset();
     }

@@ -110,13 +110,13 @@ TEST_F(DisplaySettings, AddOnSixMarkersMakesMarkerSevenInDarkGrey) {
     EXPECT_EQ(m->name, "Marker 7");
     EXPECT_EQ(m->color, QColor(128, 128, 128));
     EXPECT_EQ(m->fieldSelection, MarkerSettingsWindow::defaultValue());
-    EXPECT_EQ(w->marker_data_layout->indexOf(m->getGroupBox()), 6);
+    EXPECT_EQ(w->markerPanel->marker_data_layout->indexOf(m->getGroupBox()), 6);
     auto *label = qobject_cast<QLabel *>(
-        w->marker_control_layout->itemAt(6, QFormLayout::LabelRole)->widget());
+        w->markerPanel->marker_control_layout->itemAt(6, QFormLayout::LabelRole)->widget());
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), "Marker 7");
     // The box's last row (Hide data, Locked) stays last.
-    EXPECT_EQ(w->marker_control_layout->rowCount(), 8);
+    EXPECT_EQ(w->markerPanel->marker_control_layout->rowCount(), 8);
     // The new marker follows typed frequencies like the others.
     m->frequencyInput->setText("1000000");
     Q_EMIT m->frequencyInput->textEdited(m->frequencyInput->text());
@@ -131,8 +131,8 @@ TEST_F(DisplaySettings, RemoveNeverGoesBelowOneMarker) {
     d->removeMarker();
     ASSERT_EQ(w->markers.size(), 1);
     EXPECT_FALSE(d->btn_remove_marker->isEnabled());
-    EXPECT_EQ(w->marker_data_layout->count(), 1);
-    EXPECT_EQ(w->marker_control_layout->rowCount(), 2);
+    EXPECT_EQ(w->markerPanel->marker_data_layout->count(), 1);
+    EXPECT_EQ(w->markerPanel->marker_control_layout->rowCount(), 2);
     d->removeMarker();
     EXPECT_EQ(w->markers.size(), 1);
     d->addMarker();
@@ -441,47 +441,47 @@ TEST_F(DisplaySettings, ShowBandsIsWrittenToTheBandStore) {
     EXPECT_TRUE(bands.value("ShowBands").toBool());
 }
 
-QWidget *cell(Vantrel &w, int r, int c) { return w.chartAt(r, c); }
+QWidget *cell(Vantrel &w, int r, int c) { return w.chartBoard->chartAt(r, c); }
 
 TEST_F(DisplaySettings, ChartGridDefaultsAndDuplicates) {
     auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
-    EXPECT_EQ(d->chart_selectors[0][0]->count(), w->selectable_charts.size() + 1);
+    EXPECT_EQ(d->chart_selectors[0][0]->count(), w->chartBoard->selectable_charts.size() + 1);
     EXPECT_EQ(d->chart_selectors[0][0]->itemText(d->chart_selectors[0][0]->count() - 1), "None");
-    EXPECT_EQ(cell(*w, 0, 0), static_cast<QWidget *>(w->s11SmithChart));
-    EXPECT_EQ(cell(*w, 1, 1), static_cast<QWidget *>(w->s21LogMag));
+    EXPECT_EQ(cell(*w, 0, 0), static_cast<QWidget *>(w->chartBoard->s11SmithChart));
+    EXPECT_EQ(cell(*w, 1, 1), static_cast<QWidget *>(w->chartBoard->s21LogMag));
     EXPECT_EQ(cell(*w, 0, 2), nullptr);
-    const int before = w->subscribing_charts.size();
+    const int before = w->chartBoard->subscribing_charts.size();
     d->chart_selectors[0][1]->setCurrentText("S11 Smith Chart");
     auto *copy = qobject_cast<Chart *>(cell(*w, 0, 1));
     ASSERT_NE(copy, nullptr);
-    EXPECT_NE(copy, static_cast<Chart *>(w->s11SmithChart));
+    EXPECT_NE(copy, static_cast<Chart *>(w->chartBoard->s11SmithChart));
     EXPECT_EQ(copy->name, "S11 Smith Chart");
-    EXPECT_EQ(w->subscribing_charts.size(), before + 1);
+    EXPECT_EQ(w->chartBoard->subscribing_charts.size(), before + 1);
     EXPECT_EQ(store().value("Chart01").toString(), "S11 Smith Chart");
-    EXPECT_TRUE(w->s11LogMag->isHidden());
+    EXPECT_TRUE(w->chartBoard->s11LogMag->isHidden());
     // Both follow the next sweep.
     DatapointList s11;
     for (int i = 0; i < 101; ++i)
         s11.emplace_back(1000000 + 1000 * i, 0.1, 0.2);
     w->saveData(s11, s11);
     w->dataUpdated();
-    EXPECT_EQ(w->s11SmithChart->data().size(), 101u);
+    EXPECT_EQ(w->chartBoard->s11SmithChart->data().size(), 101u);
     EXPECT_EQ(copy->data().size(), 101u);
     // "None" empties the cell; a chart taken out is reused, not copied.
     d->chart_selectors[0][0]->setCurrentText("None");
     EXPECT_EQ(cell(*w, 0, 0), nullptr);
     EXPECT_EQ(store().value("Chart00").toString(), "None");
     d->chart_selectors[0][2]->setCurrentText("S11 Return Loss");
-    EXPECT_EQ(cell(*w, 0, 2), static_cast<QWidget *>(w->s11LogMag));
-    EXPECT_EQ(w->subscribing_charts.size(), before + 1);
+    EXPECT_EQ(cell(*w, 0, 2), static_cast<QWidget *>(w->chartBoard->s11LogMag));
+    EXPECT_EQ(w->chartBoard->subscribing_charts.size(), before + 1);
 }
 
 TEST_F(DisplaySettings, UnknownStoredChartFallsBack) {
     writeVantrelSetting("Chart10", "No Such Chart");
     writeVantrelSetting("Chart12", "S11 VSWR");
     auto w = makeMainWindow();
-    EXPECT_EQ(cell(*w, 1, 0), static_cast<QWidget *>(w->s21PolarChart));
+    EXPECT_EQ(cell(*w, 1, 0), static_cast<QWidget *>(w->chartBoard->s21PolarChart));
     EXPECT_EQ(store().value("Chart10").toString(), "S21 Polar Plot");
     EXPECT_EQ(qobject_cast<Chart *>(cell(*w, 1, 2))->name, "S11 VSWR");
 }
@@ -491,29 +491,29 @@ TEST_F(DisplaySettings, OptionsReachTheCharts) {
     writeVantrelSetting("MarkerSize", 10);
     auto w = makeMainWindow();
     DisplaySettingsWindow *d = display(*w);
-    EXPECT_EQ(w->s21LogMag->pointSize, 4);
-    EXPECT_EQ(w->s21LogMag->markerSize, 5);
+    EXPECT_EQ(w->chartBoard->s21LogMag->pointSize, 4);
+    EXPECT_EQ(w->chartBoard->s21LogMag->markerSize, 5);
     d->filled_marker_option->setChecked(true);
     d->marker_at_tip->setChecked(true);
-    EXPECT_TRUE(w->s11SmithChart->filledMarkers);
-    EXPECT_TRUE(w->s11SmithChart->markerAtTip);
+    EXPECT_TRUE(w->chartBoard->s11SmithChart->filledMarkers);
+    EXPECT_TRUE(w->chartBoard->s11SmithChart->markerAtTip);
     d->dark_mode_option->setChecked(true);
-    EXPECT_EQ(w->s11Mag->backgroundColor, QColor(0, 0, 0));
-    EXPECT_EQ(w->s11Mag->textColor, QColor(255, 255, 255));
-    EXPECT_EQ(w->s11Mag->foregroundColor, QColor(95, 95, 95));
+    EXPECT_EQ(w->chartBoard->s11Mag->backgroundColor, QColor(0, 0, 0));
+    EXPECT_EQ(w->chartBoard->s11Mag->textColor, QColor(255, 255, 255));
+    EXPECT_EQ(w->chartBoard->s11Mag->foregroundColor, QColor(95, 95, 95));
     d->dark_mode_option->setChecked(false);
-    EXPECT_EQ(w->s11Mag->backgroundColor, QColor(255, 255, 255));
+    EXPECT_EQ(w->chartBoard->s11Mag->backgroundColor, QColor(255, 255, 255));
     d->returnloss_is_positive->setChecked(true);
-    EXPECT_TRUE(w->s11LogMag->isInverted);
-    EXPECT_FALSE(w->s21LogMag->isInverted);
+    EXPECT_TRUE(w->chartBoard->s11LogMag->isInverted);
+    EXPECT_FALSE(w->chartBoard->s21LogMag->isInverted);
     d->vswrAsker = [] { return std::optional<double>(2.0); };
     d->addVSWRMarker();
-    EXPECT_EQ(w->s11SmithChart->swrMarkers().count(2.0), 1u);
+    EXPECT_EQ(w->chartBoard->s11SmithChart->swrMarkers().count(2.0), 1u);
     d->removeVSWRMarker();
-    EXPECT_EQ(w->s11SmithChart->swrMarkers().count(2.0), 0u);
+    EXPECT_EQ(w->chartBoard->s11SmithChart->swrMarkers().count(2.0), 0u);
     d->show_bands->setChecked(true);
-    EXPECT_TRUE(w->s11LogMag->bands().enabled);
-    EXPECT_EQ(w->s11LogMag->bands().bands.size(), 17u);
+    EXPECT_TRUE(w->chartBoard->s11LogMag->bands().enabled);
+    EXPECT_EQ(w->chartBoard->s11LogMag->bands().bands.size(), 17u);
 }
 
 // Pixels of the picture within a small distance of the colour (edges may be blended).
@@ -543,9 +543,9 @@ TEST_F(DisplaySettings, StoredTraceColoursAreDrawnFromTheStart) {
     {
         // Unstored, the charts start with the display settings' defaults.
         auto w = makeMainWindow();
-        EXPECT_EQ(w->s11LogMag->sweepColor, QColor(160, 140, 20, 128));
-        EXPECT_EQ(w->tdr_chart->secondarySweepColor, QColor(20, 160, 140, 128));
-        EXPECT_EQ(w->combinedLogMag->referenceColor, QColor(0, 0, 255, 48));
+        EXPECT_EQ(w->chartBoard->s11LogMag->sweepColor, QColor(160, 140, 20, 128));
+        EXPECT_EQ(w->chartBoard->tdr_chart->secondarySweepColor, QColor(20, 160, 140, 128));
+        EXPECT_EQ(w->chartBoard->combinedLogMag->referenceColor, QColor(0, 0, 255, 48));
     }
     const QColor sweep(0, 150, 0), secondSweep(200, 0, 200), reference(0, 90, 255),
         secondReference(230, 110, 0);
@@ -561,8 +561,8 @@ TEST_F(DisplaySettings, StoredTraceColoursAreDrawnFromTheStart) {
     w->dataUpdated();
     w->resize(1400, 1000);
     w->show();
-    w->popoutChart(w->combinedLogMag);
-    Chart *popout = w->subscribing_charts.last();
+    w->chartBoard->popoutChart(w->chartBoard->combinedLogMag);
+    Chart *popout = w->chartBoard->subscribing_charts.last();
     ASSERT_TRUE(popout->isPopout);
     w->tdr_window->show();
     for (int i = 0; i < 10; ++i)
@@ -573,11 +573,13 @@ TEST_F(DisplaySettings, StoredTraceColoursAreDrawnFromTheStart) {
         QList<QColor> colours;
     };
     const Case cases[] = {
-        {"combined chart", w->combinedLogMag, {sweep, secondSweep, reference, secondReference}},
+        {"combined chart",
+         w->chartBoard->combinedLogMag,
+         {sweep, secondSweep, reference, secondReference}},
         {"its pop-out", popout, {sweep, secondSweep, reference, secondReference}},
-        {"S11 return loss", w->s11LogMag, {sweep, reference}},
-        {"TDR chart in the grid", w->tdr_mainwindow_chart, {sweep, secondSweep}},
-        {"TDR window's chart", w->tdr_chart, {sweep, secondSweep}},
+        {"S11 return loss", w->chartBoard->s11LogMag, {sweep, reference}},
+        {"TDR chart in the grid", w->chartBoard->tdr_mainwindow_chart, {sweep, secondSweep}},
+        {"TDR window's chart", w->chartBoard->tdr_chart, {sweep, secondSweep}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -596,11 +598,11 @@ TEST_F(DisplaySettings, MarkersAndGridsStandOutInBothModes) {
     w->saveData(rampOf(0.0), rampOf(0.1));
     w->markers[2]->setFrequency("150000000");
     w->dataUpdated();
-    w->s11SmithChart->resize(300, 300);
+    w->chartBoard->s11SmithChart->resize(300, 300);
     for (bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         d->dark_mode_option->setChecked(dark);
-        Chart *c = w->s11SmithChart;
+        Chart *c = w->chartBoard->s11SmithChart;
         EXPECT_GE(contrast(c->foregroundColor, c->backgroundColor), 3.0);
         // Marker 3 keeps its stored blue and is drawn in a shade that stands out.
         EXPECT_EQ(w->markers[2]->color, QColor(0, 0, 255));

@@ -4,6 +4,8 @@
 #include "GuiTestApp.h"
 
 #include "core/touchstone/TouchstoneWriter.h"
+#include "gui/app/ChartBoard.h"
+#include "gui/app/MarkerPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/LogMagChart.h"
 
@@ -97,19 +99,19 @@ TEST(FileArguments, TouchstoneNamedOnTheCommandLineIsShownAsTheSweep) {
     EXPECT_EQ(w.state.sweepSource(), file);
     EXPECT_EQ(w.windowTitle(), "Vantrel 0.2.2-1 (Sweep: " + file + " @ 91 points)");
     // The charts and the summary show the file's points, S11 and S21 alike.
-    ASSERT_EQ(w.s11LogMag->data().size(), 91u);
-    EXPECT_DOUBLE_EQ(w.s11LogMag->data().front().re, 0.0217920488);
-    ASSERT_EQ(w.s21LogMag->data().size(), 91u);
-    EXPECT_DOUBLE_EQ(w.s21LogMag->data().front().re, 0.926746562);
-    EXPECT_FALSE(w.s11_min_swr_label->text().isEmpty());
-    EXPECT_FALSE(w.s21_max_gain_label->text().isEmpty());
+    ASSERT_EQ(w.chartBoard->s11LogMag->data().size(), 91u);
+    EXPECT_DOUBLE_EQ(w.chartBoard->s11LogMag->data().front().re, 0.0217920488);
+    ASSERT_EQ(w.chartBoard->s21LogMag->data().size(), 91u);
+    EXPECT_DOUBLE_EQ(w.chartBoard->s21LogMag->data().front().re, 0.926746562);
+    EXPECT_FALSE(w.markerPanel->s11_min_swr_label->text().isEmpty());
+    EXPECT_FALSE(w.markerPanel->s21_max_gain_label->text().isEmpty());
 
     // No file among the arguments leaves the window as it was.
     Vantrel empty;
     empty.endProcess = [] {};
     empty.loadFileArguments({"vantrel", "-D", logFile});
     EXPECT_EQ(empty.windowTitle(), "Vantrel 0.2.2-1");
-    EXPECT_EQ(empty.s11LogMag->data().size(), 0u);
+    EXPECT_EQ(empty.chartBoard->s11LogMag->data().size(), 0u);
 }
 
 TEST(FileArguments, TheSecondFileIsTheReferenceAndMoreAreNamed) {

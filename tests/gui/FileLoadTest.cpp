@@ -5,6 +5,7 @@
 #include "GuiTestApp.h"
 
 #include "core/rf/Decimal.h"
+#include "gui/app/ChartBoard.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/charts/LogMagChart.h"
@@ -68,15 +69,15 @@ TEST(FileLoad, S12AndS22AreShownOnlyWhenTheFileMeasuredThem) {
         w.loadSweepFrom(path);
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
         const size_t n = size_t(c.points);
-        ASSERT_EQ(w.s11LogMag->data().size(), n);
-        ASSERT_EQ(w.s21LogMag->data().size(), n);
-        EXPECT_EQ(w.s11LogMag->data()[4].re, std::nextafter(1.0, 2.0));
-        EXPECT_EQ(w.s21LogMag->data().back().im, 0.125);
-        ASSERT_FALSE(w.s22charts.isEmpty());
-        ASSERT_FALSE(w.s12charts.isEmpty());
-        const DatapointList &s22 = w.s22charts.front()->data();
+        ASSERT_EQ(w.chartBoard->s11LogMag->data().size(), n);
+        ASSERT_EQ(w.chartBoard->s21LogMag->data().size(), n);
+        EXPECT_EQ(w.chartBoard->s11LogMag->data()[4].re, std::nextafter(1.0, 2.0));
+        EXPECT_EQ(w.chartBoard->s21LogMag->data().back().im, 0.125);
+        ASSERT_FALSE(w.chartBoard->s22charts.isEmpty());
+        ASSERT_FALSE(w.chartBoard->s12charts.isEmpty());
+        const DatapointList &s22 = w.chartBoard->s22charts.front()->data();
         EXPECT_EQ(s22.size(), c.four ? n : 0u);
-        EXPECT_EQ(w.s12charts.front()->data().size(), c.four ? n : 0u);
+        EXPECT_EQ(w.chartBoard->s12charts.front()->data().size(), c.four ? n : 0u);
         if (c.four && s22.size() == n) {
             EXPECT_EQ(s22[size_t(c.at)].re, c.s22);
             EXPECT_EQ(s22[size_t(c.at)].freq, 1000000 + int64_t(c.at) * 100);

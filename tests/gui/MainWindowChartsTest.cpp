@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 
 #include "gui/analysis/TDRChart.h"
+#include "gui/app/ChartBoard.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/ChartCatalog.h"
 #include "gui/charts/CombinedLogMagChart.h"
@@ -48,82 +49,84 @@ protected:
 };
 
 TEST_F(MainWindowCharts, ListsInTheOrderTheGridShows) {
-    EXPECT_EQ(names(w->s11charts),
+    EXPECT_EQ(names(w->chartBoard->s11charts),
               QStringList({"S11 Smith Chart", "S11 Return Loss", "|S11|", "S11 |Z|", "S11 Phase",
                            "S11 Group Delay", "S11 VSWR", "S11 R+jX", "S11 Quality Factor",
                            "S11 Real/Imaginary", "S11 Serial C", "S11 Serial L",
                            "S11 R/\u03c9 & X/\u03c9"}));
-    EXPECT_EQ(names(w->s21charts), QStringList({"S21 Polar Plot", "S21 Gain", "|S21|", "S21 Phase",
-                                                "S21 Group Delay", "S21 Real/Imaginary"}));
-    EXPECT_EQ(names(w->s22charts), QStringList({"S22 Smith Chart", "S22 Return Loss"}));
-    EXPECT_EQ(names(w->s12charts), QStringList({"S12 Gain"}));
-    EXPECT_EQ(names(w->combinedCharts), QStringList({"S11 & S21 LogMag"}));
-    EXPECT_EQ(w->selectable_charts, w->s11charts + w->s21charts + w->s22charts + w->s12charts +
-                                        w->combinedCharts +
-                                        QList<Chart *>{w->tdr_mainwindow_chart});
+    EXPECT_EQ(names(w->chartBoard->s21charts),
+              QStringList({"S21 Polar Plot", "S21 Gain", "|S21|", "S21 Phase", "S21 Group Delay",
+                           "S21 Real/Imaginary"}));
+    EXPECT_EQ(names(w->chartBoard->s22charts), QStringList({"S22 Smith Chart", "S22 Return Loss"}));
+    EXPECT_EQ(names(w->chartBoard->s12charts), QStringList({"S12 Gain"}));
+    EXPECT_EQ(names(w->chartBoard->combinedCharts), QStringList({"S11 & S21 LogMag"}));
+    EXPECT_EQ(w->chartBoard->selectable_charts,
+              w->chartBoard->s11charts + w->chartBoard->s21charts + w->chartBoard->s22charts +
+                  w->chartBoard->s12charts + w->chartBoard->combinedCharts +
+                  QList<Chart *>{w->chartBoard->tdr_mainwindow_chart});
     // The command-line tool offers the same charts by the same names, in the same order.
-    EXPECT_EQ(names(w->selectable_charts), chart_catalog::names());
-    for (Chart *c : w->subscribing_charts)
+    EXPECT_EQ(names(w->chartBoard->selectable_charts), chart_catalog::names());
+    for (Chart *c : w->chartBoard->subscribing_charts)
         EXPECT_EQ(&c->markers(), &w->markers) << c->name.toStdString();
 }
 
 TEST_F(MainWindowCharts, DefaultGridHoldsFourChartsAndTwoEmptyCells) {
     const auto at = [&](int r, int c) -> QWidget * {
-        return static_cast<QWidget *>(w->chartAt(r, c));
+        return static_cast<QWidget *>(w->chartBoard->chartAt(r, c));
     };
-    EXPECT_EQ(at(0, 0), static_cast<QWidget *>(w->s11SmithChart));
-    EXPECT_EQ(at(0, 1), static_cast<QWidget *>(w->s11LogMag));
-    EXPECT_EQ(at(1, 0), static_cast<QWidget *>(w->s21PolarChart));
-    EXPECT_EQ(at(1, 1), static_cast<QWidget *>(w->s21LogMag));
+    EXPECT_EQ(at(0, 0), static_cast<QWidget *>(w->chartBoard->s11SmithChart));
+    EXPECT_EQ(at(0, 1), static_cast<QWidget *>(w->chartBoard->s11LogMag));
+    EXPECT_EQ(at(1, 0), static_cast<QWidget *>(w->chartBoard->s21PolarChart));
+    EXPECT_EQ(at(1, 1), static_cast<QWidget *>(w->chartBoard->s21LogMag));
     EXPECT_EQ(at(0, 2), nullptr);
     EXPECT_EQ(at(1, 2), nullptr);
     w->show();
-    EXPECT_TRUE(w->s11SmithChart->isVisible());
-    EXPECT_FALSE(w->s11Mag->isVisible());
+    EXPECT_TRUE(w->chartBoard->s11SmithChart->isVisible());
+    EXPECT_FALSE(w->chartBoard->s11Mag->isVisible());
     w->hide();
 }
 
 TEST_F(MainWindowCharts, SweepsAndReferencesReachTheirCharts) {
     w->saveData(sweepOf(11, 0.5), sweepOf(11, 0.2), QStringLiteral("test"));
     w->dataUpdated();
-    EXPECT_EQ(w->s11LogMag->data().size(), 11u);
-    EXPECT_EQ(w->s11LogMag->data()[0].re, 0.5);
-    EXPECT_EQ(w->s21LogMag->data()[0].re, 0.2);
+    EXPECT_EQ(w->chartBoard->s11LogMag->data().size(), 11u);
+    EXPECT_EQ(w->chartBoard->s11LogMag->data()[0].re, 0.5);
+    EXPECT_EQ(w->chartBoard->s21LogMag->data()[0].re, 0.2);
     // One shared list serves all S11 charts.
-    EXPECT_EQ(w->s11LogMag->dataPtr(), w->s11SmithChart->dataPtr());
-    auto *combined = static_cast<CombinedLogMagChart *>(w->combinedCharts[0]);
+    EXPECT_EQ(w->chartBoard->s11LogMag->dataPtr(), w->chartBoard->s11SmithChart->dataPtr());
+    auto *combined = static_cast<CombinedLogMagChart *>(w->chartBoard->combinedCharts[0]);
     EXPECT_EQ(combined->data()[0].re, 0.5);
     EXPECT_EQ(combined->data21()[0].re, 0.2);
 
     w->setReference(sweepOf(5, 0.9), {});
-    EXPECT_EQ(w->s11SmithChart->reference().size(), 5u);
-    EXPECT_EQ(w->s21PolarChart->reference().size(), 11u); // the current S21 sweep
+    EXPECT_EQ(w->chartBoard->s11SmithChart->reference().size(), 5u);
+    EXPECT_EQ(w->chartBoard->s21PolarChart->reference().size(), 11u); // the current S21 sweep
     EXPECT_EQ(combined->reference21().size(), 11u);
     w->resetReference();
-    for (Chart *c : w->subscribing_charts)
+    for (Chart *c : w->chartBoard->subscribing_charts)
         EXPECT_TRUE(c->reference().empty()) << c->name.toStdString();
     EXPECT_TRUE(combined->reference21().empty());
 
     w->setSweepTitle(QStringLiteral("Antenna A"));
-    for (Chart *c : w->subscribing_charts)
+    for (Chart *c : w->chartBoard->subscribing_charts)
         EXPECT_EQ(c->sweepTitle, "Antenna A");
 }
 
 TEST_F(MainWindowCharts, PopoutMakesAnIndependentSubscribedWindow) {
-    const int before = w->subscribing_charts.size();
-    w->popoutChart(w->s11LogMag);
-    w->popoutChart(w->s11LogMag);
-    ASSERT_EQ(w->subscribing_charts.size(), before + 2);
-    Chart *first = w->subscribing_charts[w->subscribing_charts.size() - 2];
-    Chart *second = w->subscribing_charts.last();
+    const int before = w->chartBoard->subscribing_charts.size();
+    w->chartBoard->popoutChart(w->chartBoard->s11LogMag);
+    w->chartBoard->popoutChart(w->chartBoard->s11LogMag);
+    ASSERT_EQ(w->chartBoard->subscribing_charts.size(), before + 2);
+    Chart *first = w->chartBoard->subscribing_charts[w->chartBoard->subscribing_charts.size() - 2];
+    Chart *second = w->chartBoard->subscribing_charts.last();
     EXPECT_NE(first, second);
     for (Chart *c : {first, second}) {
         EXPECT_TRUE(c->isPopout);
         EXPECT_TRUE(c->isWindow());
         EXPECT_TRUE(c->isVisible());
         EXPECT_EQ(c->windowTitle(), "S11 Return Loss");
-        EXPECT_TRUE(w->s11charts.contains(c));
-        EXPECT_FALSE(w->s21charts.contains(c));
+        EXPECT_TRUE(w->chartBoard->s11charts.contains(c));
+        EXPECT_FALSE(w->chartBoard->s21charts.contains(c));
     }
     w->saveData(sweepOf(7, 0.5), {}, QStringLiteral("test"));
     w->dataUpdated();
@@ -132,14 +135,14 @@ TEST_F(MainWindowCharts, PopoutMakesAnIndependentSubscribedWindow) {
     // A pop-out of a pop-out is subscribed as well.
     QObject::connect(first, &Chart::popoutRequested, [](Chart *) {});
     Q_EMIT first->popoutRequested(first);
-    EXPECT_EQ(w->subscribing_charts.size(), before + 3);
-    for (Chart *c : w->subscribing_charts)
+    EXPECT_EQ(w->chartBoard->subscribing_charts.size(), before + 3);
+    for (Chart *c : w->chartBoard->subscribing_charts)
         c->hide();
 }
 
 TEST_F(MainWindowCharts, CopyOfTheCombinedChartJoinsItsList) {
-    Chart *copy = w->copyChart(w->combinedLogMag);
-    EXPECT_TRUE(w->combinedCharts.contains(copy));
+    Chart *copy = w->chartBoard->copyChart(w->chartBoard->combinedLogMag);
+    EXPECT_TRUE(w->chartBoard->combinedCharts.contains(copy));
     EXPECT_FALSE(copy->isPopout);
     w->saveData(sweepOf(3, 0.5), sweepOf(3, 0.1), QStringLiteral("test"));
     w->dataUpdated();
@@ -150,7 +153,7 @@ TEST_F(MainWindowCharts, MarkerMovesRepaintAndChartsMoveMarkers) {
     w->saveData(sweepOf(101, 0.5), sweepOf(101, 0.2), QStringLiteral("test"));
     w->dataUpdated();
     w->show();
-    LogMagChart *chart = w->s11LogMag;
+    LogMagChart *chart = w->chartBoard->s11LogMag;
     (void)chart->grab();
     const QPoint at(chart->leftMargin + chart->chartWidth / 2, chart->topMargin + 10);
     QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);

@@ -232,21 +232,21 @@ TEST_F(MainWindowFeedback, StatusLineFollowsTheState) {
 TEST_F(MainWindowFeedback, FirstStartNoteUntilDataArrives) {
     auto w = makeMainWindow(&errors);
     w->show();
-    ASSERT_NE(w->chartHint, nullptr);
-    EXPECT_TRUE(w->chartHint->isVisible());
+    ASSERT_NE(w->chartBoard->chartHint, nullptr);
+    EXPECT_TRUE(w->chartBoard->chartHint->isVisible());
     const QString text = ChartAreaHint::text();
     EXPECT_TRUE(text.contains("Rescan"));
     EXPECT_TRUE(text.contains("Serial port"));
     EXPECT_TRUE(text.contains("--demo"));
     // Nothing yet: a reference alone is not data.
     w->dataUpdated();
-    EXPECT_TRUE(w->chartHint->isVisible());
+    EXPECT_TRUE(w->chartBoard->chartHint->isVisible());
     w->saveData(sweepOf(11, 1000000, 0.25), {}, "s");
     w->dataUpdated();
-    EXPECT_FALSE(w->chartHint->isVisible());
+    EXPECT_FALSE(w->chartBoard->chartHint->isVisible());
     w->hide();
     w->show();
-    EXPECT_FALSE(w->chartHint->isVisible());
+    EXPECT_FALSE(w->chartBoard->chartHint->isVisible());
 }
 
 // In the demo the note says what is coming, not how to start the demo.
@@ -255,8 +255,8 @@ TEST_F(MainWindowFeedback, TheDemosNoteSaysTheDemoIsComing) {
     w->show();
     DemoMode demo(w.get());
     demo.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-sim"));
-    EXPECT_TRUE(w->chartHint->isVisible());
-    const QString shown = w->chartHint->shownText();
+    EXPECT_TRUE(w->chartBoard->chartHint->isVisible());
+    const QString shown = w->chartBoard->chartHint->shownText();
     EXPECT_EQ(shown, ChartAreaHint::demoText());
     EXPECT_FALSE(shown.contains("--demo")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("simulated analyser")) << shown.toStdString();

@@ -83,7 +83,7 @@ TEST_F(MainWindow, ConstructionDefaults) {
     EXPECT_EQ(w->size(), screen_fit::within(w.get(), QSize(1350, 950)));
     EXPECT_EQ(w->fileWindow->windowTitle(), "Files");
     // "Locked" and the markers' radio buttons form one exclusive group.
-    w->lockedRadioButton->setChecked(true);
+    w->markerPanel->lockedRadioButton->setChecked(true);
     EXPECT_FALSE(w->markers[0]->isMouseControlledRadioButton->isChecked());
 }
 
@@ -148,10 +148,10 @@ TEST_F(MainWindow, SummaryLabelsAndMarkers) {
     s11[2] = {1200000, 0.2, 0.0};
     w->saveData(s11, {}, "file.s1p");
     w->dataUpdated();
-    EXPECT_EQ(w->s11_min_swr_label->text(), "1.5 @ 1.20000MHz");
-    EXPECT_EQ(w->s11_min_rl_label->text(), "-13.979 dB");
-    EXPECT_EQ(w->s21_min_gain_label->text(), "");
-    EXPECT_EQ(w->s21_max_gain_label->text(), "");
+    EXPECT_EQ(w->markerPanel->s11_min_swr_label->text(), "1.5 @ 1.20000MHz");
+    EXPECT_EQ(w->markerPanel->s11_min_rl_label->text(), "-13.979 dB");
+    EXPECT_EQ(w->markerPanel->s21_min_gain_label->text(), "");
+    EXPECT_EQ(w->markerPanel->s21_max_gain_label->text(), "");
     EXPECT_EQ(w->markers[0]->location, 2);
     EXPECT_EQ(w->markers[0]->fieldText("actualfreq"), "1.20000 MHz");
     EXPECT_EQ(w->windowTitle(), "Vantrel 0.2.2-1 (Sweep: file.s1p @ 5 points)");
@@ -197,16 +197,16 @@ TEST_F(MainWindow, CurrentAsReferenceAndSweepTitle) {
 
 TEST_F(MainWindow, MarkerFrameToggleIsStored) {
     auto w = makeMainWindow(&errors, &processEnds);
-    ASSERT_FALSE(w->marker_frame->isHidden());
-    w->toggleMarkerFrame();
-    EXPECT_TRUE(w->marker_frame->isHidden());
-    EXPECT_EQ(w->showMarkerButton->text(), "Show data");
+    ASSERT_FALSE(w->markerPanel->marker_frame->isHidden());
+    w->markerPanel->toggleMarkerFrame();
+    EXPECT_TRUE(w->markerPanel->marker_frame->isHidden());
+    EXPECT_EQ(w->markerPanel->showMarkerButton->text(), "Show data");
     EXPECT_FALSE(w->settings.value("MarkersVisible").toBool());
     w->settings.sync();
     w.reset();
     auto again = makeMainWindow(&errors, &processEnds);
-    EXPECT_TRUE(again->marker_frame->isHidden());
-    EXPECT_EQ(again->showMarkerButton->text(), "Show data");
+    EXPECT_TRUE(again->markerPanel->marker_frame->isHidden());
+    EXPECT_EQ(again->markerPanel->showMarkerButton->text(), "Show data");
 }
 
 TEST_F(MainWindow, SweepWhileDisconnectedStartsNothingAndSaysWhy) {

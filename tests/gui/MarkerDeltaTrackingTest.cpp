@@ -8,6 +8,7 @@
 
 #include "core/analysis/LimitLines.h"
 #include "core/rf/Formatting.h"
+#include "gui/app/ChartBoard.h"
 #include "gui/app/MemoriesWindow.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/TraceMemories.h"
@@ -337,7 +338,7 @@ TEST(MarkerShots, Pictures) {
     w.saveData(high.s11, high.s21, QStringLiteral("shots"));
     w.storeMemory("Other band");
     w.saveData(s.s11, s.s21, QStringLiteral("shots"));
-    w.s11LogMag->setTraceMath(FrequencyChart::TraceMath::DataOverMemory);
+    w.chartBoard->s11LogMag->setTraceMath(FrequencyChart::TraceMath::DataOverMemory);
     w.dataUpdated();
     w.sweepSettingsWindow->logSweepCheckBox->setChecked(true);
     w.sweepPanel->sweepStartInput->setText("100MHz");

@@ -5,6 +5,7 @@
 #include "GuiTestApp.h"
 
 #include "core/rf/RFTools.h"
+#include "gui/app/MarkerPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Marker.h"
 #include "gui/markers/MarkerSettingsWindow.h"
@@ -94,7 +95,7 @@ TEST(MarkerReadouts, TextsFitAtEveryFontSize) {
                 expectWhole(m->getGroupBox());
         }
         if (size == 7 || size == 12) {
-            shoot(w.marker_frame, QStringLiteral("marker-readouts-%1pt").arg(size));
+            shoot(w.markerPanel->marker_frame, QStringLiteral("marker-readouts-%1pt").arg(size));
             MarkerSettingsWindow *ms = w.displaySetupWindow->marker_window;
             ms->show();
             settle();

@@ -294,7 +294,7 @@ TEST_F(MarkerSettings, CaptionsStayWholeAfterOkApplyCancelAndReopening) {
         // VANTREL_SCREENSHOT_DIR keeps the readouts after the steps, for a person to look at.
         const QString dir = qEnvironmentVariable("VANTREL_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
-            w->marker_frame->grab().save(
+            w->markerPanel->marker_frame->grab().save(
                 QStringLiteral("%1/readouts-after-ok-%2pt.png").arg(dir, QLatin1String(size)));
             w->displaySetupWindow->displayMarkerWindow();
             settle();

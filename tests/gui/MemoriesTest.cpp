@@ -6,6 +6,7 @@
 #include "QtPrinters.h"
 #include "SweepSteps.h"
 
+#include "gui/app/ChartBoard.h"
 #include "gui/app/MemoriesWindow.h"
 #include "gui/app/TraceMemories.h"
 #include "gui/app/Vantrel.h"
@@ -69,7 +70,7 @@ protected:
         w->saveData(s11, s21, QStringLiteral("test"));
         w->dataUpdated();
     }
-    LogMagChart *gain() { return w->s21LogMag; }
+    LogMagChart *gain() { return w->chartBoard->s21LogMag; }
     std::unique_ptr<Vantrel> w;
     QStringList warnings;
 };
@@ -130,7 +131,7 @@ TEST_F(MemoriesTest, TraceMathOnTheCharts) {
         bool decibel;
         QString legend;
     };
-    MagnitudeChart *mag = w->s21Mag;
+    MagnitudeChart *mag = w->chartBoard->s21Mag;
     const double a = std::pow(10.0, -3 / 20.0), b = std::pow(10.0, -6 / 20.0);
     const std::vector<Case> cases = {
         {"dB minus memory", gain(), FrequencyChart::TraceMath::DataMinusMemory, 3.0, true,

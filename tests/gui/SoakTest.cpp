@@ -13,6 +13,7 @@
 #include "core/link/ConnectionAttempt.h"
 #include "core/log/Logging.h"
 #include "gui/analysis/AnalysisWindow.h"
+#include "gui/app/ChartBoard.h"
 #include "gui/app/ConnectionPanel.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
@@ -118,7 +119,7 @@ TEST_P(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
     int shownCharts = 0;
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 3; ++column)
-            shownCharts += w->chartAt(row, column) != nullptr;
+            shownCharts += w->chartBoard->chartAt(row, column) != nullptr;
     ASSERT_EQ(shownCharts, 6);
 
     w->connectionPanel->serialPortInput->setEditText(sim.portPath());

@@ -95,8 +95,8 @@ TEST_F(StatesSaid, DisconnectDuringASweepKeepsTheReadoutsOfTheDataShown) {
     connectToSim(*w, sim);
     w->markers[0]->setFrequency(QStringLiteral("10000000"));
     w->dataUpdated();
-    const QString swr = w->s11_min_swr_label->text();
-    const QString gain = w->s21_max_gain_label->text();
+    const QString swr = w->markerPanel->s11_min_swr_label->text();
+    const QString gain = w->markerPanel->s21_max_gain_label->text();
     const QString readout = w->markers[0]->fieldText("actualfreq");
     ASSERT_FALSE(swr.isEmpty());
     ASSERT_FALSE(gain.isEmpty());
@@ -110,8 +110,8 @@ TEST_F(StatesSaid, DisconnectDuringASweepKeepsTheReadoutsOfTheDataShown) {
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(w->s11_min_swr_label->text(), swr);
-    EXPECT_EQ(w->s21_max_gain_label->text(), gain);
+    EXPECT_EQ(w->markerPanel->s11_min_swr_label->text(), swr);
+    EXPECT_EQ(w->markerPanel->s21_max_gain_label->text(), gain);
     EXPECT_EQ(w->markers[0]->fieldText("actualfreq"), readout);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

@@ -6,6 +6,7 @@
 
 #include "gui/analysis/TDRChart.h"
 #include "gui/analysis/TDRWindow.h"
+#include "gui/app/ChartBoard.h"
 #include "gui/app/Vantrel.h"
 
 #include <QAction>
@@ -262,19 +263,19 @@ TEST_F(TDRChartTest, PaintsTracesAndPeak) {
 }
 
 TEST_F(TDRChartTest, MainWindowsTwoTDRCharts) {
-    ASSERT_NE(w->tdr_chart, nullptr);
-    ASSERT_NE(w->tdr_mainwindow_chart, nullptr);
-    EXPECT_EQ(w->tdr_chart->name, "TDR");
-    EXPECT_EQ(w->tdr_mainwindow_chart->name, "TDR");
-    EXPECT_EQ(w->tdr_chart->tdrWindow, tdr);
-    EXPECT_EQ(w->tdr_mainwindow_chart->tdrWindow, tdr);
-    EXPECT_TRUE(tdr->isAncestorOf(w->tdr_chart));
-    EXPECT_TRUE(w->selectable_charts.contains(w->tdr_mainwindow_chart));
-    EXPECT_EQ(&w->tdr_chart->markers(), &w->markers);
+    ASSERT_NE(w->chartBoard->tdr_chart, nullptr);
+    ASSERT_NE(w->chartBoard->tdr_mainwindow_chart, nullptr);
+    EXPECT_EQ(w->chartBoard->tdr_chart->name, "TDR");
+    EXPECT_EQ(w->chartBoard->tdr_mainwindow_chart->name, "TDR");
+    EXPECT_EQ(w->chartBoard->tdr_chart->tdrWindow, tdr);
+    EXPECT_EQ(w->chartBoard->tdr_mainwindow_chart->tdrWindow, tdr);
+    EXPECT_TRUE(tdr->isAncestorOf(w->chartBoard->tdr_chart));
+    EXPECT_TRUE(w->chartBoard->selectable_charts.contains(w->chartBoard->tdr_mainwindow_chart));
+    EXPECT_EQ(&w->chartBoard->tdr_chart->markers(), &w->markers);
 
     // A pop-out is a TDR chart of its own drawing the window's profile.
-    w->popoutChart(w->tdr_mainwindow_chart);
-    auto *popout = qobject_cast<TDRChart *>(w->subscribing_charts.last());
+    w->chartBoard->popoutChart(w->chartBoard->tdr_mainwindow_chart);
+    auto *popout = qobject_cast<TDRChart *>(w->chartBoard->subscribing_charts.last());
     ASSERT_NE(popout, nullptr);
     EXPECT_EQ(popout->tdrWindow, tdr);
     EXPECT_TRUE(popout->isWindow());

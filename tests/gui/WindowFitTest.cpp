@@ -171,7 +171,7 @@ TEST_F(WindowFit, FirstShownWindowOnThisScreen) {
         const QRect view = area->viewport()->rect();
         for (int row = 0; row < 2; ++row)
             for (int column = 0; column < 3; ++column) {
-                Chart *chart = w->chartAt(row, column);
+                Chart *chart = w->chartBoard->chartAt(row, column);
                 ASSERT_NE(chart, nullptr) << row << column;
                 const QRect at(chart->mapTo(area->viewport(), QPoint(0, 0)), chart->size());
                 EXPECT_TRUE(view.contains(at)) << chart->name.toStdString();
@@ -183,9 +183,9 @@ TEST_F(WindowFit, FirstShownWindowOnThisScreen) {
 TEST_F(WindowFit, PopOutsAndScreenshotsStayInsideTheScreen) {
     auto w = makeMainWindow();
     w->show();
-    w->s11LogMag->resize(available().size() * 2);
-    w->popoutChart(w->s11LogMag);
-    Chart *popout = w->subscribing_charts.last();
+    w->chartBoard->s11LogMag->resize(available().size() * 2);
+    w->chartBoard->popoutChart(w->chartBoard->s11LogMag);
+    Chart *popout = w->chartBoard->subscribing_charts.last();
     ASSERT_TRUE(popout->isPopout);
     expectInside(popout, "pop-out");
 
@@ -228,8 +228,8 @@ TEST_F(WindowFit, PopOutsOpenAtAUsefulSizeAndChartsKeepTheirLastLabelWhole) {
         w->resize(1000, 600);
         w->show();
         settle();
-        w->popoutChart(w->s11LogMag);
-        Chart *popout = w->subscribing_charts.last();
+        w->chartBoard->popoutChart(w->chartBoard->s11LogMag);
+        Chart *popout = w->chartBoard->subscribing_charts.last();
         ASSERT_TRUE(popout->isPopout);
         settle();
         EXPECT_GE(popout->width(), 600);
@@ -239,7 +239,7 @@ TEST_F(WindowFit, PopOutsOpenAtAUsefulSizeAndChartsKeepTheirLastLabelWhole) {
         QList<FrequencyChart *> charts{qobject_cast<FrequencyChart *>(popout)};
         for (int row = 0; row < 2; ++row)
             for (int column = 0; column < 3; ++column)
-                if (auto *f = qobject_cast<FrequencyChart *>(w->chartAt(row, column)))
+                if (auto *f = qobject_cast<FrequencyChart *>(w->chartBoard->chartAt(row, column)))
                     charts << f;
         ASSERT_GE(charts.size(), 3);
         for (FrequencyChart *chart : charts) {
@@ -343,7 +343,7 @@ TEST_F(WindowFit, SixChartsAndTheControlsFitALaptopAtEightAndFullHdAtTwelvePoint
         const QRect view = area->viewport()->rect();
         for (int row = 0; row < 2; ++row)
             for (int column = 0; column < 3; ++column) {
-                Chart *chart = w->chartAt(row, column);
+                Chart *chart = w->chartBoard->chartAt(row, column);
                 ASSERT_NE(chart, nullptr) << row << column;
                 const QRect at(chart->mapTo(area->viewport(), QPoint(0, 0)), chart->size());
                 EXPECT_TRUE(view.contains(at)) << chart->name.toStdString();

@@ -9,7 +9,9 @@
 #include "Wait.h"
 
 #include "core/sweep/SweepWorker.h"
+#include "gui/app/ChartBoard.h"
 #include "gui/app/ConnectionPanel.h"
+#include "gui/app/MarkerPanel.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"

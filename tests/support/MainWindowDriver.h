@@ -7,7 +7,9 @@
 #include "Wait.h"
 
 #include "core/link/ConnectionAttempt.h"
+#include "gui/app/ChartBoard.h"
 #include "gui/app/ConnectionPanel.h"
+#include "gui/app/MarkerPanel.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 

@@ -7,6 +7,7 @@
 
 #include "core/log/Logging.h"
 #include "gui/app/ChartAreaHint.h"
+#include "gui/app/ChartBoard.h"
 #include "gui/app/ConnectionPanel.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
@@ -76,7 +77,7 @@ void DemoMode::start(const QString &simulatorPath) {
     }
     logger.info(QStringLiteral("Starting demo simulator %1").arg(simulatorPath));
     process_.start(simulatorPath, simulatorArguments());
-    window_->chartHint->showDemoText();
+    window_->chartBoard->chartHint->showDemoText();
 }
 
 void DemoMode::readPortPath() {
@@ -112,7 +113,7 @@ void DemoMode::showFilterSweep() {
     window_->sweepPanel->sweepCountInput->setText(QStringLiteral("5"));
     window_->sweepPanel->storeSegmentCount = false;
     window_->sweepPanel->updateStepSize();
-    for (Chart *c : qAsConst(window_->subscribing_charts))
+    for (Chart *c : qAsConst(window_->chartBoard->subscribing_charts))
         c->setDrawLines(true);
 }
 

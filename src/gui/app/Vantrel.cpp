@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/Vantrel.h"
+#include "gui/app/ChartBoard.h"
 
 #include "core/app/About.h"
 #include "core/hardware/InvalidVNA.h"
@@ -13,6 +14,7 @@
 #include "gui/app/ChartAreaHint.h"
 #include "gui/app/ConnectionPanel.h"
 #include "gui/app/LeftColumn.h"
+#include "gui/app/MarkerPanel.h"
 #include "gui/app/PortWatch.h"
 #include "gui/app/RemoteControl.h"
 #include "gui/app/SweepPanel.h"
@@ -109,11 +111,13 @@ Vantrel::Vantrel(QWidget *parent)
     bands = new BandsModel(this);
     sweepPanel = new SweepPanel(*this);
     connectionPanel = new ConnectionPanel(*this);
+    markerPanel = new MarkerPanel(*this);
+    chartBoard = new ChartBoard(*this);
 
     logger.debug(QStringLiteral("Building user interface"));
     updateTitle();
     QGridLayout *grid = buildFrame();
-    createCharts();
+    chartBoard->createCharts();
     buildColumns(grid);
     // The display settings window placed the charts (buildWindowButtons).
     // A stored size (or the default) smaller than the layout at this font would open with a
@@ -161,28 +165,22 @@ QGridLayout *Vantrel::buildFrame() {
 }
 
 void Vantrel::buildColumns(QGridLayout *grid) {
-    charts_layout = new QGridLayout;
-    // Over the whole chart grid until the first data arrives (dataUpdated dismisses it).
-    chartHint = new ChartAreaHint;
-    charts_layout->addWidget(chartHint, 0, 0, 2, 3);
+    QGridLayout *chartGrid = chartBoard->buildGrid();
     auto *leftColumn = new QVBoxLayout;
-    marker_frame = new QFrame;
-    marker_column = new QVBoxLayout(marker_frame);
-    marker_column->setContentsMargins(0, 0, 0, 0);
+    QFrame *markerFrame = markerPanel->buildFrame();
     auto *rightColumn = new QVBoxLayout;
-    rightColumn->addLayout(charts_layout);
-    if (!settings.value(QStringLiteral("MarkersVisible"), true).toBool())
-        marker_frame->hide();
+    rightColumn->addLayout(chartGrid);
     grid->addLayout(leftColumn, 0, 0);
-    grid->addWidget(marker_frame, 0, 1);
+    grid->addWidget(markerFrame, 0, 1);
     grid->addLayout(rightColumn, 0, 2);
 
     sweepPanel->build(leftColumn);
     connect(sweepPanel, &SweepPanel::starting, this, &Vantrel::clearReadouts);
     sweepSaving = new SweepSaving(this);
     sweepSettingsWindow = new SweepSettingsWindow(*this);
-    buildMarkersBox(leftColumn);
-    giveChartsMarkersAndBands();
+    createMarkerTools();
+    markerPanel->buildBox(leftColumn);
+    chartBoard->giveChartsMarkersAndBands();
     buildMarkerColumn();
     buildTdrBox(leftColumn);
     leftColumn->addSpacerItem(new QSpacerItem(1, 1, QSizePolicy::Fixed, QSizePolicy::Expanding));
@@ -210,7 +208,7 @@ Vantrel::~Vantrel() {
     state.worker->stopped = true;
     state.threadpool.waitForDone();
     // Pop-out copies are top-level windows of their own.
-    for (Chart *c : qAsConst(subscribing_charts))
+    for (Chart *c : qAsConst(chartBoard->subscribing_charts))
         if (!c->parent())
             delete c;
     qDeleteAll(markers);
@@ -320,8 +318,7 @@ void Vantrel::changeFont(const QFont &font) {
 
 void Vantrel::setSweepTitle(const QString &title) {
     state.setSweepTitle(title);
-    for (Chart *c : qAsConst(subscribing_charts))
-        c->setSweepTitle(title);
+    chartBoard->setSweepTitle(title);
 }
 
 void Vantrel::showSweepError() {

@@ -35,7 +35,9 @@ class RealImaginaryChart;
 class VSWRChart;
 class ChartAreaHint;
 class AutoReconnect;
+class ChartBoard;
 class ConnectionPanel;
+class MarkerPanel;
 class SweepPanel;
 class DeviceQuery;
 class PortWatch;
@@ -169,6 +171,15 @@ public:
     // The limit lines of every chart, checked after every sweep.
     LimitSegments limitLines;
     void setLimitLines(const LimitSegments &segments);
+    // Inside the range the running or partial sweep set out to measure, beyond the points that
+    // came: not the user's mistake, so the field stays normal.
+    bool awaitedFrequency(int64_t freqHz) const;
+    // The list a chart shows of a sweep list: itself, or the trace math the chart asks for.
+    std::shared_ptr<const DatapointList>
+    chartDataFor(Chart *chart, const std::shared_ptr<const DatapointList> &data, bool s21) const;
+    // The range the running or partial sweep set out to measure, for the charts' automatic
+    // span; 0, 0 when the data shown is whole.
+    std::pair<int64_t, int64_t> awaitedSpan() const;
     // Delta, search and tracking of the markers (each marker's "…" menu).
     MarkerTools *markerTools = nullptr;
     MarkerTableWindow *markerTableWindow = nullptr;
@@ -186,45 +197,6 @@ public:
     // The last step of closing: ends the process at once. Tests replace it.
     std::function<void()> endProcess;
 
-    // The charts, in the order they are made; each list in the order the display settings show.
-    SmithChart *s11SmithChart = nullptr;
-    PolarChart *s21PolarChart = nullptr;
-    SParameterChart *s11SParameterChart = nullptr;
-    SParameterChart *s21SParameterChart = nullptr;
-    LogMagChart *s11LogMag = nullptr;
-    LogMagChart *s21LogMag = nullptr;
-    MagnitudeChart *s11Mag = nullptr;
-    MagnitudeChart *s21Mag = nullptr;
-    MagnitudeZChart *s11MagZ = nullptr;
-    PhaseChart *s11Phase = nullptr;
-    PhaseChart *s21Phase = nullptr;
-    GroupDelayChart *s11GroupDelay = nullptr;
-    CapacitanceChart *s11CapacitanceChart = nullptr;
-    InductanceChart *s11InductanceChart = nullptr;
-    GroupDelayChart *s21GroupDelay = nullptr;
-    PermeabilityChart *permabilityChart = nullptr;
-    VSWRChart *s11VSWR = nullptr;
-    QualityFactorChart *s11QualityFactor = nullptr;
-    RealImaginaryChart *s11RealImaginary = nullptr;
-    CombinedLogMagChart *combinedLogMag = nullptr;
-    // The turned-round device's charts: a "Measure reversed" result, empty otherwise.
-    SmithChart *s22SmithChart = nullptr;
-    LogMagChart *s22LogMag = nullptr;
-    LogMagChart *s12LogMag = nullptr;
-    TDRChart *tdr_chart = nullptr;            // in the TDR window
-    TDRChart *tdr_mainwindow_chart = nullptr; // for the chart grid
-    QList<Chart *> s11charts;
-    QList<Chart *> s21charts;
-    QList<Chart *> s22charts;
-    QList<Chart *> s12charts;
-    QList<Chart *> combinedCharts;
-    QList<Chart *> selectable_charts;
-    QList<Chart *> subscribing_charts;
-
-    // A copy of a chart that gets the same data from now on (pop-outs, a chart shown twice).
-    Chart *copyChart(Chart *chart);
-    // The chart shown in a cell of the grid, or null (the first-start note is not a chart).
-    Chart *chartAt(int row, int column) const;
     // Runs the connection's exchanges off the GUI thread.
     ConnectionAttempt *connection = nullptr;
     // Runs the windows' questions to the analyser (calibration state, screen) off the GUI
@@ -238,29 +210,15 @@ public:
     bool deviceBusy() const;
     // Short notes at the bottom of the window (connecting, refused actions, marker fields).
     QStatusBar *statusBar = nullptr;
-    // The first-start note in the chart area, until data arrives.
-    ChartAreaHint *chartHint = nullptr;
-
-    QGridLayout *charts_layout = nullptr;
-    QFrame *marker_frame = nullptr;
-    QVBoxLayout *marker_column = nullptr;
-    QFormLayout *marker_control_layout = nullptr;
-    QVBoxLayout *marker_data_layout = nullptr;
 
     // The left column's boxes with a job of their own.
     SweepPanel *sweepPanel = nullptr;
     ConnectionPanel *connectionPanel = nullptr;
+    MarkerPanel *markerPanel = nullptr;
+    ChartBoard *chartBoard = nullptr;
     QPushButton *btnResetReference = nullptr;
-    QPushButton *showMarkerButton = nullptr;
     QPushButton *tdr_button = nullptr;
-    QRadioButton *lockedRadioButton = nullptr;
-    QLabel *s11_min_swr_label = nullptr;
-    QLabel *s11_min_rl_label = nullptr;
-    QLabel *s21_min_gain_label = nullptr;
-    QLabel *s21_max_gain_label = nullptr;
     QLabel *tdr_result_label = nullptr;
-    // "partial: 1919 of 6060 points" above the summary while the data shown is such a sweep.
-    QLabel *sweepPartialLabel = nullptr;
     SweepSaving *sweepSaving = nullptr; // "Save every sweep"
 
     SweepSettingsWindow *sweepSettingsWindow = nullptr;
@@ -308,13 +266,11 @@ public Q_SLOTS:
     // Gives a new marker its menu and connects it (every marker goes through here).
     void prepareMarker(Marker *marker);
     void updateTitle();
-    void toggleMarkerFrame();
     void resetReference();
     void loadSweepFile();
     void loadReferenceFile();
     void exportFileS1P();
     void exportFileS2P();
-    void popoutChart(Chart *chart);
 
 Q_SIGNALS:
     void dataAvailable();
@@ -329,15 +285,11 @@ private:
     // The sweep snapshot the last refresh showed: the next one redoes what changed since.
     SweepSnapshotPtr shown_;
     void showSnapshot(const SweepSnapshotPtr &snapshot, const SweepChange &change);
-    // The summary labels' texts, updated by each refresh's change.
-    SweepSummary summary_;
     // The S22 and S12 of the four-parameter measurement shown, and the state.dataGeneration()
     // it belongs to: any other data shown leaves their charts empty.
     std::shared_ptr<const DatapointList> shownS22_, shownS12_;
     quint64 fourParameterGeneration_ = 0;
-    // VantrelCharts.cpp: the charts, their lists and data delivery.
-    void createCharts();
-    void giveChartsMarkersAndBands();
+    // VantrelCharts.cpp: data delivery to the charts.
     // Hands the current sweep (copies shared by every chart) or the reference lists to the charts.
     // Only `change` differs from the lists the charts were fed last.
     void feedCharts(const std::shared_ptr<const DatapointList> &s11,
@@ -348,11 +300,6 @@ private:
     int mathMemoryRow() const;
     QString mathTextFor(const FrequencyChart &chart) const;
     QColor referenceColorShown() const;
-    // The list a chart shows of a sweep list: itself, or the trace math the chart asks for.
-    std::shared_ptr<const DatapointList>
-    chartDataFor(Chart *chart, const std::shared_ptr<const DatapointList> &data, bool s21) const;
-    void resetChartReferences();
-    void repaintCharts();
 
     QStringList applyMarkers(const std::vector<SetupMarker> &list);
     // Construction: the worker's signals, the scroll area and status line around the content,
@@ -360,7 +307,7 @@ private:
     void connectWorker();
     QGridLayout *buildFrame();
     void buildColumns(QGridLayout *grid);
-    void buildMarkersBox(QVBoxLayout *leftColumn);
+    void createMarkerTools();
     void buildMarkerColumn();
     void buildTdrBox(QVBoxLayout *leftColumn);
     void buildReferenceBox(QVBoxLayout *leftColumn);
@@ -374,15 +321,6 @@ private:
     // Reads the file; on failure shows the file name and the reader's message and says false.
     bool readTouchstone(Touchstone &file);
     void showOutOfMemory(const QString &path);
-    // Tints a marker's field and explains in its tool tip when its text is not a frequency or
-    // lies outside the sweep; the explanation also goes to the status bar after a user edit.
-    void updateMarkerHint(Marker *marker, bool edited);
-    // Inside the range the running or partial sweep set out to measure, beyond the points that
-    // came: not the user's mistake, so the field stays normal.
-    bool awaitedFrequency(int64_t freqHz);
-    // The range the running or partial sweep set out to measure, for the charts' automatic
-    // span; 0, 0 when the data shown is whole.
-    std::pair<int64_t, int64_t> awaitedSpan() const;
     // The TDR profile of the sweep shown, now or (tdrWaitsForPass) once the first pass ends.
     bool tdrWaitsForPass() const;
     void updateTdr(const DatapointList &s11);

@@ -12,6 +12,8 @@
 #include "gui/analysis/TDRChart.h"
 #include "gui/analysis/TDRWindow.h"
 #include "gui/app/ChartAreaHint.h"
+#include "gui/app/ChartBoard.h"
+#include "gui/app/MarkerPanel.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/TraceMemories.h"
 #include "gui/app/Vantrel.h"
@@ -81,19 +83,13 @@ void Vantrel::showSnapshot(const SweepSnapshotPtr &snapshot, const SweepChange &
         updateTdr(*s11data);
     sweepPanel->showProgress(int(state.worker->percentage.load()));
 
-    summary_.update(*s11data, *s21data, change);
-    const S11Summary &s11 = summary_.s11();
-    s11_min_swr_label->setText(s11.minSwr);
-    s11_min_rl_label->setText(s11.minReturnLoss);
-    const S21Summary &s21 = summary_.s21();
-    s21_min_gain_label->setText(s21.minGain);
-    s21_max_gain_label->setText(s21.maxGain);
+    markerPanel->showSummary(*s11data, *s21data, change);
     // The title and the partial mark: a new measurement clears the mark of an earlier one.
     updateTitleFor(s11data->size());
-    if (haveData && !chartHint->dismissed())
-        chartHint->dismiss();
+    if (haveData && !chartBoard->chartHint->dismissed())
+        chartBoard->chartHint->dismiss();
     for (Marker *m : qAsConst(markers))
-        updateMarkerHint(m, false);
+        markerPanel->updateMarkerHint(m, false);
     Q_EMIT dataAvailable();
 }
 
@@ -107,8 +103,8 @@ void Vantrel::markerUpdated(Marker *marker) {
             m->updateDeltaLabels(*shown->s11, *shown->s21);
         }
     }
-    repaintCharts();
-    updateMarkerHint(marker, true);
+    chartBoard->repaint();
+    markerPanel->updateMarkerHint(marker, true);
     if (markerTableWindow->isVisible())
         markerTableWindow->refresh();
 }
@@ -131,7 +127,8 @@ void Vantrel::sweepFinished() {
 bool Vantrel::tdrWaitsForPass() const {
     const SweepWorker &worker = *state.worker;
     const bool tdrShown =
-        tdr_window->isVisible() || (tdr_mainwindow_chart && tdr_mainwindow_chart->isVisible());
+        tdr_window->isVisible() ||
+        (chartBoard->tdr_mainwindow_chart && chartBoard->tdr_mainwindow_chart->isVisible());
     return worker.running && !worker.firstPassComplete && !tdrShown;
 }
 
@@ -162,7 +159,7 @@ void Vantrel::notePartialSweep() {
         return;
     updateTitle();
     for (Marker *m : qAsConst(markers))
-        updateMarkerHint(m, false);
+        markerPanel->updateMarkerHint(m, false);
     if (partial)
         showPartialStatus();
 }
@@ -174,11 +171,8 @@ qint64 Vantrel::partialPlannedPoints() const {
 }
 
 void Vantrel::clearReadouts() {
-    for (Marker *m : qAsConst(markers))
-        m->resetLabels();
-    for (QLabel *l : {s11_min_rl_label, s11_min_swr_label, s21_min_gain_label, s21_max_gain_label,
-                      tdr_result_label})
-        l->clear();
+    markerPanel->clearReadouts();
+    tdr_result_label->clear();
 }
 
 void Vantrel::setReference(const DatapointList &s11, const DatapointList &s21,
@@ -201,7 +195,7 @@ void Vantrel::resetReference() {
     referenceS21data.clear();
     referenceSource.clear();
     updateTitle();
-    resetChartReferences();
+    chartBoard->resetReferences();
     referenceVisible = true;
     feedMemories();
     btnResetReference->setDisabled(true);
@@ -218,17 +212,5 @@ void Vantrel::updateTitleFor(size_t points) {
     if (!corrections.isEmpty())
         title += QStringLiteral(" [") + corrections + QLatin1Char(']');
     setWindowTitle(title);
-    if (!sweepPartialLabel)
-        return; // still building the window
-    const QString partial = partial_text(qint64(points), planned);
-    sweepPartialLabel->setText(partial.isEmpty() ? QString()
-                                                 : QStringLiteral("Sweep ended early: ") + partial);
-    sweepPartialLabel->setVisible(!partial.isEmpty());
-}
-
-void Vantrel::toggleMarkerFrame() {
-    const bool show = marker_frame->isHidden();
-    marker_frame->setVisible(show);
-    settings.setValue(QStringLiteral("MarkersVisible"), show);
-    showMarkerButton->setText(show ? QStringLiteral("Hide data") : QStringLiteral("Show data"));
+    markerPanel->showPartial(partial_text(qint64(points), planned));
 }

@@ -21,56 +21,6 @@
 #include <cmath>
 #include <mutex>
 
-void Vantrel::updateMarkerHint(Marker *marker, bool edited) {
-    QLineEdit *field = marker->frequencyInput;
-    const QString text = field->text().trimmed();
-    QString hint;
-    if (!text.isEmpty() && marker->frequency < 0) {
-        hint = QStringLiteral("\"%1\" is not a frequency.").arg(text);
-    } else if (!text.isEmpty() && marker->location < 0 && marker->frequency > 0) {
-        int64_t first = -1, last = -1;
-        const auto shown = state.s11();
-        if (!shown->empty()) {
-            first = shown->front().freq;
-            last = shown->back().freq;
-        }
-        if (first >= 0 && awaitedFrequency(marker->frequency)) {
-            // Measured points will come (or would have): said in the status line, no tint.
-            if (edited)
-                showStatus(QStringLiteral("%1: %2 lies beyond the points measured so far "
-                                          "(%3 to %4).")
-                               .arg(marker->name, text, RFTools::formatFrequency(double(first)),
-                                    RFTools::formatFrequency(double(last))),
-                           8000);
-        } else if (first >= 0) {
-            hint = QStringLiteral("%1 lies outside the sweep (%2 to %3).")
-                       .arg(text, RFTools::formatFrequency(double(first)),
-                            RFTools::formatFrequency(double(last)));
-        }
-    }
-    const QString prefix = marker->name + QStringLiteral(": ");
-    if (edited && !hint.isEmpty())
-        showStatus(prefix + hint, 8000);
-    // A complaint about a half-typed value goes once the value is good.
-    else if (hint.isEmpty() && statusBar->currentMessage().startsWith(prefix))
-        statusBar->clearMessage();
-    if (field->toolTip() == hint)
-        return;
-    field->setToolTip(hint);
-    if (hint.isEmpty()) {
-        field->setPalette(QPalette());
-    } else {
-        // A tint of the field's own background, so it reads in light and dark palettes.
-        QPalette palette = field->palette();
-        const QColor base = QApplication::palette().color(QPalette::Base);
-        const QColor warn(220, 60, 40);
-        palette.setColor(QPalette::Base, QColor((base.red() * 3 + warn.red()) / 4,
-                                                (base.green() * 3 + warn.green()) / 4,
-                                                (base.blue() * 3 + warn.blue()) / 4));
-        field->setPalette(palette);
-    }
-}
-
 std::pair<int64_t, int64_t> Vantrel::awaitedSpan() const {
     const SweepWorker &worker = *state.worker;
     if (worker.running && worker.plannedPoints > 0)
@@ -80,7 +30,7 @@ std::pair<int64_t, int64_t> Vantrel::awaitedSpan() const {
     return {0, 0};
 }
 
-bool Vantrel::awaitedFrequency(int64_t freqHz) {
+bool Vantrel::awaitedFrequency(int64_t freqHz) const {
     const SweepWorker &worker = *state.worker;
     if (worker.running && worker.plannedPoints > 0)
         return freqHz >= worker.plannedStartHz && freqHz <= worker.plannedStopHz;

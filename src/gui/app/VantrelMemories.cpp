@@ -2,6 +2,7 @@
 // Trace memories in the main window: the reference as memory 1, the stored and hold traces,
 // what every chart draws of them and the trace math its data shows.
 #include "core/rf/TraceMath.h"
+#include "gui/app/ChartBoard.h"
 #include "gui/app/MemoriesWindow.h"
 #include "gui/app/TraceMemories.h"
 #include "gui/app/Vantrel.h"
@@ -38,7 +39,7 @@ QList<Vantrel::MemoryRow> Vantrel::memoryRows() const {
 }
 
 QColor Vantrel::referenceColorShown() const {
-    for (const Chart *c : subscribing_charts)
+    for (const Chart *c : chartBoard->subscribing_charts)
         return c->referenceColor;
     return QColor(0, 0, 255);
 }
@@ -53,7 +54,7 @@ void Vantrel::setMemoryVisible(int row, bool visible) {
         if (visible)
             feedChartReferences();
         else
-            resetChartReferences();
+            chartBoard->resetReferences();
         feedMemories();
         return;
     }
@@ -95,15 +96,15 @@ void Vantrel::removeMemory(int row) {
 void Vantrel::feedMemories() {
     const QList<MemoryRow> rows = memoryRows();
     const int offset = memoryOffset();
-    for (Chart *c : qAsConst(subscribing_charts)) {
+    for (Chart *c : qAsConst(chartBoard->subscribing_charts)) {
         auto *chart = qobject_cast<FrequencyChart *>(c);
         // The group delay chart maps only its own lists; the combined chart has two feeds.
-        if (!chart || qobject_cast<GroupDelayChart *>(c) || combinedCharts.contains(c))
+        if (!chart || qobject_cast<GroupDelayChart *>(c) || chartBoard->combinedCharts.contains(c))
             continue;
         // Memories keep S11 and S21 only.
-        if (s22charts.contains(c) || s12charts.contains(c))
+        if (chartBoard->s22charts.contains(c) || chartBoard->s12charts.contains(c))
             continue;
-        const bool s21 = s21charts.contains(c);
+        const bool s21 = chartBoard->s21charts.contains(c);
         QVector<MemoryTrace> traces;
         for (int i = 0; i < rows.size(); ++i) {
             if (!rows[i].visible)

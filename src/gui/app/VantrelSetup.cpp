@@ -4,6 +4,7 @@
 #include "core/app/Setup.h"
 #include "core/log/Logging.h"
 #include "core/rf/RFTools.h"
+#include "gui/app/ChartBoard.h"
 #include "gui/app/ConnectionPanel.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
@@ -146,7 +147,7 @@ QStringList Vantrel::applyMarkers(const std::vector<SetupMarker> &list) {
 
 void Vantrel::setLimitLines(const LimitSegments &segments) {
     limitLines = segments;
-    for (Chart *c : qAsConst(subscribing_charts))
+    for (Chart *c : qAsConst(chartBoard->subscribing_charts))
         if (auto *f = qobject_cast<FrequencyChart *>(c))
             f->setLimits(segments);
 }

@@ -6,6 +6,8 @@
 #include "core/rf/Decimal.h"
 #include "core/settings/BandsModel.h"
 #include "core/settings/SettingsValues.h"
+#include "gui/app/ChartBoard.h"
+#include "gui/app/MarkerPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/charts/LogMagChart.h"
@@ -43,17 +45,17 @@ constexpr int kChartCellMinimum = 200;
 } // namespace
 
 void DisplaySettingsWindow::forEachChart(const std::function<void(Chart *)> &fn) {
-    for (Chart *c : qAsConst(app_.subscribing_charts))
+    for (Chart *c : qAsConst(app_.chartBoard->subscribing_charts))
         fn(c);
 }
 
 void DisplaySettingsWindow::changeChart(int row, int column, const QString &name) {
     Chart *found = nullptr;
-    for (Chart *c : qAsConst(app_.selectable_charts))
+    for (Chart *c : qAsConst(app_.chartBoard->selectable_charts))
         if (c->name == name)
             found = c;
     app_.settings.setValue(QStringLiteral("Chart%1%2").arg(row).arg(column), name);
-    QGridLayout *grid = app_.charts_layout;
+    QGridLayout *grid = app_.chartBoard->charts_layout;
     // Only the chart in this cell goes: the first-start note spans the grid over the charts.
     for (int i = grid->count() - 1; i >= 0; --i) {
         int r = 0, c = 0, rows = 0, columns = 0;
@@ -69,7 +71,7 @@ void DisplaySettingsWindow::changeChart(int row, int column, const QString &name
     Chart *shown = found;
     if (grid->indexOf(found) >= 0) {
         logger.debug(QStringLiteral("%1 is already shown, duplicating.").arg(name));
-        shown = app_.copyChart(found);
+        shown = app_.chartBoard->copyChart(found);
     }
     shown->setMinimumSize(kChartCellMinimum, kChartCellMinimum);
     grid->addWidget(shown, row, column);
@@ -89,8 +91,8 @@ void DisplaySettingsWindow::changeReturnLoss() {
     }
     marker_window->exampleMarker->returnloss_is_positive = positive;
     marker_window->updateMarker();
-    app_.s11LogMag->isInverted = positive;
-    app_.s11LogMag->update();
+    app_.chartBoard->s11LogMag->isInverted = positive;
+    app_.chartBoard->s11LogMag->update();
 }
 
 void DisplaySettingsWindow::changeShowLines() {
@@ -295,10 +297,10 @@ void DisplaySettingsWindow::addMarker() {
     marker->setFieldSelection(fields);
     marker->setScale(app_.scaleFactor);
     app_.markers.append(marker);
-    app_.marker_data_layout->addWidget(marker->getGroupBox());
+    app_.markerPanel->marker_data_layout->addWidget(marker->getGroupBox());
     app_.prepareMarker(marker);
     const auto row = marker->getRow();
-    app_.marker_control_layout->insertRow(n, row.first, row.second);
+    app_.markerPanel->marker_control_layout->insertRow(n, row.first, row.second);
     if (n == 0)
         marker->isMouseControlledRadioButton->setChecked(true);
     btn_remove_marker->setEnabled(true);
@@ -313,8 +315,8 @@ void DisplaySettingsWindow::removeMarker() {
         btn_remove_marker->setEnabled(false);
     Marker *marker = app_.markers.takeLast();
     disconnect(marker, &Marker::updated, &app_, &Vantrel::markerUpdated);
-    app_.marker_data_layout->removeWidget(marker->getGroupBox());
-    const QFormLayout::TakeRowResult row = app_.marker_control_layout->takeRow(n - 1);
+    app_.markerPanel->marker_data_layout->removeWidget(marker->getGroupBox());
+    const QFormLayout::TakeRowResult row = app_.markerPanel->marker_control_layout->takeRow(n - 1);
     if (row.labelItem) {
         delete row.labelItem->widget();
         delete row.labelItem;
@@ -344,7 +346,7 @@ void DisplaySettingsWindow::loadVSWRMarkers() {
         vswr_marker_dropdown->addItem(QStringLiteral("None"));
     for (double v : qAsConst(vswrMarkers)) {
         vswr_marker_dropdown->addItem(plain_decimal_text(v));
-        for (Chart *c : qAsConst(app_.s11charts))
+        for (Chart *c : qAsConst(app_.chartBoard->s11charts))
             c->addSWRMarker(v);
     }
     vswr_marker_dropdown->setCurrentIndex(0);
@@ -359,7 +361,7 @@ void DisplaySettingsWindow::addVSWRMarker() {
         vswr_marker_dropdown->removeItem(0);
     vswr_marker_dropdown->addItem(plain_decimal_text(*value));
     vswr_marker_dropdown->setCurrentIndex(vswr_marker_dropdown->count() - 1);
-    for (Chart *c : qAsConst(app_.s11charts))
+    for (Chart *c : qAsConst(app_.chartBoard->s11charts))
         c->addSWRMarker(*value);
     QVariantList list;
     for (double v : qAsConst(vswrMarkers))
@@ -391,6 +393,6 @@ void DisplaySettingsWindow::removeVSWRMarker() {
             list << v;
         app_.settings.setValue(key("VSWRMarkers"), list);
     }
-    for (Chart *c : qAsConst(app_.s11charts))
+    for (Chart *c : qAsConst(app_.chartBoard->s11charts))
         c->removeSWRMarker(value);
 }

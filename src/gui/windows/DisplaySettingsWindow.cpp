@@ -4,6 +4,7 @@
 #include "core/log/Logging.h"
 #include "core/settings/BandsModel.h"
 #include "core/settings/SettingsValues.h"
+#include "gui/app/ChartBoard.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/markers/MarkerSettingsWindow.h"
@@ -228,7 +229,7 @@ QWidget *DisplaySettingsWindow::buildChartGrid() {
     auto *box = new QGroupBox(QStringLiteral("Displayed charts"));
     auto *grid = new QGridLayout(box);
     QStringList names;
-    for (Chart *c : qAsConst(app_.selectable_charts))
+    for (Chart *c : qAsConst(app_.chartBoard->selectable_charts))
         names << c->name;
     names << QStringLiteral("None");
     for (int row = 0; row < 2; ++row) {
