@@ -109,9 +109,9 @@ private:
     // One try at the segment: the writes it needs, the FIFO cleared, the whole sweep read.
     // NoReply or Damaged (with the reason) when it could not be had.
     SegmentReading measureOnce(int64_t startHz, int64_t stepHz, int points);
-    // Sends the segment's registers and asks for its records; notes what the device now holds.
-    void startMeasurement(int64_t startHz, int64_t stepHz, int points);
     QByteArray sweepWrites(int64_t startHz, int64_t stepHz, int points);
+    // Remembers the registers a whole-sweep command has just set.
+    void noteSweepWritten(int64_t startHz, int64_t stepHz, int points);
     // Writes `command` and reads `answerBytes`, under serialLock; empty with `error` set on a
     // failure or a short answer.
     QByteArray transact(const QByteArray &command, int answerBytes, double seconds, QString *error);
