@@ -9,6 +9,7 @@
 #include "Wait.h"
 
 #include "core/sweep/SweepWorker.h"
+#include "gui/app/BenchSetup.h"
 #include "gui/app/ChartBoard.h"
 #include "gui/app/ConnectionPanel.h"
 #include "gui/app/MarkerPanel.h"

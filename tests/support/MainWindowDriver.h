@@ -7,6 +7,7 @@
 #include "Wait.h"
 
 #include "core/link/ConnectionAttempt.h"
+#include "gui/app/BenchSetup.h"
 #include "gui/app/ChartBoard.h"
 #include "gui/app/ConnectionPanel.h"
 #include "gui/app/MarkerPanel.h"

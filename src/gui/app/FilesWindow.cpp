@@ -3,6 +3,7 @@
 
 #include "core/log/Logging.h"
 #include "core/touchstone/CsvWriter.h"
+#include "gui/app/BenchSetup.h"
 #include "gui/app/Vantrel.h"
 
 #include <QFileDialog>
@@ -46,8 +47,8 @@ FilesWindow::FilesWindow(Vantrel *app)
     button(exportBox, QStringLiteral("Save file (S2P)"), [app] { app->exportFileS2P(); });
     button(exportBox, QStringLiteral("Save CSV ..."), [this] { exportFileCSV(); });
     QVBoxLayout *setup = group(QStringLiteral("Set-up"));
-    button(setup, QStringLiteral("Save set-up ..."), [app] { app->saveSetupFile(); });
-    button(setup, QStringLiteral("Load set-up ..."), [app] { app->loadSetupFile(); });
+    button(setup, QStringLiteral("Save set-up ..."), [app] { app->benchSetup->saveSetupFile(); });
+    button(setup, QStringLiteral("Load set-up ..."), [app] { app->benchSetup->loadSetupFile(); });
 }
 
 void FilesWindow::exportFileCSV() {

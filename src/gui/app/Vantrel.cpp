@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/Vantrel.h"
+#include "gui/app/BenchSetup.h"
 #include "gui/app/ChartBoard.h"
 
 #include "core/app/About.h"
@@ -21,6 +22,7 @@
 #include "gui/app/SweepSaving.h"
 #include "gui/app/WorkerUpdates.h"
 #include "gui/charts/Chart.h"
+#include "gui/charts/FrequencyChart.h"
 #include "gui/markers/Marker.h"
 #include "gui/markers/MarkerTableWindow.h"
 #include "gui/windows/DeviceSettingsWindow.h"
@@ -113,6 +115,7 @@ Vantrel::Vantrel(QWidget *parent)
     connectionPanel = new ConnectionPanel(*this);
     markerPanel = new MarkerPanel(*this);
     chartBoard = new ChartBoard(*this);
+    benchSetup = new BenchSetup(*this);
 
     logger.debug(QStringLiteral("Building user interface"));
     updateTitle();
@@ -130,7 +133,7 @@ Vantrel::Vantrel(QWidget *parent)
     for (QLayout *l : findChildren<QLayout *>())
         l->invalidate();
     screen_fit::resize(this, stored.expandedTo(wholeLayoutSize()));
-    restoreSetup();
+    benchSetup->restoreSetup();
     remoteControl->applyStored();
     logger.debug(QStringLiteral("Finished building interface"));
 }
@@ -271,7 +274,7 @@ void Vantrel::closeEvent(QCloseEvent *event) {
     state.worker->stopped = true;
     connection->cancel();
     deviceQuery->cancel();
-    storeSetup();
+    benchSetup->storeSetup();
     settings.setValue(QStringLiteral("MarkerCount"), markers.size());
     for (int i = 0; i < markers.size(); ++i)
         settings.setValue(QStringLiteral("Marker%1Color").arg(i + 1), markers.at(i)->color);
@@ -335,3 +338,10 @@ void Vantrel::showFatalSweepError() {
 }
 
 bool Vantrel::deviceBusy() const { return deviceQuery->isBusy(); }
+
+void Vantrel::setLimitLines(const LimitSegments &segments) {
+    limitLines = segments;
+    for (Chart *c : qAsConst(chartBoard->subscribing_charts))
+        if (auto *f = qobject_cast<FrequencyChart *>(c))
+            f->setLimits(segments);
+}

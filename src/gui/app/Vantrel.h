@@ -35,6 +35,7 @@ class RealImaginaryChart;
 class VSWRChart;
 class ChartAreaHint;
 class AutoReconnect;
+class BenchSetup;
 class ChartBoard;
 class ConnectionPanel;
 class MarkerPanel;
@@ -48,8 +49,6 @@ class LogMagChart;
 class MagnitudeChart;
 class MagnitudeZChart;
 class Marker;
-struct Setup;
-struct SetupMarker;
 class FrequencyChart;
 class LimitLinesWindow;
 class MemoriesWindow;
@@ -138,19 +137,6 @@ public:
     MemoriesWindow *memoriesWindow = nullptr;
     bool referenceVisible = true;
 
-    // VantrelSetup.cpp: the bench set-up kept across restarts and in set-up files.
-    Setup currentSetup() const;
-    // Applies what the set-up holds; returns what could not be applied, a sentence each.
-    QStringList applySetup(const Setup &setup);
-    void storeSetup();
-    void restoreSetup();
-    // The error text when saving failed, else empty.
-    QString saveSetupTo(const QString &path);
-    // What was not loaded (a file that is not a set-up changes nothing and says so).
-    QStringList loadSetupFrom(const QString &path);
-    void saveSetupFile();
-    void loadSetupFile();
-
     // Reference sweep; an empty list is replaced by the current sweep's.
     void setReference(const DatapointList &s11 = {}, const DatapointList &s21 = {},
                       const QString &source = {});
@@ -216,6 +202,8 @@ public:
     ConnectionPanel *connectionPanel = nullptr;
     MarkerPanel *markerPanel = nullptr;
     ChartBoard *chartBoard = nullptr;
+    // The bench set-up kept across restarts and in set-up files.
+    BenchSetup *benchSetup = nullptr;
     QPushButton *btnResetReference = nullptr;
     QPushButton *tdr_button = nullptr;
     QLabel *tdr_result_label = nullptr;
@@ -301,7 +289,6 @@ private:
     QString mathTextFor(const FrequencyChart &chart) const;
     QColor referenceColorShown() const;
 
-    QStringList applyMarkers(const std::vector<SetupMarker> &list);
     // Construction: the worker's signals, the scroll area and status line around the content,
     // and the three columns in it.
     void connectWorker();
