@@ -11,6 +11,7 @@
 #include "gui/app/ChartBoard.h"
 #include "gui/app/ConnectionPanel.h"
 #include "gui/app/MarkerPanel.h"
+#include "gui/app/SweepFiles.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 

@@ -18,6 +18,7 @@
 #include "gui/app/MarkerPanel.h"
 #include "gui/app/PortWatch.h"
 #include "gui/app/RemoteControl.h"
+#include "gui/app/SweepFiles.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/SweepSaving.h"
 #include "gui/app/WorkerUpdates.h"
@@ -35,6 +36,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
@@ -43,8 +46,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLayout>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -116,6 +121,7 @@ Vantrel::Vantrel(QWidget *parent)
     markerPanel = new MarkerPanel(*this);
     chartBoard = new ChartBoard(*this);
     benchSetup = new BenchSetup(*this);
+    sweepFiles = new SweepFiles(*this);
 
     logger.debug(QStringLiteral("Building user interface"));
     updateTitle();
@@ -344,4 +350,33 @@ void Vantrel::setLimitLines(const LimitSegments &segments) {
     for (Chart *c : qAsConst(chartBoard->subscribing_charts))
         if (auto *f = qobject_cast<FrequencyChart *>(c))
             f->setLimits(segments);
+}
+
+namespace {
+// The local Touchstone files among the dropped items, in their order.
+QStringList droppedTouchstones(const QMimeData *mime) {
+    QStringList paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl &url : mime->urls()) {
+        const QString path = url.toLocalFile();
+        if (path.endsWith(QLatin1String(".s1p"), Qt::CaseInsensitive) ||
+            path.endsWith(QLatin1String(".s2p"), Qt::CaseInsensitive))
+            paths << path;
+    }
+    return paths;
+}
+} // namespace
+
+void Vantrel::dragEnterEvent(QDragEnterEvent *event) {
+    if (!droppedTouchstones(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Vantrel::dropEvent(QDropEvent *event) {
+    const QStringList paths = droppedTouchstones(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    sweepFiles->loadFiles(paths);
 }

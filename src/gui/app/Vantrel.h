@@ -39,6 +39,7 @@ class BenchSetup;
 class ChartBoard;
 class ConnectionPanel;
 class MarkerPanel;
+class SweepFiles;
 class SweepPanel;
 class DeviceQuery;
 class PortWatch;
@@ -93,20 +94,6 @@ public:
     ~Vantrel() override;
 
     QSize sizeHint() const override { return {1100, 950}; }
-
-    // Writes S1P/S2P files; the error text when writing failed, else empty. The dialogs of
-    // exportFileS1P/exportFileS2P end here.
-    QString exportS1PTo(const QString &path);
-    QString exportS2PTo(const QString &path);
-    // What "Load as sweep" and "Load reference" do once a file was chosen.
-    void loadSweepFrom(const QString &path);
-    // The first file among the program's arguments (the desktop's "Open with" or the shell),
-    // loaded as "Load as sweep" would.
-    void loadFileArguments(const QStringList &arguments);
-    // The first file as the sweep, the second as the reference; more are named on the status
-    // line and in the log.
-    void loadFiles(const QStringList &paths);
-    void loadReferenceFrom(const QString &path);
 
     // VantrelMemories.cpp: the reference (memory 1), stored memories and hold traces.
     struct MemoryRow {
@@ -204,6 +191,8 @@ public:
     ChartBoard *chartBoard = nullptr;
     // The bench set-up kept across restarts and in set-up files.
     BenchSetup *benchSetup = nullptr;
+    // Touchstone files: a sweep or a reference loaded, the sweep shown saved.
+    SweepFiles *sweepFiles = nullptr;
     QPushButton *btnResetReference = nullptr;
     QPushButton *tdr_button = nullptr;
     QLabel *tdr_result_label = nullptr;
@@ -255,10 +244,6 @@ public Q_SLOTS:
     void prepareMarker(Marker *marker);
     void updateTitle();
     void resetReference();
-    void loadSweepFile();
-    void loadReferenceFile();
-    void exportFileS1P();
-    void exportFileS2P();
 
 Q_SIGNALS:
     void dataAvailable();
@@ -305,9 +290,6 @@ private:
     void updateTitleFor(size_t points);
     // A sweep starts: the readouts of the last one go.
     void clearReadouts();
-    // Reads the file; on failure shows the file name and the reader's message and says false.
-    bool readTouchstone(Touchstone &file);
-    void showOutOfMemory(const QString &path);
     // The TDR profile of the sweep shown, now or (tdrWaitsForPass) once the first pass ends.
     bool tdrWaitsForPass() const;
     void updateTdr(const DatapointList &s11);
