@@ -239,44 +239,64 @@ QByteArray BoardShell::scan(const QList<QByteArray> &args, int *delayMs, bool bi
     measure();
     *delayMs = measuringMs(points);
     const bool raw = (mask & 0x08) != 0;
-    const auto &v11 = raw ? raw11_ : s11_;
-    const auto &v21 = raw ? raw21_ : s21_;
-    const std::vector<uint32_t> f = spread(start, stop, points);
-    const bool badValues = (mask & 0x06) && shell_.takeBadValues();
+    ScanReply reply;
+    reply.mask = mask;
+    reply.points = points;
+    reply.s11 = raw ? &raw11_ : &s11_;
+    reply.s21 = raw ? &raw21_ : &s21_;
+    reply.frequencies = spread(start, stop, points);
+    reply.badValues = (mask & 0x06) && shell_.takeBadValues();
     // A binary frequency has no digits to get wrong.
-    const bool badFreq = (mask & 0x81) == 0x01 && shell_.takeBadFreq();
-    QByteArray out;
+    reply.badFreq = (mask & 0x81) == 0x01 && shell_.takeBadFreq();
     const bool cut = shell_.takeShortScan();
+    QByteArray out;
     if (mask & 0x80) {
-        put16(out, mask & 0xFFFF);
-        put16(out, unsigned(points));
-        for (int i = 0; i < points; ++i) {
-            const bool hit = i == kFaultPoint;
-            if (mask & 0x01)
-                put32(out, f[size_t(i)]);
-            if (mask & 0x02) {
-                putFloat(out, hit && badValues ? 9.6 : v11[size_t(i)].real());
-                putFloat(out, hit && badValues ? 0.1 : v11[size_t(i)].imag());
-            }
-            if (mask & 0x04) {
-                putFloat(out, v21[size_t(i)].real());
-                putFloat(out, v21[size_t(i)].imag());
-            }
-        }
-        if (cut)
-            out.truncate(out.size() / 2);
-        return out;
+        out = binaryScan(reply);
+    } else if (mask & 0x07) {
+        const QByteArray dataLine = shell_.takeDataLine();
+        const QByteArray freqLine = shell_.takeFreqLine();
+        out = textScan(reply, dataLine, freqLine);
     }
-    if ((mask & 0x07) == 0)
-        return out;
-    const QByteArray dataLine = shell_.takeDataLine();
-    const QByteArray freqLine = shell_.takeFreqLine();
-    for (int i = 0; i < points; ++i) {
+    if (cut)
+        out.truncate(out.size() / 2);
+    return out;
+}
+
+QByteArray BoardShell::binaryScan(const ScanReply &reply) {
+    const uint32_t mask = reply.mask;
+    const auto &v11 = *reply.s11;
+    const auto &v21 = *reply.s21;
+    QByteArray out;
+    put16(out, mask & 0xFFFF);
+    put16(out, unsigned(reply.points));
+    for (int i = 0; i < reply.points; ++i) {
+        const bool hit = i == kFaultPoint;
+        if (mask & 0x01)
+            put32(out, reply.frequencies[size_t(i)]);
+        if (mask & 0x02) {
+            putFloat(out, hit && reply.badValues ? 9.6 : v11[size_t(i)].real());
+            putFloat(out, hit && reply.badValues ? 0.1 : v11[size_t(i)].imag());
+        }
+        if (mask & 0x04) {
+            putFloat(out, v21[size_t(i)].real());
+            putFloat(out, v21[size_t(i)].imag());
+        }
+    }
+    return out;
+}
+
+QByteArray BoardShell::textScan(const ScanReply &reply, const QByteArray &dataLine,
+                                const QByteArray &freqLine) const {
+    const uint32_t mask = reply.mask;
+    const auto &v11 = *reply.s11;
+    const auto &v21 = *reply.s21;
+    QByteArray out;
+    for (int i = 0; i < reply.points; ++i) {
         const bool hit = i == kFaultPoint;
         QByteArray line;
         if (mask & 0x01) {
-            QByteArray text = QByteArray::number(f[size_t(i)]);
-            if (hit && badFreq)
+            QByteArray text = QByteArray::number(reply.frequencies[size_t(i)]);
+            if (hit && reply.badFreq)
                 text.back() = 'O';
             if (hit && !freqLine.isEmpty())
                 text = freqLine;
@@ -285,7 +305,7 @@ QByteArray BoardShell::scan(const QList<QByteArray> &args, int *delayMs, bool bi
         if (hit && !dataLine.isEmpty() && (mask & 0x02)) {
             line += dataLine + ' ';
         } else if (mask & 0x02) {
-            line += hit && badValues
+            line += hit && reply.badValues
                         ? QByteArray("9.6 0.1 ")
                         : number(v11[size_t(i)].real()) + ' ' + number(v11[size_t(i)].imag()) + ' ';
         }
@@ -293,8 +313,6 @@ QByteArray BoardShell::scan(const QList<QByteArray> &args, int *delayMs, bool bi
             line += number(v21[size_t(i)].real()) + ' ' + number(v21[size_t(i)].imag()) + ' ';
         out += line + kEol;
     }
-    if (cut)
-        out.truncate(out.size() / 2);
     return out;
 }
 

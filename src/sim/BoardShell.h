@@ -47,6 +47,19 @@ private:
     // Measures the current range into the last readings.
     void measure();
     QByteArray scan(const QList<QByteArray> &args, int *delayMs, bool binary);
+    // What one scan answers with, and the faults that spoil it.
+    struct ScanReply {
+        uint32_t mask = 0;
+        int points = 0;
+        std::vector<uint32_t> frequencies;
+        const std::vector<std::complex<double>> *s11 = nullptr, *s21 = nullptr;
+        bool badValues = false, badFreq = false;
+    };
+    static QByteArray binaryScan(const ScanReply &reply);
+    // `dataLine` and `freqLine`, when not empty, stand at the fault point in place of its
+    // values and its frequency.
+    QByteArray textScan(const ScanReply &reply, const QByteArray &dataLine,
+                        const QByteArray &freqLine) const;
     QByteArray sweep(const QList<QByteArray> &args);
     QByteArray data(const QList<QByteArray> &args);
     QByteArray frequencies();

@@ -78,33 +78,26 @@ bool Dut::namesFile(const QString &text) {
     return text.section(QLatin1Char(':'), 0, 0).trimmed().toLower() == QLatin1String("file");
 }
 
-std::optional<Dut> Dut::parse(const QString &text, QString *error) {
-    auto fail = [error](const QString &message) {
-        if (error)
-            *error = message;
-        return std::optional<Dut>();
-    };
-    const int colon = text.indexOf(QLatin1Char(':'));
-    const QString name = (colon < 0 ? text : text.left(colon)).trimmed().toLower();
-    const QString rest = colon < 0 ? QString() : text.mid(colon + 1);
-    if (name == QLatin1String("file")) {
-        // The path is the whole rest: it may itself hold colons.
-        Touchstone file(rest);
-        // Part of a damaged file would play back as if it were the device.
-        if (!file.load())
-            return fail(QStringLiteral("file: cannot read '%1': %2%3")
-                            .arg(rest,
-                                 file.failureLine() > 0
-                                     ? QStringLiteral("line %1: ").arg(file.failureLine())
-                                     : QString(),
-                                 file.failure()));
-        if (file.s11data().empty())
-            return fail(
-                QStringLiteral("file: no data read from '%1': %2").arg(rest, file.failure()));
-        return fromTables(file.s11data(), file.s21data());
+std::optional<Dut> Dut::fromFile(const QString &path, QString *error) {
+    Touchstone file(path);
+    // Part of a damaged file would play back as if it were the device.
+    if (!file.load()) {
+        *error =
+            QStringLiteral("file: cannot read '%1': %2%3")
+                .arg(path,
+                     file.failureLine() > 0 ? QStringLiteral("line %1: ").arg(file.failureLine())
+                                            : QString(),
+                     file.failure());
+        return std::nullopt;
     }
+    if (file.s11data().empty()) {
+        *error = QStringLiteral("file: no data read from '%1': %2").arg(path, file.failure());
+        return std::nullopt;
+    }
+    return fromTables(file.s11data(), file.s21data());
+}
 
-    Dut dut;
+int Dut::kindOf(const QString &name, Kind *kind) {
     static const struct {
         const char *name;
         Kind kind;
@@ -123,13 +116,46 @@ std::optional<Dut> Dut::parse(const QString &text, QString *error) {
         {"bandstop", Kind::Bandstop, 3},
         {"cable", Kind::Cable, 3},
     };
-    int params = -1;
     for (const auto &k : kinds) {
         if (name == QLatin1String(k.name)) {
-            dut.kind_ = k.kind;
-            params = k.params;
+            *kind = k.kind;
+            return k.params;
         }
     }
+    return -1;
+}
+
+std::optional<Dut::Complex> Dut::cableLoadGamma(const QString &field) {
+    const QString load = field.toLower();
+    if (load == QLatin1String("open"))
+        return Complex(1.0);
+    if (load == QLatin1String("short"))
+        return Complex(-1.0);
+    if (load == QLatin1String("load"))
+        return Complex(0.0);
+    if (auto ohms = parse_si_number(field); ohms && *ohms >= 0)
+        return gamma_of(*ohms);
+    return std::nullopt;
+}
+
+std::optional<Dut> Dut::parse(const QString &text, QString *error) {
+    auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return std::optional<Dut>();
+    };
+    const int colon = text.indexOf(QLatin1Char(':'));
+    const QString name = (colon < 0 ? text : text.left(colon)).trimmed().toLower();
+    const QString rest = colon < 0 ? QString() : text.mid(colon + 1);
+    if (name == QLatin1String("file")) {
+        // The path is the whole rest: it may itself hold colons.
+        QString why;
+        auto played = fromFile(rest, &why);
+        return played ? played : fail(why);
+    }
+
+    Dut dut;
+    const int params = kindOf(name, &dut.kind_);
     if (params < 0)
         return fail(QStringLiteral("unknown device under test: %1").arg(text));
     const QStringList fields = rest.isEmpty() ? QStringList() : rest.split(QLatin1Char(','));
@@ -140,17 +166,10 @@ std::optional<Dut> Dut::parse(const QString &text, QString *error) {
     for (int i = 0; i < fields.size(); ++i) {
         const QString field = fields[i].trimmed();
         if (dut.kind_ == Kind::Cable && i == 2) {
-            const QString load = field.toLower();
-            if (load == QLatin1String("open"))
-                dut.loadGamma_ = 1.0;
-            else if (load == QLatin1String("short"))
-                dut.loadGamma_ = -1.0;
-            else if (load == QLatin1String("load"))
-                dut.loadGamma_ = 0.0;
-            else if (auto ohms = parse_si_number(field); ohms && *ohms >= 0)
-                dut.loadGamma_ = gamma_of(*ohms);
-            else
+            const auto load = cableLoadGamma(field);
+            if (!load)
                 return fail(QStringLiteral("bad cable load: %1").arg(field));
+            dut.loadGamma_ = *load;
             continue;
         }
         const auto value = parse_si_number(field);

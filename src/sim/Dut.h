@@ -45,6 +45,13 @@ public:
 
 private:
     Dut() = default;
+    // Plays back the Touchstone file at `path`; empty with `error` set when it cannot be read
+    // whole.
+    static std::optional<Dut> fromFile(const QString &path, QString *error);
+    // The kind named `name` into `kind`, and how many values it takes; -1 for no kind.
+    static int kindOf(const QString &name, Kind *kind);
+    // A cable's far end: "open", "short", "load" or a resistance.
+    static std::optional<Complex> cableLoadGamma(const QString &field);
     // Butterworth prototype response at the normalised low-pass frequency variable s.
     Complex filterS21(double freqHz) const;
     Complex filterS11(double freqHz) const;

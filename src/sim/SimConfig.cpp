@@ -33,9 +33,93 @@ bool split_fault(const QString &fault, FaultText *out, QString *error) {
 
 bool is_noise_sigma(double sigma) { return std::isfinite(sigma) && sigma >= 0.0; }
 
+namespace {
+
+// The options that take no value; false when `arg` is none of them.
+bool takeFlag(SimConfig &config, const QString &arg) {
+    if (arg == QLatin1String("--help") || arg == QLatin1String("-h"))
+        config.help = true;
+    else if (arg == QLatin1String("--raw"))
+        config.raw = true;
+    else if (arg == QLatin1String("--no-capture"))
+        config.capture = false;
+    else if (arg == QLatin1String("--v2-no-checksum"))
+        config.v2Checksums = false;
+    else
+        return false;
+    return true;
+}
+
+const QStringList &valueOptions() {
+    static const QStringList options = {QStringLiteral("--model"),
+                                        QStringLiteral("--firmware"),
+                                        QStringLiteral("--dut"),
+                                        QStringLiteral("--noise"),
+                                        QStringLiteral("--seed"),
+                                        QStringLiteral("--scan-ms"),
+                                        QStringLiteral("--link-bytes-per-s"),
+                                        QStringLiteral("--fault"),
+                                        QStringLiteral("--control"),
+                                        QStringLiteral("--link"),
+                                        QStringLiteral("--log"),
+                                        QStringLiteral("--separator"),
+                                        QStringLiteral("--device-cal"),
+                                        QStringLiteral("--points"),
+                                        QStringLiteral("--scan-bin")};
+    return options;
+}
+
+// Sets the option `name` (one of valueOptions) to `value`; what is wrong with it, or nothing.
+QString setOption(SimConfig &config, const QString &name, const QString &value) {
+    bool ok = true;
+    if (name == QLatin1String("--model")) {
+        if (!is_sim_model(value) && !is_v2_model(value))
+            return QStringLiteral("unknown model: %1").arg(value);
+        config.model = value;
+    } else if (name == QLatin1String("--firmware")) {
+        config.firmware = value;
+    } else if (name == QLatin1String("--dut")) {
+        config.dut = value;
+    } else if (name == QLatin1String("--noise")) {
+        config.noiseSigma = value.toDouble(&ok);
+        ok = ok && is_noise_sigma(config.noiseSigma);
+    } else if (name == QLatin1String("--seed")) {
+        config.seed = value.toULongLong(&ok);
+    } else if (name == QLatin1String("--scan-ms")) {
+        config.scanMs = value.toInt(&ok);
+        ok = ok && config.scanMs >= 0;
+        config.scanMsGiven = true;
+    } else if (name == QLatin1String("--link-bytes-per-s")) {
+        config.linkBytesPerS = value.toLongLong(&ok);
+        ok = ok && config.linkBytesPerS >= 0;
+    } else if (name == QLatin1String("--fault")) {
+        config.faults << value;
+    } else if (name == QLatin1String("--control")) {
+        config.controlPath = value;
+    } else if (name == QLatin1String("--link")) {
+        config.linkPath = value;
+    } else if (name == QLatin1String("--log")) {
+        config.logPath = value;
+    } else if (name == QLatin1String("--separator")) {
+        config.separator = value;
+        ok = value == QLatin1String("dot") || value == QLatin1String("comma");
+    } else if (name == QLatin1String("--device-cal") || name == QLatin1String("--scan-bin")) {
+        ok = value == QLatin1String("on") || value == QLatin1String("off");
+        if (name == QLatin1String("--device-cal"))
+            config.deviceCal = value == QLatin1String("on");
+        else
+            config.scanBin = value == QLatin1String("on") ? 1 : 0;
+    } else if (name == QLatin1String("--points")) {
+        config.points = value.toInt(&ok);
+        ok = ok && config.points >= 1 && config.points <= 10000;
+    }
+    return ok ? QString() : QStringLiteral("bad value for %1: %2").arg(name, value);
+}
+
+} // namespace
+
 std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *error) {
     SimConfig config;
-    bool scanMsGiven = false;
     auto fail = [error](const QString &message) {
         if (error)
             *error = message;
@@ -43,38 +127,9 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
     };
     for (int i = 0; i < args.size(); ++i) {
         const QString arg = args[i];
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            config.help = true;
+        if (takeFlag(config, arg))
             continue;
-        }
-        if (arg == QLatin1String("--raw")) {
-            config.raw = true;
-            continue;
-        }
-        if (arg == QLatin1String("--no-capture")) {
-            config.capture = false;
-            continue;
-        }
-        if (arg == QLatin1String("--v2-no-checksum")) {
-            config.v2Checksums = false;
-            continue;
-        }
         // Every other option takes a value, as "--opt VALUE" or "--opt=VALUE".
-        static const QStringList valueOptions = {QStringLiteral("--model"),
-                                                 QStringLiteral("--firmware"),
-                                                 QStringLiteral("--dut"),
-                                                 QStringLiteral("--noise"),
-                                                 QStringLiteral("--seed"),
-                                                 QStringLiteral("--scan-ms"),
-                                                 QStringLiteral("--link-bytes-per-s"),
-                                                 QStringLiteral("--fault"),
-                                                 QStringLiteral("--control"),
-                                                 QStringLiteral("--link"),
-                                                 QStringLiteral("--log"),
-                                                 QStringLiteral("--separator"),
-                                                 QStringLiteral("--device-cal"),
-                                                 QStringLiteral("--points"),
-                                                 QStringLiteral("--scan-bin")};
         QString name = arg;
         QString value;
         const int eq = arg.indexOf(QLatin1Char('='));
@@ -82,7 +137,7 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
             name = arg.left(eq);
         if (!arg.startsWith(QLatin1Char('-')))
             return fail(QStringLiteral("unexpected argument: %1").arg(arg));
-        if (!valueOptions.contains(name))
+        if (!valueOptions().contains(name))
             return fail(QStringLiteral("unknown option: %1").arg(name));
         if (name != arg) {
             value = arg.mid(eq + 1);
@@ -91,54 +146,12 @@ std::optional<SimConfig> SimConfig::parse(const QStringList &args, QString *erro
                 return fail(QStringLiteral("%1 needs a value").arg(arg));
             value = args[++i];
         }
-        bool ok = true;
-        if (name == QLatin1String("--model")) {
-            if (!is_sim_model(value) && !is_v2_model(value))
-                return fail(QStringLiteral("unknown model: %1").arg(value));
-            config.model = value;
-        } else if (name == QLatin1String("--firmware")) {
-            config.firmware = value;
-        } else if (name == QLatin1String("--dut")) {
-            config.dut = value;
-        } else if (name == QLatin1String("--noise")) {
-            config.noiseSigma = value.toDouble(&ok);
-            ok = ok && is_noise_sigma(config.noiseSigma);
-        } else if (name == QLatin1String("--seed")) {
-            config.seed = value.toULongLong(&ok);
-        } else if (name == QLatin1String("--scan-ms")) {
-            config.scanMs = value.toInt(&ok);
-            ok = ok && config.scanMs >= 0;
-            scanMsGiven = true;
-            config.scanMsGiven = true;
-        } else if (name == QLatin1String("--link-bytes-per-s")) {
-            config.linkBytesPerS = value.toLongLong(&ok);
-            ok = ok && config.linkBytesPerS >= 0;
-        } else if (name == QLatin1String("--fault")) {
-            config.faults << value;
-        } else if (name == QLatin1String("--control")) {
-            config.controlPath = value;
-        } else if (name == QLatin1String("--link")) {
-            config.linkPath = value;
-        } else if (name == QLatin1String("--log")) {
-            config.logPath = value;
-        } else if (name == QLatin1String("--separator")) {
-            config.separator = value;
-            ok = value == QLatin1String("dot") || value == QLatin1String("comma");
-        } else if (name == QLatin1String("--device-cal") || name == QLatin1String("--scan-bin")) {
-            ok = value == QLatin1String("on") || value == QLatin1String("off");
-            if (name == QLatin1String("--device-cal"))
-                config.deviceCal = value == QLatin1String("on");
-            else
-                config.scanBin = value == QLatin1String("on") ? 1 : 0;
-        } else if (name == QLatin1String("--points")) {
-            config.points = value.toInt(&ok);
-            ok = ok && config.points >= 1 && config.points <= 10000;
-        }
-        if (!ok)
-            return fail(QStringLiteral("bad value for %1: %2").arg(name, value));
+        const QString wrong = setOption(config, name, value);
+        if (!wrong.isEmpty())
+            return fail(wrong);
     }
     // A V2-class device measures about 100 points a second.
-    if (config.isV2() && !scanMsGiven)
+    if (config.isV2() && !config.scanMsGiven)
         config.scanMs = 1010;
     return config;
 }

@@ -396,21 +396,7 @@ ShellReply SimShell::handle(const QByteArray &line) {
         const int port = args.size() > 1 ? args[1].toInt() : 0;
         body = port == 0 || port == 1 ? dataText(port) : QByteArray("usage: data [0|1]") + kEol;
     } else if (verb == "sweep" || (verb == "scan" && scanKnown())) {
-        if (args.size() == 1 && verb == "sweep") {
-            body = QByteArray::number(qlonglong(startHz_)) + ' ' +
-                   QByteArray::number(qlonglong(stopHz_)) + ' ' + QByteArray::number(kPoints) +
-                   kEol;
-        } else if (faults_.rangeError > 0) {
-            --faults_.rangeError;
-            body = "error: " + verb + " range not accepted" + kEol;
-        } else if (faults_.rangeUnknown > 0) {
-            --faults_.rangeUnknown;
-            body = verb + '?' + kEol;
-        } else if (args.size() == 1 || !setRange(args)) {
-            body = "usage: " + verb + " {start(Hz)} [stop(Hz)] [points]" + kEol;
-        } else {
-            reply.delayMs = scanMs_;
-        }
+        body = rangeCommand(args, &reply.delayMs);
     } else if (verb == "pause") {
         paused_ = true;
     } else if (verb == "resume") {
@@ -425,7 +411,31 @@ ShellReply SimShell::handle(const QByteArray &line) {
     if (verb != "capture" && verb != "scan_bin" &&
         !(board_ && verb == "scan" && args.size() > 4 && (args[4].toUInt() & 0x80)))
         body = lengthenLines(body);
+    endReply(reply);
+    return reply;
+}
 
+QByteArray SimShell::rangeCommand(const QList<QByteArray> &args, int *delayMs) {
+    const QByteArray &verb = args.first();
+    if (args.size() == 1 && verb == "sweep")
+        return QByteArray::number(qlonglong(startHz_)) + ' ' +
+               QByteArray::number(qlonglong(stopHz_)) + ' ' + QByteArray::number(kPoints) + kEol;
+    if (faults_.rangeError > 0) {
+        --faults_.rangeError;
+        return "error: " + verb + " range not accepted" + kEol;
+    }
+    if (faults_.rangeUnknown > 0) {
+        --faults_.rangeUnknown;
+        return verb + '?' + kEol;
+    }
+    if (args.size() == 1 || !setRange(args))
+        return "usage: " + verb + " {start(Hz)} [stop(Hz)] [points]" + kEol;
+    *delayMs = scanMs_;
+    return {};
+}
+
+void SimShell::endReply(ShellReply &reply) {
+    QByteArray &body = reply.body;
     if (faults_.flood != 0) {
         reply.floodBytes = faults_.flood;
         faults_.flood = 0;
@@ -452,5 +462,4 @@ ShellReply SimShell::handle(const QByteArray &line) {
         body += kPrompt;
     if (faults_.dropAfter > 0 && --faults_.dropAfter == 0)
         reply.drop = true;
-    return reply;
 }

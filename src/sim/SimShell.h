@@ -106,6 +106,11 @@ private:
     QByteArray calText() const;
     // "sweep"/"scan" arguments; false when they are not frequencies.
     bool setRange(const QList<QByteArray> &args);
+    // "sweep" or "scan" with its arguments: the range set (its measuring time in `delayMs`), or
+    // the answer that refuses it.
+    QByteArray rangeCommand(const QList<QByteArray> &args, int *delayMs);
+    // The reply's prompt and the faults that spoil the echo, the prompt or the line after it.
+    void endReply(ShellReply &reply);
     bool scanKnown() const;
     bool captureKnown() const { return capture_; }
     // Pads each line of a reply body to the long-lines length.

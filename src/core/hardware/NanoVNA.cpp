@@ -168,13 +168,11 @@ ScreenPicture NanoVNA::captureScreen(bool *damaged) {
     const QSize screen =
         capabilities_.screen.isEmpty() ? QSize(ScreenWidth, ScreenHeight) : capabilities_.screen;
     const bool compressed = capabilities_.captureRle;
-    const int rawBytes = screen.width() * screen.height() * 2;
     const QByteArray command =
         compressed ? QByteArrayLiteral("capture rle") : QByteArrayLiteral("capture");
     QByteArray raw;
-    QString failure;
+    CaptureFailure failure;
     QString portName;
-    bool junk = false;
     {
         std::lock_guard<std::mutex> lock(link->serialLock);
         portName = serial->name();
@@ -182,65 +180,20 @@ ScreenPicture NanoVNA::captureScreen(bool *damaged) {
             drain(*serial);
             serial->write(command + '\r');
             const TimeoutOverride slow(*serial, CaptureSilenceSeconds);
-            const QByteArray echo =
-                serial->readLine(SerialPort::Clock::now() +
-                                 std::chrono::milliseconds(int(CaptureSilenceSeconds * 1000)));
-            if (!echo.endsWith('\n') || !echo.contains(command)) {
-                // Whatever follows is not our picture.
-                junk = !echo.isEmpty();
-                failure = junk ? QStringLiteral("no echo of the command, but %1 other bytes")
-                                     .arg(echo.size())
-                               : QStringLiteral("no echo of the command");
-                serial->setOwedPrompts(1);
-            } else {
-                // The picture comes as fast as the line carries it: the wait is for silence.
-                bool whole = false;
-                if (compressed) {
-                    int total = rle_capture::NeedMore;
-                    while (total == rle_capture::NeedMore &&
-                           readBytes(raw, raw.size() + 1, CaptureSilenceSeconds,
-                                     CaptureSilenceSeconds))
-                        total = rle_capture::length(raw, screen.width(), screen.height());
-                    if (total >= 0 && raw.size() < total)
-                        readBytes(raw, total, CaptureSilenceSeconds, CaptureSilenceSeconds);
-                    whole = total >= 0 && raw.size() >= total;
-                    if (total == rle_capture::Malformed) {
-                        junk = true;
-                        failure = QStringLiteral("a compressed picture that is not %1 x %2")
-                                      .arg(screen.width())
-                                      .arg(screen.height());
-                        settleLine();
-                    } else if (whole) {
-                        // More than the picture: the rest is for promptFollows.
-                        serial->unread(raw.mid(total));
-                        raw.truncate(total);
-                    }
-                } else {
-                    whole = readBytes(raw, rawBytes, CaptureSilenceSeconds, CaptureSilenceSeconds);
-                    if (raw.size() > rawBytes) {
-                        serial->unread(raw.mid(rawBytes));
-                        raw.truncate(rawBytes);
-                    }
-                }
-                if (whole)
-                    junk = !promptFollows(failure);
-                else if (failure.isEmpty())
-                    failure = QStringLiteral("received %1 of %2 bytes of the screen")
-                                  .arg(raw.size())
-                                  .arg(compressed ? QStringLiteral("the compressed")
-                                                  : QString::number(rawBytes));
-            }
+            if (captureEchoed(command, failure))
+                readCapture(screen, compressed, raw, failure);
         } catch (const SerialError &e) {
-            failure = QString::fromStdString(e.what());
+            failure.reason = QString::fromStdString(e.what());
             serial->setOwedPrompts(0);
         }
     }
-    if (!failure.isEmpty()) {
+    if (!failure.reason.isEmpty()) {
         if (damaged)
-            *damaged = junk;
-        logger.exception(QStringLiteral("Exception while capturing screenshot: %1").arg(failure),
-                         QStringLiteral("while exchanging \"%1\" on port %2")
-                             .arg(QString::fromLatin1(command), portName));
+            *damaged = failure.junk;
+        logger.exception(
+            QStringLiteral("Exception while capturing screenshot: %1").arg(failure.reason),
+            QStringLiteral("while exchanging \"%1\" on port %2")
+                .arg(QString::fromLatin1(command), portName));
         return {};
     }
     ScreenPicture image = compressed ? rle_capture::decode(raw)
@@ -256,6 +209,65 @@ ScreenPicture NanoVNA::captureScreen(bool *damaged) {
     }
     logger.debug(QStringLiteral("Captured screenshot"));
     return image;
+}
+
+bool NanoVNA::captureEchoed(const QByteArray &command, CaptureFailure &failure) {
+    const QByteArray echo = serial->readLine(
+        SerialPort::Clock::now() + std::chrono::milliseconds(int(CaptureSilenceSeconds * 1000)));
+    if (echo.endsWith('\n') && echo.contains(command))
+        return true;
+    // Whatever follows is not our picture.
+    failure.junk = !echo.isEmpty();
+    failure.reason =
+        failure.junk ? QStringLiteral("no echo of the command, but %1 other bytes").arg(echo.size())
+                     : QStringLiteral("no echo of the command");
+    serial->setOwedPrompts(1);
+    return false;
+}
+
+void NanoVNA::readCapture(const QSize &screen, bool compressed, QByteArray &raw,
+                          CaptureFailure &failure) {
+    // The picture comes as fast as the line carries it: the wait is for silence.
+    const int rawBytes = screen.width() * screen.height() * 2;
+    bool whole = false;
+    if (compressed) {
+        whole = readCompressedCapture(screen, raw, failure);
+    } else {
+        whole = readBytes(raw, rawBytes, CaptureSilenceSeconds, CaptureSilenceSeconds);
+        if (raw.size() > rawBytes) {
+            serial->unread(raw.mid(rawBytes));
+            raw.truncate(rawBytes);
+        }
+    }
+    if (whole)
+        failure.junk = !promptFollows(failure.reason);
+    else if (failure.reason.isEmpty())
+        failure.reason =
+            QStringLiteral("received %1 of %2 bytes of the screen")
+                .arg(raw.size())
+                .arg(compressed ? QStringLiteral("the compressed") : QString::number(rawBytes));
+}
+
+bool NanoVNA::readCompressedCapture(const QSize &screen, QByteArray &raw, CaptureFailure &failure) {
+    int total = rle_capture::NeedMore;
+    while (total == rle_capture::NeedMore &&
+           readBytes(raw, raw.size() + 1, CaptureSilenceSeconds, CaptureSilenceSeconds))
+        total = rle_capture::length(raw, screen.width(), screen.height());
+    if (total >= 0 && raw.size() < total)
+        readBytes(raw, total, CaptureSilenceSeconds, CaptureSilenceSeconds);
+    const bool whole = total >= 0 && raw.size() >= total;
+    if (total == rle_capture::Malformed) {
+        failure.junk = true;
+        failure.reason = QStringLiteral("a compressed picture that is not %1 x %2")
+                             .arg(screen.width())
+                             .arg(screen.height());
+        settleLine();
+    } else if (whole) {
+        // More than the picture: the rest is for promptFollows.
+        serial->unread(raw.mid(total));
+        raw.truncate(total);
+    }
+    return whole;
 }
 
 bool NanoVNA::readBytes(QByteArray &received, int total, double firstWait, double silence) {

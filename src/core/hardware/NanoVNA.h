@@ -64,6 +64,18 @@ protected:
 private:
     // Seconds the prompt may take to follow the picture.
     static constexpr double PromptAfterScreenSeconds = 0.5;
+    // Why a capture brought no picture; `junk` when what came instead was something else.
+    struct CaptureFailure {
+        QString reason;
+        bool junk = false;
+    };
+    // True when the echo of the capture command came; else `failure` says what did.
+    bool captureEchoed(const QByteArray &command, CaptureFailure &failure);
+    // The picture's bytes into `raw` and the prompt after them; `failure` when not all came.
+    void readCapture(const QSize &screen, bool compressed, QByteArray &raw,
+                     CaptureFailure &failure);
+    // The compressed picture's bytes into `raw`, no more; true when the whole picture came.
+    bool readCompressedCapture(const QSize &screen, QByteArray &raw, CaptureFailure &failure);
     // After a whole picture: true when the prompt (or nothing) follows; else `failure` says so.
     bool promptFollows(QString &failure);
     // The second line of a "version" or "cal" reply; `ok` false when there is none.

@@ -72,6 +72,80 @@ const char *damageText(v2::IndexFault fault) {
     return "";
 }
 
+// Why a sweep's records stopped coming.
+QString silenceReason(bool midRecord, int taken, int points, double quiet) {
+    if (midRecord)
+        return QStringLiteral("the analyser stopped in the middle of measured point %1 of %2")
+            .arg(taken + 1)
+            .arg(points);
+    if (taken == 0)
+        return QStringLiteral("no measured point came within %1 s").arg(quiet);
+    return QStringLiteral("the analyser stopped answering after %1 of %2 measured points")
+        .arg(taken)
+        .arg(points);
+}
+
+// The records of one sweep in the order they come: each checked, the sound ones placed at their
+// frequency index in `out`. After the first damage the rest are only counted.
+class SweepRecords {
+public:
+    SweepRecords(SegmentReading &out, int64_t startHz, int64_t stepHz, int points)
+        : out_(out)
+        , startHz_(startHz)
+        , stepHz_(stepHz)
+        , points_(points)
+        , seen_(size_t(points), false) {
+        out.frequenciesHz.resize(size_t(points));
+        out.s11.resize(size_t(points));
+        out.s21.resize(size_t(points));
+    }
+
+    int taken() const { return taken_; }
+    const QString &damage() const { return damage_; }
+    // The point the damage is in, counted from 0.
+    int damagedAt() const { return damagedAt_; }
+
+    void take(const char *bytes) {
+        const int at = taken_++;
+        if (!damage_.isEmpty())
+            return;
+        if (!v2::recordIntact(bytes))
+            return damaged(QStringLiteral("a checksum did not match"), at);
+        const v2::Record r = v2::parseRecord(bytes);
+        const v2::IndexFault fault = v2::index_fault(r.index, previous_, points_, seen_);
+        if (fault != v2::IndexFault::None)
+            return damaged(QLatin1String(damageText(fault)), at);
+        if (r.fwd0 == std::complex<double>())
+            return damaged(QStringLiteral("a measured point without forward signal"), at);
+        previous_ = r.index;
+        const auto i = size_t(r.index);
+        out_.frequenciesHz[i] = startHz_ + int64_t(r.index) * stepHz_;
+        out_.s11[i] = r.rev0 / r.fwd0;
+        out_.s21[i] = r.rev1 / r.fwd0;
+    }
+
+    // Bytes after the last record, which nobody asked for.
+    void extra(int bytes) {
+        if (damage_.isEmpty() && bytes > 0)
+            damaged(QStringLiteral("%1 bytes more than asked").arg(bytes), points_ - 1);
+    }
+
+private:
+    void damaged(const QString &why, int at) {
+        damage_ = why;
+        damagedAt_ = at;
+    }
+
+    SegmentReading &out_;
+    const int64_t startHz_, stepHz_;
+    const int points_;
+    std::vector<bool> seen_;
+    int previous_ = -1;
+    int taken_ = 0;
+    QString damage_;
+    int damagedAt_ = -1;
+};
+
 } // namespace
 
 NanoVNA_V2::NanoVNA_V2(SerialLink &link)
@@ -338,95 +412,53 @@ SegmentReading NanoVNA_V2::measureOnce(int64_t startHz, int64_t stepHz, int poin
     SegmentReading out;
     std::lock_guard<std::mutex> lock(link->serialLock);
     QByteArray pending;
-    int taken = 0;
-    QString damage;
-    int damagedAt = -1;
+    SweepRecords records(out, startHz, stepHz, points);
     try {
         serial->takeBuffered();
         const QByteArray writes = sweepWrites(startHz, stepHz, points);
         // The FIFO cleared of older points, then the whole sweep in one command.
         serial->write(writes + v2::writeRegister(v2::ValuesFifo, 0, 1) +
                       v2::readFifo(v2::ValuesFifo, v2::WholeSweep));
-        written_.repeats = 1;
-        written_.points = uint64_t(points);
-        written_.stepHz = uint64_t(stepHz);
-        written_.startHz = uint64_t(startHz);
-        if (deviceAveraging_ > 0)
-            written_.averaging = deviceAveraging_;
-        if (outputPower_ >= 0)
-            written_.power = outputPower_;
-
-        out.frequenciesHz.resize(size_t(points));
-        out.s11.resize(size_t(points));
-        out.s21.resize(size_t(points));
-        std::vector<bool> seen(size_t(points), false);
-        int previous = -1;
+        noteSweepWritten(startHz, stepHz, points);
         const double quiet = quietSeconds();
-        while (taken < points) {
+        while (records.taken() < points) {
             const QByteArray piece = serial->readAvailable(after(quiet));
-            if (piece.isEmpty()) {
-                const QString why =
-                    !pending.isEmpty()
-                        ? QStringLiteral("the analyser stopped in the middle of measured point %1 "
-                                         "of %2")
-                              .arg(taken + 1)
-                              .arg(points)
-                    : taken == 0 ? QStringLiteral("no measured point came within %1 s").arg(quiet)
-                                 : QStringLiteral("the analyser stopped answering after %1 of %2 "
-                                                  "measured points")
-                                       .arg(taken)
-                                       .arg(points);
-                return SegmentReading::failed(Failure::NoReply, part, why);
-            }
+            if (piece.isEmpty())
+                return SegmentReading::failed(
+                    Failure::NoReply, part,
+                    silenceReason(!pending.isEmpty(), records.taken(), points, quiet));
             pending += piece;
             int at = 0;
             // Every record is read to the end even after damage: the device sends them anyway.
-            for (; taken < points && pending.size() - at >= v2::RecordBytes;
-                 at += v2::RecordBytes, ++taken) {
-                const char *bytes = pending.constData() + at;
-                if (!damage.isEmpty())
-                    continue;
-                if (!v2::recordIntact(bytes)) {
-                    damage = QStringLiteral("a checksum did not match");
-                    damagedAt = taken;
-                    continue;
-                }
-                const v2::Record r = v2::parseRecord(bytes);
-                const v2::IndexFault fault = v2::index_fault(r.index, previous, points, seen);
-                if (fault != v2::IndexFault::None) {
-                    damage = QLatin1String(damageText(fault));
-                    damagedAt = taken;
-                    continue;
-                }
-                if (r.fwd0 == std::complex<double>()) {
-                    damage = QStringLiteral("a measured point without forward signal");
-                    damagedAt = taken;
-                    continue;
-                }
-                previous = r.index;
-                const auto i = size_t(r.index);
-                out.frequenciesHz[i] = startHz + int64_t(r.index) * stepHz;
-                out.s11[i] = r.rev0 / r.fwd0;
-                out.s21[i] = r.rev1 / r.fwd0;
-            }
+            for (; records.taken() < points && pending.size() - at >= v2::RecordBytes;
+                 at += v2::RecordBytes)
+                records.take(pending.constData() + at);
             pending.remove(0, at);
         }
         // What is already there beyond the sweep was not asked for.
         pending += serial->takeBuffered();
-        if (damage.isEmpty() && !pending.isEmpty()) {
-            damage = QStringLiteral("%1 bytes more than asked").arg(pending.size());
-            damagedAt = points - 1;
-        }
+        records.extra(pending.size());
     } catch (const SerialError &e) {
         written_ = Written(); // what the device holds is not known now
         return SegmentReading::failed(Failure::NoReply, part, QString::fromStdString(e.what()));
     }
-    if (!damage.isEmpty()) {
-        SegmentReading damaged = SegmentReading::failed(Failure::Damaged, part, damage);
-        damaged.badEntries = damagedAt + 1; // the point it is in, counted from 1
+    if (!records.damage().isEmpty()) {
+        SegmentReading damaged = SegmentReading::failed(Failure::Damaged, part, records.damage());
+        damaged.badEntries = records.damagedAt() + 1; // the point it is in, counted from 1
         return damaged;
     }
     return out;
+}
+
+void NanoVNA_V2::noteSweepWritten(int64_t startHz, int64_t stepHz, int points) {
+    written_.repeats = 1;
+    written_.points = uint64_t(points);
+    written_.stepHz = uint64_t(stepHz);
+    written_.startHz = uint64_t(startHz);
+    if (deviceAveraging_ > 0)
+        written_.averaging = deviceAveraging_;
+    if (outputPower_ >= 0)
+        written_.power = outputPower_;
 }
 
 SegmentReading NanoVNA_V2::readSegment(int64_t startHz, int64_t stopHz, int points) {

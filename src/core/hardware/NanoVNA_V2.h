@@ -110,6 +110,8 @@ private:
     // NoReply or Damaged (with the reason) when it could not be had.
     SegmentReading measureOnce(int64_t startHz, int64_t stepHz, int points);
     QByteArray sweepWrites(int64_t startHz, int64_t stepHz, int points);
+    // Remembers the registers a whole-sweep command has just set.
+    void noteSweepWritten(int64_t startHz, int64_t stepHz, int points);
     // Writes `command` and reads `answerBytes`, under serialLock; empty with `error` set on a
     // failure or a short answer.
     QByteArray transact(const QByteArray &command, int answerBytes, double seconds, QString *error);
