@@ -165,13 +165,8 @@ Output vswr(const CommandParser &p, const TouchstoneData &data, Output out) {
     return out;
 }
 
-} // namespace
-
-int runAnalyse(const QStringList &args) {
-    CommandParser p(QStringLiteral("analyse"),
-                    QStringLiteral("Runs one of the analysis window's analyses on a Touchstone "
-                                   "file and prints what its panel shows, one 'Label: value' "
-                                   "line per row, then the markers' final frequencies."));
+// KIND, FILE and the analyses' options, with the JSON keys in the epilogue.
+void addAnalyseOptions(CommandParser &p) {
     p.addPositional(QStringLiteral("KIND"),
                     QStringLiteral("lowpass, highpass, bandpass, bandstop, peak or vswr "
                                    "(required)"));
@@ -209,11 +204,10 @@ int runAnalyse(const QStringList &args) {
         "end_hz, span_hz), every section in frequency order. All: analysis, text (the lines\n"
         "printed without --json) and markers (marker, frequency_hz). A value that was not\n"
         "found is null."));
-    p.parse(args, 2);
-    const QString kind = p.positionals().at(1).toLower();
-    if (!kKinds.contains(kind))
-        usageError(QStringLiteral("analyse: unknown analysis '%1': want %2")
-                       .arg(p.positionals().at(1), kKinds.join(QStringLiteral(", "))));
+}
+
+// Runs the analysis `kind` (checked) on the file; ends the command when it cannot complete.
+Output analyse(const CommandParser &p, const QString &kind) {
     static const std::map<QString, FilterKind> filters = {{"lowpass", FilterKind::LowPass},
                                                           {"highpass", FilterKind::HighPass},
                                                           {"bandpass", FilterKind::BandPass},
@@ -241,27 +235,50 @@ int runAnalyse(const QStringList &args) {
     }
     if (!out.complete)
         failure(out.stopText.replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    return out;
+}
 
-    QStringList lines;
-    for (const auto &[label, value] : out.rows)
-        lines << (value.isEmpty() ? label : label + QLatin1Char(' ') + value);
-    if (p.isSet(QStringLiteral("json"))) {
-        QJsonArray markers;
-        for (const auto &[index, freq] : out.markers)
-            markers.append(QJsonObject{{QStringLiteral("marker"), index + 1},
-                                       {QStringLiteral("frequency_hz"), double(freq)}});
-        QJsonObject o = out.values;
-        o.insert(QStringLiteral("analysis"), kind);
-        o.insert(QStringLiteral("text"), QJsonArray::fromStringList(lines));
-        o.insert(QStringLiteral("markers"), markers);
-        printJson(o);
-        return Success;
-    }
+void printAnalysisJson(const Output &out, const QString &kind, const QStringList &lines) {
+    QJsonArray markers;
+    for (const auto &[index, freq] : out.markers)
+        markers.append(QJsonObject{{QStringLiteral("marker"), index + 1},
+                                   {QStringLiteral("frequency_hz"), double(freq)}});
+    QJsonObject o = out.values;
+    o.insert(QStringLiteral("analysis"), kind);
+    o.insert(QStringLiteral("text"), QJsonArray::fromStringList(lines));
+    o.insert(QStringLiteral("markers"), markers);
+    printJson(o);
+}
+
+void printAnalysisText(const Output &out, const QStringList &lines) {
     for (const QString &line : lines)
         std::printf("%s\n", line.toLocal8Bit().constData());
     for (const auto &[index, freq] : out.markers)
         std::printf("Marker %d: %lld Hz\n", index + 1, static_cast<long long>(freq));
     flushStandardOutput();
+}
+
+} // namespace
+
+int runAnalyse(const QStringList &args) {
+    CommandParser p(QStringLiteral("analyse"),
+                    QStringLiteral("Runs one of the analysis window's analyses on a Touchstone "
+                                   "file and prints what its panel shows, one 'Label: value' "
+                                   "line per row, then the markers' final frequencies."));
+    addAnalyseOptions(p);
+    p.parse(args, 2);
+    const QString kind = p.positionals().at(1).toLower();
+    if (!kKinds.contains(kind))
+        usageError(QStringLiteral("analyse: unknown analysis '%1': want %2")
+                       .arg(p.positionals().at(1), kKinds.join(QStringLiteral(", "))));
+    const Output out = analyse(p, kind);
+    QStringList lines;
+    for (const auto &[label, value] : out.rows)
+        lines << (value.isEmpty() ? label : label + QLatin1Char(' ') + value);
+    if (p.isSet(QStringLiteral("json")))
+        printAnalysisJson(out, kind, lines);
+    else
+        printAnalysisText(out, lines);
     return Success;
 }
 

@@ -34,13 +34,8 @@ void checkSameGrid(const DatapointList &reference, const DatapointList &standard
                     .arg(reference.size()));
 }
 
-} // namespace
-
-int runCalibrate(const QStringList &args) {
-    CommandParser p(QStringLiteral("calibrate"),
-                    QStringLiteral("Computes a calibration from the standards' Touchstone files "
-                                   "(S11 of short, open and load; S21 of through and isolation) "
-                                   "and writes it as a calibration file."));
+// The standards' files, the output and the standards' models.
+void addCalibrateOptions(CommandParser &p) {
     for (const char *s : {"short", "open", "load"})
         p.addOption(QLatin1String(s),
                     QStringLiteral("Touchstone file measured with the %1 standard (required; - "
@@ -62,6 +57,55 @@ int runCalibrate(const QStringList &args) {
     addLenientOption(p);
     addStandardOptions(p);
     addS21CorrectionOption(p);
+}
+
+// The through's and the isolation's data, on the short's frequencies.
+void readTwoPortStandards(const CommandParser &p, Calibration &cal, bool tolerant) {
+    // S21 of a one-port file is empty: say so rather than quietly calibrating one port.
+    auto s21Of = [tolerant](const QString &path) {
+        DatapointList s21 = readTouchstone(path, tolerant).s21;
+        if (s21.empty())
+            failure(QStringLiteral("'%1' holds no S21 data (a two-port file is needed)").arg(path));
+        return s21;
+    };
+    // The through's S11 is port 2's load match seen through it.
+    const TouchstoneData through = readTouchstone(p.value(QStringLiteral("through")), tolerant);
+    if (through.s21.empty())
+        failure(QStringLiteral("'%1' holds no S21 data (a two-port file is needed)")
+                    .arg(p.value(QStringLiteral("through"))));
+    cal.s21through = through.s21;
+    cal.s11through = through.s11;
+    cal.s21isolation = s21Of(p.value(QStringLiteral("isolation")));
+    checkSameGrid(cal.s11short, cal.s21through, "through");
+    checkSameGrid(cal.s11short, cal.s21isolation, "isolation");
+}
+
+// Every standard's data and the notes, in a calibration with the options' models.
+Calibration readStandards(const CommandParser &p) {
+    const QString shortFile = p.value(QStringLiteral("short"));
+    const bool tolerant = lenient(p);
+    Calibration cal;
+    applyStandardOptions(p, cal);
+    applyS21CorrectionOption(p, cal);
+    cal.s11short = readTouchstone(shortFile, tolerant).s11;
+    cal.s11open = readTouchstone(p.value(QStringLiteral("open")), tolerant).s11;
+    cal.s11load = readTouchstone(p.value(QStringLiteral("load")), tolerant).s11;
+    checkSameGrid(cal.s11short, cal.s11open, "open");
+    checkSameGrid(cal.s11short, cal.s11load, "load");
+    if (p.isSet(QStringLiteral("through")))
+        readTwoPortStandards(p, cal, tolerant);
+    cal.notes = p.values(QStringLiteral("note"));
+    return cal;
+}
+
+} // namespace
+
+int runCalibrate(const QStringList &args) {
+    CommandParser p(QStringLiteral("calibrate"),
+                    QStringLiteral("Computes a calibration from the standards' Touchstone files "
+                                   "(S11 of short, open and load; S21 of through and isolation) "
+                                   "and writes it as a calibration file."));
+    addCalibrateOptions(p);
     p.parse(args);
 
     const QString shortFile = p.required(QStringLiteral("short"));
@@ -73,38 +117,8 @@ int runCalibrate(const QStringList &args) {
     checkStandardInputOnce({shortFile, openFile, loadFile, p.value(QStringLiteral("through")),
                             p.value(QStringLiteral("isolation"))});
     checkWritable(output);
-    const bool tolerant = lenient(p);
 
-    Calibration cal;
-    applyStandardOptions(p, cal);
-    applyS21CorrectionOption(p, cal);
-    cal.s11short = readTouchstone(shortFile, tolerant).s11;
-    cal.s11open = readTouchstone(openFile, tolerant).s11;
-    cal.s11load = readTouchstone(loadFile, tolerant).s11;
-    checkSameGrid(cal.s11short, cal.s11open, "open");
-    checkSameGrid(cal.s11short, cal.s11load, "load");
-    if (p.isSet(QStringLiteral("through"))) {
-        // S21 of a one-port file is empty: say so rather than quietly calibrating one port.
-        auto s21Of = [tolerant](const QString &path) {
-            DatapointList s21 = readTouchstone(path, tolerant).s21;
-            if (s21.empty())
-                failure(
-                    QStringLiteral("'%1' holds no S21 data (a two-port file is needed)").arg(path));
-            return s21;
-        };
-        // The through's S11 is port 2's load match seen through it.
-        const TouchstoneData through = readTouchstone(p.value(QStringLiteral("through")), tolerant);
-        if (through.s21.empty())
-            failure(QStringLiteral("'%1' holds no S21 data (a two-port file is needed)")
-                        .arg(p.value(QStringLiteral("through"))));
-        cal.s21through = through.s21;
-        cal.s11through = through.s11;
-        cal.s21isolation = s21Of(p.value(QStringLiteral("isolation")));
-        checkSameGrid(cal.s11short, cal.s21through, "through");
-        checkSameGrid(cal.s11short, cal.s21isolation, "isolation");
-    }
-    cal.notes = p.values(QStringLiteral("note"));
-
+    Calibration cal = readStandards(p);
     const auto result = cal.calculateCorrections();
     if (!result.first)
         failure(QStringLiteral("calibration failed: %1").arg(result.second));

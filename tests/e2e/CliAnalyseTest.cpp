@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-cli analyse and tdr, run as a user runs them, on files swept from vantrel-sim and on
 // synthetic files.
+#include "CliRun.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
 #include "core/touchstone/TouchstoneWriter.h"
@@ -20,27 +21,6 @@
 #include <complex>
 
 namespace {
-
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
-
-CliRun cli(const QStringList &args, int timeoutMs = 60000) {
-    QProcess p;
-    p.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-cli"), args);
-    CliRun r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "vantrel-cli did not finish: " << args.join(' ').toStdString();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 int64_t markerHz(const QString &out, int marker) {
     const QRegularExpression re(QStringLiteral("^Marker %1: (\\d+) Hz$").arg(marker),

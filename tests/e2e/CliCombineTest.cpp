@@ -2,6 +2,7 @@
 // vantrel-cli combine: two raw sweeps of an asymmetric two-port (forward and turned round)
 // through a synthetic error network and a calibration made by vantrel-cli calibrate give back
 // all four S-parameters.
+#include "CliRun.h"
 #include "SimProcess.h"
 #include "SyntheticAnalyser.h"
 
@@ -24,26 +25,6 @@
 namespace {
 
 using Complex = std::complex<double>;
-
-struct CliRun {
-    int code = -1;
-    QString err;
-};
-
-CliRun cli(const QStringList &args) {
-    QProcess p;
-    p.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-cli"), args);
-    CliRun r;
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "vantrel-cli did not finish";
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-cli convert to CSV, run as a user would.
+#include "CliRun.h"
 #include "CsvRead.h"
 #include "QtPrinters.h"
 
@@ -12,28 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct CliRun {
-    int code = -1;
-    QString err;
-};
-
-CliRun cli(const QStringList &args, const QStringList &extraEnv = {}) {
-    QProcess p;
-    if (!extraEnv.isEmpty())
-        p.setEnvironment(QProcess::systemEnvironment() + extraEnv);
-    p.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-cli"), args);
-    CliRun r;
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "vantrel-cli did not finish";
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
 
 QString data(const char *name) {
     return QStringLiteral(VANTREL_TEST_DATA_DIR "/touchstone/") + QLatin1String(name);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantrel-cli apply and sweep with --interpolate: calibration at 101 points, a device at 1001
 // points between them.
+#include "CliRun.h"
 #include "QtPrinters.h"
 #include "SimProcess.h"
 #include "SyntheticAnalyser.h"
@@ -19,26 +20,6 @@
 namespace {
 
 using Complex = std::complex<double>;
-
-struct CliRun {
-    int code = -1;
-    QString err;
-};
-
-CliRun cli(const QStringList &args) {
-    QProcess p;
-    p.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-cli"), args);
-    CliRun r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "vantrel-cli did not finish";
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
 
 Complex dutGamma(double f) { return 0.5 * std::polar(1.0, -2.0 * M_PI * f / 40e6); }
 Complex dutS21(double f) { return 0.7 * std::polar(1.0, -2.0 * M_PI * f / 25e6); }

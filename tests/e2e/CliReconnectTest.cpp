@@ -3,6 +3,7 @@
 // the same link, and a simulator that never comes back.
 #include "QtPrinters.h"
 #include "SimProcess.h"
+#include "Wait.h"
 
 #include "core/touchstone/Touchstone.h"
 
@@ -18,17 +19,6 @@
 #include <optional>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 QStringList sweepFiles(const QString &dir) {
     return QDir(dir).entryList({QStringLiteral("run_*.s1p")}, QDir::Files, QDir::Name);
@@ -73,7 +63,7 @@ void backAtTheSameLink(const QStringList &model) {
     CliProcess run;
     run.start({"sweep", "--port", link, "--start", "1MHz", "--stop", "30MHz", "--repeat", "5",
                "--interval", "1", "--reconnect", "30", "--output", dir.filePath("run.s1p")});
-    ASSERT_TRUE(waitFor([&] { return sweepFiles(dir.path()).size() >= 2; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return sweepFiles(dir.path()).size() >= 2; }, 60000, 20));
     sim.reset(); // the analyser goes away during the pause before the third sweep
     QThread::msleep(1500);
     sim.emplace(QStringList{"--link", link, "--dut", "load"} + model);
@@ -123,7 +113,7 @@ TEST(CliReconnect, AnotherAnalyserAtTheSameLinkStopsTheRun) {
         CliProcess run;
         run.start({"sweep", "--port", link, "--start", "1MHz", "--stop", "30MHz", "--repeat", "5",
                    "--interval", "1", "--reconnect", "30", "--output", dir.filePath("run.s1p")});
-        ASSERT_TRUE(waitFor([&] { return sweepFiles(dir.path()).size() >= 2; }, 60000));
+        ASSERT_TRUE(waitFor([&] { return sweepFiles(dir.path()).size() >= 2; }, 60000, 20));
         sim.reset();
         QThread::msleep(1500);
         sim.emplace(QStringList{"--link", link} + c.after);
@@ -149,7 +139,7 @@ TEST(CliReconnect, SimulatorThatNeverComesBackEndsWithExit3) {
     CliProcess run;
     run.start({"sweep", "--port", link, "--repeat", "4", "--interval", "1", "--reconnect", "2",
                "--output", dir.filePath("run.s1p")});
-    ASSERT_TRUE(waitFor([&] { return sweepFiles(dir.path()).size() >= 1; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return sweepFiles(dir.path()).size() >= 1; }, 60000, 20));
     sim.reset();
     QElapsedTimer timer;
     timer.start();

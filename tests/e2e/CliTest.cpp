@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CliRun.h"
 #include "SimProcess.h"
 #include "SyntheticAnalyser.h"
 #include "Wait.h"
@@ -18,28 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
-
-// Runs vantrel-cli as a user would.
-CliRun cli(const QStringList &args, int timeoutMs = 30000) {
-    QProcess p;
-    p.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-cli"), args);
-    CliRun r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "vantrel-cli did not finish: " << args.join(' ').toStdString();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
 
 Touchstone read(const QString &path) {
     Touchstone t(path);

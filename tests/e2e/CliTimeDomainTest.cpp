@@ -2,6 +2,7 @@
 // vantrel-cli tdr (modes, windows, gating) and deembed, run as a user runs them on synthetic
 // lines and fixtures.
 #include "ChildRun.h"
+#include "CliRun.h"
 #include "QtPrinters.h"
 #include "core/calibration/FixtureRemoval.h"
 #include "core/touchstone/Touchstone.h"
@@ -20,16 +21,6 @@ namespace {
 
 using cd = std::complex<double>;
 constexpr double c = 299792458.0;
-
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
-
-CliRun cli(const QStringList &args) {
-    const ChildResult r = run_child(QStringLiteral(VANTREL_BIN_DIR "/vantrel-cli"), args);
-    return {r.exitCode, QString::fromUtf8(r.out), QString::fromUtf8(r.err)};
-}
 
 // 0.2 at 0.3 m and `far` at 2 m (one way, in air), 1 MHz to 3 GHz in 1001 points.
 DatapointList twoReflections(double near, double far) {

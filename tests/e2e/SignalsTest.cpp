@@ -2,6 +2,8 @@
 // The program ended by a signal as a user's session ends it: SIGTERM (logout) and SIGINT
 // (Ctrl+C) close it as its window closes (settings written, demo simulator ended); SIGKILL
 // leaves no simulator behind either.
+#include "Wait.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,17 +19,6 @@
 #include <functional>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
 
 // Fields of /proc/PID/stat after the command name: state, parent pid.
 bool procStat(qint64 pid, QString *comm, char *state, qint64 *ppid) {
@@ -80,14 +71,15 @@ protected:
         app.setWorkingDirectory(home.path());
         app.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel"), {"--demo", "-d"});
         ASSERT_TRUE(app.waitForStarted(5000));
-        ASSERT_TRUE(waitFor([&] { return (sim = simulatorChildOf(app.processId())) != 0; }, 15000));
+        ASSERT_TRUE(
+            waitFor([&] { return (sim = simulatorChildOf(app.processId())) != 0; }, 15000, 20));
         ASSERT_TRUE(waitFor(
             [&] {
                 app.waitForReadyRead(50);
                 errText += QString::fromLocal8Bit(app.readAllStandardError());
                 return errText.contains("Starting initial sweep");
             },
-            30000))
+            30000, 20))
             << errText.toStdString();
     }
 
@@ -119,7 +111,7 @@ TEST_P(Signals, EndsAsClosingTheWindowDoes) {
     const QSettings settings(home.filePath("Vantrel/Vantrel.ini"), QSettings::IniFormat);
     EXPECT_EQ(settings.value("MarkerCount").toInt(), 3);
     EXPECT_TRUE(settings.contains("WindowWidth"));
-    EXPECT_TRUE(waitFor([&] { return !alive(sim); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !alive(sim); }, 5000, 20));
 }
 
 INSTANTIATE_TEST_SUITE_P(TermAndInt, Signals, testing::Values(SIGTERM, SIGINT));
@@ -128,7 +120,7 @@ TEST_F(Signals, KillLeavesNoSimulator) {
     startDemo();
     ::kill(pid_t(app.processId()), SIGKILL);
     ASSERT_TRUE(app.waitForFinished(10000));
-    EXPECT_TRUE(waitFor([&] { return !alive(sim); }, 5000)) << "simulator " << sim;
+    EXPECT_TRUE(waitFor([&] { return !alive(sim); }, 5000, 20)) << "simulator " << sim;
 }
 
 } // namespace

@@ -9,15 +9,15 @@
 
 #include <functional>
 
-// Runs the event loop until `done` holds; false after `ms` without it.
-inline bool waitFor(const std::function<bool()> &done, qint64 ms = 30000) {
+// Runs the event loop until `done` holds, asking every `pollMs`; false after `ms` without it.
+inline bool waitFor(const std::function<bool()> &done, qint64 ms = 30000, int pollMs = 2) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
         if (timer.elapsed() > ms)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
+        QThread::msleep(pollMs);
     }
     return true;
 }

@@ -5,16 +5,8 @@
 #include "core/calibration/Calibration.h"
 #include "core/sweep/SweepWorker.h"
 
-#include <mutex>
-
 std::pair<DatapointList, DatapointList> raw_sweep_with_delay(AppState &state) {
-    DatapointList s11, s21;
-    {
-        std::lock_guard<std::mutex> lock(state.dataLock);
-        state.worker->holdRawLists();
-        s11 = state.worker->rawData11;
-        s21 = state.worker->rawData21;
-    }
+    auto [s11, s21] = state.worker->rawLists();
     const double delay = state.worker->offsetDelay;
     if (delay != 0) {
         for (Datapoint &p : s11)

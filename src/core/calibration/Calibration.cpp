@@ -155,96 +155,22 @@ std::pair<bool, QString> Calibration::calculateCorrections() {
     const bool throughReflection = twoPort && s11through.size() == n;
 
     for (size_t i = 0; i < n; ++i) {
-        QString unusable = unusable_measurement("short", s11short[i]);
-        if (unusable.isEmpty())
-            unusable = unusable_measurement("open", s11open[i]);
-        if (unusable.isEmpty())
-            unusable = unusable_measurement("load", s11load[i]);
-        if (unusable.isEmpty() && twoPort)
-            unusable = unusable_measurement("through", s21through[i]);
-        if (unusable.isEmpty() && twoPort)
-            unusable = unusable_measurement("isolation", s21isolation[i]);
-        if (unusable.isEmpty() && throughReflection)
-            unusable = unusable_measurement("through reflection", s11through[i]);
-        if (!unusable.isEmpty()) {
+        ErrorTerms t;
+        QString logLine;
+        const QString refusal = solvePoint(i, twoPort, throughReflection, t, logLine);
+        if (!refusal.isEmpty()) {
             clearTerms();
             isCalculated = false;
-            logger.error(unusable);
-            return {false, unusable};
+            logger.error(logLine);
+            return {false, refusal};
         }
-        const double f = double(s11short[i].freq);
-        const Complex gs = shortReflection(f);
-        const Complex go = openReflection(f);
-        const Complex gl = loadReflection(f);
-        const Complex m1 = s11short[i].z();
-        const Complex m2 = s11open[i].z();
-        const Complex m3 = s11load[i].z();
-
-        const char *same[2] = {nullptr, nullptr};
-        if (std::abs(m1 - m2) < distinctReadings)
-            same[0] = "short", same[1] = "open";
-        else if (std::abs(m1 - m3) < distinctReadings)
-            same[0] = "short", same[1] = "load";
-        else if (std::abs(m2 - m3) < distinctReadings)
-            same[0] = "open", same[1] = "load";
-        if (same[0]) {
-            clearTerms();
-            isCalculated = false;
-            logger.error(QString::fromLatin1(sameMeasurementLog));
-            return {false, QString::fromLatin1(samePairMessage)
-                               .arg(s11open[i].freq)
-                               .arg(QLatin1String(same[0]), QLatin1String(same[1]))};
-        }
-        const Complex d =
-            gs * (go - gl) * m1 + go * gl * m2 - go * gl * m3 - (go * m2 - gl * m3) * gs;
-        if (d == Complex(0.0, 0.0)) {
-            clearTerms();
-            isCalculated = false;
-            logger.error(QString::fromLatin1(sameMeasurementLog));
-            return {false, QString::fromLatin1(sameValuesMessage).arg(s11open[i].freq)};
-        }
-        const Complex te00 = -((go - gl) * m3 * gs * m2 -
-                               (go * gl * m2 - go * gl * m3 - (gl * m2 - go * m3) * gs) * m1) /
-                             d;
-        const Complex te11 = ((go - gl) * m1 - gs * (m2 - m3) + gl * m2 - go * m3) / d;
-        const Complex tDeltaE =
-            -((gs * (m2 - m3) - go * m2 + gl * m3) * m1 + (go - gl) * m3 * m2) / d;
-        Complex tE30, tE10e32, tE22;
+        e00.push_back(t.e00);
+        e11.push_back(t.e11);
+        deltaE.push_back(t.deltaE);
         if (twoPort) {
-            tE30 = s21isolation[i].z();
-            if (s21Correction == S21Correction::Response) {
-                const Complex t = throughValue(s21through[i].z(), f);
-                tE10e32 = (t - tE30) * (1.0 - te11 * te11);
-                tE22 = te11;
-            } else {
-                // The through's own reflection, corrected: port 2's match seen through it.
-                Complex reflected(0.0, 0.0);
-                if (throughReflection) {
-                    const Complex m = s11through[i].z();
-                    const Complex den = m * te11 - tDeltaE;
-                    if (den != Complex(0.0, 0.0))
-                        reflected = (m - te00) / den;
-                }
-                const Complex unturn = throughValue(Complex(1.0, 0.0), f); // 1 / S21thru
-                tE10e32 = (s21through[i].z() - tE30) * unturn * (1.0 - te11 * reflected);
-                tE22 = reflected * unturn * unturn;
-            }
-        }
-        // A standard model with a pole (a load of -50 ohm) or an overflowing polynomial.
-        if (!is_finite(te00) || !is_finite(te11) || !is_finite(tDeltaE) || !is_finite(tE30) ||
-            !is_finite(tE10e32) || !is_finite(tE22)) {
-            clearTerms();
-            isCalculated = false;
-            logger.error(QString::fromLatin1(nonFiniteLog).arg(s11short[i].freq));
-            return {false, QString::fromLatin1(nonFiniteMessage).arg(s11short[i].freq)};
-        }
-        e00.push_back(te00);
-        e11.push_back(te11);
-        deltaE.push_back(tDeltaE);
-        if (twoPort) {
-            e30.push_back(tE30);
-            e10e32.push_back(tE10e32);
-            e22.push_back(tE22);
+            e30.push_back(t.e30);
+            e10e32.push_back(t.e10e32);
+            e22.push_back(t.e22);
         }
     }
 
@@ -256,6 +182,92 @@ std::pair<bool, QString> Calibration::calculateCorrections() {
     }
     isCalculated = true;
     return {true, QStringLiteral("Calibration successful.")};
+}
+
+QString Calibration::unusableStandard(size_t i, bool twoPort, bool throughReflection) const {
+    QString unusable = unusable_measurement("short", s11short[i]);
+    if (unusable.isEmpty())
+        unusable = unusable_measurement("open", s11open[i]);
+    if (unusable.isEmpty())
+        unusable = unusable_measurement("load", s11load[i]);
+    if (unusable.isEmpty() && twoPort)
+        unusable = unusable_measurement("through", s21through[i]);
+    if (unusable.isEmpty() && twoPort)
+        unusable = unusable_measurement("isolation", s21isolation[i]);
+    if (unusable.isEmpty() && throughReflection)
+        unusable = unusable_measurement("through reflection", s11through[i]);
+    return unusable;
+}
+
+QString Calibration::solvePoint(size_t i, bool twoPort, bool throughReflection, ErrorTerms &t,
+                                QString &logLine) const {
+    const QString unusable = unusableStandard(i, twoPort, throughReflection);
+    if (!unusable.isEmpty()) {
+        logLine = unusable;
+        return unusable;
+    }
+    const double f = double(s11short[i].freq);
+    const Complex gs = shortReflection(f);
+    const Complex go = openReflection(f);
+    const Complex gl = loadReflection(f);
+    const Complex m1 = s11short[i].z();
+    const Complex m2 = s11open[i].z();
+    const Complex m3 = s11load[i].z();
+
+    const char *same[2] = {nullptr, nullptr};
+    if (std::abs(m1 - m2) < distinctReadings)
+        same[0] = "short", same[1] = "open";
+    else if (std::abs(m1 - m3) < distinctReadings)
+        same[0] = "short", same[1] = "load";
+    else if (std::abs(m2 - m3) < distinctReadings)
+        same[0] = "open", same[1] = "load";
+    if (same[0]) {
+        logLine = QString::fromLatin1(sameMeasurementLog);
+        return QString::fromLatin1(samePairMessage)
+            .arg(s11open[i].freq)
+            .arg(QLatin1String(same[0]), QLatin1String(same[1]));
+    }
+    const Complex d = gs * (go - gl) * m1 + go * gl * m2 - go * gl * m3 - (go * m2 - gl * m3) * gs;
+    if (d == Complex(0.0, 0.0)) {
+        logLine = QString::fromLatin1(sameMeasurementLog);
+        return QString::fromLatin1(sameValuesMessage).arg(s11open[i].freq);
+    }
+    t.e00 = -((go - gl) * m3 * gs * m2 -
+              (go * gl * m2 - go * gl * m3 - (gl * m2 - go * m3) * gs) * m1) /
+            d;
+    t.e11 = ((go - gl) * m1 - gs * (m2 - m3) + gl * m2 - go * m3) / d;
+    t.deltaE = -((gs * (m2 - m3) - go * m2 + gl * m3) * m1 + (go - gl) * m3 * m2) / d;
+    if (twoPort)
+        solveTransmission(i, f, throughReflection, t);
+    // A standard model with a pole (a load of -50 ohm) or an overflowing polynomial.
+    if (!is_finite(t.e00) || !is_finite(t.e11) || !is_finite(t.deltaE) || !is_finite(t.e30) ||
+        !is_finite(t.e10e32) || !is_finite(t.e22)) {
+        logLine = QString::fromLatin1(nonFiniteLog).arg(s11short[i].freq);
+        return QString::fromLatin1(nonFiniteMessage).arg(s11short[i].freq);
+    }
+    return {};
+}
+
+void Calibration::solveTransmission(size_t i, double f, bool throughReflection,
+                                    ErrorTerms &t) const {
+    t.e30 = s21isolation[i].z();
+    if (s21Correction == S21Correction::Response) {
+        const Complex through = throughValue(s21through[i].z(), f);
+        t.e10e32 = (through - t.e30) * (1.0 - t.e11 * t.e11);
+        t.e22 = t.e11;
+        return;
+    }
+    // The through's own reflection, corrected: port 2's match seen through it.
+    Complex reflected(0.0, 0.0);
+    if (throughReflection) {
+        const Complex m = s11through[i].z();
+        const Complex den = m * t.e11 - t.deltaE;
+        if (den != Complex(0.0, 0.0))
+            reflected = (m - t.e00) / den;
+    }
+    const Complex unturn = throughValue(Complex(1.0, 0.0), f); // 1 / S21thru
+    t.e10e32 = (s21through[i].z() - t.e30) * unturn * (1.0 - t.e11 * reflected);
+    t.e22 = reflected * unturn * unturn;
 }
 
 ErrorTerms Calibration::termsAt(int64_t freqHz, bool interpolate, bool *beyond) const {

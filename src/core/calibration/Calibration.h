@@ -123,6 +123,14 @@ public:
 
 private:
     void clearTerms();
+    // Why point i's standards give no terms (a value that is not finite), or empty.
+    QString unusableStandard(size_t i, bool twoPort, bool throughReflection) const;
+    // Solves point i's error terms into `t`; the refusal (and the line to log) when it has
+    // none, or empty.
+    QString solvePoint(size_t i, bool twoPort, bool throughReflection, ErrorTerms &t,
+                       QString &logLine) const;
+    // e30, e10e32 and e22 of point i at `f` Hz, from its one-port terms in `t`.
+    void solveTransmission(size_t i, double f, bool throughReflection, ErrorTerms &t) const;
 
     // Frequencies at which the terms were computed, and whether they ascend (binary search).
     std::vector<int64_t> termFreqs11_;

@@ -267,108 +267,141 @@ bool CalibrationFile::save(const Calibration &calibration, const QString &fileNa
     return true;
 }
 
+namespace {
+
+// One read of a calibration file into a calibration, line by line.
+struct CalibrationRead {
+    CalibrationRead(Calibration &cal, CalibrationLoadReport &loadReport, const QString &name)
+        : calibration(cal)
+        , report(loadReport)
+        , fileName(name)
+        , notes(cal.notes) {}
+
+    Calibration &calibration;
+    CalibrationLoadReport &report;
+    const QString &fileName;
+    BoundedLines notes;
+    DatapointList *sets[5] = {&calibration.s11short, &calibration.s11open, &calibration.s11load,
+                              &calibration.s21through, &calibration.s21isolation};
+    bool standardSeen = false;
+    bool headerSeen = false;
+    bool twoPortLines = false;
+};
+
+// What the file replaces starts empty; a file without the settings lines was written before
+// they existed.
+void clear_for_load(Calibration &calibration, const QString &fileName) {
+    calibration.source = QFileInfo(fileName).fileName();
+    calibration.notes.clear();
+    for (DatapointList *set :
+         {&calibration.s11short, &calibration.s11open, &calibration.s11load,
+          &calibration.s21through, &calibration.s21isolation, &calibration.s11through})
+        set->clear();
+    calibration.s21Correction = S21Correction::Response;
+    calibration.modelsFromFile = false;
+}
+
+void read_failure(CalibrationRead &read, const QString &reason) {
+    read.report.failure = reason;
+    read.report.readToEnd = false;
+    logger.error(QStringLiteral("Failed loading calibration data: %1")
+                     .arg(QStringLiteral("%1: '%2'").arg(reason, read.fileName)));
+}
+
+void skip_line(CalibrationLoadReport &report, qint64 lineNumber, const QString &reason) {
+    if (report.skippedLines++ == 0) {
+        report.firstSkippedLine = lineNumber;
+        report.firstSkipReason = reason;
+    }
+}
+
+// A line before the column header: a setting, the header itself, or a stray line.
+void read_header_line(CalibrationRead &read, const QString &line, qint64 lineNumber) {
+    if (!line.startsWith(QLatin1Char('#'))) {
+        const QString message = QStringLiteral("Warning: Read line without having read header: %1")
+                                    .arg(files::quote(line));
+        logger.warning(message);
+        if (!line.isEmpty())
+            skip_line(read.report, lineNumber, message);
+        return;
+    }
+    read.headerSeen = line == CalibrationFile::columnHeader;
+    QString reason;
+    if (!read.headerSeen &&
+        !parse_setting_line(line, read.calibration, &read.standardSeen, &reason)) {
+        const QString message = QStringLiteral("Error parsing calibration data \"%1\": %2")
+                                    .arg(files::quote(line), reason);
+        logger.error(message);
+        skip_line(read.report, lineNumber, message);
+    }
+}
+
+void read_data_line(CalibrationRead &read, const QString &line, qint64 lineNumber) {
+    Datapoint points[5];
+    int count = 0;
+    QString reason;
+    if (!parse_data_line(line, points, &count, &reason)) {
+        const QString message = QStringLiteral("Error parsing calibration data \"%1\": %2")
+                                    .arg(files::quote(line), reason);
+        logger.error(message);
+        skip_line(read.report, lineNumber, message);
+        return;
+    }
+    ++read.report.dataLines;
+    read.twoPortLines = read.twoPortLines || count == 5;
+    for (int k = 0; k < count; ++k)
+        read.sets[k]->push_back(points[k]);
+}
+
+// Every line of the open file, up to its end or a failure.
+void read_lines(CalibrationRead &read, QFile &file) {
+    files::LineReader reader(file);
+    std::string_view bytes;
+    for (;;) {
+        const auto status = reader.next(&bytes);
+        if (status == files::LineReader::Status::End)
+            return;
+        if (status == files::LineReader::Status::TooLong)
+            return read_failure(read, files::too_long_message(reader.lineNumber()));
+        if (status == files::LineReader::Status::Error)
+            return read_failure(read, file.errorString());
+        const QString line = QString::fromUtf8(bytes.data(), int(bytes.size())).trimmed();
+        if (line.startsWith(QLatin1Char('!')))
+            read.notes.add(line.mid(2));
+        else if (!read.headerSeen)
+            read_header_line(read, line, reader.lineNumber());
+        else
+            read_data_line(read, line, reader.lineNumber());
+    }
+}
+
+} // namespace
+
 CalibrationLoadReport CalibrationFile::load(Calibration &calibration, const QString &fileName) {
     CalibrationLoadReport report;
     if (fileName.isEmpty()) {
         report.failure = QStringLiteral("No file name given");
         return report;
     }
-    calibration.source = QFileInfo(fileName).fileName();
-    calibration.notes.clear();
-    DatapointList *sets[5] = {&calibration.s11short, &calibration.s11open, &calibration.s11load,
-                              &calibration.s21through, &calibration.s21isolation};
-    for (DatapointList *set : sets)
-        set->clear();
-    calibration.s11through.clear();
-    // A file without the settings lines was written before they existed.
-    calibration.s21Correction = S21Correction::Response;
-    calibration.modelsFromFile = false;
-    bool standardSeen = false;
-
-    auto readFailure = [&](const QString &reason) {
-        report.failure = reason;
-        report.readToEnd = false;
-        logger.error(QStringLiteral("Failed loading calibration data: %1")
-                         .arg(QStringLiteral("%1: '%2'").arg(reason, fileName)));
-        return report;
-    };
+    clear_for_load(calibration, fileName);
+    CalibrationRead read(calibration, report, fileName);
     // Opening a FIFO would wait for a writer; a directory opens but reads nothing.
     const QString unreadable = files::unreadable_reason(fileName);
-    if (!unreadable.isEmpty())
-        return readFailure(unreadable);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return readFailure(file.errorString());
-
-    auto skip = [&](qint64 lineNumber, const QString &reason) {
-        if (report.skippedLines++ == 0) {
-            report.firstSkippedLine = lineNumber;
-            report.firstSkipReason = reason;
-        }
-    };
-    BoundedLines notes(calibration.notes);
-    bool headerSeen = false;
-    bool twoPortLines = false;
-    Datapoint points[5];
-    files::LineReader reader(file);
-    std::string_view bytes;
-    for (;;) {
-        const auto status = reader.next(&bytes);
-        if (status == files::LineReader::Status::End)
-            break;
-        if (status == files::LineReader::Status::TooLong) {
-            readFailure(files::too_long_message(reader.lineNumber()));
-            break;
-        }
-        if (status == files::LineReader::Status::Error) {
-            readFailure(file.errorString());
-            break;
-        }
-        const QString line = QString::fromUtf8(bytes.data(), int(bytes.size())).trimmed();
-        if (line.startsWith(QLatin1Char('!'))) {
-            notes.add(line.mid(2));
-            continue;
-        }
-        if (!headerSeen) {
-            if (line.startsWith(QLatin1Char('#'))) {
-                headerSeen = line == columnHeader;
-                QString reason;
-                if (!headerSeen && !parse_setting_line(line, calibration, &standardSeen, &reason)) {
-                    const QString message =
-                        QStringLiteral("Error parsing calibration data \"%1\": %2")
-                            .arg(files::quote(line), reason);
-                    logger.error(message);
-                    skip(reader.lineNumber(), message);
-                }
-            } else {
-                const QString message =
-                    QStringLiteral("Warning: Read line without having read header: %1")
-                        .arg(files::quote(line));
-                logger.warning(message);
-                if (!line.isEmpty())
-                    skip(reader.lineNumber(), message);
-            }
-            continue;
-        }
-        int count = 0;
-        QString reason;
-        if (!parse_data_line(line, points, &count, &reason)) {
-            const QString message = QStringLiteral("Error parsing calibration data \"%1\": %2")
-                                        .arg(files::quote(line), reason);
-            logger.error(message);
-            skip(reader.lineNumber(), message);
-            continue;
-        }
-        ++report.dataLines;
-        twoPortLines = twoPortLines || count == 5;
-        for (int k = 0; k < count; ++k)
-            sets[k]->push_back(points[k]);
+    if (!unreadable.isEmpty()) {
+        read_failure(read, unreadable);
+        return report;
     }
-    calibration.modelsFromFile = standardSeen;
-    if (notes.leftOut() > 0)
-        logger.info(notes.leftOutText(QStringLiteral("note")));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read_failure(read, file.errorString());
+        return report;
+    }
+    read_lines(read, file);
+    calibration.modelsFromFile = read.standardSeen;
+    if (read.notes.leftOut() > 0)
+        logger.info(read.notes.leftOutText(QStringLiteral("note")));
     report.readToEnd = report.failure.isEmpty();
-    report.becameOnePort = twoPortLines && !calibration.isValid2Port();
+    report.becameOnePort = read.twoPortLines && !calibration.isValid2Port();
     return report;
 }
 

@@ -17,7 +17,7 @@
 #include <cmath>
 
 namespace {
-const vlog::Logger logger("Vantrel.Vantrel");
+const vlog::Logger logger("Vantrel.Link");
 }
 
 double prompt_wait_setting() {

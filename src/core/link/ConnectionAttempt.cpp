@@ -12,7 +12,7 @@
 #include <climits>
 
 namespace {
-const vlog::Logger logger("Vantrel.Vantrel");
+const vlog::Logger logger("Vantrel.Link");
 
 // Runs one step of the connection; a step during which the drivers logged an error is run
 // once more. `failure` receives the last error when the second run failed as well.

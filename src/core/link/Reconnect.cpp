@@ -11,7 +11,7 @@
 #include <QSerialPortInfo>
 
 namespace {
-const vlog::Logger logger("Vantrel.Vantrel");
+const vlog::Logger logger("Vantrel.Link");
 
 bool samePort(const QSerialPortInfo &info, const QString &portName) {
     return info.systemLocation() == portName || info.portName() == portName ||

@@ -9,7 +9,7 @@
 #include <limits>
 
 namespace {
-const vlog::Logger logger("Vantrel.Vantrel");
+const vlog::Logger logger("Vantrel.Settings");
 
 constexpr int kColumns = 3;
 

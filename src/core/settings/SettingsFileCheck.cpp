@@ -18,7 +18,7 @@ namespace settings_file {
 
 namespace {
 
-const vlog::Logger logger("Vantrel.Vantrel");
+const vlog::Logger logger("Vantrel.Settings");
 
 // Variant type numbers as the INI format stores them (Qt 4 numbering): the colours and plain
 // numbers this program may write, whose stored form has a fixed size.

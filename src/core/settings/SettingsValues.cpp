@@ -8,7 +8,7 @@
 #include <cmath>
 
 namespace {
-const vlog::Logger logger("Vantrel.Vantrel");
+const vlog::Logger logger("Vantrel.Settings");
 
 } // namespace
 

@@ -72,6 +72,19 @@ void SweepWorker::holdRawLists() {
 
 SweepWorker::~SweepWorker() { store_.setBeforeOwnLists({}); }
 
+std::pair<DatapointList, DatapointList> SweepWorker::rawLists() {
+    std::lock_guard<std::mutex> lock(store_.dataLock);
+    holdRawLists();
+    return {rawData11, rawData21};
+}
+
+void SweepWorker::setRawLists(DatapointList s11, DatapointList s21) {
+    std::lock_guard<std::mutex> lock(store_.dataLock);
+    holdRawLists();
+    rawData11 = std::move(s11);
+    rawData21 = std::move(s21);
+}
+
 void SweepWorker::setInputs(const QString &start, const QString &stop, const QString &segments) {
     std::lock_guard<std::mutex> lock(stateLock_);
     start_ = start;

@@ -121,6 +121,9 @@ public:
     DatapointList rawData11, rawData21;
     std::atomic<bool> keepRawLists{true};
     void holdRawLists();
+    // Copies of the raw lists, and their replacement, each taking dataLock itself.
+    std::pair<DatapointList, DatapointList> rawLists();
+    void setRawLists(DatapointList s11, DatapointList s21);
 
 private:
     // The texts of the start, stop and segment fields of one sweep.

@@ -502,6 +502,21 @@ bool Touchstone::parseLines(Parse &parse, const TextSource &text, size_t from, s
 // close up as the chunks are joined in order.
 bool Touchstone::parseChunks(Parse &parse, const TextSource &text, size_t pos, qint64 number,
                              size_t count) {
+    std::vector<Chunk> chunks = splitChunks(text, pos, count);
+    if (betweenPasses)
+        betweenPasses();
+    ChunkLists lists;
+    if (!makeRoom(parse, chunks, lists))
+        // Too little memory for them at once: the sequential reader grows the lists as it
+        // goes (and fails as it would).
+        return parseLines(parse, text, pos, text.size(), number) && end(parse);
+    auto work = [&](size_t k) { parseChunk(parse, text, chunks[k], lists.out); };
+    ParallelChunks::run(count, work);
+    return joinChunks(parse, text, chunks, lists, number) && end(parse);
+}
+
+std::vector<Touchstone::Chunk> Touchstone::splitChunks(const TextSource &text, size_t pos,
+                                                       size_t count) {
     std::vector<Chunk> chunks(count);
     const size_t rest = text.size() - pos;
     size_t at = pos;
@@ -521,50 +536,53 @@ bool Touchstone::parseChunks(Parse &parse, const TextSource &text, size_t pos, q
         }
     };
     ParallelChunks::run(count, countLines);
-    if (betweenPasses)
-        betweenPasses();
+    return chunks;
+}
 
+bool Touchstone::makeRoom(const Parse &parse, std::vector<Chunk> &chunks, ChunkLists &lists) {
     const size_t pairs = parse.expected / 2;
-    std::array<size_t, 4> base{};
+    const size_t count = chunks.size();
     size_t room = 0;
     for (Chunk &c : chunks) {
         c.offset = room;
         room += c.room;
     }
-    std::array<Datapoint *, 4> out{};
+    // Every base first: a list that failed to grow goes back to its own size, not to 0.
+    for (size_t k = 0; k < pairs; ++k)
+        if (keep[k])
+            lists.base[k] = sdata[k].size();
     try {
-        for (size_t k = 0; k < pairs; ++k) {
-            if (!keep[k])
-                continue;
-            base[k] = sdata[k].size();
-            sdata[k].reserve(base[k] + room);
-        }
+        for (size_t k = 0; k < pairs; ++k)
+            if (keep[k])
+                sdata[k].reserve(lists.base[k] + room);
         // Mapped by the threads together: page faults cost more than the parsing.
         auto prefault = [&](size_t part) {
             const size_t from = room * part / count, to = room * (part + 1) / count;
             for (size_t k = 0; k < pairs; ++k)
                 if (keep[k])
-                    prefaultAhead(sdata[k].data() + base[k] + from,
+                    prefaultAhead(sdata[k].data() + lists.base[k] + from,
                                   (to - from) * sizeof(Datapoint));
         };
         ParallelChunks::run(count, prefault);
         for (size_t k = 0; k < pairs; ++k) {
             if (!keep[k])
                 continue;
-            sdata[k].resize(base[k] + room);
-            out[k] = sdata[k].data() + base[k];
+            sdata[k].resize(lists.base[k] + room);
+            lists.out[k] = sdata[k].data() + lists.base[k];
         }
     } catch (const std::bad_alloc &) {
-        // Too little memory for them at once: the sequential reader grows the lists as it
-        // goes (and fails as it would).
         for (size_t k = 0; k < pairs; ++k)
             if (keep[k])
-                sdata[k].resize(base[k]);
-        return parseLines(parse, text, pos, text.size(), number) && end(parse);
+                sdata[k].resize(lists.base[k]);
+        return false;
     }
-    auto work = [&](size_t k) { parseChunk(parse, text, chunks[k], out); };
-    ParallelChunks::run(count, work);
+    return true;
+}
 
+bool Touchstone::joinChunks(Parse &parse, const TextSource &text, std::vector<Chunk> &chunks,
+                            const ChunkLists &lists, qint64 &number) {
+    const size_t pairs = parse.expected / 2;
+    const size_t count = chunks.size();
     // Points kept so far past `base`, while the chunks' points are still in place.
     size_t kept = 0;
     bool inPlace = true;
@@ -574,27 +592,7 @@ bool Touchstone::parseChunks(Parse &parse, const TextSource &text, size_t pos, q
         const bool plain =
             !parse.noise && !parse.multiPort && (c.count == 0 || c.firstFreq > parse.previous);
         if (plain) {
-            for (size_t k = 0; k < pairs; ++k) {
-                if (!keep[k])
-                    continue;
-                if (inPlace) {
-                    if (kept != c.offset)
-                        std::memmove(out[k] + kept, out[k] + c.offset, c.count * sizeof(Datapoint));
-                } else {
-                    sdata[k].insert(sdata[k].end(), c.aside[k].begin(), c.aside[k].end());
-                    DatapointList().swap(c.aside[k]);
-                }
-            }
-            kept += c.count;
-            for (size_t k = 0; k < pairs; ++k)
-                held_[k] = held_[k] || c.held[k];
-            if (c.count > 0) {
-                parse.previous = c.lastFreq;
-                parse.haveLast = true;
-                parse.lastFreq = c.lastFreq;
-                parse.lastPoints = c.lastPoints;
-            }
-            parse.dataLines += qint64(c.count);
+            takeChunk(parse, c, lists, inPlace, kept);
             number += c.lines;
             from = c.stop;
         }
@@ -603,14 +601,7 @@ bool Touchstone::parseChunks(Parse &parse, const TextSource &text, size_t pos, q
         // The sequential reader takes the rest of this chunk: the lists end where it goes on.
         if (inPlace) {
             inPlace = false;
-            for (size_t j = i + 1; j < count; ++j)
-                for (size_t k = 0; k < pairs; ++k)
-                    if (keep[k])
-                        chunks[j].aside[k].assign(out[k] + chunks[j].offset,
-                                                  out[k] + chunks[j].offset + chunks[j].count);
-            for (size_t k = 0; k < pairs; ++k)
-                if (keep[k])
-                    sdata[k].resize(base[k] + kept);
+            setAside(parse, chunks, i + 1, lists, kept);
         }
         for (size_t k = 0; k < pairs; ++k)
             if (keep[k])
@@ -621,8 +612,48 @@ bool Touchstone::parseChunks(Parse &parse, const TextSource &text, size_t pos, q
     if (inPlace)
         for (size_t k = 0; k < pairs; ++k)
             if (keep[k])
-                sdata[k].resize(base[k] + kept);
-    return end(parse);
+                sdata[k].resize(lists.base[k] + kept);
+    return true;
+}
+
+void Touchstone::takeChunk(Parse &parse, Chunk &c, const ChunkLists &lists, bool inPlace,
+                           size_t &kept) {
+    const size_t pairs = parse.expected / 2;
+    for (size_t k = 0; k < pairs; ++k) {
+        if (!keep[k])
+            continue;
+        if (inPlace) {
+            if (kept != c.offset)
+                std::memmove(lists.out[k] + kept, lists.out[k] + c.offset,
+                             c.count * sizeof(Datapoint));
+        } else {
+            sdata[k].insert(sdata[k].end(), c.aside[k].begin(), c.aside[k].end());
+            DatapointList().swap(c.aside[k]);
+        }
+    }
+    kept += c.count;
+    for (size_t k = 0; k < pairs; ++k)
+        held_[k] = held_[k] || c.held[k];
+    if (c.count > 0) {
+        parse.previous = c.lastFreq;
+        parse.haveLast = true;
+        parse.lastFreq = c.lastFreq;
+        parse.lastPoints = c.lastPoints;
+    }
+    parse.dataLines += qint64(c.count);
+}
+
+void Touchstone::setAside(const Parse &parse, std::vector<Chunk> &chunks, size_t from,
+                          const ChunkLists &lists, size_t kept) {
+    const size_t pairs = parse.expected / 2;
+    for (size_t j = from; j < chunks.size(); ++j)
+        for (size_t k = 0; k < pairs; ++k)
+            if (keep[k])
+                chunks[j].aside[k].assign(lists.out[k] + chunks[j].offset,
+                                          lists.out[k] + chunks[j].offset + chunks[j].count);
+    for (size_t k = 0; k < pairs; ++k)
+        if (keep[k])
+            sdata[k].resize(lists.base[k] + kept);
 }
 
 void Touchstone::parseChunk(const Parse &parse, const TextSource &text, Chunk &c,
@@ -745,10 +776,6 @@ bool Touchstone::parseOptionLine(Parse &parse, std::string_view line) {
 
 // One data line; see the class comment for the failure rule.
 bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
-    auto fail = [&](const char *reason) {
-        parse.failure = QLatin1String(reason) + files::quote(line);
-        return false;
-    };
     if (line.empty())
         return true;
     if (line[0] == '!') {
@@ -762,83 +789,112 @@ bool Touchstone::parseDataLine(Parse &parse, std::string_view line) {
         return skipDataLine(parse, line);
     ++parse.dataLines;
 
-    auto noteFrequency = [&](int64_t freq) {
-        if (freq <= parse.previous) {
-            if (parse.warnings)
-                logger.warning(
-                    QStringLiteral("Frequency not ascending: %1").arg(files::quote(line)));
-            parse.reorder = true;
-        } else {
-            parse.previous = freq;
-        }
-    };
-
     const std::string_view body = line.substr(0, line.find('!'));
     int64_t freq = 0;
     double values[kMaxValues];
     size_t count = parse.expected;
     if (parse.haveExpected && fastFields(body, parse.factor, count, &freq, values)) {
-        noteFrequency(freq);
+        noteFrequency(parse, line, freq);
     } else {
-        // The general path: finds which rule a line breaks, in the order the rules are told.
-        std::string_view first;
-        std::string_view fields[kMaxValues];
-        count = splitFields(body, &first, fields);
-        if (!frequencyHz(first, parse.factor, &freq))
-            return fail("Not a frequency: ");
-        // Touchstone 1.1 puts a two-port file's noise parameters (frequency and four values)
-        // after its network data, starting at a frequency not above the last one.
-        if (parse.haveExpected && parse.expected == kMaxValues && count == 4 &&
-            freq <= parse.previous) {
-            parse.noise = true;
-            notices_
-                << QStringLiteral("Noise parameters from line %1 on skipped").arg(parse.lineNumber);
-            logger.info(notices_.last());
-            return skipDataLine(parse, line);
-        }
-        // More than two ports: the first line holds 2, 3 or more than 4 pairs, or a two-port
-        // looking first line is followed by a line without a frequency (an even field count).
-        const bool multiPort =
-            parse.haveExpected
-                ? parse.dataLines == 2 && parse.expected == kMaxValues && count % 2 != 0
-                : count % 2 == 0 && count != 2 && count != kMaxValues;
-        if (multiPort) {
-            parse.multiPort = true;
-            parse.multiPortLine = parse.lineNumber;
-            parse.multiPortValues = parse.haveExpected ? parse.expected + count + 1 : count;
-            parse.multiPortSuspected = parse.haveExpected;
-            parse.damagedLine =
-                QStringLiteral("Inconsistent number of pairs: ") + files::quote(line);
-            return true;
-        }
-        noteFrequency(freq);
+        const LineStep step = readFields(parse, line, body, freq, values, count);
+        if (step != LineStep::Go)
+            return step == LineStep::Done;
+    }
+    return storePoints(parse, line, freq, values, count);
+}
 
-        if (!parse.haveExpected) {
-            if (count % 2 != 0)
-                return fail("Data values aren't pairs: ");
+bool Touchstone::refuseLine(Parse &parse, const char *reason, std::string_view line) {
+    parse.failure = QLatin1String(reason) + files::quote(line);
+    return false;
+}
+
+void Touchstone::noteFrequency(Parse &parse, std::string_view line, int64_t freq) {
+    if (freq <= parse.previous) {
+        if (parse.warnings)
+            logger.warning(QStringLiteral("Frequency not ascending: %1").arg(files::quote(line)));
+        parse.reorder = true;
+    } else {
+        parse.previous = freq;
+    }
+}
+
+// The general path: finds which rule a line breaks, in the order the rules are told.
+Touchstone::LineStep Touchstone::readFields(Parse &parse, std::string_view line,
+                                            std::string_view body, int64_t &freq, double *values,
+                                            size_t &count) {
+    std::string_view first;
+    std::string_view fields[kMaxValues];
+    count = splitFields(body, &first, fields);
+    if (!frequencyHz(first, parse.factor, &freq)) {
+        refuseLine(parse, "Not a frequency: ", line);
+        return LineStep::Failed;
+    }
+    // Touchstone 1.1 puts a two-port file's noise parameters (frequency and four values)
+    // after its network data, starting at a frequency not above the last one.
+    if (parse.haveExpected && parse.expected == kMaxValues && count == 4 &&
+        freq <= parse.previous) {
+        parse.noise = true;
+        notices_
+            << QStringLiteral("Noise parameters from line %1 on skipped").arg(parse.lineNumber);
+        logger.info(notices_.last());
+        return skipDataLine(parse, line) ? LineStep::Done : LineStep::Failed;
+    }
+    if (startsMultiPort(parse, line, count))
+        return LineStep::Done;
+    noteFrequency(parse, line, freq);
+
+    const char *fault = nullptr;
+    if (!parse.haveExpected) {
+        if (count % 2 != 0) {
+            fault = "Data values aren't pairs: ";
+        } else {
             parse.expected = count;
             parse.haveExpected = true;
             reserveLists(parse, line.size(), count / 2);
-        } else if (count != parse.expected) {
-            return fail("Inconsistent number of pairs: ");
         }
-
-        for (size_t i = 0; i < count; ++i)
-            if (!touchstone_text::parse_double(fields[i], &values[i]))
-                return fail("Not a number: ");
+    } else if (count != parse.expected) {
+        fault = "Inconsistent number of pairs: ";
     }
+    for (size_t i = 0; !fault && i < count; ++i)
+        if (!touchstone_text::parse_double(fields[i], &values[i]))
+            fault = "Not a number: ";
+    if (fault) {
+        refuseLine(parse, fault, line);
+        return LineStep::Failed;
+    }
+    return LineStep::Go;
+}
+
+bool Touchstone::startsMultiPort(Parse &parse, std::string_view line, size_t count) {
+    // More than two ports: the first line holds 2, 3 or more than 4 pairs, or a two-port
+    // looking first line is followed by a line without a frequency (an even field count).
+    const bool multiPort =
+        parse.haveExpected ? parse.dataLines == 2 && parse.expected == kMaxValues && count % 2 != 0
+                           : count % 2 == 0 && count != 2 && count != kMaxValues;
+    if (!multiPort)
+        return false;
+    parse.multiPort = true;
+    parse.multiPortLine = parse.lineNumber;
+    parse.multiPortValues = parse.haveExpected ? parse.expected + count + 1 : count;
+    parse.multiPortSuspected = parse.haveExpected;
+    parse.damagedLine = QStringLiteral("Inconsistent number of pairs: ") + files::quote(line);
+    return true;
+}
+
+bool Touchstone::storePoints(Parse &parse, std::string_view line, int64_t freq,
+                             const double *values, size_t count) {
     std::array<renormalise::Complex, 4> points;
     switch (makePoints(parse, values, count, points)) {
     case Points::Made:
         break;
     case Points::NoEquivalent:
-        return fail("No S-parameter equivalent: ");
+        return refuseLine(parse, "No S-parameter equivalent: ", line);
     case Points::NotFinite:
         return notFinite(parse, line, freq);
     }
     if (parse.haveLast && freq == parse.lastFreq &&
         !std::equal(points.begin(), points.begin() + long(count / 2), parse.lastPoints.begin()))
-        return fail("Frequency repeated with other values: ");
+        return refuseLine(parse, "Frequency repeated with other values: ", line);
     parse.haveLast = true;
     parse.lastFreq = freq;
     std::copy(points.begin(), points.begin() + long(count / 2), parse.lastPoints.begin());

@@ -11,6 +11,7 @@
 #include <complex>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 class QFile;
 class TextSource;
@@ -88,6 +89,25 @@ private:
     bool parseLines(Parse &parse, const TextSource &text, size_t from, size_t to, qint64 &number);
     bool parseChunks(Parse &parse, const TextSource &text, size_t pos, qint64 number,
                      size_t chunks);
+    // Where the chunks' points go: each kept list's size before them and its first point.
+    struct ChunkLists {
+        std::array<size_t, 4> base{};
+        std::array<Datapoint *, 4> out{};
+    };
+    // `count` chunks of the text from `pos` on, each ending at a line end, with the room their
+    // lines may need.
+    static std::vector<Chunk> splitChunks(const TextSource &text, size_t pos, size_t count);
+    // Grows the kept lists by every chunk's room; false, the lists as they were, when memory
+    // is short.
+    bool makeRoom(const Parse &parse, std::vector<Chunk> &chunks, ChunkLists &lists);
+    // Joins the parsed chunks in order; the sequential reader takes what a chunk left.
+    bool joinChunks(Parse &parse, const TextSource &text, std::vector<Chunk> &chunks,
+                    const ChunkLists &lists, qint64 &number);
+    // A chunk's plain points after the `kept` ones: moved up in place, or from aside.
+    void takeChunk(Parse &parse, Chunk &chunk, const ChunkLists &lists, bool inPlace, size_t &kept);
+    // The points of the chunks from `from` on, copied aside, and the lists cut to `kept`.
+    void setAside(const Parse &parse, std::vector<Chunk> &chunks, size_t from,
+                  const ChunkLists &lists, size_t kept);
     // The plain data lines at the start of a chunk, on its own thread; stops at the first line
     // that needs more than that (a comment, a fault, a frequency not ascending), which the
     // sequential reader then takes.
@@ -99,6 +119,20 @@ private:
     bool parseLine(Parse &parse, std::string_view line, qint64 lineNumber);
     bool parseOptionLine(Parse &parse, std::string_view line);
     bool parseDataLine(Parse &parse, std::string_view line);
+    // Sets the failure of a data line: `reason` and the line quoted. Always false.
+    static bool refuseLine(Parse &parse, const char *reason, std::string_view line);
+    // A frequency below the one before it: the points are sorted at the end.
+    void noteFrequency(Parse &parse, std::string_view line, int64_t freq);
+    // What reading a line's fields gave: values to store, a line dealt with, or a failure.
+    enum class LineStep { Go, Done, Failed };
+    // A data line's frequency and values the slow way, every rule checked in order.
+    LineStep readFields(Parse &parse, std::string_view line, std::string_view body, int64_t &freq,
+                        double *values, size_t &count);
+    // True once a line shows more than two ports (its values are counted from then on).
+    bool startsMultiPort(Parse &parse, std::string_view line, size_t count);
+    // The line's points into the kept lists; false when they are refused.
+    bool storePoints(Parse &parse, std::string_view line, int64_t freq, const double *values,
+                     size_t count);
     bool end(Parse &parse);
     void reserveLists(Parse &parse, size_t lineBytes, size_t lists);
     void prefaultNext(Parse &parse, size_t list);

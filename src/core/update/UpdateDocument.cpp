@@ -26,88 +26,107 @@ bool hasControlCharacters(const QString &text) {
     return false;
 }
 
+// One open object or array of the JSON text, and the keys an object named so far.
+struct JsonLevel {
+    bool object;
+    bool expectKey;
+    QSet<QString> keys;
+};
+
+// Follows the nesting past one byte outside strings.
+void track_structure(std::vector<JsonLevel> &levels, char c) {
+    switch (c) {
+    case '{':
+        levels.push_back({true, true, {}});
+        break;
+    case '[':
+        levels.push_back({false, false, {}});
+        break;
+    case '}':
+    case ']':
+        if (!levels.empty())
+            levels.pop_back();
+        break;
+    case ',':
+        if (!levels.empty() && levels.back().object)
+            levels.back().expectKey = true;
+        break;
+    default:
+        break;
+    }
+}
+
+// Decodes the escape at `p` (its backslash) onto `text` and moves past it.
+void append_escape(QString &text, const char *&p, const char *end) {
+    const char escape = p + 1 < end ? p[1] : '\\';
+    p += 2;
+    switch (escape) {
+    case 'u':
+        if (end - p >= 4) {
+            bool ok = false;
+            const ushort unit = QByteArray(p, 4).toUShort(&ok, 16);
+            if (ok)
+                text += QChar(unit);
+            p += 4;
+        }
+        break;
+    case 'b':
+        text += QLatin1Char('\b');
+        break;
+    case 'f':
+        text += QLatin1Char('\f');
+        break;
+    case 'n':
+        text += QLatin1Char('\n');
+        break;
+    case 'r':
+        text += QLatin1Char('\r');
+        break;
+    case 't':
+        text += QLatin1Char('\t');
+        break;
+    default:
+        text += QLatin1Char(escape);
+    }
+    p = std::min(p, end); // an escape cut off at the end
+}
+
+// The string starting after its opening quote at `p`, decoded; `p` ends past its closing quote.
+QString read_string(const char *&p, const char *end) {
+    // Runs of bytes between escapes are whole UTF-8 sequences.
+    QString text;
+    const char *run = p;
+    while (p < end && *p != '"') {
+        if (*p != '\\') {
+            ++p;
+            continue;
+        }
+        text += QString::fromUtf8(run, int(p - run));
+        append_escape(text, p, end);
+        run = p;
+    }
+    text += QString::fromUtf8(run, int(p - run));
+    ++p;
+    return text;
+}
+
 // The first key that an object of the JSON text names twice, decoded as Qt decodes it; none
 // when every object names each key once. Malformed text is left for Qt to refuse.
 std::optional<QString> duplicated_key(const QByteArray &json) {
-    struct Level {
-        bool object;
-        bool expectKey;
-        QSet<QString> keys;
-    };
-    std::vector<Level> levels;
+    std::vector<JsonLevel> levels;
     const char *p = json.constData();
     const char *const end = p + json.size();
     while (p < end) {
         if (*p != '"') {
-            switch (*p) {
-            case '{':
-                levels.push_back({true, true, {}});
-                break;
-            case '[':
-                levels.push_back({false, false, {}});
-                break;
-            case '}':
-            case ']':
-                if (!levels.empty())
-                    levels.pop_back();
-                break;
-            case ',':
-                if (!levels.empty() && levels.back().object)
-                    levels.back().expectKey = true;
-                break;
-            default:
-                break;
-            }
+            track_structure(levels, *p);
             ++p;
             continue;
         }
-        // A string: runs of bytes between escapes are whole UTF-8 sequences.
-        QString text;
-        const char *run = ++p;
-        while (p < end && *p != '"') {
-            if (*p != '\\') {
-                ++p;
-                continue;
-            }
-            text += QString::fromUtf8(run, int(p - run));
-            const char escape = p + 1 < end ? p[1] : '\\';
-            p += 2;
-            switch (escape) {
-            case 'u':
-                if (end - p >= 4) {
-                    bool ok = false;
-                    const ushort unit = QByteArray(p, 4).toUShort(&ok, 16);
-                    if (ok)
-                        text += QChar(unit);
-                    p += 4;
-                }
-                break;
-            case 'b':
-                text += QLatin1Char('\b');
-                break;
-            case 'f':
-                text += QLatin1Char('\f');
-                break;
-            case 'n':
-                text += QLatin1Char('\n');
-                break;
-            case 'r':
-                text += QLatin1Char('\r');
-                break;
-            case 't':
-                text += QLatin1Char('\t');
-                break;
-            default:
-                text += QLatin1Char(escape);
-            }
-            p = std::min(p, end); // an escape cut off at the end
-            run = p;
-        }
-        text += QString::fromUtf8(run, int(p - run));
         ++p;
+        const QString text = read_string(p, end);
         if (levels.empty() || !levels.back().object || !levels.back().expectKey)
             continue;
-        Level &level = levels.back();
+        JsonLevel &level = levels.back();
         if (level.keys.contains(text))
             return text;
         level.keys.insert(text);
