@@ -78,10 +78,13 @@ class QTimer;
 class Touchstone;
 class QVBoxLayout;
 class SweepSettingsWindow;
+class WindowWorkbench;
 
-// The main window: owns the application state and every other window. Its construction is
-// split by box (VantrelLayout.cpp), its sweep-result handling (VantrelData.cpp), the
-// connection and sweep control (VantrelSerial.cpp) and the files (VantrelFiles.cpp).
+// The main window: owns the application state and every other window, and composes the panels
+// that do one job each (sweep control, connection, markers, charts, set-up, files). What stays
+// here is their composition, the window's own events and the glue between them: the boxes
+// without a panel (VantrelLayout.cpp), the refresh after a sweep (VantrelData.cpp), the memories
+// (VantrelMemories.cpp).
 class Vantrel : public QWidget {
     Q_OBJECT
 public:
@@ -94,6 +97,9 @@ public:
     ~Vantrel() override;
 
     QSize sizeHint() const override { return {1100, 950}; }
+
+    // What the tool windows use of this window.
+    WindowWorkbench &workbench() { return *workbench_; }
 
     // VantrelMemories.cpp: the reference (memory 1), stored memories and hold traces.
     struct MemoryRow {
@@ -255,6 +261,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    std::unique_ptr<WindowWorkbench> workbench_;
     // The sweep snapshot the last refresh showed: the next one redoes what changed since.
     SweepSnapshotPtr shown_;
     void showSnapshot(const SweepSnapshotPtr &snapshot, const SweepChange &change);
