@@ -8,6 +8,7 @@
 #include "Wait.h"
 
 #include "gui/app/Vantrel.h"
+#include "gui/app/WindowWorkbench.h"
 #include "gui/windows/AboutWindow.h"
 
 #include <QAbstractButton>
@@ -339,7 +340,7 @@ TEST_F(About, DistributionBuildsNeitherAskNorCheckAtStart) {
         if (*stored)
             writeVantrelSetting(QStringLiteral("CheckForUpdates"), QString::fromLatin1(stored));
         const int before = server.requests().size();
-        AboutWindow about(window.get(), false);
+        AboutWindow about(window->workbench(), window.get(), false);
         EXPECT_FALSE(about.checker.isRunning());
         EXPECT_EQ(waitForQuestion(3000), nullptr);
         EXPECT_TRUE(visibleBoxes().isEmpty());

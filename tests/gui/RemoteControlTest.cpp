@@ -10,10 +10,10 @@
 #include "core/remote/ScpiServer.h"
 #include "core/sweep/SweepWorker.h"
 #include "gui/app/RemoteControl.h"
+#include "gui/app/RemoteControlBox.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
 #include "gui/windows/DeviceSettingsWindow.h"
-#include "gui/windows/RemoteControlBox.h"
 #include "gui/windows/SweepSettingsWindow.h"
 
 #include <QComboBox>
@@ -57,7 +57,8 @@ protected:
         w->show();
     }
     RemoteControlBox &box() {
-        return *static_cast<DeviceSettingsWindow *>(w->deviceSettingsWindow)->remoteControlBox;
+        return *static_cast<RemoteControlBox *>(
+            static_cast<DeviceSettingsWindow *>(w->deviceSettingsWindow)->remoteControlBox);
     }
     QString statusLine() {
         for (QLabel *l : w->statusBar->findChildren<QLabel *>())

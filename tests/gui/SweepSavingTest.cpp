@@ -12,10 +12,10 @@
 #include "core/sweep/SweepWorker.h"
 #include "core/touchstone/Touchstone.h"
 #include "gui/app/SweepPanel.h"
-#include "gui/app/SweepSaving.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/windows/SweepSettingsWindow.h"
+#include "gui/workbench/SweepSaving.h"
 
 #include <QCheckBox>
 #include <QComboBox>

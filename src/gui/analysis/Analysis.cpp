@@ -2,14 +2,15 @@
 #include "gui/analysis/Analysis.h"
 
 #include "core/analysis/FilterAnalysis.h"
-#include "gui/app/Vantrel.h"
+#include "core/app/AppState.h"
 #include "gui/markers/Marker.h"
+#include "gui/workbench/Workbench.h"
 
 #include <mutex>
 
-Analysis::Analysis(Vantrel *mainWindow)
+Analysis::Analysis(Workbench &workbench)
     : QObject(nullptr)
-    , app(mainWindow)
+    , bench(workbench)
     , panel(new QWidget) {}
 
 Analysis::~Analysis() {
@@ -28,12 +29,12 @@ std::pair<double, double> Analysis::calculateRolloff(int location1, int location
 
 Analysis::Sweep Analysis::takeSweep() const {
     Sweep sweep;
-    const SweepSnapshotPtr shown = app->state.snapshot();
+    const SweepSnapshotPtr shown = bench.state().snapshot();
     sweep.s11 = *shown->s11;
     sweep.s21 = *shown->s21;
-    if (!app->markers.isEmpty()) {
+    if (!bench.markers().isEmpty()) {
         // The marker snapped to the list the last refresh saw; a newer list may be shorter.
-        const int location = app->markers.first()->location;
+        const int location = bench.markers().first()->location;
         if (location >= 0 && size_t(location) < sweep.s11.size())
             sweep.marker1Location = location;
     }
@@ -41,9 +42,9 @@ Analysis::Sweep Analysis::takeSweep() const {
 }
 
 void Analysis::moveMarker(int index, int64_t freqHz, const QString &fieldText) {
-    if (index < 0 || index >= app->markers.size())
+    if (index < 0 || index >= bench.markers().size())
         return;
-    Marker *marker = app->markers.at(index);
+    Marker *marker = bench.markers().at(index);
     marker->setFrequency(QString::number(freqHz));
     marker->frequencyInput->setText(fieldText);
 }

@@ -10,14 +10,14 @@
 #include <cstdint>
 #include <utility>
 
-class Vantrel;
+class Workbench;
 
 // Base of the analyses of the analysis window: owns the analysis's panel and reaches the main
 // window's sweep and markers. Runs on the GUI thread.
 class Analysis : public QObject {
     Q_OBJECT
 public:
-    explicit Analysis(Vantrel *app);
+    explicit Analysis(Workbench &workbench);
     ~Analysis() override;
 
     QWidget *widget() const { return panel; }
@@ -39,6 +39,6 @@ protected:
     // The data lock must not be held: the marker's update takes it.
     void moveMarker(int index, int64_t freqHz, const QString &fieldText);
 
-    Vantrel *app;
+    Workbench &bench;
     QPointer<QWidget> panel;
 };

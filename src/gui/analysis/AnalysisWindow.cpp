@@ -9,14 +9,15 @@
 #include "gui/analysis/LowPassAnalysis.h"
 #include "gui/analysis/SimplePeakSearchAnalysis.h"
 #include "gui/analysis/VSWRAnalysis.h"
-#include "gui/app/Vantrel.h"
 #include "gui/windows/ScreenFit.h"
+#include "gui/workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QIcon>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -40,20 +41,20 @@ QSize PanelScrollArea::minimumSizeHint() const {
     return {width + f, 4 * fontMetrics().height() + f};
 }
 
-AnalysisWindow::AnalysisWindow(Vantrel *mainWindow)
-    : QWidget(mainWindow, Qt::Window)
-    , app(mainWindow) {
+AnalysisWindow::AnalysisWindow(Workbench &workbench, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , bench(workbench) {
     setWindowTitle(QStringLiteral("Sweep analysis"));
-    setWindowIcon(app->icon);
+    setWindowIcon(bench.icon());
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
 
     const std::pair<QString, Analysis *> items[] = {
-        {QStringLiteral("Low-pass filter"), new LowPassAnalysis(app)},
-        {QStringLiteral("Band-pass filter"), new BandPassAnalysis(app)},
-        {QStringLiteral("High-pass filter"), new HighPassAnalysis(app)},
-        {QStringLiteral("Band-stop filter"), new BandStopAnalysis(app)},
-        {QStringLiteral("Peak search"), new SimplePeakSearchAnalysis(app)},
-        {QStringLiteral("VSWR analysis"), new VSWRAnalysis(app)},
+        {QStringLiteral("Low-pass filter"), new LowPassAnalysis(bench)},
+        {QStringLiteral("Band-pass filter"), new BandPassAnalysis(bench)},
+        {QStringLiteral("High-pass filter"), new HighPassAnalysis(bench)},
+        {QStringLiteral("Band-stop filter"), new BandStopAnalysis(bench)},
+        {QStringLiteral("Peak search"), new SimplePeakSearchAnalysis(bench)},
+        {QStringLiteral("VSWR analysis"), new VSWRAnalysis(bench)},
     };
 
     auto *layout = new QVBoxLayout(this);
@@ -172,5 +173,5 @@ void AnalysisWindow::toggleAutomaticRun(bool state) {
     analysis_list->setDisabled(state);
     disconnect(automaticRun);
     if (state)
-        automaticRun = connect(app, &Vantrel::dataAvailable, this, &AnalysisWindow::runAnalysis);
+        automaticRun = bench.whenDataShown(this, [this] { runAnalysis(); });
 }

@@ -12,7 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 class QVBoxLayout;
-class Vantrel;
+class Workbench;
 
 // The analysis panels' holder: as large as the shown panel wants, yet able to shrink to a few
 // lines (it scrolls then), so the window can be held to the screen.
@@ -28,7 +28,7 @@ public:
 class AnalysisWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit AnalysisWindow(Vantrel *app);
+    AnalysisWindow(Workbench &workbench, QWidget *parent);
 
     // The selected analysis, or none.
     Analysis *currentAnalysis() const { return current; }
@@ -54,7 +54,7 @@ private:
     // new results) it only grows, so a size the user chose stays unless it is too small.
     void fitToPanel(bool shrink);
 
-    Vantrel *app;
+    Workbench &bench;
     std::vector<Analysis *> analyses;
     Analysis *current = nullptr;
     QVBoxLayout *analysisLayout = nullptr;

@@ -7,6 +7,6 @@
 class BandPassAnalysis : public FilterAnalysisBase {
     Q_OBJECT
 public:
-    explicit BandPassAnalysis(Vantrel *app)
-        : FilterAnalysisBase(app, FilterKind::BandPass) {}
+    explicit BandPassAnalysis(Workbench &bench)
+        : FilterAnalysisBase(bench, FilterKind::BandPass) {}
 };

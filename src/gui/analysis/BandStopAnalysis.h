@@ -7,6 +7,6 @@
 class BandStopAnalysis : public FilterAnalysisBase {
     Q_OBJECT
 public:
-    explicit BandStopAnalysis(Vantrel *app)
-        : FilterAnalysisBase(app, FilterKind::BandStop) {}
+    explicit BandStopAnalysis(Workbench &bench)
+        : FilterAnalysisBase(bench, FilterKind::BandStop) {}
 };

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/analysis/FilterAnalysisBase.h"
 
-#include "gui/app/Vantrel.h"
 #include "gui/markers/Marker.h"
+#include "gui/workbench/Workbench.h"
 
 #include <QFormLayout>
 #include <QLabel>
 
-FilterAnalysisBase::FilterAnalysisBase(Vantrel *mainWindow, FilterKind filterKind)
-    : Analysis(mainWindow)
+FilterAnalysisBase::FilterAnalysisBase(Workbench &bench, FilterKind filterKind)
+    : Analysis(bench)
     , kind(filterKind) {
     auto *form = new QFormLayout(panel);
     auto *title = new QLabel(filterTitle(kind));
@@ -18,7 +18,7 @@ FilterAnalysisBase::FilterAnalysisBase(Vantrel *mainWindow, FilterKind filterKin
     form->addRow(title);
     if (kind != FilterKind::BandStop) {
         const QString name =
-            app->markers.isEmpty() ? QStringLiteral("Marker 1") : app->markers.first()->name;
+            bench.markers().isEmpty() ? QStringLiteral("Marker 1") : bench.markers().first()->name;
         form->addRow(new QLabel(QStringLiteral("Please place ") + name +
                                 QStringLiteral(" in the filter passband.")));
     }
@@ -74,7 +74,7 @@ void FilterAnalysisBase::show(const EdgeLabels &labels, const FilterSide &side) 
 void FilterAnalysisBase::runAnalysis() {
     reset();
     QStringList names;
-    for (const Marker *m : qAsConst(app->markers))
+    for (const Marker *m : qAsConst(bench.markers()))
         names << m->name;
     FilterResult r;
     {

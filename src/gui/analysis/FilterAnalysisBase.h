@@ -12,7 +12,7 @@ class QLabel;
 class FilterAnalysisBase : public Analysis {
     Q_OBJECT
 public:
-    FilterAnalysisBase(Vantrel *app, FilterKind kind);
+    FilterAnalysisBase(Workbench &bench, FilterKind kind);
 
     void runAnalysis() override;
     void reset() override;

@@ -7,6 +7,6 @@
 class HighPassAnalysis : public FilterAnalysisBase {
     Q_OBJECT
 public:
-    explicit HighPassAnalysis(Vantrel *app)
-        : FilterAnalysisBase(app, FilterKind::HighPass) {}
+    explicit HighPassAnalysis(Workbench &bench)
+        : FilterAnalysisBase(bench, FilterKind::HighPass) {}
 };

@@ -7,6 +7,6 @@
 class LowPassAnalysis : public FilterAnalysisBase {
     Q_OBJECT
 public:
-    explicit LowPassAnalysis(Vantrel *app)
-        : FilterAnalysisBase(app, FilterKind::LowPass) {}
+    explicit LowPassAnalysis(Workbench &bench)
+        : FilterAnalysisBase(bench, FilterKind::LowPass) {}
 };

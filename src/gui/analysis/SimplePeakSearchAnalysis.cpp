@@ -20,8 +20,8 @@ QFrame *separator() {
 }
 } // namespace
 
-SimplePeakSearchAnalysis::SimplePeakSearchAnalysis(Vantrel *mainWindow)
-    : Analysis(mainWindow) {
+SimplePeakSearchAnalysis::SimplePeakSearchAnalysis(Workbench &bench)
+    : Analysis(bench) {
     auto *form = new QFormLayout(panel);
     form->addRow(new QLabel(QStringLiteral("<b>Settings</b>")));
 

@@ -13,7 +13,7 @@ class QRadioButton;
 class SimplePeakSearchAnalysis : public Analysis {
     Q_OBJECT
 public:
-    explicit SimplePeakSearchAnalysis(Vantrel *app);
+    explicit SimplePeakSearchAnalysis(Workbench &bench);
 
     void runAnalysis() override;
 

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/analysis/TDRGatePanel.h"
 
+#include "core/app/AppState.h"
 #include "core/log/Logging.h"
 #include "core/rf/Decimal.h"
 #include "core/touchstone/TouchstoneWriter.h"
 #include "gui/analysis/TDRWindow.h"
 #include "gui/analysis/TDWindowChooser.h"
-#include "gui/app/Vantrel.h"
 #include "gui/windows/Roomy.h"
+#include "gui/workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,9 +38,9 @@ QDoubleSpinBox *numberBox(double value) {
 QString threeDecimals(double v) { return plain_decimal_text(round_decimals(v, 3) + 0.0); }
 } // namespace
 
-TDRGatePanel::TDRGatePanel(Vantrel *mainWindow, TDRWindow *tdrWindow)
+TDRGatePanel::TDRGatePanel(Workbench &workbench, TDRWindow *tdrWindow)
     : QGroupBox(QStringLiteral("Gate"))
-    , app(mainWindow)
+    , bench(workbench)
     , window(tdrWindow) {
     auto *form = new QFormLayout(this);
     showGate = new QCheckBox(QStringLiteral("Show gate"));
@@ -196,23 +197,23 @@ void TDRGatePanel::describe() {
 bool TDRGatePanel::applyGate() {
     const std::optional<TimeGate> g = gate();
     if (!g) {
-        app->showError(QStringLiteral("Cannot apply the gate: turn on \"Show gate\" and place "
-                                      "it first."));
+        bench.showError(QStringLiteral("Cannot apply the gate: turn on \"Show gate\" and place "
+                                       "it first."));
         return false;
     }
-    const SweepSnapshotPtr shown = app->state.snapshot();
+    const SweepSnapshotPtr shown = bench.state().snapshot();
     const DatapointList &s11 = *shown->s11, &s21 = *shown->s21;
     const GatedResponse r11 = time_gate_apply(s11, *g);
     if (!r11.error.isEmpty()) {
         logger.info(QStringLiteral("Cannot gate S11: %1").arg(r11.error));
-        app->showError(QStringLiteral("Cannot apply the gate to S11: %1.").arg(r11.error));
+        bench.showError(QStringLiteral("Cannot apply the gate to S11: %1.").arg(r11.error));
         return false;
     }
     GatedResponse r21;
     if (gateS21->isChecked()) {
         r21 = time_gate_apply(s21, *g);
         if (!r21.error.isEmpty()) {
-            app->showError(QStringLiteral("Cannot apply the gate to S21: %1.").arg(r21.error));
+            bench.showError(QStringLiteral("Cannot apply the gate to S21: %1.").arg(r21.error));
             return false;
         }
     }
@@ -225,7 +226,7 @@ bool TDRGatePanel::applyGate() {
                  threeDecimals(td_distance_of_time(g->startSeconds, v)),
                  threeDecimals(td_distance_of_time(g->stopSeconds, v)), td_window_name(g->shape));
     // Ungated S21 stays beside the gated S11 when S21 is not gated.
-    app->setReference(gatedS11, gatedS21.empty() ? s21 : gatedS21, what);
+    bench.setReference(gatedS11, gatedS21.empty() ? s21 : gatedS21, what);
     saveButton->setEnabled(true);
     status->setText(what + QStringLiteral(": shown as the reference"));
     return true;
@@ -241,7 +242,7 @@ bool TDRGatePanel::saveGated() {
     const bool ok = gatedS21.empty() ? write_s1p(path, gatedS11, &error)
                                      : write_s2p(path, gatedS11, gatedS21, &error);
     if (!ok) {
-        app->showError(QStringLiteral("Cannot save the gated response: %1").arg(error));
+        bench.showError(QStringLiteral("Cannot save the gated response: %1").arg(error));
         return false;
     }
     status->setText(QStringLiteral("Gated response saved to %1").arg(path));

@@ -16,7 +16,7 @@ class QLabel;
 class QPushButton;
 class TDRWindow;
 class TDWindowChooser;
-class Vantrel;
+class Workbench;
 
 // The time gate of the TDR window: where it lies (centre and span, or start and stop, in
 // one-way metres of the window's velocity factor or in round-trip nanoseconds), its shape,
@@ -25,7 +25,7 @@ class Vantrel;
 class TDRGatePanel : public QGroupBox {
     Q_OBJECT
 public:
-    TDRGatePanel(Vantrel *app, TDRWindow *window);
+    TDRGatePanel(Workbench &workbench, TDRWindow *window);
 
     // The gate as the fields give it; nothing while "Show gate" is off.
     std::optional<TimeGate> gate() const;
@@ -76,7 +76,7 @@ private:
     void unitChanged();
     void describe();
 
-    Vantrel *app;
+    Workbench &bench;
     TDRWindow *window;
     // What the fields mean now, so a change of unit or entry can convert them.
     bool metres_ = true;

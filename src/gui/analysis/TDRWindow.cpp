@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/analysis/TDRWindow.h"
 
+#include "core/app/AppState.h"
 #include "core/log/Logging.h"
 #include "core/rf/Decimal.h"
 #include "gui/analysis/TDRGatePanel.h"
 #include "gui/analysis/TDWindowChooser.h"
-#include "gui/app/Vantrel.h"
+#include "gui/workbench/Workbench.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QShortcut>
 
+#include <QIcon>
 #include <cmath>
 #include <mutex>
 
@@ -66,11 +68,11 @@ const Velocity kVelocities[] = {
 };
 } // namespace
 
-TDRWindow::TDRWindow(Vantrel *mainWindow)
-    : QWidget(mainWindow, Qt::Window)
-    , app(mainWindow) {
+TDRWindow::TDRWindow(Workbench &workbench, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , bench(workbench) {
     setWindowTitle(QStringLiteral("TDR"));
-    setWindowIcon(app->icon);
+    setWindowIcon(bench.icon());
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
 
     // The controls beside the chart: a landscape screen has more room across than down.
@@ -103,14 +105,14 @@ TDRWindow::TDRWindow(Vantrel *mainWindow)
     tdr_range_label->setWordWrap(true);
     layout->addRow(QString(), tdr_range_label);
     buildTransformRows();
-    gatePanel = new TDRGatePanel(app, this);
+    gatePanel = new TDRGatePanel(bench, this);
     layout->addRow(gatePanel);
     connect(gatePanel, &TDRGatePanel::changed, this, &TDRWindow::updated);
 
     connect(tdr_velocity_dropdown, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { updateTDR(); });
     // Only the user's edits refresh; a preset written into the field does not.
-    connect(tdr_velocity_input, &QLineEdit::textEdited, app, &Vantrel::dataUpdated);
+    connect(tdr_velocity_input, &QLineEdit::textEdited, this, [this] { bench.refreshShown(); });
 }
 
 void TDRWindow::buildTransformRows() {
@@ -175,7 +177,7 @@ void TDRWindow::applyVelocityChoice() {
     tdr_velocity_input->setText(plain_decimal_text(factor));
 }
 
-void TDRWindow::updateTDR() { updateTDR(*app->state.s11()); }
+void TDRWindow::updateTDR() { updateTDR(*bench.state().s11()); }
 
 void TDRWindow::updateTDR(const DatapointList &s11) {
     // Before the point check, so "Custom" can be typed into before the first sweep.
@@ -216,7 +218,7 @@ void TDRWindow::updateTDR(const DatapointList &s11) {
             Q_EMIT updated();
         }
         tdr_range_label->clear();
-        app->tdr_result_label->setText(QStringLiteral("-"));
+        bench.showTdrResult(QStringLiteral("-"));
         logger.info(why);
         return;
     }
@@ -230,10 +232,10 @@ void TDRWindow::updateTDR(const DatapointList &s11) {
     tdr_range_label->setText(note);
     if (profile.clearReflection) {
         tdr_result_label->setText(tdr_length_text(profile.length));
-        app->tdr_result_label->setText(tdr_short_length_text(profile.length));
+        bench.showTdrResult(tdr_short_length_text(profile.length));
     } else {
         tdr_result_label->setText(tdr_unclear_text(profile.length));
-        app->tdr_result_label->setText(QStringLiteral("no clear reflection"));
+        bench.showTdrResult(QStringLiteral("no clear reflection"));
     }
     if (velocity != velocity_) {
         velocity_ = velocity;

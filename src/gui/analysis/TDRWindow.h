@@ -14,14 +14,14 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
-class Vantrel;
+class Workbench;
 
 // The "TDR" tool window: the velocity factor, the reflection profile of the main window's S11
 // sweep and the cable length estimated from it. The TDR charts draw `profile`.
 class TDRWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TDRWindow(Vantrel *app);
+    TDRWindow(Workbench &workbench, QWidget *parent);
 
     // Recomputes from the main window's S11 list, taking the data lock.
     void updateTDR();
@@ -71,6 +71,6 @@ private:
 
     void buildTransformRows();
 
-    Vantrel *app;
+    Workbench &bench;
     double velocity_ = 0.66;
 };

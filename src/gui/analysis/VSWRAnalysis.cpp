@@ -17,8 +17,8 @@ QFrame *separator() {
 }
 } // namespace
 
-VSWRAnalysis::VSWRAnalysis(Vantrel *mainWindow)
-    : Analysis(mainWindow) {
+VSWRAnalysis::VSWRAnalysis(Workbench &bench)
+    : Analysis(bench) {
     layout = new QFormLayout(panel);
     layout->addRow(new QLabel(QStringLiteral("<b>Settings</b>")));
     input_vswr_limit = new QDoubleSpinBox;

@@ -11,7 +11,7 @@ class QFormLayout;
 class VSWRAnalysis : public Analysis {
     Q_OBJECT
 public:
-    explicit VSWRAnalysis(Vantrel *app);
+    explicit VSWRAnalysis(Workbench &bench);
 
     void runAnalysis() override;
 

@@ -18,7 +18,7 @@
 #include "gui/app/PortWatch.h"
 #include "gui/app/RemoteControl.h"
 #include "gui/app/SweepPanel.h"
-#include "gui/app/SweepSaving.h"
+#include "gui/app/WindowWorkbench.h"
 #include "gui/app/WorkerUpdates.h"
 #include "gui/charts/Chart.h"
 #include "gui/markers/Marker.h"
@@ -27,6 +27,7 @@
 #include "gui/windows/DisplaySettingsWindow.h"
 #include "gui/windows/LimitLinesWindow.h"
 #include "gui/windows/ScreenFit.h"
+#include "gui/workbench/SweepSaving.h"
 #include "gui/windows/SweepSettingsWindow.h"
 #include "gui/windows/WrappedText.h"
 
@@ -82,10 +83,7 @@ void endProcessNow() {
 
 const QString Vantrel::version = QString::fromLatin1(about::version);
 
-const QList<QColor> Vantrel::default_marker_colors = {
-    QColor(255, 0, 0),   QColor(0, 255, 0),   QColor(0, 0, 255),
-    QColor(0, 255, 255), QColor(255, 0, 255), QColor(255, 255, 0),
-};
+const QList<QColor> Vantrel::default_marker_colors = Marker::defaultColors();
 
 Vantrel::Vantrel(QWidget *parent)
     : QWidget(parent)
@@ -97,7 +95,8 @@ Vantrel::Vantrel(QWidget *parent)
     , warningPresenter([this](const QString &title, const QString &text) {
         wrapped_text::warn(this, title, text);
     })
-    , endProcess(endProcessNow) {
+    , endProcess(endProcessNow)
+    , workbench_(std::make_unique<WindowWorkbench>(*this)) {
     icon = loadIcon();
     setAcceptDrops(true);
     setWindowIcon(icon);
@@ -176,8 +175,8 @@ void Vantrel::buildColumns(QGridLayout *grid) {
 
     sweepPanel->build(leftColumn);
     connect(sweepPanel, &SweepPanel::starting, this, &Vantrel::clearReadouts);
-    sweepSaving = new SweepSaving(this);
-    sweepSettingsWindow = new SweepSettingsWindow(*this);
+    sweepSaving = new SweepSaving(state, this);
+    sweepSettingsWindow = new SweepSettingsWindow(*workbench_, this);
     createMarkerTools();
     markerPanel->buildBox(leftColumn);
     chartBoard->giveChartsMarkersAndBands();
@@ -185,7 +184,7 @@ void Vantrel::buildColumns(QGridLayout *grid) {
     buildTdrBox(leftColumn);
     leftColumn->addSpacerItem(new QSpacerItem(1, 1, QSizePolicy::Fixed, QSizePolicy::Expanding));
     buildReferenceBox(leftColumn);
-    deviceSettingsWindow = new DeviceSettingsWindow(this);
+    deviceSettingsWindow = new DeviceSettingsWindow(*workbench_, this);
     connectionPanel->build(leftColumn);
     buildFileWindow();
     buildWindowButtons(leftColumn);

@@ -78,6 +78,7 @@ class QTimer;
 class Touchstone;
 class QVBoxLayout;
 class SweepSettingsWindow;
+class WindowWorkbench;
 
 // The main window: owns the application state and every other window. Its construction is
 // split by box (VantrelLayout.cpp), its sweep-result handling (VantrelData.cpp), the
@@ -94,6 +95,9 @@ public:
     ~Vantrel() override;
 
     QSize sizeHint() const override { return {1100, 950}; }
+
+    // What the tool windows use of this window.
+    WindowWorkbench &workbench() { return *workbench_; }
 
     // Writes S1P/S2P files; the error text when writing failed, else empty. The dialogs of
     // exportFileS1P/exportFileS2P end here.
@@ -282,6 +286,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    std::unique_ptr<WindowWorkbench> workbench_;
     // The sweep snapshot the last refresh showed: the next one redoes what changed since.
     SweepSnapshotPtr shown_;
     void showSnapshot(const SweepSnapshotPtr &snapshot, const SweepChange &change);

@@ -10,9 +10,9 @@
 #include "gui/app/LeftColumn.h"
 #include "gui/app/MarkerPanel.h"
 #include "gui/app/MemoriesWindow.h"
-#include "gui/app/SweepSaving.h"
 #include "gui/app/TraceMemories.h"
 #include "gui/app/Vantrel.h"
+#include "gui/app/WindowWorkbench.h"
 #include "gui/calibration/CalibrationWindow.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
@@ -25,6 +25,7 @@
 #include "gui/windows/LimitLinesWindow.h"
 #include "gui/windows/PlaceholderWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
+#include "gui/workbench/SweepSaving.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,7 +69,7 @@ void Vantrel::prepareMarker(Marker *marker) {
 void Vantrel::buildMarkerColumn() {
     markerPanel->buildReadouts();
 
-    analysis_window = new AnalysisWindow(this);
+    analysis_window = new AnalysisWindow(*workbench_, this);
     markerTableWindow = new MarkerTableWindow(markers, icon, this);
     connect(this, &Vantrel::dataAvailable, markerTableWindow, [this] {
         if (markerTableWindow->isVisible())
@@ -83,7 +84,7 @@ void Vantrel::buildMarkerColumn() {
         button(QStringLiteral("Analysis ..."), this, [this] { displayAnalysisWindow(); }));
     tools->addWidget(
         button(QStringLiteral("Marker table ..."), this, [this] { displayMarkerTable(); }));
-    limitLinesWindow = new LimitLinesWindow(*this);
+    limitLinesWindow = new LimitLinesWindow(*workbench_, this);
     tools->addWidget(
         button(QStringLiteral("Limit lines ..."), this, [this] { displayLimitLines(); }));
     tools->addWidget(
@@ -92,7 +93,7 @@ void Vantrel::buildMarkerColumn() {
 }
 
 void Vantrel::buildTdrBox(QVBoxLayout *leftColumn) {
-    auto *tdrWindow = new TDRWindow(this);
+    auto *tdrWindow = new TDRWindow(*workbench_, this);
     tdr_window = tdrWindow;
     chartBoard->createTdrCharts(tdrWindow);
     auto *form = new QFormLayout(leftBox(QStringLiteral("TDR"), leftColumn));
@@ -127,9 +128,9 @@ void Vantrel::buildReferenceBox(QVBoxLayout *leftColumn) {
 void Vantrel::buildFileWindow() { fileWindow = new FilesWindow(this); }
 
 void Vantrel::buildWindowButtons(QVBoxLayout *leftColumn) {
-    calibrationWindow = new CalibrationWindow(this);
-    displaySetupWindow = new DisplaySettingsWindow(*this);
-    aboutWindow = new AboutWindow(this);
+    calibrationWindow = new CalibrationWindow(*workbench_, this);
+    displaySetupWindow = new DisplaySettingsWindow(*workbench_, *workbench_, this);
+    aboutWindow = new AboutWindow(*workbench_, this);
     auto *grid = new QGridLayout;
     grid->addWidget(button(QStringLiteral("Files ..."), this, [this] { displayFileWindow(); }), 0,
                     0);

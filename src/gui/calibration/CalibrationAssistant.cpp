@@ -2,12 +2,13 @@
 // The calibration assistant: asks for each standard in turn, sweeps it, captures the sweep as
 // that standard's data set and at the end computes the calibration. It advances on the
 // worker's "finished", which reaches the main window's own end-of-sweep handling first.
+#include "core/app/AppState.h"
 #include "core/calibration/Calibration.h"
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
-#include "gui/app/SweepPanel.h"
-#include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
+#include "gui/workbench/SweepControls.h"
+#include "gui/workbench/Workbench.h"
 
 #include <QAbstractButton>
 #include <QIcon>
@@ -36,7 +37,7 @@ int CalibrationWindow::askAssistant(const QString &title, const QString &text, i
             button->setText(named.second);
             button->setIcon(QIcon());
         }
-    box.setWindowIcon(app_.icon);
+    box.setWindowIcon(bench_.icon());
     box.setTextFormat(Qt::PlainText);
     return runBox(box);
 }
@@ -55,14 +56,14 @@ void CalibrationWindow::automaticCalibration() {
             "on-device for the full span of interest and saved to save slot 0 before starting."
             "</b><br><br>Once you are ready to proceed, press Ok"),
         QMessageBox::Ok | QMessageBox::Cancel);
-    intro.setWindowIcon(app_.icon);
+    intro.setWindowIcon(bench_.icon());
     intro.setTextFormat(Qt::RichText);
     if (runBox(intro) != QMessageBox::Ok) {
         btn_automatic->setEnabled(true);
         return;
     }
     logger.info(QStringLiteral("Starting automatic calibration assistant."));
-    if (!app_.state.serial.isOpen()) {
+    if (!bench_.state().serial.isOpen()) {
         askAssistant(QStringLiteral("NanoVNA not connected"),
                      QStringLiteral("Please ensure the NanoVNA is connected before attempting "
                                     "calibration."),
@@ -70,7 +71,7 @@ void CalibrationWindow::automaticCalibration() {
         btn_automatic->setEnabled(true);
         return;
     }
-    if (app_.state.worker->continuousSweep()) {
+    if (bench_.state().worker->continuousSweep()) {
         askAssistant(QStringLiteral("Continuous sweep enabled"),
                      QStringLiteral("Please disable continuous sweeping before attempting "
                                     "calibration."),
@@ -79,7 +80,7 @@ void CalibrationWindow::automaticCalibration() {
         return;
     }
     // A sweep already under way would end as the short's data set, whatever it measured.
-    if (app_.sweepPanel->btnStopSweep->isEnabled()) {
+    if (bench_.sweepControls().sweepRunning()) {
         askAssistant(QStringLiteral("Sweep running"),
                      QStringLiteral("Please wait for the current sweep to end, or stop it, "
                                     "before attempting calibration."),
@@ -98,10 +99,10 @@ void CalibrationWindow::automaticCalibration() {
         return;
     }
     reset();
-    app_.state.calibration.modify(
+    bench_.state().calibration.modify(
         [](Calibration &c) { c.source = QStringLiteral("Calibration assistant"); });
     nextStep = 0;
-    connect(&app_.state.worker->signals, &WorkerSignals::finished, this,
+    connect(&bench_.state().worker->signals, &WorkerSignals::finished, this,
             &CalibrationWindow::automaticCalibrationStep, Qt::UniqueConnection);
     startStepSweep();
 }
@@ -195,10 +196,10 @@ void CalibrationWindow::promptAndSweep(const QString &title, const QString &text
 }
 
 void CalibrationWindow::startStepSweep() {
-    app_.sweepPanel->sweep();
+    bench_.sweepControls().startSweep();
     // No sweep started (the connection was lost meanwhile): there will be no "finished" to
     // wait for.
-    if (!app_.sweepPanel->btnStopSweep->isEnabled()) {
+    if (!bench_.sweepControls().sweepRunning()) {
         logger.warning(QStringLiteral("Calibration assistant: the sweep did not start."));
         finishAssistant();
     }
@@ -206,7 +207,7 @@ void CalibrationWindow::startStepSweep() {
 
 void CalibrationWindow::finishAssistant() {
     nextStep = -1;
-    disconnect(&app_.state.worker->signals, &WorkerSignals::finished, this,
+    disconnect(&bench_.state().worker->signals, &WorkerSignals::finished, this,
                &CalibrationWindow::automaticCalibrationStep);
     btn_automatic->setEnabled(true);
 }

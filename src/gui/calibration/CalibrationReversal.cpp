@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Measure reversed": a forward sweep, the user turns the device round, a second sweep of the
 // same range, and all four S-parameters corrected through the calibration, saved as an S2P.
+#include "core/app/AppState.h"
 #include "core/app/RawSweep.h"
 #include "core/calibration/Calibration.h"
 #include "core/calibration/Reversal.h"
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
 #include "core/touchstone/TouchstoneWriter.h"
-#include "gui/app/SweepPanel.h"
-#include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
+#include "gui/workbench/SweepControls.h"
+#include "gui/workbench/Workbench.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -29,9 +30,9 @@ const QString kTitle = QStringLiteral("Measure reversed");
 
 void CalibrationWindow::installReversalDefaults() {
     startReversalSweep = [this] {
-        app_.sweepPanel->sweep();
+        bench_.sweepControls().startSweep();
         // No sweep started (no device, or the connection was lost): no "finished" will come.
-        return app_.sweepPanel->btnStopSweep->isEnabled();
+        return bench_.sweepControls().sweepRunning();
     };
     chooseS2PToSave = [this] {
         QFileDialog dialog(this, QStringLiteral("Save both directions"));
@@ -51,15 +52,15 @@ int CalibrationWindow::askReversal(QMessageBox::Icon icon, const QString &text, 
 }
 
 void CalibrationWindow::measureReversed() {
-    const std::shared_ptr<const Calibration> cal = app_.state.calibration.snapshot();
+    const std::shared_ptr<const Calibration> cal = bench_.state().calibration.snapshot();
     QString refusal;
     if (!cal->isCalculated || !cal->isValid2Port())
         refusal = QStringLiteral("Measuring both directions needs an applied calibration with "
                                  "through and isolation. Calibrate both ports first.");
-    else if (app_.state.worker->continuousSweep())
+    else if (bench_.state().worker->continuousSweep())
         refusal = QStringLiteral("Please disable continuous sweeping before measuring both "
                                  "directions.");
-    else if (app_.sweepPanel->btnStopSweep->isEnabled())
+    else if (bench_.sweepControls().sweepRunning())
         refusal = QStringLiteral("Please wait for the current sweep to end, or stop it, before "
                                  "measuring both directions.");
     if (!refusal.isEmpty()) {
@@ -74,7 +75,7 @@ void CalibrationWindow::measureReversed() {
         return;
     btn_reversed->setDisabled(true);
     reversalStep_ = 0;
-    connect(&app_.state.worker->signals, &WorkerSignals::finished, this,
+    connect(&bench_.state().worker->signals, &WorkerSignals::finished, this,
             &CalibrationWindow::measureReversedStep, Qt::UniqueConnection);
     if (!startReversalSweep())
         finishReversal(QStringLiteral("The sweep did not start."));
@@ -82,11 +83,12 @@ void CalibrationWindow::measureReversed() {
 
 void CalibrationWindow::measureReversedStep() {
     if (reversalStep_ == 0) {
-        reversalForward_ = raw_sweep_with_delay(app_.state);
+        reversalForward_ = raw_sweep_with_delay(bench_.state());
         {
-            std::lock_guard<std::mutex> lock(app_.state.dataLock);
-            app_.state.worker->holdRawLists();
-            reversalForwardRaw_ = {app_.state.worker->rawData11, app_.state.worker->rawData21};
+            std::lock_guard<std::mutex> lock(bench_.state().dataLock);
+            bench_.state().worker->holdRawLists();
+            reversalForwardRaw_ = {bench_.state().worker->rawData11,
+                                   bench_.state().worker->rawData21};
         }
         reversalStep_ = 1;
         if (askReversal(QMessageBox::Information,
@@ -105,24 +107,24 @@ void CalibrationWindow::measureReversedStep() {
         finishReversal(QString());
         return;
     }
-    const auto reverse = raw_sweep_with_delay(app_.state);
+    const auto reverse = raw_sweep_with_delay(bench_.state());
     QString error;
-    const auto full = combine_reversed(*app_.state.calibration.snapshot(), reversalForward_.first,
-                                       reversalForward_.second, reverse.first, reverse.second,
-                                       app_.state.worker->interpolateCalibration, &error);
+    const auto full = combine_reversed(
+        *bench_.state().calibration.snapshot(), reversalForward_.first, reversalForward_.second,
+        reverse.first, reverse.second, bench_.state().worker->interpolateCalibration, &error);
     if (!full) {
         finishReversal(QStringLiteral("The two sweeps cannot be combined: %1").arg(error));
         return;
     }
     reversalStep_ = -1;
     {
-        std::lock_guard<std::mutex> lock(app_.state.dataLock);
-        app_.state.worker->holdRawLists();
-        app_.state.worker->rawData11 = std::move(reversalForwardRaw_.first);
-        app_.state.worker->rawData21 = std::move(reversalForwardRaw_.second);
+        std::lock_guard<std::mutex> lock(bench_.state().dataLock);
+        bench_.state().worker->holdRawLists();
+        bench_.state().worker->rawData11 = std::move(reversalForwardRaw_.first);
+        bench_.state().worker->rawData21 = std::move(reversalForwardRaw_.second);
     }
     reversalForwardRaw_ = {};
-    app_.showFourParameters(
+    bench_.showFourParameters(
         full->s11, full->s21, full->s12, full->s22,
         QStringLiteral("Measure reversed %1")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
@@ -130,18 +132,19 @@ void CalibrationWindow::measureReversedStep() {
     if (!path.isEmpty()) {
         QString writeError;
         if (write_s2p(path, full->s11, full->s21, full->s12, full->s22, &writeError))
-            app_.showStatus(
+            bench_.showStatus(
                 QStringLiteral("Saved both directions to %1").arg(QDir::toNativeSeparators(path)),
                 10000);
         else
-            app_.showError(QStringLiteral("Error during file export: %1").arg(writeError), {path});
+            bench_.showError(QStringLiteral("Error during file export: %1").arg(writeError),
+                             {path});
     }
     finishReversal(QString());
 }
 
 void CalibrationWindow::finishReversal(const QString &failure) {
     reversalStep_ = -1;
-    disconnect(&app_.state.worker->signals, &WorkerSignals::finished, this,
+    disconnect(&bench_.state().worker->signals, &WorkerSignals::finished, this,
                &CalibrationWindow::measureReversedStep);
     btn_reversed->setEnabled(true);
     if (!failure.isEmpty()) {

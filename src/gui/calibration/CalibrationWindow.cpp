@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/calibration/CalibrationWindow.h"
 
+#include "core/app/AppState.h"
 #include "core/calibration/Calibration.h"
 #include "core/calibration/CalibrationFit.h"
 #include "core/calibration/StandardUnits.h"
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
-#include "gui/app/SweepPanel.h"
-#include "gui/app/Vantrel.h"
 #include "gui/calibration/PortExtensionBox.h"
 #include "gui/windows/Roomy.h"
+#include "gui/workbench/SweepControls.h"
+#include "gui/workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +26,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <QIcon>
+#include <QSettings>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -75,12 +78,12 @@ QPushButton *button(const QString &text, QObject *receiver, std::function<void()
 
 } // namespace
 
-CalibrationWindow::CalibrationWindow(Vantrel *app)
-    : QWidget(app, Qt::Window)
-    , app_(*app) {
+CalibrationWindow::CalibrationWindow(Workbench &bench, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , bench_(bench) {
     runBox = [](QMessageBox &box) { return box.exec(); };
     setWindowTitle(QStringLiteral("Calibration"));
-    setWindowIcon(app->icon);
+    setWindowIcon(bench.icon());
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
 
@@ -98,7 +101,7 @@ CalibrationWindow::CalibrationWindow(Vantrel *app)
     buildCalibrateBox(left);
     buildNotesAndFiles(left);
     buildStandardsBox(right);
-    portExtensionBox = new PortExtensionBox(app, [this] { reapplyToSweep(); });
+    portExtensionBox = new PortExtensionBox(bench, [this] { reapplyToSweep(); });
     right->addWidget(portExtensionBox);
     installFileDialogs();
     installReversalDefaults();
@@ -148,10 +151,10 @@ void CalibrationWindow::buildCalibrateBox(QVBoxLayout *column) {
     form->addRow(QStringLiteral("Offset delay"), input_offset_delay);
 
     interpolate_check = new QCheckBox(QStringLiteral("Interpolate between calibration points"));
-    interpolate_check->setChecked(app_.state.worker->interpolateCalibration);
+    interpolate_check->setChecked(bench_.state().worker->interpolateCalibration);
     connect(interpolate_check, &QCheckBox::toggled, this, [this](bool on) {
-        app_.state.worker->interpolateCalibration = on;
-        app_.settings.setValue(QStringLiteral("CalibrationInterpolation"), on);
+        bench_.state().worker->interpolateCalibration = on;
+        bench_.settings().setValue(QStringLiteral("CalibrationInterpolation"), on);
         reapplyToSweep();
     });
     form->addRow(interpolate_check);
@@ -272,9 +275,9 @@ std::optional<double> CalibrationWindow::getFloatValue(const QString &text) {
 // Captures
 
 void CalibrationWindow::capture(DatapointList Calibration::*set, bool s21, QLabel *label) {
-    DatapointList copy = s21 ? *app_.state.s21() : *app_.state.s11();
+    DatapointList copy = s21 ? *bench_.state().s21() : *bench_.state().s11();
     const size_t n = copy.size();
-    app_.state.calibration.modify([&](Calibration &c) { c.*set = std::move(copy); });
+    bench_.state().calibration.modify([&](Calibration &c) { c.*set = std::move(copy); });
     label->setText(QStringLiteral("Data set (%1 points)").arg(n));
 }
 
@@ -286,10 +289,10 @@ void CalibrationWindow::saveIsolation() {
 }
 // The through's sweep also keeps its S11: port 2's load match, seen through the through.
 void CalibrationWindow::saveThrough() {
-    const SweepSnapshotPtr shown = app_.state.snapshot();
+    const SweepSnapshotPtr shown = bench_.state().snapshot();
     DatapointList s11 = *shown->s11, s21 = *shown->s21;
     const size_t n = s21.size();
-    app_.state.calibration.modify([&](Calibration &c) {
+    bench_.state().calibration.modify([&](Calibration &c) {
         c.s21through = std::move(s21);
         c.s11through = std::move(s11);
     });
@@ -319,7 +322,7 @@ void CalibrationWindow::manualSaveThrough() {
 
 bool CalibrationWindow::checkExpertUser() {
     const QString key = QStringLiteral("ExpertCalibrationUser");
-    if (app_.settings.value(key, false).toBool())
+    if (bench_.settings().value(key, false).toBool())
         return true;
     QMessageBox box(
         QMessageBox::Question, QStringLiteral("Are you sure?"),
@@ -335,8 +338,8 @@ bool CalibrationWindow::checkExpertUser() {
     box.setDefaultButton(QMessageBox::Cancel);
     if (runBox(box) != QMessageBox::Yes)
         return false;
-    app_.settings.setValue(key, true);
-    app_.settings.sync();
+    bench_.settings().setValue(key, true);
+    bench_.settings().sync();
     return true;
 }
 
@@ -372,12 +375,12 @@ void CalibrationWindow::configureStandards(Calibration &calibration) const {
 }
 
 bool CalibrationWindow::confirmFit() {
-    const std::shared_ptr<const Calibration> current = app_.state.calibration.snapshot();
+    const std::shared_ptr<const Calibration> current = bench_.state().calibration.snapshot();
     DatapointList sweep;
     {
-        std::lock_guard<std::mutex> lock(app_.state.dataLock);
-        app_.state.worker->holdRawLists();
-        sweep = app_.state.worker->rawData11;
+        std::lock_guard<std::mutex> lock(bench_.state().dataLock);
+        bench_.state().worker->holdRawLists();
+        sweep = bench_.state().worker->rawData11;
     }
     const QStringList problems = calibration_fit_problems(*current, sweep);
     if (problems.isEmpty())
@@ -393,24 +396,24 @@ bool CalibrationWindow::confirmFit() {
 }
 
 bool CalibrationWindow::calculate() {
-    if (app_.sweepPanel->btnStopSweep->isEnabled()) {
-        app_.showError(QStringLiteral("Unable to apply calibration while a sweep is running. "
-                                      "Please stop the sweep and try again."));
+    if (bench_.sweepControls().sweepRunning()) {
+        bench_.showError(QStringLiteral("Unable to apply calibration while a sweep is running. "
+                                        "Please stop the sweep and try again."));
         return false;
     }
     if (!confirmFit())
         return false;
-    const auto [ok, message] = app_.state.calibration.modify([this](Calibration &c) {
+    const auto [ok, message] = bench_.state().calibration.modify([this](Calibration &c) {
         configureStandards(c);
         return c.calculateCorrections();
     });
-    const std::shared_ptr<const Calibration> cal = app_.state.calibration.snapshot();
+    const std::shared_ptr<const Calibration> cal = bench_.state().calibration.snapshot();
     if (!ok) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Error applying calibration"), message,
                         QMessageBox::Ok, this);
         runBox(box);
         calibration_status_label->setText(QStringLiteral("Applying calibration failed."));
-        app_.showStatus(QStringLiteral("Applying calibration failed."), 8000);
+        bench_.showStatus(QStringLiteral("Applying calibration failed."), 8000);
         calibration_source_label->setText(cal->source);
         return false;
     }
@@ -424,11 +427,11 @@ bool CalibrationWindow::calculate() {
 }
 
 void CalibrationWindow::reapplyToSweep() {
-    SweepWorker &worker = *app_.state.worker;
+    SweepWorker &worker = *bench_.state().worker;
     // Raw lists read and corrected lists published in one go: a segment the sweep thread
     // delivers meanwhile is either in both or in neither.
     bool done = false;
-    app_.state.recorrect([&] {
+    bench_.state().recorrect([&] {
         if (worker.rawData11.empty())
             return std::pair<DatapointList, DatapointList>();
         done = true;
@@ -436,14 +439,14 @@ void CalibrationWindow::reapplyToSweep() {
     });
     if (!done)
         return;
-    app_.forgetFourParameters();
+    bench_.forgetFourParameters();
     Q_EMIT worker.signals.updated();
 }
 
 // Reset and offset delay
 
 void CalibrationWindow::reset() {
-    app_.state.calibration.reset();
+    bench_.state().calibration.reset();
     for (QLabel *label :
          {cal_short_label, cal_open_label, cal_load_label, cal_isolation_label, cal_through_label})
         label->setText(QLatin1String(uncalibrated));
@@ -451,11 +454,11 @@ void CalibrationWindow::reset() {
     calibration_source_label->setText(QStringLiteral("Device"));
     notes_textedit->clear();
 
-    SweepWorker &worker = *app_.state.worker;
+    SweepWorker &worker = *bench_.state().worker;
     // Still the worker's sweep: a continuous sweep that replaces one segment at a time goes
     // on from the uncorrected lists, never bringing the old correction back elsewhere.
     bool done = false;
-    app_.state.recorrect([&] {
+    bench_.state().recorrect([&] {
         if (worker.rawData11.empty())
             return std::pair<DatapointList, DatapointList>();
         done = true;
@@ -463,11 +466,11 @@ void CalibrationWindow::reset() {
     });
     if (!done)
         return;
-    app_.forgetFourParameters();
+    bench_.forgetFourParameters();
     Q_EMIT worker.signals.updated();
 }
 
 void CalibrationWindow::setOffsetDelay(double picoseconds) {
-    app_.state.worker->offsetDelay = offset_delay_seconds(picoseconds);
+    bench_.state().worker->offsetDelay = offset_delay_seconds(picoseconds);
     reapplyToSweep();
 }

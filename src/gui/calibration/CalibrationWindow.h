@@ -23,7 +23,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 class PortExtensionBox;
-class Vantrel;
+class Workbench;
 
 // The tool window in which the user builds the application's own calibration: it captures the
 // last sweep as a standard's data set, models the standards, computes ("Apply") and resets the
@@ -36,7 +36,7 @@ class Vantrel;
 class CalibrationWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit CalibrationWindow(Vantrel *app);
+    CalibrationWindow(Workbench &bench, QWidget *parent);
 
     // Shows a box modally and returns the button pressed (a QMessageBox::StandardButton).
     // Every question, warning and prompt of the window goes through it; tests replace it.
@@ -169,7 +169,7 @@ private:
     int askReversal(QMessageBox::Icon icon, const QString &text, int buttons);
     void finishReversal(const QString &failure);
 
-    Vantrel &app_;
+    Workbench &bench_;
     // "Measure reversed": -1 idle, 0 forward sweep under way, 1 reversed sweep under way.
     int reversalStep_ = -1;
     std::pair<DatapointList, DatapointList> reversalForward_;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Calibration files and the named sets of standard parameters in the settings store.
+#include "core/app/AppState.h"
 #include "core/calibration/Calibration.h"
 #include "core/calibration/StandardUnits.h"
 #include "core/log/Logging.h"
@@ -7,11 +8,11 @@
 #include "core/rf/Formatting.h"
 #include "core/rf/RFTools.h"
 #include "core/sweep/SweepWorker.h"
-#include "gui/app/SweepPanel.h"
-#include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
 #include "gui/markers/Inputs.h"
 #include "gui/windows/WrappedText.h"
+#include "gui/workbench/SweepControls.h"
+#include "gui/workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
+#include <QSettings>
 #include <algorithm>
 #include <map>
 #include <new>
@@ -97,13 +99,13 @@ void CalibrationWindow::loadCalibrationFrom(const QString &path, bool offerSweep
     CalibrationLoadReport report;
     try {
         // A copy is changed and only then published: a failure keeps the calibration in use.
-        report =
-            app_.state.calibration.modify([&](Calibration &c) { return c.loadCalibration(path); });
+        report = bench_.state().calibration.modify(
+            [&](Calibration &c) { return c.loadCalibration(path); });
     } catch (const std::bad_alloc &) {
-        app_.showError(QStringLiteral("Could not load %1\nNot enough memory to hold its data: "
-                                      "the calibration in use is kept.")
-                           .arg(path),
-                       {path});
+        bench_.showError(QStringLiteral("Could not load %1\nNot enough memory to hold its data: "
+                                        "the calibration in use is kept.")
+                             .arg(path),
+                         {path});
         return;
     }
     if (!report.clean()) {
@@ -113,7 +115,7 @@ void CalibrationWindow::loadCalibrationFrom(const QString &path, bool offerSweep
         wrapped_text::set_text(box, report.warningText(), {path});
         runBox(box);
     }
-    const std::shared_ptr<const Calibration> cal = app_.state.calibration.snapshot();
+    const std::shared_ptr<const Calibration> cal = bench_.state().calibration.snapshot();
     if (!cal->isValid1Port())
         return;
     const auto loaded = [](const DatapointList &set) {
@@ -132,23 +134,24 @@ void CalibrationWindow::loadCalibrationFrom(const QString &path, bool offerSweep
     notes_textedit->clear();
     for (const QString &note : cal->notes)
         notes_textedit->appendPlainText(note);
-    app_.settings.setValue(QStringLiteral("CalibrationFile"), path);
+    bench_.settings().setValue(QStringLiteral("CalibrationFile"), path);
     if (offerSweepRange)
         offerCalibrationRange();
 }
 
 bool CalibrationWindow::offerCalibrationRange() {
-    const std::shared_ptr<const Calibration> cal = app_.state.calibration.snapshot();
+    const std::shared_ptr<const Calibration> cal = bench_.state().calibration.snapshot();
     const DatapointList &points = cal->s11short;
     if (points.size() < 2)
         return false;
     const int64_t start = points.front().freq, stop = points.back().freq;
-    const int perSegment = std::max(2, app_.state.worker->pointsPerSegment.load());
+    const int perSegment = std::max(2, bench_.state().worker->pointsPerSegment.load());
     const int segments = int((points.size() + size_t(perSegment) - 1) / size_t(perSegment));
     // Nothing to offer when the sweep already covers that range.
-    if (parseFrequency(app_.sweepPanel->sweepStartInput->text()) == start &&
-        parseFrequency(app_.sweepPanel->sweepEndInput->text()) == stop &&
-        app_.sweepPanel->sweepCountInput->text().trimmed() == QString::number(segments))
+    SweepControls &controls = bench_.sweepControls();
+    if (parseFrequency(controls.startText()) == start &&
+        parseFrequency(controls.stopText()) == stop &&
+        controls.segmentsText().trimmed() == QString::number(segments))
         return false;
     const QString text = QStringLiteral("The calibration covers %1 to %2 in %3 points. Set the "
                                         "sweep to that range (%4 segments)?")
@@ -157,11 +160,7 @@ bool CalibrationWindow::offerCalibrationRange() {
                              .arg(segments);
     if (!askSweepToRange(text))
         return false;
-    app_.sweepPanel->sweepStartInput->setText(QString::number(start));
-    app_.sweepPanel->sweepEndInput->setText(QString::number(stop));
-    app_.sweepPanel->sweepCountInput->setText(QString::number(segments));
-    app_.sweepPanel->updateCenterSpan();
-    app_.sweepPanel->updateStepSize();
+    controls.enterRange(QString::number(start), QString::number(stop), QString::number(segments));
     return true;
 }
 
@@ -189,8 +188,8 @@ void CalibrationWindow::showFileModels(const Calibration &calibration) {
 }
 
 void CalibrationWindow::saveCalibration() {
-    if (!app_.state.calibration.snapshot()->isCalculated) {
-        app_.showError(QStringLiteral("Cannot save an unapplied calibration state."));
+    if (!bench_.state().calibration.snapshot()->isCalculated) {
+        bench_.showError(QStringLiteral("Cannot save an unapplied calibration state."));
         return;
     }
     const QString path = chooseFileToSave();
@@ -203,33 +202,33 @@ void CalibrationWindow::saveCalibration() {
 
 void CalibrationWindow::saveCalibrationTo(const QString &path) {
     const QStringList notes = notes_of(notes_textedit->toPlainText());
-    app_.state.calibration.modify([&](Calibration &c) { c.notes = notes; });
+    bench_.state().calibration.modify([&](Calibration &c) { c.notes = notes; });
     QString reason;
-    if (app_.state.calibration.snapshot()->saveCalibration(path, &reason)) {
-        app_.settings.setValue(QStringLiteral("CalibrationFile"), path);
+    if (bench_.state().calibration.snapshot()->saveCalibration(path, &reason)) {
+        bench_.settings().setValue(QStringLiteral("CalibrationFile"), path);
         return;
     }
     logger.error(QStringLiteral("Calibration save failed!"));
-    app_.showError(QStringLiteral("Calibration save failed."));
+    bench_.showError(QStringLiteral("Calibration save failed."));
 }
 
 // Saved standard sets
 
 void CalibrationWindow::listCalibrationStandards() {
     cal_standard_save_selector->clear();
-    const int n = app_.settings.beginReadArray(kStandardsKey);
+    const int n = bench_.settings().beginReadArray(kStandardsKey);
     for (int i = 0; i < n; ++i) {
-        app_.settings.setArrayIndex(i);
+        bench_.settings().setArrayIndex(i);
         cal_standard_save_selector->addItem(
-            app_.settings.value(kNameKey, QStringLiteral("INVALID NAME")).toString(), i);
+            bench_.settings().value(kNameKey, QStringLiteral("INVALID NAME")).toString(), i);
     }
-    app_.settings.endArray();
+    bench_.settings().endArray();
     cal_standard_save_selector->addItem(QStringLiteral("New"), -1);
     cal_standard_save_selector->setCurrentIndex(cal_standard_save_selector->count() - 1);
 }
 
 void CalibrationWindow::saveCalibrationStandard() {
-    QSettings &settings = app_.settings;
+    QSettings &settings = bench_.settings();
     const int n = settings.beginReadArray(kStandardsKey);
     settings.endArray();
     int index = cal_standard_save_selector->currentData().toInt();
@@ -260,7 +259,7 @@ void CalibrationWindow::loadCalibrationStandard() {
     const int index = cal_standard_save_selector->currentData().toInt();
     if (index == -1)
         return;
-    QSettings &settings = app_.settings;
+    QSettings &settings = bench_.settings();
     settings.beginReadArray(kStandardsKey);
     settings.setArrayIndex(index);
     for (const StandardModel &model : standard_models())
@@ -275,7 +274,7 @@ void CalibrationWindow::deleteCalibrationStandard() {
     const int index = cal_standard_save_selector->currentData().toInt();
     if (index == -1)
         return;
-    QSettings &settings = app_.settings;
+    QSettings &settings = bench_.settings();
     const int n = settings.beginReadArray(kStandardsKey);
     std::vector<StandardSet> kept;
     for (int i = 0; i < n; ++i) {

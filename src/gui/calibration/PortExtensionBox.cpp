@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/calibration/PortExtensionBox.h"
 
+#include "core/app/AppState.h"
 #include "core/log/Logging.h"
 #include "core/rf/Decimal.h"
 #include "core/rf/RFTools.h"
 #include "core/sweep/SweepWorker.h"
-#include "gui/app/Vantrel.h"
 #include "gui/windows/Roomy.h"
+#include "gui/workbench/SweepControls.h"
+#include "gui/workbench/Workbench.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -25,9 +27,9 @@ const vlog::Logger logger("Vantrel.Calibration");
 constexpr double kSpeedOfLight = 299792458.0;
 } // namespace
 
-PortExtensionBox::PortExtensionBox(Vantrel *mainWindow, std::function<void()> reapplyToSweep)
+PortExtensionBox::PortExtensionBox(Workbench &workbench, std::function<void()> reapplyToSweep)
     : QGroupBox(QStringLiteral("Port extension and fixture"))
-    , app(mainWindow)
+    , bench(workbench)
     , reapply(std::move(reapplyToSweep)) {
     auto *grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Port 1 (S11, S21)")), 0, 1);
@@ -143,28 +145,28 @@ void PortExtensionBox::apply() {
         status->setText(why + QStringLiteral(": not applied."));
         return;
     }
-    SweepWorker &worker = *app->state.worker;
+    SweepWorker &worker = *bench.state().worker;
     if (worker.portExtensions() == e)
         return describe();
     worker.setPortExtensions(e);
     describe();
     reapply();
-    app->updateTitle();
+    bench.sweepControls().correctionChanged();
 }
 
 void PortExtensionBox::describe() {
     const QString text =
-        titleText(app->state.worker->portExtensions(), app->state.worker->fixtureRemoval());
+        titleText(bench.state().worker->portExtensions(), bench.state().worker->fixtureRemoval());
     status->setText(text.isEmpty() ? QStringLiteral("Inactive: nothing is applied after the "
                                                     "calibration.")
                                    : QStringLiteral("Applied after the calibration: ") + text);
 }
 
 bool PortExtensionBox::autoFit() {
-    DatapointList s11 = *app->state.s11();
+    DatapointList s11 = *bench.state().s11();
     // The fit wants the sweep as the calibration leaves it: undo an extension already applied.
     {
-        const PortExtensions current = app->state.worker->portExtensions();
+        const PortExtensions current = bench.state().worker->portExtensions();
         PortExtensions undo;
         undo.port1 = {-current.port1.delaySeconds, -current.port1.lossDb,
                       current.port1.lossFrequencyHz};
@@ -175,7 +177,7 @@ bool PortExtensionBox::autoFit() {
     QString error;
     const auto fit = port_extension_fit(s11, f > 0 ? double(f) : 0.0, &error);
     if (!fit) {
-        app->showError(QStringLiteral("Cannot fit the port extension: %1.").arg(error));
+        bench.showError(QStringLiteral("Cannot fit the port extension: %1.").arg(error));
         return false;
     }
     {
@@ -196,40 +198,40 @@ bool PortExtensionBox::loadFixture(const QString &path) {
     QString error;
     const auto fixture = Fixture::load(path, 50.0, &error);
     if (!fixture) {
-        app->showError(QStringLiteral("Cannot use the fixture: %1.").arg(error));
+        bench.showError(QStringLiteral("Cannot use the fixture: %1.").arg(error));
         return false;
     }
     FixtureRemoval removal{fixture, nullptr};
     DatapointList s11, s21;
     {
-        std::lock_guard<std::mutex> lock(app->state.dataLock);
-        app->state.worker->holdRawLists();
-        s11 = app->state.worker->rawData11;
-        s21 = app->state.worker->rawData21;
+        std::lock_guard<std::mutex> lock(bench.state().dataLock);
+        bench.state().worker->holdRawLists();
+        s11 = bench.state().worker->rawData11;
+        s21 = bench.state().worker->rawData21;
     }
     const QString outside = removal.refusal(s11, s21, false);
     if (!outside.isEmpty()) {
-        app->showError(QStringLiteral("Cannot use the fixture: %1.").arg(outside));
+        bench.showError(QStringLiteral("Cannot use the fixture: %1.").arg(outside));
         return false;
     }
-    app->state.worker->setFixtureRemoval(removal);
+    bench.state().worker->setFixtureRemoval(removal);
     fixtureLabel->setText(fixture->name());
     fixtureLabel->setToolTip(path);
     removeFixtureButton->setEnabled(true);
     describe();
     reapply();
-    app->updateTitle();
+    bench.sweepControls().correctionChanged();
     return true;
 }
 
 void PortExtensionBox::removeFixture() {
-    app->state.worker->setFixtureRemoval(FixtureRemoval{});
+    bench.state().worker->setFixtureRemoval(FixtureRemoval{});
     fixtureLabel->setText(QStringLiteral("None"));
     fixtureLabel->setToolTip(QString());
     removeFixtureButton->setEnabled(false);
     describe();
     reapply();
-    app->updateTitle();
+    bench.sweepControls().correctionChanged();
 }
 
 QString PortExtensionBox::titleText(const PortExtensions &extensions,

@@ -13,7 +13,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class Vantrel;
+class Workbench;
 
 // The corrections applied after the calibration, in the calibration window: the port
 // extension of each port (delay in ps or as a length of line, loss in dB at a frequency) with
@@ -23,7 +23,7 @@ class PortExtensionBox : public QGroupBox {
     Q_OBJECT
 public:
     // `reapply` corrects the worker's raw sweep again and delivers it.
-    PortExtensionBox(Vantrel *app, std::function<void()> reapply);
+    PortExtensionBox(Workbench &workbench, std::function<void()> reapply);
 
     // The extensions the fields give (nothing that does not read as a number is taken).
     PortExtensions extensions() const;
@@ -58,7 +58,7 @@ private:
     void describe();
     double delaySeconds(int port) const;
 
-    Vantrel *app;
+    Workbench &bench;
     std::function<void()> reapply;
     bool millimetres_[2] = {false, false};
 };

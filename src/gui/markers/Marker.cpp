@@ -113,6 +113,14 @@ QString polar_text(const Datapoint &p) {
 }
 } // namespace
 
+const QList<QColor> &Marker::defaultColors() {
+    static const QList<QColor> colors = {
+        QColor(255, 0, 0),   QColor(0, 255, 0),   QColor(0, 0, 255),
+        QColor(0, 255, 255), QColor(255, 0, 255), QColor(255, 255, 0),
+    };
+    return colors;
+}
+
 const QStringList &Marker::fieldKeys() {
     static const QStringList keys = [] {
         QStringList k;

@@ -6,6 +6,7 @@
 #include "gui/markers/Inputs.h"
 
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -37,6 +38,8 @@ public:
     static const QStringList &fieldKeys();
     // The readouts shown when the settings hold no choice.
     static const QStringList &defaultFieldSelection();
+    // The colours of the first markers, in order; later ones are grey.
+    static const QList<QColor> &defaultColors();
 
     void setFieldSelection(const QStringList &keys);
     void buildForm();

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/markers/MarkerSettingsWindow.h"
 
-#include "gui/app/Vantrel.h"
 #include "gui/markers/Marker.h"
+#include "gui/workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QListView>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -52,16 +54,16 @@ const QList<MarkerSettingsWindow::FieldEntry> &MarkerSettingsWindow::fieldList()
 
 const QStringList &MarkerSettingsWindow::defaultValue() { return Marker::defaultFieldSelection(); }
 
-MarkerSettingsWindow::MarkerSettingsWindow(Vantrel &app)
-    : QWidget(&app, Qt::Window)
-    , app_(app) {
+MarkerSettingsWindow::MarkerSettingsWindow(Workbench &bench, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , bench_(bench) {
     setWindowTitle(QStringLiteral("Marker settings"));
-    setWindowIcon(app.icon);
+    setWindowIcon(bench.icon());
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this,
                   &MarkerSettingsWindow::cancelButtonClick);
 
-    const QColor color =
-        app.markers.isEmpty() ? Vantrel::default_marker_colors.first() : app.markers.first()->color;
+    const QColor color = bench.markers().isEmpty() ? Marker::defaultColors().first()
+                                                   : bench.markers().first()->color;
     exampleMarker =
         new Marker(QStringLiteral("Example marker"), color, QStringLiteral("123456000"));
 
@@ -69,7 +71,7 @@ MarkerSettingsWindow::MarkerSettingsWindow(Vantrel &app)
     auto *settingsBox = new QGroupBox(QStringLiteral("Settings"));
     auto *settingsLayout = new QVBoxLayout(settingsBox);
     checkboxColouredMarker = new QCheckBox(QStringLiteral("Colored marker name"));
-    checkboxColouredMarker->setChecked(app.settings.value(kColoredKey, true).toBool());
+    checkboxColouredMarker->setChecked(bench.settings().value(kColoredKey, true).toBool());
     connect(checkboxColouredMarker, &QCheckBox::stateChanged, this,
             &MarkerSettingsWindow::updateMarker);
     settingsLayout->addWidget(checkboxColouredMarker);
@@ -98,7 +100,7 @@ MarkerSettingsWindow::MarkerSettingsWindow(Vantrel &app)
     layout->addLayout(buttons);
 
     // An empty text or an empty list stored means no readouts.
-    savedFieldSelection = app.settings.value(kFieldsKey, defaultValue()).toStringList();
+    savedFieldSelection = bench.settings().value(kFieldsKey, defaultValue()).toStringList();
     savedFieldSelection.removeAll(QString());
     currentFieldSelection = savedFieldSelection;
     resetModel();
@@ -135,13 +137,13 @@ void MarkerSettingsWindow::updateField(QStandardItem *item) {
 
 void MarkerSettingsWindow::applyButtonClick() {
     savedFieldSelection = currentFieldSelection;
-    app_.settings.setValue(kFieldsKey, savedFieldSelection);
-    app_.settings.setValue(kColoredKey, checkboxColouredMarker->isChecked());
+    bench_.settings().setValue(kFieldsKey, savedFieldSelection);
+    bench_.settings().setValue(kColoredKey, checkboxColouredMarker->isChecked());
     applyToMarkers();
 }
 
 void MarkerSettingsWindow::applyToMarkers() {
-    for (Marker *m : qAsConst(app_.markers)) {
+    for (Marker *m : qAsConst(bench_.markers())) {
         m->setFieldSelection(savedFieldSelection);
         m->setColoredText(checkboxColouredMarker->isChecked());
     }

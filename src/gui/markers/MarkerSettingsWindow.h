@@ -13,7 +13,7 @@ class QCheckBox;
 class QListView;
 class QStandardItem;
 class QStandardItemModel;
-class Vantrel;
+class Workbench;
 
 // "Marker settings": which readouts every marker shows and whether marker names are painted
 // in the marker colour, with a live example marker. Constructing it gives the main window's
@@ -21,7 +21,7 @@ class Vantrel;
 class MarkerSettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit MarkerSettingsWindow(Vantrel &app);
+    MarkerSettingsWindow(Workbench &bench, QWidget *parent);
     ~MarkerSettingsWindow() override;
 
     struct FieldEntry {
@@ -52,5 +52,5 @@ public:
 private:
     // Gives every marker of the main window the saved choice.
     void applyToMarkers();
-    Vantrel &app_;
+    Workbench &bench_;
 };

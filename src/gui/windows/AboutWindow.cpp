@@ -2,20 +2,23 @@
 #include "gui/windows/AboutWindow.h"
 
 #include "core/app/About.h"
+#include "core/app/AppState.h"
 #include "core/hardware/VNA.h"
 #include "core/log/Logging.h"
 #include "core/update/UpdateDocument.h"
-#include "gui/app/Vantrel.h"
 #include "gui/windows/Roomy.h"
+#include "gui/workbench/Workbench.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -49,11 +52,11 @@ void openWebLinks(QLabel *label) {
 
 } // namespace
 
-AboutWindow::AboutWindow(Vantrel *app, bool automaticChecks)
-    : QWidget(app, Qt::Window)
-    , app_(app) {
+AboutWindow::AboutWindow(Workbench &bench, QWidget *parent, bool automaticChecks)
+    : QWidget(parent, Qt::Window)
+    , bench_(bench) {
     setWindowTitle(QStringLiteral("About Vantrel"));
-    setWindowIcon(app->icon);
+    setWindowIcon(bench.icon());
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
     // The page follows the application's palette: a fixed white page kept the dark mode's
     // light links and buttons on white.
@@ -61,10 +64,11 @@ AboutWindow::AboutWindow(Vantrel *app, bool automaticChecks)
 
     auto *top = new QHBoxLayout(this);
     auto *iconLabel = new QLabel;
-    const QList<QSize> sizes = app->icon.availableSizes();
+    const QList<QSize> sizes = bench.icon().availableSizes();
     if (!sizes.isEmpty())
         iconLabel->setPixmap(
-            app->icon.pixmap(sizes.last())
+            bench.icon()
+                .pixmap(sizes.last())
                 .scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     iconLabel->setMinimumSize(kIconSize, kIconSize);
     iconLabel->setAlignment(Qt::AlignTop);
@@ -72,7 +76,8 @@ AboutWindow::AboutWindow(Vantrel *app, bool automaticChecks)
 
     auto *column = new QVBoxLayout;
     top->addLayout(column);
-    versionLabel = plainLabel(QStringLiteral("Vantrel version ") + Vantrel::version);
+    versionLabel =
+        plainLabel(QStringLiteral("Vantrel version ") + QString::fromLatin1(about::version));
     column->addWidget(versionLabel);
     column->addWidget(plainLabel());
     column->addWidget(plainLabel(QString()));
@@ -115,7 +120,8 @@ AboutWindow::AboutWindow(Vantrel *app, bool automaticChecks)
 
     connect(&checker, &UpdateChecker::finished, this, &AboutWindow::updateCheckDone);
 
-    const QString choice = app->settings.value(kCheckForUpdates, QStringLiteral("Ask")).toString();
+    const QString choice =
+        bench.settings().value(kCheckForUpdates, QStringLiteral("Ask")).toString();
     if (!automaticChecks) {
         updateCheckBox->hide();
         return;
@@ -138,7 +144,7 @@ void AboutWindow::showEvent(QShowEvent *event) {
 }
 
 void AboutWindow::updateLabels() {
-    const std::shared_ptr<VNA> vna = app_->state.vna;
+    const std::shared_ptr<VNA> vna = bench_.state().vna;
     if (!vna || !vna->isValid())
         return;
     logger.debug(QStringLiteral("Valid VNA"));
@@ -147,7 +153,7 @@ void AboutWindow::updateLabels() {
 }
 
 void AboutWindow::storeCheckForUpdates(const QString &value) {
-    app_->settings.setValue(kCheckForUpdates, value);
+    bench_.settings().setValue(kCheckForUpdates, value);
 }
 
 void AboutWindow::updateSettings() {
@@ -160,7 +166,7 @@ void AboutWindow::askAboutUpdates() {
     auto *box = new QMessageBox(
         QMessageBox::Question, QStringLiteral("Enable checking for updates?"),
         QStringLiteral("Would you like Vantrel to check for updates automatically?"),
-        QMessageBox::Yes | QMessageBox::No, app_);
+        QMessageBox::Yes | QMessageBox::No, parentWidget());
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, &AboutWindow::answerAboutUpdates);
     box->open();
@@ -175,7 +181,7 @@ void AboutWindow::answerAboutUpdates(int button) {
     } else if (button == QMessageBox::No) {
         updateCheckBox->setChecked(false);
         storeCheckForUpdates(QStringLiteral("No"));
-        inform(app_, QStringLiteral("Checking for updates disabled"),
+        inform(parentWidget(), QStringLiteral("Checking for updates disabled"),
                QStringLiteral("You can check for updates using the \"About\" window."));
     } else {
         storeCheckForUpdates(QStringLiteral("Ask"));
@@ -197,11 +203,11 @@ void AboutWindow::findUpdates(bool automatic) {
     }
     automatic_ = automatic;
     const QString server =
-        app_->settings.value(kUpdateServer, QString::fromLatin1(about::updateServer)).toString();
+        bench_.settings().value(kUpdateServer, QString::fromLatin1(about::updateServer)).toString();
     const QUrl document = update_document_url(server);
     btnCheckForUpdates->setEnabled(false);
     checker.start(document.isValid() ? document : QUrl(server),
-                  QStringLiteral("Vantrel/") + Vantrel::version);
+                  QStringLiteral("Vantrel/") + QString::fromLatin1(about::version));
 }
 
 void AboutWindow::updateCheckDone(const UpdateChecker::Result &result) {
@@ -233,8 +239,8 @@ void AboutWindow::updateCheckDone(const UpdateChecker::Result &result) {
 
     const QString latest = result.document.version;
     logger.info(QStringLiteral("Latest version is ") + latest);
-    logger.info(QStringLiteral("This is ") + Vantrel::version);
-    if (!is_newer_version(latest, Vantrel::version)) {
+    logger.info(QStringLiteral("This is ") + QString::fromLatin1(about::version));
+    if (!is_newer_version(latest, QString::fromLatin1(about::version))) {
         updateLabel->setText(last_checked_text(QDateTime::currentDateTime()));
         return;
     }

@@ -10,7 +10,7 @@ class QCheckBox;
 class QLabel;
 class QMessageBox;
 class QPushButton;
-class Vantrel;
+class Workbench;
 
 // "About Vantrel": version, project page, the analyser's firmware, and the update check. The
 // check runs in the background; its answer fills the update label when it arrives.
@@ -19,7 +19,8 @@ class AboutWindow : public QWidget {
 public:
     // `automaticChecks` false: no question at the first start, no check at start, no
     // "Check for updates on startup" box (a distribution build's default).
-    explicit AboutWindow(Vantrel *app, bool automaticChecks = about::automaticUpdateChecks);
+    AboutWindow(Workbench &bench, QWidget *parent,
+                bool automaticChecks = about::automaticUpdateChecks);
 
     QLabel *versionLabel = nullptr;
     QLabel *firmwareLabel = nullptr;
@@ -45,6 +46,6 @@ private:
     // An information box that does not hold up the event loop.
     QMessageBox *inform(QWidget *parent, const QString &title, const QString &text);
 
-    Vantrel *app_;
+    Workbench &bench_;
     bool automatic_ = false;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/windows/DeviceSettingsWindow.h"
 
+#include "core/app/AppState.h"
 #include "core/hardware/NanoVNA.h"
 #include "core/hardware/NanoVNA_V2.h"
 #include "core/hardware/VNA.h"
@@ -8,11 +9,10 @@
 #include "core/link/DeviceQuery.h"
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
-#include "gui/app/Vantrel.h"
-#include "gui/windows/RemoteControlBox.h"
 #include "gui/windows/Roomy.h"
 #include "gui/windows/ScreenImage.h"
 #include "gui/windows/ScreenshotWindow.h"
+#include "gui/workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +28,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <QIcon>
+#include <QSettings>
 #include <algorithm>
 #include <cmath>
 
@@ -75,14 +77,14 @@ QString calibrationText(const QString &answer) {
 
 Q_DECLARE_METATYPE(Capture)
 
-DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
-    : QWidget(app, Qt::Window)
-    , app_(app) {
+DeviceSettingsWindow::DeviceSettingsWindow(Workbench &bench, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , bench_(bench) {
     setWindowTitle(QStringLiteral("Device settings"));
-    setWindowIcon(app->icon);
+    setWindowIcon(bench.icon());
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
     screenshotWindow = new ScreenshotWindow(this);
-    screenshotWindow->setWindowIcon(app->icon);
+    screenshotWindow->setWindowIcon(bench.icon());
 
     auto *layout = new QVBoxLayout(this);
 
@@ -112,7 +114,8 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     auto *settingsBox = new QGroupBox(QStringLiteral("Settings"));
     auto *settingsForm = new QFormLayout(settingsBox);
     validateInputCheckBox = new QCheckBox(QStringLiteral("Validate received data"));
-    validateInputCheckBox->setChecked(app->settings.value(kSerialInputValidation, true).toBool());
+    validateInputCheckBox->setChecked(
+        bench.settings().value(kSerialInputValidation, true).toBool());
     connect(validateInputCheckBox, &QCheckBox::toggled, this,
             &DeviceSettingsWindow::updateValidation);
     settingsForm->addRow(QStringLiteral("Validation"), validateInputCheckBox);
@@ -183,12 +186,13 @@ DeviceSettingsWindow::DeviceSettingsWindow(Vantrel *app)
     busyRow->hide();
     layout->addWidget(busyRow);
     // Below the analyser's own rows and their buttons: it is about the program.
-    remoteControlBox = new RemoteControlBox(*app->remoteControl);
+    remoteControlBox = bench.makeRemoteControlBox();
     layout->addWidget(remoteControlBox);
 
-    connect(app->deviceQuery, &DeviceQuery::finished, this, &DeviceSettingsWindow::queryFinished);
-    connect(app->deviceQuery, &DeviceQuery::busyChanged, this,
-            [this](bool) { showBusy(app_->deviceQuery->isWaiting()); });
+    connect(&bench.deviceQuery(), &DeviceQuery::finished, this,
+            &DeviceSettingsWindow::queryFinished);
+    connect(&bench.deviceQuery(), &DeviceQuery::busyChanged, this,
+            [this](bool) { showBusy(bench_.deviceQuery().isWaiting()); });
 }
 
 void DeviceSettingsWindow::showEvent(QShowEvent *event) {
@@ -197,13 +201,13 @@ void DeviceSettingsWindow::showEvent(QShowEvent *event) {
 }
 
 bool DeviceSettingsWindow::connected() const {
-    const std::shared_ptr<VNA> vna = app_->state.vna;
+    const std::shared_ptr<VNA> vna = bench_.state().vna;
     // The driver outlives a closed port: only an open port counts as connected.
-    return vna && vna->isValid() && app_->state.serial.isOpen();
+    return vna && vna->isValid() && bench_.state().serial.isOpen();
 }
 
 void DeviceSettingsWindow::updateFields() {
-    const std::shared_ptr<VNA> vna = app_->state.vna;
+    const std::shared_ptr<VNA> vna = bench_.state().vna;
     featureList->clear();
     showBoard(connected() ? vna.get() : nullptr);
     if (!connected()) {
@@ -211,7 +215,7 @@ void DeviceSettingsWindow::updateFields() {
         calibrationStatusLabel->setText(kNotConnected);
         featureList->addItem(kNotConnected);
         screenshotsOffered_ = false;
-        showBusy(app_->deviceQuery->isWaiting());
+        showBusy(bench_.deviceQuery().isWaiting());
         return;
     }
     statusLabel->setText(QStringLiteral("Connected to %1.").arg(vna->name));
@@ -220,14 +224,14 @@ void DeviceSettingsWindow::updateFields() {
     featureList->addItems(features);
     screenshotsOffered_ = features.contains(QStringLiteral("Screenshots"));
     // The device is busy with the sweep: its calibration is not asked for meanwhile.
-    if (app_->state.worker->running) {
+    if (bench_.state().worker->running) {
         calibrationStatusLabel->setText(QStringLiteral("(Sweep running)"));
-    } else if (!app_->deviceQuery->isBusy()) {
+    } else if (!bench_.deviceQuery().isBusy()) {
         calibrationStatusLabel->setText(QStringLiteral("(Asking the analyser ...)"));
-        app_->deviceQuery->start(kCalibrationQuery,
-                                 [vna] { return QVariant(vna->getCalibration()); });
+        bench_.deviceQuery().start(kCalibrationQuery,
+                                   [vna] { return QVariant(vna->getCalibration()); });
     }
-    showBusy(app_->deviceQuery->isWaiting());
+    showBusy(bench_.deviceQuery().isWaiting());
 }
 
 void DeviceSettingsWindow::showBoard(const VNA *vna) {
@@ -276,17 +280,17 @@ void DeviceSettingsWindow::showBandwidths(const VNA *vna) {
     if (current > 0 && bandwidthInput->findData(current) < 0)
         bandwidthInput->addItem(QStringLiteral("%1 Hz").arg(current), current);
     bandwidthInput->setCurrentIndex(bandwidthInput->findData(current));
-    bandwidthInput->setEnabled(!app_->deviceQuery->isBusy());
+    bandwidthInput->setEnabled(!bench_.deviceQuery().isBusy());
 }
 
 void DeviceSettingsWindow::updateBandwidth(int index) {
     const int hz = bandwidthInput->itemData(index).toInt();
     if (hz <= 0 || !connected())
         return;
-    app_->settings.setValue(QLatin1String(kIfBandwidthKey), hz);
-    const std::shared_ptr<VNA> vna = app_->state.vna;
+    bench_.settings().setValue(QLatin1String(kIfBandwidthKey), hz);
+    const std::shared_ptr<VNA> vna = bench_.state().vna;
     // Off the GUI thread: during a sweep the exchange waits for the segment being measured.
-    if (app_->deviceQuery->start(kBandwidthQuery, [vna, hz] {
+    if (bench_.deviceQuery().start(kBandwidthQuery, [vna, hz] {
             QString error;
             auto *shell = dynamic_cast<NanoVNA *>(vna.get());
             if (!shell || !shell->setBandwidth(hz, &error))
@@ -297,20 +301,20 @@ void DeviceSettingsWindow::updateBandwidth(int index) {
 }
 
 void DeviceSettingsWindow::updateDeviceAveraging(int count) {
-    app_->settings.setValue(QStringLiteral("DeviceAveraging"), count);
-    if (app_->state.vna)
-        apply_device_settings(*app_->state.vna, count, outputPowerInput->value());
+    bench_.settings().setValue(QStringLiteral("DeviceAveraging"), count);
+    if (bench_.state().vna)
+        apply_device_settings(*bench_.state().vna, count, outputPowerInput->value());
 }
 
 void DeviceSettingsWindow::updateOutputPower(int level) {
-    app_->settings.setValue(QStringLiteral("OutputPower"), level);
-    const std::shared_ptr<VNA> vna = app_->state.vna;
+    bench_.settings().setValue(QStringLiteral("OutputPower"), level);
+    const std::shared_ptr<VNA> vna = bench_.state().vna;
     if (dynamic_cast<NanoVNA *>(vna.get())) {
         if (!connected() || !vna->capabilities().power)
             return;
         // The lowest choice is the text shell's automatic drive.
         const int drive = level < 0 ? NanoVNA::AutomaticPower : level;
-        if (app_->deviceQuery->start(kPowerQuery, [vna, drive] {
+        if (bench_.deviceQuery().start(kPowerQuery, [vna, drive] {
                 QString error;
                 if (!static_cast<NanoVNA *>(vna.get())->setPower(drive, &error))
                     return QVariant(error);
@@ -324,22 +328,22 @@ void DeviceSettingsWindow::updateOutputPower(int level) {
 }
 
 void DeviceSettingsWindow::updateValidation(bool validate) {
-    app_->state.vna->validateInput = validate;
-    app_->settings.setValue(kSerialInputValidation, validate);
+    bench_.state().vna->validateInput = validate;
+    bench_.settings().setValue(kSerialInputValidation, validate);
 }
 
 void DeviceSettingsWindow::updatePromptWait(int seconds) {
-    app_->settings.setValue(kSerialPromptWait, seconds);
+    bench_.settings().setValue(kSerialPromptWait, seconds);
     // From the next exchange on, also for the connection already open.
-    if (app_->state.vna)
-        app_->state.vna->setPromptWaitTimeout(seconds);
+    if (bench_.state().vna)
+        bench_.state().vna->setPromptWaitTimeout(seconds);
 }
 
 void DeviceSettingsWindow::captureScreenshot() {
-    if (app_->state.worker->running || app_->deviceQuery->isBusy() || !connected())
+    if (bench_.state().worker->running || bench_.deviceQuery().isBusy() || !connected())
         return;
-    const std::shared_ptr<VNA> vna = app_->state.vna;
-    app_->deviceQuery->start(kScreenQuery, [vna] {
+    const std::shared_ptr<VNA> vna = bench_.state().vna;
+    bench_.deviceQuery().start(kScreenQuery, [vna] {
         Capture capture;
         capture.image = screenImage(vna->captureScreen(&capture.damaged));
         return QVariant::fromValue(capture);
@@ -348,8 +352,8 @@ void DeviceSettingsWindow::captureScreenshot() {
 }
 
 void DeviceSettingsWindow::cancelQuery() {
-    const QString what = app_->deviceQuery->what();
-    app_->deviceQuery->cancel();
+    const QString what = bench_.deviceQuery().what();
+    bench_.deviceQuery().cancel();
     if (what == kCalibrationQuery)
         calibrationStatusLabel->setText(QStringLiteral("(Not read: cancelled)"));
     logger.info(QStringLiteral("Question to the analyser (%1) cancelled").arg(what));
@@ -357,12 +361,12 @@ void DeviceSettingsWindow::cancelQuery() {
 }
 
 void DeviceSettingsWindow::showBusy(bool busy) {
-    const QString what = app_->deviceQuery->what();
+    const QString what = bench_.deviceQuery().what();
     busyLabel->setText(what == kScreenQuery ? QStringLiteral("Capturing the screen ...")
                                             : QStringLiteral("Asking the analyser ..."));
     busyRow->setVisible(busy);
     // One question at a time: a cancelled one may still be ending.
-    const bool free = !app_->deviceQuery->isBusy();
+    const bool free = !bench_.deviceQuery().isBusy();
     btnRefresh->setEnabled(free);
     btnCaptureScreenshot->setEnabled(free && screenshotsOffered_ && connected());
     bandwidthInput->setEnabled(free && connected() && bandwidthInput->count() > 0);
@@ -378,12 +382,12 @@ void DeviceSettingsWindow::queryFinished(const QString &what, const QVariant &an
     if (what == kBandwidthQuery || what == kPowerQuery) {
         const QString error = answer.toString();
         if (!error.isEmpty())
-            app_->showStatus(QStringLiteral("The %1 was not set: %2")
-                                 .arg(what == kBandwidthQuery ? QStringLiteral("IF bandwidth")
-                                                              : QStringLiteral("output power"),
-                                      error),
-                             8000);
-        showBandwidths(connected() ? app_->state.vna.get() : nullptr);
+            bench_.showStatus(QStringLiteral("The %1 was not set: %2")
+                                  .arg(what == kBandwidthQuery ? QStringLiteral("IF bandwidth")
+                                                               : QStringLiteral("output power"),
+                                       error),
+                              8000);
+        showBandwidths(connected() ? bench_.state().vna.get() : nullptr);
         return;
     }
     if (what != kScreenQuery)
@@ -394,7 +398,7 @@ void DeviceSettingsWindow::queryFinished(const QString &what, const QVariant &an
         logger.warning(capture.damaged
                            ? QStringLiteral("Refused a damaged screenshot from the analyser")
                            : QStringLiteral("No screenshot received from the analyser"));
-        app_->showError(capture.damaged ? damagedScreenMessage() : noScreenMessage());
+        bench_.showError(capture.damaged ? damagedScreenMessage() : noScreenMessage());
         return;
     }
     screenshotWindow->setScreenshot(capture.image);

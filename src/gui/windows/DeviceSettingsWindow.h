@@ -14,9 +14,8 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QVariant;
-class RemoteControlBox;
 class ScreenshotWindow;
-class Vantrel;
+class Workbench;
 class VNA;
 
 // "Device settings": what the connected analyser is (model, firmware, its own calibration
@@ -26,7 +25,7 @@ class VNA;
 class DeviceSettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit DeviceSettingsWindow(Vantrel *app);
+    DeviceSettingsWindow(Workbench &bench, QWidget *parent);
 
     QLabel *statusLabel = nullptr;
     QLabel *calibrationStatusLabel = nullptr;
@@ -48,7 +47,7 @@ public:
     QSpinBox *promptWaitInput = nullptr;
     static constexpr int MinPromptWaitSeconds = kMinPromptWaitSeconds;
     static constexpr int MaxPromptWaitSeconds = kMaxPromptWaitSeconds;
-    RemoteControlBox *remoteControlBox = nullptr;
+    QWidget *remoteControlBox = nullptr;
     QPushButton *btnRefresh = nullptr;
     QPushButton *btnCaptureScreenshot = nullptr;
     // Shown while a question is under way.
@@ -90,7 +89,7 @@ private:
     // The text shell's bandwidth choices for the connected board.
     void showBandwidths(const VNA *vna);
 
-    Vantrel *app_;
+    Workbench &bench_;
     QFormLayout *boardForm_ = nullptr;
     bool screenshotsOffered_ = false;
 };

@@ -2,19 +2,19 @@
 // The display settings' handlers: each stores its value and pushes it to charts and markers.
 #include "gui/windows/DisplaySettingsWindow.h"
 
+#include "core/app/AppState.h"
 #include "core/log/Logging.h"
 #include "core/rf/Decimal.h"
 #include "core/settings/BandsModel.h"
 #include "core/settings/SettingsValues.h"
-#include "gui/app/ChartBoard.h"
-#include "gui/app/MarkerPanel.h"
-#include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/charts/LogMagChart.h"
 #include "gui/markers/Marker.h"
 #include "gui/markers/MarkerSettingsWindow.h"
 #include "gui/windows/AppPalette.h"
 #include "gui/windows/BandsWindow.h"
+#include "gui/workbench/DisplayBoard.h"
+#include "gui/workbench/Workbench.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -39,93 +40,65 @@ const QColor kLightForeground(140, 140, 140);
 const QColor kDarkForeground(95, 95, 95);
 const QColor kLightText(0, 0, 0);
 const QColor kDarkText(255, 255, 255);
-// Charts in the main window's grid shrink to this, so six fit beside the controls on a small
-// screen; pop-outs keep their own minimum.
-constexpr int kChartCellMinimum = 200;
 } // namespace
 
 void DisplaySettingsWindow::forEachChart(const std::function<void(Chart *)> &fn) {
-    for (Chart *c : qAsConst(app_.chartBoard->subscribing_charts))
+    for (Chart *c : qAsConst(board_.charts()))
         fn(c);
 }
 
 void DisplaySettingsWindow::changeChart(int row, int column, const QString &name) {
-    Chart *found = nullptr;
-    for (Chart *c : qAsConst(app_.chartBoard->selectable_charts))
-        if (c->name == name)
-            found = c;
-    app_.settings.setValue(QStringLiteral("Chart%1%2").arg(row).arg(column), name);
-    QGridLayout *grid = app_.chartBoard->charts_layout;
-    // Only the chart in this cell goes: the first-start note spans the grid over the charts.
-    for (int i = grid->count() - 1; i >= 0; --i) {
-        int r = 0, c = 0, rows = 0, columns = 0;
-        grid->getItemPosition(i, &r, &c, &rows, &columns);
-        QWidget *old = grid->itemAt(i)->widget();
-        if (r != row || c != column || !qobject_cast<Chart *>(old))
-            continue;
-        delete grid->takeAt(i);
-        old->hide();
-    }
-    if (!found)
-        return;
-    Chart *shown = found;
-    if (grid->indexOf(found) >= 0) {
-        logger.debug(QStringLiteral("%1 is already shown, duplicating.").arg(name));
-        shown = app_.chartBoard->copyChart(found);
-    }
-    shown->setMinimumSize(kChartCellMinimum, kChartCellMinimum);
-    grid->addWidget(shown, row, column);
-    if (shown->isHidden())
-        shown->show();
+    bench_.settings().setValue(QStringLiteral("Chart%1%2").arg(row).arg(column), name);
+    board_.placeChart(row, column, name);
 }
 
 void DisplaySettingsWindow::changeReturnLoss() {
     const bool positive = returnloss_is_positive->isChecked();
-    app_.settings.setValue(key("ReturnLossPositive"), positive);
+    bench_.settings().setValue(key("ReturnLossPositive"), positive);
     {
-        const SweepSnapshotPtr shown = app_.state.snapshot();
-        for (Marker *m : qAsConst(app_.markers)) {
+        const SweepSnapshotPtr shown = bench_.state().snapshot();
+        for (Marker *m : qAsConst(bench_.markers())) {
             m->returnloss_is_positive = positive;
             m->updateLabels(*shown->s11, *shown->s21);
         }
     }
     marker_window->exampleMarker->returnloss_is_positive = positive;
     marker_window->updateMarker();
-    app_.chartBoard->s11LogMag->isInverted = positive;
-    app_.chartBoard->s11LogMag->update();
+    board_.returnLossChart().isInverted = positive;
+    board_.returnLossChart().update();
 }
 
 void DisplaySettingsWindow::changeShowLines() {
     const bool on = show_lines_option->isChecked();
-    app_.settings.setValue(key("ShowLines"), on);
+    bench_.settings().setValue(key("ShowLines"), on);
     forEachChart([on](Chart *c) { c->setDrawLines(on); });
 }
 
 void DisplaySettingsWindow::changeShowMarkerNumber() {
     const bool on = show_marker_number_option->isChecked();
-    app_.settings.setValue(key("ShowMarkerNumbers"), on);
+    bench_.settings().setValue(key("ShowMarkerNumbers"), on);
     forEachChart([on](Chart *c) { c->setDrawMarkerNumbers(on); });
 }
 
 void DisplaySettingsWindow::changeFilledMarkers() {
     const bool on = filled_marker_option->isChecked();
-    app_.settings.setValue(key("FilledMarkers"), on);
+    bench_.settings().setValue(key("FilledMarkers"), on);
     forEachChart([on](Chart *c) { c->setFilledMarkers(on); });
 }
 
 void DisplaySettingsWindow::changeMarkerAtTip() {
     const bool on = marker_at_tip->isChecked();
-    app_.settings.setValue(key("MarkerAtTip"), on);
+    bench_.settings().setValue(key("MarkerAtTip"), on);
     forEachChart([on](Chart *c) { c->setMarkerAtTip(on); });
 }
 
 void DisplaySettingsWindow::changePointSize(int size) {
-    app_.settings.setValue(key("PointSize"), size);
+    bench_.settings().setValue(key("PointSize"), size);
     forEachChart([size](Chart *c) { c->setPointSize(size); });
 }
 
 void DisplaySettingsWindow::changeLineThickness(int size) {
-    app_.settings.setValue(key("LineThickness"), size);
+    bench_.settings().setValue(key("LineThickness"), size);
     forEachChart([size](Chart *c) { c->setLineThickness(size); });
 }
 
@@ -133,7 +106,7 @@ void DisplaySettingsWindow::changeMarkerSize(int size) {
     // Odd sizes (typed in) wait for validateMarkerSize.
     if (size % 2 != 0)
         return;
-    app_.settings.setValue(key("MarkerSize"), size);
+    bench_.settings().setValue(key("MarkerSize"), size);
     forEachChart([size](Chart *c) { c->setMarkerSize(size / 2); });
 }
 
@@ -152,14 +125,14 @@ void DisplaySettingsWindow::pushColorScheme(const QColor &background, const QCol
     });
     app_palette::apply(darkApplication);
     // Coloured marker titles are made legible against the new window colour.
-    for (Marker *m : qAsConst(app_.markers))
+    for (Marker *m : qAsConst(bench_.markers()))
         m->setColoredText(m->coloredText);
     marker_window->updateMarker();
 }
 
 void DisplaySettingsWindow::changeDarkMode() {
     const bool dark = dark_mode_option->isChecked();
-    app_.settings.setValue(key("DarkMode"), dark);
+    bench_.settings().setValue(key("DarkMode"), dark);
     if (dark)
         pushColorScheme(kDarkBackground, kDarkForeground, kDarkText, true);
     else
@@ -168,7 +141,7 @@ void DisplaySettingsWindow::changeDarkMode() {
 
 void DisplaySettingsWindow::changeCustomColors() {
     const bool custom = use_custom_colors->isChecked();
-    app_.settings.setValue(key("UseCustomColors"), custom);
+    bench_.settings().setValue(key("UseCustomColors"), custom);
     btn_background_picker->setEnabled(custom);
     btn_foreground_picker->setEnabled(custom);
     btn_text_picker->setEnabled(custom);
@@ -205,9 +178,9 @@ void DisplaySettingsWindow::setColor(const QString &name, const QColor &color) {
             continue;
         *t.held = color;
         showColor(t.button, color);
-        app_.settings.setValue(key(t.key), color);
+        bench_.settings().setValue(key(t.key), color);
         if (name == QLatin1String("bands"))
-            app_.bands->setColor(color.rgba());
+            bench_.bands().setColor(color.rgba());
     }
     changeCustomColors();
 }
@@ -217,8 +190,8 @@ void DisplaySettingsWindow::setSweepColor(const QColor &color) {
         return;
     sweepColor = color;
     showColor(btnColorPicker, color);
-    app_.settings.setValue(key("SweepColor"), color);
-    app_.settings.sync();
+    bench_.settings().setValue(key("SweepColor"), color);
+    bench_.settings().sync();
     forEachChart([&color](Chart *c) { c->setSweepColor(color); });
 }
 
@@ -227,8 +200,8 @@ void DisplaySettingsWindow::setSecondarySweepColor(const QColor &color) {
         return;
     secondarySweepColor = color;
     showColor(btnSecondaryColorPicker, color);
-    app_.settings.setValue(key("SecondarySweepColor"), color);
-    app_.settings.sync();
+    bench_.settings().setValue(key("SecondarySweepColor"), color);
+    bench_.settings().sync();
     forEachChart([&color](Chart *c) { c->setSecondarySweepColor(color); });
 }
 
@@ -237,8 +210,8 @@ void DisplaySettingsWindow::setReferenceColor(const QColor &color) {
         return;
     referenceColor = color;
     showColor(btnReferenceColorPicker, color);
-    app_.settings.setValue(key("ReferenceColor"), color);
-    app_.settings.sync();
+    bench_.settings().setValue(key("ReferenceColor"), color);
+    bench_.settings().sync();
     forEachChart([&color](Chart *c) { c->setReferenceColor(color); });
 }
 
@@ -247,30 +220,30 @@ void DisplaySettingsWindow::setSecondaryReferenceColor(const QColor &color) {
         return;
     secondaryReferenceColor = color;
     showColor(btnSecondaryReferenceColorPicker, color);
-    app_.settings.setValue(key("SecondaryReferenceColor"), color);
-    app_.settings.sync();
+    bench_.settings().setValue(key("SecondaryReferenceColor"), color);
+    bench_.settings().sync();
     forEachChart([&color](Chart *c) { c->setSecondaryReferenceColor(color); });
 }
 
 void DisplaySettingsWindow::setShowBands(bool show) {
-    app_.bands->enabled = show;
-    app_.bands->settings.setValue(key("ShowBands"), show);
-    app_.bands->settings.sync();
+    bench_.bands().enabled = show;
+    bench_.bands().settings.setValue(key("ShowBands"), show);
+    bench_.bands().settings.sync();
     forEachChart([](Chart *c) { c->update(); });
 }
 
 void DisplaySettingsWindow::changeFont() {
     const QString size = font_dropdown->currentText();
-    app_.settings.setValue(key("FontSize"), size);
+    bench_.settings().setValue(key("FontSize"), size);
     QFont font = QApplication::font();
     font.setPointSize(size.toInt());
     QApplication::setFont(font);
-    app_.changeFont(font);
+    board_.changeFont(font);
     // The example marker reads as the markers do, at the chosen size.
     QGroupBox *example = marker_window->exampleMarker->getGroupBox();
     example->setStyleSheet(QString());
     example->setFont(font);
-    marker_window->exampleMarker->setScale(app_.scaleFactor);
+    marker_window->exampleMarker->setScale(board_.scaleFactor());
 }
 
 void DisplaySettingsWindow::displayBandsWindow() {
@@ -284,69 +257,45 @@ void DisplaySettingsWindow::displayMarkerWindow() {
 }
 
 void DisplaySettingsWindow::addMarker() {
-    const int n = app_.markers.size();
-    const QColor color = n < Vantrel::default_marker_colors.size()
-                             ? Vantrel::default_marker_colors.at(n)
-                             : QColor(128, 128, 128);
+    const int n = bench_.markers().size();
+    const QColor color =
+        n < Marker::defaultColors().size() ? Marker::defaultColors().at(n) : QColor(128, 128, 128);
     auto *marker = new Marker(QStringLiteral("Marker %1").arg(n + 1), color);
-    marker->setColoredText(app_.settings.value(key("ColoredMarkerNames"), true).toBool());
-    QStringList fields =
-        app_.settings.value(key("MarkerFields"), MarkerSettingsWindow::defaultValue())
-            .toStringList();
+    marker->setColoredText(bench_.settings().value(key("ColoredMarkerNames"), true).toBool());
+    QStringList fields = bench_.settings()
+                             .value(key("MarkerFields"), MarkerSettingsWindow::defaultValue())
+                             .toStringList();
     fields.removeAll(QString());
     marker->setFieldSelection(fields);
-    marker->setScale(app_.scaleFactor);
-    app_.markers.append(marker);
-    app_.markerPanel->marker_data_layout->addWidget(marker->getGroupBox());
-    app_.prepareMarker(marker);
-    const auto row = marker->getRow();
-    app_.markerPanel->marker_control_layout->insertRow(n, row.first, row.second);
-    if (n == 0)
-        marker->isMouseControlledRadioButton->setChecked(true);
+    marker->setScale(board_.scaleFactor());
+    board_.addMarker(marker);
     btn_remove_marker->setEnabled(true);
     forEachChart([](Chart *c) { c->update(); });
 }
 
 void DisplaySettingsWindow::removeMarker() {
-    const int n = app_.markers.size();
+    const int n = bench_.markers().size();
     if (n <= 1)
         return;
     if (n == 2)
         btn_remove_marker->setEnabled(false);
-    Marker *marker = app_.markers.takeLast();
-    disconnect(marker, &Marker::updated, &app_, &Vantrel::markerUpdated);
-    app_.markerPanel->marker_data_layout->removeWidget(marker->getGroupBox());
-    const QFormLayout::TakeRowResult row = app_.markerPanel->marker_control_layout->takeRow(n - 1);
-    if (row.labelItem) {
-        delete row.labelItem->widget();
-        delete row.labelItem;
-    }
-    // The control row's layout and widgets go back to the marker, which destroys them.
-    if (row.fieldItem && row.fieldItem->layout())
-        row.fieldItem->layout()->setParent(nullptr);
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             marker->frequencyInput, marker->btnColorPicker, marker->isMouseControlledRadioButton,
-             marker->getGroupBox()}) {
-        w->hide();
-        w->setParent(nullptr);
-    }
-    delete marker;
+    board_.removeLastMarker();
     forEachChart([](Chart *c) { c->update(); });
 }
 
 void DisplaySettingsWindow::loadVSWRMarkers() {
-    const QVariant stored = app_.settings.value(key("VSWRMarkers"));
+    const QVariant stored = bench_.settings().value(key("VSWRMarkers"));
     // A stored 0 is how an empty list was once written.
     if (stored.toString().trimmed() == QLatin1String("0"))
         vswrMarkers.clear();
     else
-        vswrMarkers = settings_values::numberList(app_.settings, key("VSWRMarkers"), 1.0);
+        vswrMarkers = settings_values::numberList(bench_.settings(), key("VSWRMarkers"), 1.0);
     vswr_marker_dropdown->clear();
     if (vswrMarkers.isEmpty())
         vswr_marker_dropdown->addItem(QStringLiteral("None"));
     for (double v : qAsConst(vswrMarkers)) {
         vswr_marker_dropdown->addItem(plain_decimal_text(v));
-        for (Chart *c : qAsConst(app_.chartBoard->s11charts))
+        for (Chart *c : qAsConst(board_.s11Charts()))
             c->addSWRMarker(v);
     }
     vswr_marker_dropdown->setCurrentIndex(0);
@@ -361,12 +310,12 @@ void DisplaySettingsWindow::addVSWRMarker() {
         vswr_marker_dropdown->removeItem(0);
     vswr_marker_dropdown->addItem(plain_decimal_text(*value));
     vswr_marker_dropdown->setCurrentIndex(vswr_marker_dropdown->count() - 1);
-    for (Chart *c : qAsConst(app_.chartBoard->s11charts))
+    for (Chart *c : qAsConst(board_.s11Charts()))
         c->addSWRMarker(*value);
     QVariantList list;
     for (double v : qAsConst(vswrMarkers))
         list << v;
-    app_.settings.setValue(key("VSWRMarkers"), list);
+    bench_.settings().setValue(key("VSWRMarkers"), list);
 }
 
 void DisplaySettingsWindow::removeVSWRMarker() {
@@ -386,13 +335,13 @@ void DisplaySettingsWindow::removeVSWRMarker() {
     vswr_marker_dropdown->removeItem(vswr_marker_dropdown->currentIndex());
     if (vswr_marker_dropdown->count() == 0) {
         vswr_marker_dropdown->addItem(QStringLiteral("None"));
-        app_.settings.remove(key("VSWRMarkers"));
+        bench_.settings().remove(key("VSWRMarkers"));
     } else {
         QVariantList list;
         for (double v : qAsConst(vswrMarkers))
             list << v;
-        app_.settings.setValue(key("VSWRMarkers"), list);
+        bench_.settings().setValue(key("VSWRMarkers"), list);
     }
-    for (Chart *c : qAsConst(app_.chartBoard->s11charts))
+    for (Chart *c : qAsConst(board_.s11Charts()))
         c->removeSWRMarker(value);
 }

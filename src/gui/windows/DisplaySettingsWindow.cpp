@@ -4,12 +4,13 @@
 #include "core/log/Logging.h"
 #include "core/settings/BandsModel.h"
 #include "core/settings/SettingsValues.h"
-#include "gui/app/ChartBoard.h"
-#include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
+#include "gui/markers/Marker.h"
 #include "gui/markers/MarkerSettingsWindow.h"
 #include "gui/windows/BandsWindow.h"
 #include "gui/windows/ColorSetting.h"
+#include "gui/workbench/DisplayBoard.h"
+#include "gui/workbench/Workbench.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -18,11 +19,13 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -54,11 +57,12 @@ const QStringList &DisplaySettingsWindow::fontSizes() {
     return sizes;
 }
 
-DisplaySettingsWindow::DisplaySettingsWindow(Vantrel &app)
-    : QWidget(&app, Qt::Window)
-    , app_(app) {
+DisplaySettingsWindow::DisplaySettingsWindow(Workbench &bench, DisplayBoard &board, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , bench_(bench)
+    , board_(board) {
     setWindowTitle(QStringLiteral("Display settings"));
-    setWindowIcon(app.icon);
+    setWindowIcon(bench.icon());
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
     colorPicker = [this](const QColor &current) {
         return QColorDialog::getColor(current, this, QString(), QColorDialog::ShowAlphaChannel);
@@ -73,8 +77,8 @@ DisplaySettingsWindow::DisplaySettingsWindow(Vantrel &app)
         return v;
     };
 
-    marker_window = new MarkerSettingsWindow(app);
-    bandsWindow = new BandsWindow(*app.bands, app.icon, this);
+    marker_window = new MarkerSettingsWindow(bench, parent);
+    bandsWindow = new BandsWindow(bench.bands(), bench.icon(), this);
 
     auto *columns = new QHBoxLayout(this);
     auto *left = new QVBoxLayout;
@@ -122,7 +126,7 @@ void DisplaySettingsWindow::showColor(QPushButton *button, const QColor &color) 
 }
 
 QWidget *DisplaySettingsWindow::buildOptionsBox() {
-    QSettings &s = app_.settings;
+    QSettings &s = bench_.settings();
     using namespace settings_values;
     auto *box = new QGroupBox(QStringLiteral("Options"));
     auto *form = new QFormLayout(box);
@@ -229,7 +233,7 @@ QWidget *DisplaySettingsWindow::buildChartGrid() {
     auto *box = new QGroupBox(QStringLiteral("Displayed charts"));
     auto *grid = new QGridLayout(box);
     QStringList names;
-    for (Chart *c : qAsConst(app_.chartBoard->selectable_charts))
+    for (Chart *c : qAsConst(board_.selectableCharts()))
         names << c->name;
     names << QStringLiteral("None");
     for (int row = 0; row < 2; ++row) {
@@ -238,7 +242,7 @@ QWidget *DisplaySettingsWindow::buildChartGrid() {
             selector->addItems(names);
             const QString cellKey = QStringLiteral("Chart%1%2").arg(row).arg(column);
             const QString stored =
-                app_.settings.value(cellKey, defaultChart(row, column)).toString();
+                bench_.settings().value(cellKey, defaultChart(row, column)).toString();
             const int index = names.indexOf(stored);
             if (index < 0)
                 vlog::Logger("Vantrel.Vantrel")
@@ -265,7 +269,7 @@ QWidget *DisplaySettingsWindow::buildMarkersBox() {
     btn_add_marker = new QPushButton(QStringLiteral("Add"));
     btn_remove_marker = new QPushButton(QStringLiteral("Remove"));
     auto *settingsButton = new QPushButton(QStringLiteral("Settings ..."));
-    btn_remove_marker->setEnabled(app_.markers.size() > 1);
+    btn_remove_marker->setEnabled(bench_.markers().size() > 1);
     connect(btn_add_marker, &QPushButton::clicked, this, &DisplaySettingsWindow::addMarker);
     connect(btn_remove_marker, &QPushButton::clicked, this, &DisplaySettingsWindow::removeMarker);
     connect(settingsButton, &QPushButton::clicked, this,
@@ -277,14 +281,14 @@ QWidget *DisplaySettingsWindow::buildMarkersBox() {
 }
 
 QWidget *DisplaySettingsWindow::buildChartColorsBox() {
-    QSettings &s = app_.settings;
+    QSettings &s = bench_.settings();
     using namespace settings_values;
     backgroundColor = color(s, key("BackgroundColor"), QColor(255, 255, 255));
     foregroundColor = color(s, key("ForegroundColor"), QColor(211, 211, 211));
     textColor = color(s, key("TextColor"), QColor(0, 0, 0));
     bandsColor = color(s, key("BandsColor"), QColor(128, 128, 128, 48));
     vswrColor = color(s, key("VSWRColor"), QColor(192, 0, 0, 128));
-    app_.bands->setColor(bandsColor.rgba());
+    bench_.bands().setColor(bandsColor.rgba());
 
     auto *box = new QGroupBox(QStringLiteral("Chart colors"));
     auto *form = new QFormLayout(box);
@@ -309,7 +313,7 @@ QWidget *DisplaySettingsWindow::buildFontBox() {
     auto *form = new QFormLayout(box);
     font_dropdown = new QComboBox;
     font_dropdown->addItems(fontSizes());
-    const QString stored = app_.settings.value(key("FontSize"), QStringLiteral("8")).toString();
+    const QString stored = bench_.settings().value(key("FontSize"), QStringLiteral("8")).toString();
     const int index = fontSizes().indexOf(stored);
     if (index < 0)
         vlog::Logger("Vantrel.Vantrel")
@@ -326,7 +330,7 @@ QWidget *DisplaySettingsWindow::buildFontBox() {
 QWidget *DisplaySettingsWindow::buildBandsBox() {
     auto *box = new QGroupBox(QStringLiteral("Bands"));
     auto *form = new QFormLayout(box);
-    show_bands = checkBox(QStringLiteral("Show bands"), app_.bands->enabled);
+    show_bands = checkBox(QStringLiteral("Show bands"), bench_.bands().enabled);
     connect(show_bands, &QCheckBox::toggled, this, &DisplaySettingsWindow::setShowBands);
     form->addRow(show_bands);
     btn_bands_picker = colorButton(
@@ -360,7 +364,7 @@ QWidget *DisplaySettingsWindow::buildVSWRBox() {
 }
 
 void DisplaySettingsWindow::applyStoredColors() {
-    QSettings &s = app_.settings;
+    QSettings &s = bench_.settings();
     // A box that becomes ticked runs its handler; one left unticked pushes nothing.
     dark_mode_option->setChecked(s.value(key("DarkMode"), false).toBool());
     show_lines_option->setChecked(s.value(key("ShowLines"), false).toBool());

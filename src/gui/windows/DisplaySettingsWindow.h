@@ -9,6 +9,7 @@
 #include <optional>
 
 class BandsWindow;
+class DisplayBoard;
 class Chart;
 class MarkerSettingsWindow;
 class QCheckBox;
@@ -16,7 +17,7 @@ class QComboBox;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
-class Vantrel;
+class Workbench;
 
 // "Display settings": the chart grid, markers, VSWR markers and every drawing option. Each
 // change is stored at once and pushed to charts and markers; building the window applies the
@@ -25,7 +26,7 @@ class Vantrel;
 class DisplaySettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit DisplaySettingsWindow(Vantrel &app);
+    DisplaySettingsWindow(Workbench &bench, DisplayBoard &board, QWidget *parent);
 
     static const QStringList &fontSizes();
     // The chart shown at start in grid cell (row, column), or "None".
@@ -120,5 +121,6 @@ private:
     void pushColorScheme(const QColor &background, const QColor &foreground, const QColor &text,
                          bool darkApplication);
 
-    Vantrel &app_;
+    Workbench &bench_;
+    DisplayBoard &board_;
 };

@@ -4,12 +4,13 @@
 #include "core/analysis/ChartQuantity.h"
 #include "core/analysis/LimitLines.h"
 #include "core/files/AtomicFile.h"
-#include "gui/app/Vantrel.h"
 #include "gui/windows/ScreenFit.h"
+#include "gui/workbench/Workbench.h"
 
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,11 +21,11 @@ namespace {
 const QString kFilter = QStringLiteral("CSV files (*.csv);;All files (*.*)");
 }
 
-LimitLinesWindow::LimitLinesWindow(Vantrel &app)
-    : QWidget(&app, Qt::Window)
-    , app_(app) {
+LimitLinesWindow::LimitLinesWindow(Workbench &bench, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , bench_(bench) {
     setWindowTitle(QStringLiteral("Limit lines"));
-    setWindowIcon(app.icon);
+    setWindowIcon(bench.icon());
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
     chooseFileToLoad = [this] {
         return QFileDialog::getOpenFileName(this, QStringLiteral("Load limit lines"), QString(),
@@ -81,10 +82,10 @@ LimitLinesWindow::LimitLinesWindow(Vantrel &app)
 }
 
 void LimitLinesWindow::showCurrent() {
-    text->setPlainText(QString::fromUtf8(limits_csv(app_.limitLines)));
-    status->setText(app_.limitLines.empty()
+    text->setPlainText(QString::fromUtf8(limits_csv(bench_.limitLines())));
+    status->setText(bench_.limitLines().empty()
                         ? QStringLiteral("No limit lines.")
-                        : QStringLiteral("%1 segments in use.").arg(app_.limitLines.size()));
+                        : QStringLiteral("%1 segments in use.").arg(bench_.limitLines().size()));
 }
 
 bool LimitLinesWindow::apply() {
@@ -93,7 +94,7 @@ bool LimitLinesWindow::apply() {
         status->setText(r.error + QStringLiteral(". The limit lines in use are kept."));
         return false;
     }
-    app_.setLimitLines(r.segments);
+    bench_.setLimitLines(r.segments);
     status->setText(r.segments.empty()
                         ? QStringLiteral("No limit lines.")
                         : QStringLiteral("%1 segments in use.").arg(r.segments.size()));
@@ -114,7 +115,7 @@ QString LimitLinesWindow::loadFrom(const QString &path) {
 
 QString LimitLinesWindow::saveTo(const QString &path) {
     AtomicFile file(path);
-    if (file.open() && file.write(limits_csv(app_.limitLines)) && file.commit())
+    if (file.open() && file.write(limits_csv(bench_.limitLines())) && file.commit())
         return QString();
     return QStringLiteral("Could not save %1: %2").arg(path, file.errorString());
 }

@@ -7,7 +7,7 @@
 
 class QLabel;
 class QPlainTextEdit;
-class Vantrel;
+class Workbench;
 
 // The "Limit lines" window: the limit lines of every chart as their CSV text, edited in place,
 // loaded from and saved to a CSV file, and applied to the charts. A text with any fault is
@@ -15,7 +15,7 @@ class Vantrel;
 class LimitLinesWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit LimitLinesWindow(Vantrel &app);
+    LimitLinesWindow(Workbench &bench, QWidget *parent);
 
     // Shows the lines in use.
     void showCurrent();
@@ -33,5 +33,5 @@ public:
     std::function<QString()> chooseFileToSave;
 
 private:
-    Vantrel &app_;
+    Workbench &bench_;
 };

@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/windows/SweepSettingsWindow.h"
 
+#include "core/app/AppState.h"
 #include "core/hardware/NanoVNA_V2.h"
 #include "core/hardware/VNA.h"
 #include "core/rf/RFTools.h"
 #include "core/settings/BandsModel.h"
 #include "core/sweep/SweepLimits.h"
 #include "core/sweep/SweepWorker.h"
-#include "gui/app/SweepPanel.h"
-#include "gui/app/SweepSaving.h"
-#include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/windows/Roomy.h"
+#include "gui/workbench/SweepControls.h"
+#include "gui/workbench/SweepSaving.h"
+#include "gui/workbench/Workbench.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,10 +23,12 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -37,11 +40,11 @@ const QString kPointsPerSegment = QStringLiteral("PointsPerSegment");
 const QString kLogSweep = QStringLiteral("LogSweep");
 } // namespace
 
-SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
-    : QWidget(&app, Qt::Window)
-    , app_(app) {
+SweepSettingsWindow::SweepSettingsWindow(Workbench &bench, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , bench_(bench) {
     setWindowTitle(QStringLiteral("Sweep settings"));
-    setWindowIcon(app.icon);
+    setWindowIcon(bench.icon());
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
     auto *layout = new QVBoxLayout(this);
 
@@ -57,8 +60,9 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     nameButtons->addWidget(resetName);
     nameForm->addRow(nameButtons);
     connect(setName, &QPushButton::clicked, this,
-            [this] { app_.setSweepTitle(sweepNameInput->text()); });
-    connect(resetName, &QPushButton::clicked, this, [this] { app_.setSweepTitle(QString()); });
+            [this] { bench_.sweepControls().setSweepTitle(sweepNameInput->text()); });
+    connect(resetName, &QPushButton::clicked, this,
+            [this] { bench_.sweepControls().setSweepTitle(QString()); });
     layout->addWidget(nameBox);
 
     // Sweep mode.
@@ -94,9 +98,9 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     pointsPerSegmentInput->setToolTip(
         QStringLiteral("Points measured per segment. \"max\" (below 101) takes the most the "
                        "connected analyser sweeps."));
-    const int stored = app.settings.value(kPointsPerSegment, VNA::DefaultSegmentPoints).toInt();
+    const int stored = bench.settings().value(kPointsPerSegment, VNA::DefaultSegmentPoints).toInt();
     pointsPerSegmentInput->setValue(stored == 0 ? MaxPointsValue : stored);
-    app.state.worker->pointsPerSegment = stored == 0 ? 0 : pointsPerSegmentInput->value();
+    bench.state().worker->pointsPerSegment = stored == 0 ? 0 : pointsPerSegmentInput->value();
     modeForm->addRow(QStringLiteral("Points per segment"), pointsPerSegmentInput);
     pointsRangeLabel = new QLabel;
     pointsRangeLabel->setTextFormat(Qt::PlainText);
@@ -105,23 +109,23 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     connect(pointsPerSegmentInput, QOverload<int>::of(&QSpinBox::valueChanged), this,
             [this](int value) {
                 const int points = value == MaxPointsValue ? 0 : value;
-                app_.state.worker->pointsPerSegment = points;
-                app_.settings.setValue(kPointsPerSegment, points);
-                app_.sweepPanel->updateStepSize();
+                bench_.state().worker->pointsPerSegment = points;
+                bench_.settings().setValue(kPointsPerSegment, points);
+                bench_.sweepControls().sweepSettingsChanged();
             });
     logSweepCheckBox = new QCheckBox(QStringLiteral("Logarithmic sweep"));
-    logSweepCheckBox->setChecked(app.settings.value(kLogSweep, false).toBool());
-    app.state.worker->logSpacing = logSweepCheckBox->isChecked();
+    logSweepCheckBox->setChecked(bench.settings().value(kLogSweep, false).toBool());
+    bench.state().worker->logSpacing = logSweepCheckBox->isChecked();
     logSweepCheckBox->setToolTip(QStringLiteral("Points evenly in log frequency; wide ranges "
                                                 "take more segments."));
     modeForm->addRow(logSweepCheckBox);
     connect(logSweepCheckBox, &QCheckBox::toggled, this, [this](bool on) {
-        app_.state.worker->logSpacing = on;
-        app_.settings.setValue(kLogSweep, on);
-        app_.sweepPanel->updateStepSize();
+        bench_.state().worker->logSpacing = on;
+        bench_.settings().setValue(kLogSweep, on);
+        bench_.sweepControls().sweepSettingsChanged();
     });
     connect(continuousSweepRadioButton, &QRadioButton::toggled, this,
-            [this](bool on) { app_.state.worker->setContinuousSweep(on); });
+            [this](bool on) { bench_.state().worker->setContinuousSweep(on); });
     connect(averagedSweepRadioButton, &QRadioButton::toggled, this,
             &SweepSettingsWindow::updateAveraging);
     connect(averages, &QLineEdit::textEdited, this, &SweepSettingsWindow::updateAveraging);
@@ -132,7 +136,7 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     auto *bandBox = new QGroupBox(QStringLiteral("Sweep band"));
     auto *bandForm = new QFormLayout(bandBox);
     band_list = new QComboBox;
-    band_list->setModel(app.bands);
+    band_list->setModel(&bench.bands());
     bandForm->addRow(QStringLiteral("Select band"), band_list);
     band_pad_group = new QButtonGroup(this);
     const std::pair<const char *, int> pads[] = {
@@ -156,10 +160,13 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
             &SweepSettingsWindow::updateCurrentBand);
     connect(btnSetBandSweep, &QPushButton::clicked, this, &SweepSettingsWindow::setBandSweep);
     // Edits in the band editor show at once.
-    connect(app.bands, &BandsModel::dataChanged, this, &SweepSettingsWindow::updateCurrentBand);
-    connect(app.bands, &BandsModel::modelReset, this, &SweepSettingsWindow::updateCurrentBand);
-    connect(app.bands, &BandsModel::rowsRemoved, this, &SweepSettingsWindow::updateCurrentBand);
-    connect(app.bands, &BandsModel::rowsInserted, this, &SweepSettingsWindow::updateCurrentBand);
+    connect(&bench.bands(), &BandsModel::dataChanged, this,
+            &SweepSettingsWindow::updateCurrentBand);
+    connect(&bench.bands(), &BandsModel::modelReset, this, &SweepSettingsWindow::updateCurrentBand);
+    connect(&bench.bands(), &BandsModel::rowsRemoved, this,
+            &SweepSettingsWindow::updateCurrentBand);
+    connect(&bench.bands(), &BandsModel::rowsInserted, this,
+            &SweepSettingsWindow::updateCurrentBand);
     layout->addWidget(bandBox);
 
     // Every sweep saved, for measuring unattended.
@@ -167,7 +174,7 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     auto *saveForm = new QFormLayout(saveBox);
     saveEverySweep = new QCheckBox(QStringLiteral("Save every sweep"));
     saveForm->addRow(saveEverySweep);
-    saveFolderInput = new QLineEdit(app.settings.value(kSaveFolder).toString());
+    saveFolderInput = new QLineEdit(bench.settings().value(kSaveFolder).toString());
     saveFolderInput->setPlaceholderText(QStringLiteral("Folder"));
     btnChooseSaveFolder = new QPushButton(QStringLiteral("Choose ..."));
     auto *folderRow = new QHBoxLayout;
@@ -183,19 +190,19 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
     // Another folder takes effect from the next sweep on: saving restarts there.
     connect(saveFolderInput, &QLineEdit::editingFinished, this, [this] {
         if (saveEverySweep->isChecked() &&
-            saveFolderInput->text().trimmed() != app_.sweepSaving->folder())
+            saveFolderInput->text().trimmed() != bench_.sweepSaving().folder())
             setSaving(true);
     });
-    connect(app.sweepSaving, &SweepSaving::saved, this, [this](const QString &path) {
+    connect(&bench.sweepSaving(), &SweepSaving::saved, this, [this](const QString &path) {
         saveStatusLabel->setText(QStringLiteral("%1 saved, last %2")
-                                     .arg(app_.sweepSaving->savedCount())
+                                     .arg(bench_.sweepSaving().savedCount())
                                      .arg(QFileInfo(path).fileName()));
     });
-    connect(app.sweepSaving, &SweepSaving::failed, this, [this](const QString &message) {
+    connect(&bench.sweepSaving(), &SweepSaving::failed, this, [this](const QString &message) {
         const QSignalBlocker block(saveEverySweep);
         saveEverySweep->setChecked(false);
         saveStatusLabel->setText(QStringLiteral("Not saving: the last write failed"));
-        app_.warningPresenter(QStringLiteral("Saving sweeps stopped"), message);
+        bench_.showWarning(QStringLiteral("Saving sweeps stopped"), message);
     });
     layout->addWidget(saveBox);
     layout->addStretch(1);
@@ -205,18 +212,18 @@ SweepSettingsWindow::SweepSettingsWindow(Vantrel &app)
 
 void SweepSettingsWindow::setSaving(bool on) {
     if (!on) {
-        app_.sweepSaving->stop();
+        bench_.sweepSaving().stop();
         saveStatusLabel->setText(QStringLiteral("Not saving"));
         return;
     }
     QString error;
-    if (!app_.sweepSaving->start(saveFolderInput->text(), &error)) {
+    if (!bench_.sweepSaving().start(saveFolderInput->text(), &error)) {
         const QSignalBlocker block(saveEverySweep);
         saveEverySweep->setChecked(false);
         saveStatusLabel->setText(QStringLiteral("Not saving: %1").arg(error));
         return;
     }
-    app_.settings.setValue(kSaveFolder, app_.sweepSaving->folder());
+    bench_.settings().setValue(kSaveFolder, bench_.sweepSaving().folder());
     saveStatusLabel->setText(QStringLiteral("Saving each sweep as it completes"));
 }
 
@@ -234,9 +241,9 @@ int SweepSettingsWindow::padding() const { return qMax(0, band_pad_group->checke
 
 std::optional<std::pair<int64_t, int64_t>> SweepSettingsWindow::currentBandRange() const {
     const int row = band_list->currentIndex();
-    if (row < 0 || row >= int(app_.bands->bands.size()))
+    if (row < 0 || row >= int(bench_.bands().bands.size()))
         return std::nullopt;
-    return BandsModel::paddedRange(app_.bands->bands[size_t(row)], padding());
+    return BandsModel::paddedRange(bench_.bands().bands[size_t(row)], padding());
 }
 
 void SweepSettingsWindow::updateCurrentBand() {
@@ -255,15 +262,13 @@ void SweepSettingsWindow::setBandSweep() {
     const auto range = currentBandRange();
     if (!range)
         return;
-    app_.sweepPanel->sweepStartInput->setText(RFTools::formatSweepFrequency(double(range->first)));
-    app_.sweepPanel->sweepEndInput->setText(RFTools::formatSweepFrequency(double(range->second)));
-    // As if the user had typed the stop: the main window recomputes centre and span.
-    Q_EMIT app_.sweepPanel->sweepEndInput->textEdited(app_.sweepPanel->sweepEndInput->text());
+    bench_.sweepControls().enterRange(RFTools::formatSweepFrequency(double(range->first)),
+                                      RFTools::formatSweepFrequency(double(range->second)));
 }
 
 void SweepSettingsWindow::updateAveraging() {
-    const bool taken = app_.state.worker->setAveraging(averagedSweepRadioButton->isChecked(),
-                                                       averages->text(), truncates->text());
+    const bool taken = bench_.state().worker->setAveraging(averagedSweepRadioButton->isChecked(),
+                                                           averages->text(), truncates->text());
     // Refused counts are not used: sweeps go on with the last counts that were accepted.
     // Broken by hand: a wrapped label in a form gets too little height.
     averagingRefusedLabel->setText(
@@ -281,8 +286,8 @@ void SweepSettingsWindow::showEvent(QShowEvent *event) {
 }
 
 void SweepSettingsWindow::updatePointsRange() {
-    const std::shared_ptr<VNA> vna = app_.state.vna;
-    if (!vna || !vna->isValid() || !app_.state.serial.isOpen()) {
+    const std::shared_ptr<VNA> vna = bench_.state().vna;
+    if (!vna || !vna->isValid() || !bench_.state().serial.isOpen()) {
         pointsRangeLabel->setText(
             QStringLiteral("101; on V2-class analysers up to 1024, or 65536 on a V2 Plus4."));
         return;

@@ -15,7 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
-class Vantrel;
+class Workbench;
 
 // "Sweep settings": the sweep name drawn on the charts, single / continuous / averaged sweeps
 // (handed to the sweep worker at once), a band as the main window's sweep range, and saving
@@ -24,7 +24,7 @@ class Vantrel;
 class SweepSettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit SweepSettingsWindow(Vantrel &app);
+    SweepSettingsWindow(Workbench &bench, QWidget *parent);
 
     // The selected band's range with the chosen padding; nothing when no band is selected.
     std::optional<std::pair<int64_t, int64_t>> currentBandRange() const;
@@ -67,5 +67,5 @@ private:
     void setSaving(bool on);
     void chooseSaveFolder();
 
-    Vantrel &app_;
+    Workbench &bench_;
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/windows/RemoteControlBox.h"
+#include "gui/app/RemoteControlBox.h"
 
 #include "gui/app/RemoteControl.h"
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/app/SweepSaving.h"
+#include "gui/workbench/SweepSaving.h"
 
+#include "core/app/AppState.h"
 #include "core/app/SweepArchive.h"
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
-#include "gui/app/Vantrel.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -15,15 +15,15 @@ namespace {
 const vlog::Logger logger("Vantrel.SweepSaving");
 }
 
-SweepSaving::SweepSaving(Vantrel *app)
-    : QObject(app)
-    , app_(app) {
+SweepSaving::SweepSaving(AppState &state, QObject *parent)
+    : QObject(parent)
+    , state_(state) {
     pool_.setMaxThreadCount(1); // one writer: files come out in the order of the passes
-    connect(&app->state.worker->signals, &WorkerSignals::passCompleted, this,
+    connect(&state.worker->signals, &WorkerSignals::passCompleted, this,
             &SweepSaving::passCompleted);
 }
 
-// The main window's members are gone by now (children are deleted last): only the writes
+// The owner's members are gone by now (children are deleted last): only the writes
 // still running are waited for.
 SweepSaving::~SweepSaving() { pool_.waitForDone(); }
 
@@ -41,7 +41,7 @@ bool SweepSaving::start(const QString &folder, QString *error) {
     saved_ = 0;
     failed_ = false;
     active_ = true;
-    app_->state.worker->reportPasses = true;
+    state_.worker->reportPasses = true;
     logger.info(QStringLiteral("Saving every sweep in %1").arg(folder_));
     return true;
 }
@@ -50,7 +50,7 @@ void SweepSaving::stop() {
     if (active_)
         logger.info(QStringLiteral("Saving sweeps stopped after %1 files").arg(saved_));
     active_ = false;
-    app_->state.worker->reportPasses = false;
+    state_.worker->reportPasses = false;
 }
 
 void SweepSaving::waitForWrites() {
@@ -68,7 +68,7 @@ void SweepSaving::passCompleted(const DatapointList &s11, const DatapointList &s
     }
     ++pending_;
     const QString folder = folder_;
-    const QString name = app_->state.sweepTitle();
+    const QString name = state_.sweepTitle();
     const QDateTime when = QDateTime::currentDateTime();
     pool_.start([this, folder, name, when, s11, s21] {
         QString path, error;

@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-class Vantrel;
+class AppState;
 
 // "Save every sweep": writes each whole pass the sweep worker reports into a folder, off the
 // GUI thread and in order. The first failing write stops the saving (shown once and logged),
@@ -21,7 +21,8 @@ public:
     // pile up in memory); each one left out is logged.
     static constexpr int MaxPending = 16;
 
-    explicit SweepSaving(Vantrel *app);
+    // Lives as long as `parent`, which outlives `state`'s worker.
+    SweepSaving(AppState &state, QObject *parent);
     ~SweepSaving() override;
 
     // Starts or stops saving into `folder`. Starting needs an existing folder; false with
@@ -47,7 +48,7 @@ Q_SIGNALS:
 private:
     void written(const QString &path, const QString &error);
 
-    Vantrel *app_;
+    AppState &state_;
     QThreadPool pool_;
     QString folder_;
     bool active_ = false;
