@@ -9,6 +9,7 @@
 #include "core/sweep/SweepWorker.h"
 #include "core/touchstone/Touchstone.h"
 #include "gui/app/ChartBoard.h"
+#include "gui/app/SweepFiles.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/markers/Marker.h"
@@ -323,7 +324,7 @@ void BM_LoadFileAndFirstPaint(benchmark::State &state) {
         state.ResumeTiming();
         QElapsedTimer whole;
         whole.start();
-        w.vantrel->loadSweepFrom(path);
+        w.vantrel->sweepFiles->loadSweepFrom(path);
         for (int i = 0; i < 100; ++i) {
             QApplication::processEvents();
             bool all = true;

@@ -15,6 +15,7 @@
 #include "core/touchstone/Touchstone.h"
 #include "gui/app/ChartBoard.h"
 #include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepFiles.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
@@ -355,7 +356,7 @@ QByteArray runChildJob(const QString &job) {
         counter.paints.clear();
         const double baseline = statusBytes("VmRSS");
         const bool reset = resetPeak();
-        window.loadSweepFrom(path);
+        window.sweepFiles->loadSweepFrom(path);
         waitFor(allPainted, 60000);
         const double peak = statusBytes("VmHWM");
         if (!allPainted())

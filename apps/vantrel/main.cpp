@@ -5,6 +5,7 @@
 #include "core/log/Logging.h"
 #include "core/settings/SettingsFileCheck.h"
 #include "gui/app/DemoMode.h"
+#include "gui/app/SweepFiles.h"
 #include "gui/app/Vantrel.h"
 
 #include <QApplication>
@@ -96,6 +97,6 @@ int main(int argc, char *argv[]) {
             window.close();
         });
     window.show();
-    window.loadFileArguments(QCoreApplication::arguments());
+    window.sweepFiles->loadFileArguments(QCoreApplication::arguments());
     return app.exec();
 }

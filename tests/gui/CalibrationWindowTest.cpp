@@ -988,7 +988,7 @@ TEST_F(CalibrationWindowTest, MeasureReversedSavesAllFourParameters) {
                      static_cast<Chart *>(w.chartBoard->s12LogMag)})
         EXPECT_TRUE(c->data().empty()) << c->name.toStdString();
     // The saved file, loaded as a sweep, shows all four again.
-    w.loadSweepFrom(path);
+    w.sweepFiles->loadSweepFrom(path);
     shows(w.chartBoard->s22LogMag, s22);
     shows(w.chartBoard->s12LogMag, s12);
     shows(w.chartBoard->s11LogMag, s11);

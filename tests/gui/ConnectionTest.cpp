@@ -183,8 +183,8 @@ TEST_F(Connection, ExportReadsBackEqual) {
     QTemporaryDir dir;
     const QString s1p = dir.filePath("sweep.s1p");
     const QString s2p = dir.filePath("sweep.s2p");
-    ASSERT_EQ(w->exportS1PTo(s1p), "");
-    ASSERT_EQ(w->exportS2PTo(s2p), "");
+    ASSERT_EQ(w->sweepFiles->exportS1PTo(s1p), "");
+    ASSERT_EQ(w->sweepFiles->exportS2PTo(s2p), "");
 
     Touchstone one(s1p);
     one.load();

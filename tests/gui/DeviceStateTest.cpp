@@ -201,7 +201,7 @@ TEST_F(DeviceState, WholeSweepAfterAPartialOneClearsTheMark) {
         EXPECT_EQ(w->sweepPanel->sweepProgressBar->value(), int(double(got / 101) * 100.0 / 3));
 
         if (next == Next::LoadedFile) {
-            w->loadSweepFrom(file);
+            w->sweepFiles->loadSweepFrom(file);
             EXPECT_TRUE(w->windowTitle().contains("ring_slot_measured.s1p"))
                 << w->windowTitle().toStdString();
         } else {

@@ -322,7 +322,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         ASSERT_TRUE(h.errors.isEmpty()) << h.errors.join('\n').toStdString();
         before = h.data();
         ASSERT_EQ(before.size(), 101u);
-        ASSERT_EQ(w.exportS1PTo(saved), QString());
+        ASSERT_EQ(w.sweepFiles->exportS1PTo(saved), QString());
         device->updateFields();
         ASSERT_TRUE(waitFor([&] { return !w.deviceQuery->isBusy(); }));
         ASSERT_EQ(device->btnCaptureScreenshot->isEnabled(), cell.capture());

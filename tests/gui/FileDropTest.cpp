@@ -6,6 +6,7 @@
 #include "core/touchstone/TouchstoneWriter.h"
 #include "gui/app/ChartBoard.h"
 #include "gui/app/MarkerPanel.h"
+#include "gui/app/SweepFiles.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/LogMagChart.h"
 
@@ -86,7 +87,7 @@ TEST(FileArguments, TouchstoneNamedOnTheCommandLineIsShownAsTheSweep) {
     w.errorPresenter = [&errors](const QString &text) { errors << text; };
 
     // As main hands them over: the program, options, the log file's name, then the file.
-    w.loadFileArguments({"vantrel", "-d", "-D", logFile, file});
+    w.sweepFiles->loadFileArguments({"vantrel", "-d", "-D", logFile, file});
 
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     {
@@ -109,7 +110,7 @@ TEST(FileArguments, TouchstoneNamedOnTheCommandLineIsShownAsTheSweep) {
     // No file among the arguments leaves the window as it was.
     Vantrel empty;
     empty.endProcess = [] {};
-    empty.loadFileArguments({"vantrel", "-D", logFile});
+    empty.sweepFiles->loadFileArguments({"vantrel", "-D", logFile});
     EXPECT_EQ(empty.windowTitle(), "Vantrel 0.2.2-1");
     EXPECT_EQ(empty.chartBoard->s11LogMag->data().size(), 0u);
 }
@@ -139,7 +140,7 @@ TEST(FileArguments, TheSecondFileIsTheReferenceAndMoreAreNamed) {
                 urls << QUrl::fromLocalFile(f);
             EXPECT_TRUE(drop(w, urls));
         } else {
-            w.loadFileArguments(QStringList{"vantrel"} + given);
+            w.sweepFiles->loadFileArguments(QStringList{"vantrel"} + given);
         }
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
         EXPECT_EQ(shownPoints(w), 11u);

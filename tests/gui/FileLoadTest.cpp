@@ -6,6 +6,7 @@
 
 #include "core/rf/Decimal.h"
 #include "gui/app/ChartBoard.h"
+#include "gui/app/SweepFiles.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/charts/LogMagChart.h"
@@ -66,7 +67,7 @@ TEST(FileLoad, S12AndS22AreShownOnlyWhenTheFileMeasuredThem) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_GT(f.write(twoPortFile(c.points, c.at, c.s22)), 0);
         f.close();
-        w.loadSweepFrom(path);
+        w.sweepFiles->loadSweepFrom(path);
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
         const size_t n = size_t(c.points);
         ASSERT_EQ(w.chartBoard->s11LogMag->data().size(), n);

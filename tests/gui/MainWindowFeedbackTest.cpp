@@ -113,9 +113,9 @@ TEST_F(MainWindowFeedback, FailedLoadsReplaceNothingAndSayWhy) {
             errors.clear();
             const auto load = [&] {
                 if (reference)
-                    w->loadReferenceFrom(c.path);
+                    w->sweepFiles->loadReferenceFrom(c.path);
                 else
-                    w->loadSweepFrom(c.path);
+                    w->sweepFiles->loadSweepFrom(c.path);
             };
             if (c.spareAddressSpace >= 0)
                 withSpareAddressSpace(c.spareAddressSpace, load);
@@ -141,7 +141,7 @@ TEST_F(MainWindowFeedback, FailedLoadsReplaceNothingAndSayWhy) {
     const QString good = dir.filePath("good.s2p");
     ASSERT_TRUE(write_s2p(good, r11, r21));
     errors.clear();
-    w->loadSweepFrom(good);
+    w->sweepFiles->loadSweepFrom(good);
     EXPECT_TRUE(errors.isEmpty());
     std::lock_guard<std::mutex> lock(w->state.dataLock);
     EXPECT_EQ(w->state.data.size(), 11u);
@@ -207,14 +207,15 @@ TEST_F(MainWindowFeedback, StatusLineFollowsTheState) {
     QTemporaryDir dir;
     for (const QString &name : {QStringLiteral("a.s1p"), QStringLiteral("b.s2p")}) {
         const QString path = dir.filePath(name);
-        const QString error = name.endsWith("s1p") ? w->exportS1PTo(path) : w->exportS2PTo(path);
+        const QString error = name.endsWith("s1p") ? w->sweepFiles->exportS1PTo(path)
+                                                   : w->sweepFiles->exportS2PTo(path);
         EXPECT_EQ(error, "");
         EXPECT_EQ(w->statusBar->currentMessage(), "Saved " + path);
     }
 
     // A damaged file names its line, as vantrel-cli does.
     errors.clear();
-    w->loadSweepFrom(
+    w->sweepFiles->loadSweepFrom(
         writeFile(dir, "broken.s1p", "# MHz S RI R 50\n1 0.1 0.2\n2 0.1 zero\n3 0.1 0.2\n"));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains("line 3: ")) << errors[0].toStdString();

@@ -12,7 +12,7 @@
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
-#include "gui/windows/ScreenFit.h"
+#include "gui/widgets/ScreenFit.h"
 #include "gui/windows/SweepSettingsWindow.h"
 
 #include <QComboBox>
@@ -173,7 +173,7 @@ TEST_F(MainWindow, OnePortReferenceDuringTwoPortSweep) {
     ASSERT_TRUE(write_s1p(path, sweepOf(3, 1.0, 0.0)));
     auto w = makeMainWindow(&errors, &processEnds);
     w->saveData(sweepOf(5, 0.5, 0.0), sweepOf(5, 0.1, 0.2), "sweep A");
-    w->loadReferenceFrom(path);
+    w->sweepFiles->loadReferenceFrom(path);
     EXPECT_EQ(w->referenceS11data, sweepOf(3, 1.0, 0.0));
     EXPECT_EQ(w->referenceS21data, sweepOf(5, 0.1, 0.2));
     EXPECT_TRUE(w->btnResetReference->isEnabled());
@@ -328,7 +328,7 @@ TEST_F(MainWindow, EmptyPortBoxShowsTheError) {
 TEST_F(MainWindow, ExportWithoutDataWritesNothing) {
     QTemporaryDir dir;
     auto w = makeMainWindow(&errors, &processEnds);
-    EXPECT_EQ(w->exportS1PTo(dir.filePath("a.s1p")), "");
+    EXPECT_EQ(w->sweepFiles->exportS1PTo(dir.filePath("a.s1p")), "");
     EXPECT_FALSE(QFile::exists(dir.filePath("a.s1p")));
 }
 
@@ -338,9 +338,9 @@ TEST_F(MainWindow, ExportWithoutDataWarnsBeforeAnyDialog) {
     w->warningPresenter = [&](const QString &title, const QString &text) {
         warnings << title + " | " + text;
     };
-    w->exportFileS1P();
+    w->sweepFiles->exportFileS1P();
     w->saveData(sweepOf(3, 0.5, 0.0), {});
-    w->exportFileS2P();
+    w->sweepFiles->exportFileS2P();
     EXPECT_EQ(warnings, QStringList({"No data to save | There is no data to save.",
                                      "No S21 data to save | There is no S21 data to save."}));
 }
@@ -353,8 +353,8 @@ TEST_F(MainWindow, ExportFailureIsReported) {
         std::function<QString()> run;
     };
     const Case cases[] = {
-        {"S1P", [&] { return w->exportS1PTo("/nonexistent/dir/a.s1p"); }},
-        {"S2P", [&] { return w->exportS2PTo("/nonexistent/dir/a.s2p"); }},
+        {"S1P", [&] { return w->sweepFiles->exportS1PTo("/nonexistent/dir/a.s1p"); }},
+        {"S2P", [&] { return w->sweepFiles->exportS2PTo("/nonexistent/dir/a.s2p"); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -377,17 +377,17 @@ TEST_F(MainWindow, ExportLogsEachStepOnce) {
     const Case cases[] = {
         {"S1P",
          s1p,
-         [&] { return w->exportS1PTo(s1p); },
+         [&] { return w->sweepFiles->exportS1PTo(s1p); },
          {"DEBUG - Save S1P file to " + s1p, "DEBUG - Opening " + s1p + " for writing",
           "DEBUG - Writing file", "DEBUG - File written"}},
         {"S2P",
          s2p,
-         [&] { return w->exportS2PTo(s2p); },
+         [&] { return w->sweepFiles->exportS2PTo(s2p); },
          {"DEBUG - Save S2P file to " + s2p, "DEBUG - Opening " + s2p + " for writing",
           "DEBUG - Writing file", "DEBUG - File written"}},
         {"failure",
          bad,
-         [&] { return w->exportS1PTo(bad); },
+         [&] { return w->sweepFiles->exportS1PTo(bad); },
          {"DEBUG - Save S1P file to " + bad, "DEBUG - Opening " + bad + " for writing"}},
     };
     for (const Case &c : cases) {

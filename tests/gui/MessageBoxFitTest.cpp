@@ -9,10 +9,11 @@
 #include "core/sweep/SweepWorker.h"
 #include "core/touchstone/Touchstone.h"
 #include "gui/app/ConnectionPanel.h"
+#include "gui/app/SweepFiles.h"
 #include "gui/app/Vantrel.h"
+#include "gui/widgets/WrappedText.h"
 #include "gui/windows/AppPalette.h"
 #include "gui/windows/DeviceSettingsWindow.h"
-#include "gui/windows/WrappedText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
@@ -67,7 +68,7 @@ QList<Shown> programTexts(const QTemporaryDir &dir) {
         file.close();
         name = folder == dir.path() ? QStringLiteral("damaged file, short path")
                                     : QStringLiteral("damaged file, long path");
-        app.loadSweepFrom(path);
+        app.sweepFiles->loadSweepFrom(path);
     }
     {
         // A large file that another program cuts short while it is read.
@@ -80,7 +81,7 @@ QList<Shown> programTexts(const QTemporaryDir &dir) {
         file.close();
         name = QStringLiteral("file changed while read");
         Touchstone::betweenPasses = [&] { QFile::resize(path, 1000); };
-        app.loadSweepFrom(path);
+        app.sweepFiles->loadSweepFrom(path);
         Touchstone::betweenPasses = nullptr;
     }
 

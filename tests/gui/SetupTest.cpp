@@ -9,6 +9,7 @@
 #include "core/analysis/LimitLines.h"
 #include "core/calibration/Calibration.h"
 #include "core/sweep/SweepWorker.h"
+#include "gui/app/BenchSetup.h"
 #include "gui/app/ConnectionPanel.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
@@ -112,13 +113,13 @@ TEST(WindowSetup, FileRoundTripSaysWhatItCouldNotLoad) {
         cal->askSweepToRange = [](const QString &) { return false; };
         cal->loadCalibrationFrom(calPath);
         ASSERT_TRUE(w->state.calibration.snapshot()->isCalculated);
-        EXPECT_EQ(w->saveSetupTo(path), QString());
+        EXPECT_EQ(w->benchSetup->saveSetupTo(path), QString());
     }
     // Another bench: a fresh window loads the file and gets the whole set-up and calibration.
     clearVantrelSettings();
     {
         auto w = window();
-        EXPECT_EQ(w->loadSetupFrom(path), QStringList());
+        EXPECT_EQ(w->benchSetup->loadSetupFrom(path), QStringList());
         expectArranged(*w);
         EXPECT_TRUE(w->state.calibration.snapshot()->isCalculated);
     }
@@ -127,7 +128,7 @@ TEST(WindowSetup, FileRoundTripSaysWhatItCouldNotLoad) {
     clearVantrelSettings();
     {
         auto w = window();
-        const QStringList notes = w->loadSetupFrom(path);
+        const QStringList notes = w->benchSetup->loadSetupFrom(path);
         ASSERT_EQ(notes.size(), 1);
         EXPECT_EQ(notes[0], "The calibration file " + calPath +
                                 " named in the set-up is missing: no calibration was loaded.");
@@ -146,7 +147,7 @@ TEST(WindowSetup, DamagedFileChangesNothing) {
     f.close();
     auto w = window();
     w->sweepPanel->sweepStartInput->setText("2MHz");
-    const QStringList notes = w->loadSetupFrom(path);
+    const QStringList notes = w->benchSetup->loadSetupFrom(path);
     ASSERT_EQ(notes.size(), 1);
     EXPECT_TRUE(notes[0].startsWith("Could not load the set-up " + path + "\nNot a set-up file: "))
         << notes[0].toStdString();
@@ -158,7 +159,7 @@ TEST(WindowSetup, DamagedFileChangesNothing) {
     g.write(R"({"format": "vantrel-setup", "version": 9, "stop": "40MHz",
                 "charts": ["S11 Smith Chart", "S99 Chart", "None", "None", "None", "None"]})");
     g.close();
-    const QStringList newer = w->loadSetupFrom(g.fileName());
+    const QStringList newer = w->benchSetup->loadSetupFrom(g.fileName());
     ASSERT_EQ(newer.size(), 2) << newer.join(" | ").toStdString();
     EXPECT_TRUE(newer[0].startsWith("The file was written by a newer version (set-up version 9)"));
     EXPECT_EQ(newer[1], "There is no chart \"S99 Chart\": cell 1 2 is unchanged.");

@@ -7,9 +7,11 @@
 #include "Wait.h"
 
 #include "core/link/ConnectionAttempt.h"
+#include "gui/app/BenchSetup.h"
 #include "gui/app/ChartBoard.h"
 #include "gui/app/ConnectionPanel.h"
 #include "gui/app/MarkerPanel.h"
+#include "gui/app/SweepFiles.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 

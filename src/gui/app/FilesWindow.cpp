@@ -3,6 +3,8 @@
 
 #include "core/log/Logging.h"
 #include "core/touchstone/CsvWriter.h"
+#include "gui/app/BenchSetup.h"
+#include "gui/app/SweepFiles.h"
 #include "gui/app/Vantrel.h"
 
 #include <QFileDialog>
@@ -39,15 +41,18 @@ FilesWindow::FilesWindow(Vantrel *app)
         into->addWidget(b);
     };
     QVBoxLayout *import = group(QStringLiteral("Import file"));
-    button(import, QStringLiteral("Load as sweep"), [app] { app->loadSweepFile(); });
-    button(import, QStringLiteral("Load reference"), [app] { app->loadReferenceFile(); });
+    button(import, QStringLiteral("Load as sweep"), [app] { app->sweepFiles->loadSweepFile(); });
+    button(import, QStringLiteral("Load reference"),
+           [app] { app->sweepFiles->loadReferenceFile(); });
     QVBoxLayout *exportBox = group(QStringLiteral("Export file"));
-    button(exportBox, QStringLiteral("Save file (S1P)"), [app] { app->exportFileS1P(); });
-    button(exportBox, QStringLiteral("Save file (S2P)"), [app] { app->exportFileS2P(); });
+    button(exportBox, QStringLiteral("Save file (S1P)"),
+           [app] { app->sweepFiles->exportFileS1P(); });
+    button(exportBox, QStringLiteral("Save file (S2P)"),
+           [app] { app->sweepFiles->exportFileS2P(); });
     button(exportBox, QStringLiteral("Save CSV ..."), [this] { exportFileCSV(); });
     QVBoxLayout *setup = group(QStringLiteral("Set-up"));
-    button(setup, QStringLiteral("Save set-up ..."), [app] { app->saveSetupFile(); });
-    button(setup, QStringLiteral("Load set-up ..."), [app] { app->loadSetupFile(); });
+    button(setup, QStringLiteral("Save set-up ..."), [app] { app->benchSetup->saveSetupFile(); });
+    button(setup, QStringLiteral("Load set-up ..."), [app] { app->benchSetup->loadSetupFile(); });
 }
 
 void FilesWindow::exportFileCSV() {

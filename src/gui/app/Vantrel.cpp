@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/app/Vantrel.h"
+#include "gui/app/BenchSetup.h"
 #include "gui/app/ChartBoard.h"
 
 #include "core/app/About.h"
@@ -17,23 +18,27 @@
 #include "gui/app/MarkerPanel.h"
 #include "gui/app/PortWatch.h"
 #include "gui/app/RemoteControl.h"
+#include "gui/app/SweepFiles.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/WindowWorkbench.h"
 #include "gui/app/WorkerUpdates.h"
 #include "gui/charts/Chart.h"
+#include "gui/charts/FrequencyChart.h"
 #include "gui/markers/Marker.h"
 #include "gui/markers/MarkerTableWindow.h"
+#include "gui/widgets/ScreenFit.h"
+#include "gui/widgets/WrappedText.h"
 #include "gui/windows/DeviceSettingsWindow.h"
 #include "gui/windows/DisplaySettingsWindow.h"
 #include "gui/windows/LimitLinesWindow.h"
-#include "gui/windows/ScreenFit.h"
-#include "gui/workbench/SweepSaving.h"
 #include "gui/windows/SweepSettingsWindow.h"
-#include "gui/windows/WrappedText.h"
+#include "gui/workbench/SweepSaving.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
@@ -42,8 +47,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLayout>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -112,6 +119,8 @@ Vantrel::Vantrel(QWidget *parent)
     connectionPanel = new ConnectionPanel(*this);
     markerPanel = new MarkerPanel(*this);
     chartBoard = new ChartBoard(*this);
+    benchSetup = new BenchSetup(*this);
+    sweepFiles = new SweepFiles(*this);
 
     logger.debug(QStringLiteral("Building user interface"));
     updateTitle();
@@ -129,7 +138,7 @@ Vantrel::Vantrel(QWidget *parent)
     for (QLayout *l : findChildren<QLayout *>())
         l->invalidate();
     screen_fit::resize(this, stored.expandedTo(wholeLayoutSize()));
-    restoreSetup();
+    benchSetup->restoreSetup();
     remoteControl->applyStored();
     logger.debug(QStringLiteral("Finished building interface"));
 }
@@ -270,7 +279,7 @@ void Vantrel::closeEvent(QCloseEvent *event) {
     state.worker->stopped = true;
     connection->cancel();
     deviceQuery->cancel();
-    storeSetup();
+    benchSetup->storeSetup();
     settings.setValue(QStringLiteral("MarkerCount"), markers.size());
     for (int i = 0; i < markers.size(); ++i)
         settings.setValue(QStringLiteral("Marker%1Color").arg(i + 1), markers.at(i)->color);
@@ -334,3 +343,39 @@ void Vantrel::showFatalSweepError() {
 }
 
 bool Vantrel::deviceBusy() const { return deviceQuery->isBusy(); }
+
+void Vantrel::setLimitLines(const LimitSegments &segments) {
+    limitLines = segments;
+    for (Chart *c : qAsConst(chartBoard->subscribing_charts))
+        if (auto *f = qobject_cast<FrequencyChart *>(c))
+            f->setLimits(segments);
+}
+
+namespace {
+// The local Touchstone files among the dropped items, in their order.
+QStringList droppedTouchstones(const QMimeData *mime) {
+    QStringList paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl &url : mime->urls()) {
+        const QString path = url.toLocalFile();
+        if (path.endsWith(QLatin1String(".s1p"), Qt::CaseInsensitive) ||
+            path.endsWith(QLatin1String(".s2p"), Qt::CaseInsensitive))
+            paths << path;
+    }
+    return paths;
+}
+} // namespace
+
+void Vantrel::dragEnterEvent(QDragEnterEvent *event) {
+    if (!droppedTouchstones(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Vantrel::dropEvent(QDropEvent *event) {
+    const QStringList paths = droppedTouchstones(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    sweepFiles->loadFiles(paths);
+}

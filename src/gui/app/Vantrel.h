@@ -35,9 +35,11 @@ class RealImaginaryChart;
 class VSWRChart;
 class ChartAreaHint;
 class AutoReconnect;
+class BenchSetup;
 class ChartBoard;
 class ConnectionPanel;
 class MarkerPanel;
+class SweepFiles;
 class SweepPanel;
 class DeviceQuery;
 class PortWatch;
@@ -48,8 +50,6 @@ class LogMagChart;
 class MagnitudeChart;
 class MagnitudeZChart;
 class Marker;
-struct Setup;
-struct SetupMarker;
 class FrequencyChart;
 class LimitLinesWindow;
 class MemoriesWindow;
@@ -80,9 +80,11 @@ class QVBoxLayout;
 class SweepSettingsWindow;
 class WindowWorkbench;
 
-// The main window: owns the application state and every other window. Its construction is
-// split by box (VantrelLayout.cpp), its sweep-result handling (VantrelData.cpp), the
-// connection and sweep control (VantrelSerial.cpp) and the files (VantrelFiles.cpp).
+// The main window: owns the application state and every other window, and composes the panels
+// that do one job each (sweep control, connection, markers, charts, set-up, files). What stays
+// here is their composition, the window's own events and the glue between them: the boxes
+// without a panel (VantrelLayout.cpp), the refresh after a sweep (VantrelData.cpp), the memories
+// (VantrelMemories.cpp).
 class Vantrel : public QWidget {
     Q_OBJECT
 public:
@@ -98,20 +100,6 @@ public:
 
     // What the tool windows use of this window.
     WindowWorkbench &workbench() { return *workbench_; }
-
-    // Writes S1P/S2P files; the error text when writing failed, else empty. The dialogs of
-    // exportFileS1P/exportFileS2P end here.
-    QString exportS1PTo(const QString &path);
-    QString exportS2PTo(const QString &path);
-    // What "Load as sweep" and "Load reference" do once a file was chosen.
-    void loadSweepFrom(const QString &path);
-    // The first file among the program's arguments (the desktop's "Open with" or the shell),
-    // loaded as "Load as sweep" would.
-    void loadFileArguments(const QStringList &arguments);
-    // The first file as the sweep, the second as the reference; more are named on the status
-    // line and in the log.
-    void loadFiles(const QStringList &paths);
-    void loadReferenceFrom(const QString &path);
 
     // VantrelMemories.cpp: the reference (memory 1), stored memories and hold traces.
     struct MemoryRow {
@@ -141,19 +129,6 @@ public:
     TraceMemories *memories = nullptr;
     MemoriesWindow *memoriesWindow = nullptr;
     bool referenceVisible = true;
-
-    // VantrelSetup.cpp: the bench set-up kept across restarts and in set-up files.
-    Setup currentSetup() const;
-    // Applies what the set-up holds; returns what could not be applied, a sentence each.
-    QStringList applySetup(const Setup &setup);
-    void storeSetup();
-    void restoreSetup();
-    // The error text when saving failed, else empty.
-    QString saveSetupTo(const QString &path);
-    // What was not loaded (a file that is not a set-up changes nothing and says so).
-    QStringList loadSetupFrom(const QString &path);
-    void saveSetupFile();
-    void loadSetupFile();
 
     // Reference sweep; an empty list is replaced by the current sweep's.
     void setReference(const DatapointList &s11 = {}, const DatapointList &s21 = {},
@@ -220,6 +195,10 @@ public:
     ConnectionPanel *connectionPanel = nullptr;
     MarkerPanel *markerPanel = nullptr;
     ChartBoard *chartBoard = nullptr;
+    // The bench set-up kept across restarts and in set-up files.
+    BenchSetup *benchSetup = nullptr;
+    // Touchstone files: a sweep or a reference loaded, the sweep shown saved.
+    SweepFiles *sweepFiles = nullptr;
     QPushButton *btnResetReference = nullptr;
     QPushButton *tdr_button = nullptr;
     QLabel *tdr_result_label = nullptr;
@@ -271,10 +250,6 @@ public Q_SLOTS:
     void prepareMarker(Marker *marker);
     void updateTitle();
     void resetReference();
-    void loadSweepFile();
-    void loadReferenceFile();
-    void exportFileS1P();
-    void exportFileS2P();
 
 Q_SIGNALS:
     void dataAvailable();
@@ -306,7 +281,6 @@ private:
     QString mathTextFor(const FrequencyChart &chart) const;
     QColor referenceColorShown() const;
 
-    QStringList applyMarkers(const std::vector<SetupMarker> &list);
     // Construction: the worker's signals, the scroll area and status line around the content,
     // and the three columns in it.
     void connectWorker();
@@ -323,9 +297,6 @@ private:
     void updateTitleFor(size_t points);
     // A sweep starts: the readouts of the last one go.
     void clearReadouts();
-    // Reads the file; on failure shows the file name and the reader's message and says false.
-    bool readTouchstone(Touchstone &file);
-    void showOutOfMemory(const QString &path);
     // The TDR profile of the sweep shown, now or (tdrWaitsForPass) once the first pass ends.
     bool tdrWaitsForPass() const;
     void updateTdr(const DatapointList &s11);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The bench set-up: what the window keeps across restarts and writes and reads as a set-up
 // file (the sweep, the port, the markers, the chart choices, the limit lines, the calibration).
+#include "gui/app/BenchSetup.h"
 #include "core/app/Setup.h"
 #include "core/log/Logging.h"
 #include "core/rf/RFTools.h"
@@ -12,9 +13,9 @@
 #include "gui/charts/FrequencyChart.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
+#include "gui/widgets/WrappedText.h"
 #include "gui/windows/DisplaySettingsWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
-#include "gui/windows/WrappedText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,22 +30,26 @@ const vlog::Logger logger("Vantrel.Vantrel");
 const QString kSetupFilter = QStringLiteral("Set-up files (*.vsetup *.json);;All files (*.*)");
 } // namespace
 
-Setup Vantrel::currentSetup() const {
+BenchSetup::BenchSetup(Vantrel &window)
+    : QObject(&window)
+    , window_(window) {}
+
+Setup BenchSetup::currentSetup() const {
     Setup s;
-    s.start = sweepPanel->sweepStartInput->text();
-    s.stop = sweepPanel->sweepEndInput->text();
-    s.segments = sweepPanel->sweepCountInput->text();
-    s.pointsPerSegment = sweepSettingsWindow->pointsPerSegmentInput->value();
-    s.logSweep = sweepSettingsWindow->logSweepCheckBox->isChecked();
-    s.averaging = sweepSettingsWindow->averagedSweepRadioButton->isChecked();
-    s.averages = sweepSettingsWindow->averages->text();
-    s.discard = sweepSettingsWindow->truncates->text();
-    s.port = connectionPanel->serialPortInput->currentText();
+    s.start = window_.sweepPanel->sweepStartInput->text();
+    s.stop = window_.sweepPanel->sweepEndInput->text();
+    s.segments = window_.sweepPanel->sweepCountInput->text();
+    s.pointsPerSegment = window_.sweepSettingsWindow->pointsPerSegmentInput->value();
+    s.logSweep = window_.sweepSettingsWindow->logSweepCheckBox->isChecked();
+    s.averaging = window_.sweepSettingsWindow->averagedSweepRadioButton->isChecked();
+    s.averages = window_.sweepSettingsWindow->averages->text();
+    s.discard = window_.sweepSettingsWindow->truncates->text();
+    s.port = window_.connectionPanel->serialPortInput->currentText();
     std::vector<SetupMarker> list;
-    for (const Marker *m : markers) {
+    for (const Marker *m : window_.markers) {
         SetupMarker sm;
         sm.frequencyHz = std::max<int64_t>(0, m->frequency);
-        sm.deltaTo = m->delta() ? int(markers.indexOf(m->delta())) + 1 : 0;
+        sm.deltaTo = m->delta() ? int(window_.markers.indexOf(m->delta())) + 1 : 0;
         sm.search = m->search;
         list.push_back(sm);
     }
@@ -52,27 +57,27 @@ Setup Vantrel::currentSetup() const {
     QStringList charts;
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 3; ++c)
-            charts << displaySetupWindow->chart_selectors[r][c]->currentText();
+            charts << window_.displaySetupWindow->chart_selectors[r][c]->currentText();
     s.charts = charts;
-    s.limits = limitLines;
+    s.limits = window_.limitLines;
     std::vector<bool> visible;
-    for (const MemoryRow &row : memoryRows())
+    for (const Vantrel::MemoryRow &row : window_.memoryRows())
         visible.push_back(row.visible);
     s.memoriesVisible = visible;
     return s;
 }
 
-QStringList Vantrel::applySetup(const Setup &s) {
+QStringList BenchSetup::applySetup(const Setup &s) {
     QStringList notes;
     if (s.start)
-        sweepPanel->sweepStartInput->setText(*s.start);
+        window_.sweepPanel->sweepStartInput->setText(*s.start);
     if (s.stop)
-        sweepPanel->sweepEndInput->setText(*s.stop);
+        window_.sweepPanel->sweepEndInput->setText(*s.stop);
     if (s.start || s.stop)
-        sweepPanel->updateCenterSpan();
+        window_.sweepPanel->updateCenterSpan();
     if (s.segments)
-        sweepPanel->sweepCountInput->setText(*s.segments);
-    SweepSettingsWindow *w = sweepSettingsWindow;
+        window_.sweepPanel->sweepCountInput->setText(*s.segments);
+    SweepSettingsWindow *w = window_.sweepSettingsWindow;
     if (s.pointsPerSegment) {
         if (*s.pointsPerSegment < w->pointsPerSegmentInput->minimum() ||
             *s.pointsPerSegment > w->pointsPerSegmentInput->maximum())
@@ -97,12 +102,12 @@ QStringList Vantrel::applySetup(const Setup &s) {
     }
     w->updateAveraging();
     if (s.port && !s.port->isEmpty())
-        connectionPanel->serialPortInput->setEditText(*s.port);
+        window_.connectionPanel->serialPortInput->setEditText(*s.port);
     if (s.markers)
         notes << applyMarkers(*s.markers);
     if (s.charts) {
         for (int i = 0; i < 6; ++i) {
-            QComboBox *box = displaySetupWindow->chart_selectors[i / 3][i % 3];
+            QComboBox *box = window_.displaySetupWindow->chart_selectors[i / 3][i % 3];
             const QString &name = s.charts->at(i);
             if (box->findText(name) < 0)
                 notes << QStringLiteral("There is no chart \"%1\": cell %2 %3 is unchanged.")
@@ -114,56 +119,52 @@ QStringList Vantrel::applySetup(const Setup &s) {
         }
     }
     if (s.limits)
-        setLimitLines(*s.limits);
+        window_.setLimitLines(*s.limits);
     // Memories live in the session; a set-up gives those kept now their visibility.
     if (s.memoriesVisible)
-        for (size_t i = 0; i < s.memoriesVisible->size() && int(i) < memoryRows().size(); ++i)
-            setMemoryVisible(int(i), (*s.memoriesVisible)[i]);
+        for (size_t i = 0; i < s.memoriesVisible->size() && int(i) < window_.memoryRows().size();
+             ++i)
+            window_.setMemoryVisible(int(i), (*s.memoriesVisible)[i]);
     return notes;
 }
 
-QStringList Vantrel::applyMarkers(const std::vector<SetupMarker> &list) {
+QStringList BenchSetup::applyMarkers(const std::vector<SetupMarker> &list) {
     QStringList notes;
-    while (markers.size() < int(list.size()) && markers.size() < maxMarkers)
-        displaySetupWindow->addMarker();
-    if (int(list.size()) > markers.size())
-        notes << QStringLiteral("Only %1 markers were set.").arg(markers.size());
-    for (size_t i = 0; i < list.size() && int(i) < markers.size(); ++i) {
-        Marker *m = markers.at(int(i));
+    while (window_.markers.size() < int(list.size()) &&
+           window_.markers.size() < Vantrel::maxMarkers)
+        window_.displaySetupWindow->addMarker();
+    if (int(list.size()) > window_.markers.size())
+        notes << QStringLiteral("Only %1 window_.markers were set.").arg(window_.markers.size());
+    for (size_t i = 0; i < list.size() && int(i) < window_.markers.size(); ++i) {
+        Marker *m = window_.markers.at(int(i));
         const SetupMarker &sm = list[i];
         m->search = sm.search;
         const QString text = sm.frequencyHz > 0 ? QString::number(sm.frequencyHz) : QString();
         m->setFrequency(text);
         m->frequencyInput->setText(text);
     }
-    for (size_t i = 0; i < list.size() && int(i) < markers.size(); ++i) {
+    for (size_t i = 0; i < list.size() && int(i) < window_.markers.size(); ++i) {
         const int to = list[i].deltaTo;
-        markers.at(int(i))->setDeltaReference(to >= 1 && to <= markers.size() ? markers.at(to - 1)
-                                                                              : nullptr);
+        window_.markers.at(int(i))->setDeltaReference(
+            to >= 1 && to <= window_.markers.size() ? window_.markers.at(to - 1) : nullptr);
     }
-    dataUpdated();
+    window_.dataUpdated();
     return notes;
 }
 
-void Vantrel::setLimitLines(const LimitSegments &segments) {
-    limitLines = segments;
-    for (Chart *c : qAsConst(chartBoard->subscribing_charts))
-        if (auto *f = qobject_cast<FrequencyChart *>(c))
-            f->setLimits(segments);
-}
-
-void Vantrel::storeSetup() {
+void BenchSetup::storeSetup() {
     Setup s = currentSetup();
     // The calibration in use is the calibration window's own (CalibrationFile).
     s.calibrationFile.reset();
     // A count the program chose for a while (the demo's) is not the user's.
-    if (!sweepPanel->storeSegmentCount)
-        s.segments = settings.value(QStringLiteral("Segments"), QStringLiteral("1")).toString();
-    store_setup(settings, s);
+    if (!window_.sweepPanel->storeSegmentCount)
+        s.segments =
+            window_.settings.value(QStringLiteral("Segments"), QStringLiteral("1")).toString();
+    store_setup(window_.settings, s);
 }
 
-void Vantrel::restoreSetup() {
-    const SetupRead read = stored_setup(settings);
+void BenchSetup::restoreSetup() {
+    const SetupRead read = stored_setup(window_.settings);
     if (!read.error.isEmpty()) {
         logger.warning(QStringLiteral("Stored set-up not used: %1").arg(read.error));
         return;
@@ -172,10 +173,11 @@ void Vantrel::restoreSetup() {
         logger.warning(QStringLiteral("Stored set-up: %1").arg(note));
 }
 
-QString Vantrel::saveSetupTo(const QString &path) {
+QString BenchSetup::saveSetupTo(const QString &path) {
     Setup s = currentSetup();
-    const QString calibration = settings.value(QStringLiteral("CalibrationFile")).toString();
-    if (!calibration.isEmpty() && state.calibration.snapshot()->isCalculated)
+    const QString calibration =
+        window_.settings.value(QStringLiteral("CalibrationFile")).toString();
+    if (!calibration.isEmpty() && window_.state.calibration.snapshot()->isCalculated)
         s.calibrationFile = calibration;
     const QString reason = write_setup_file(path, s);
     if (reason.isEmpty())
@@ -183,7 +185,7 @@ QString Vantrel::saveSetupTo(const QString &path) {
     return QStringLiteral("Could not save the set-up to %1\n%2").arg(path, reason);
 }
 
-QStringList Vantrel::loadSetupFrom(const QString &path) {
+QStringList BenchSetup::loadSetupFrom(const QString &path) {
     const SetupRead read = read_setup_file(path);
     if (!read.error.isEmpty())
         return {QStringLiteral("Could not load the set-up %1\n%2 Nothing was changed.")
@@ -197,34 +199,35 @@ QStringList Vantrel::loadSetupFrom(const QString &path) {
                                     "calibration was loaded.")
                          .arg(cal);
         else
-            static_cast<CalibrationWindow *>(calibrationWindow)->loadCalibrationFrom(cal, false);
+            static_cast<CalibrationWindow *>(window_.calibrationWindow)
+                ->loadCalibrationFrom(cal, false);
     }
     return notes;
 }
 
-void Vantrel::saveSetupFile() {
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Save set-up"), QString(), kSetupFilter);
+void BenchSetup::saveSetupFile() {
+    const QString path = QFileDialog::getSaveFileName(&window_, QStringLiteral("Save set-up"),
+                                                      QString(), kSetupFilter);
     if (path.isEmpty())
         return;
     const QString error = saveSetupTo(path);
     if (!error.isEmpty())
-        showError(error, {path});
+        window_.showError(error, {path});
 }
 
-void Vantrel::loadSetupFile() {
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Load set-up"), QString(), kSetupFilter);
+void BenchSetup::loadSetupFile() {
+    const QString path = QFileDialog::getOpenFileName(&window_, QStringLiteral("Load set-up"),
+                                                      QString(), kSetupFilter);
     if (path.isEmpty())
         return;
     const QStringList notes = loadSetupFrom(path);
     if (!notes.isEmpty()) {
-        errorPaths = QStringList{path};
+        window_.errorPaths = QStringList{path};
         // A file that could not be read names itself; notes of a partial load get its name.
         const QString text = notes.first().startsWith(QLatin1String("Could not load"))
                                  ? notes.join(QLatin1Char('\n'))
                                  : path + QStringLiteral(":\n") + notes.join(QLatin1Char('\n'));
-        warningPresenter(QStringLiteral("Set-up not fully loaded"), text);
-        errorPaths.clear();
+        window_.warningPresenter(QStringLiteral("Set-up not fully loaded"), text);
+        window_.errorPaths.clear();
     }
 }
