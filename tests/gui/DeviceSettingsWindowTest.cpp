@@ -13,9 +13,9 @@
 #include "gui/app/ConnectionPanel.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
+#include "gui/widgets/ScreenFit.h"
 #include "gui/windows/AboutWindow.h"
 #include "gui/windows/DeviceSettingsWindow.h"
-#include "gui/windows/ScreenFit.h"
 #include "gui/windows/ScreenshotWindow.h"
 
 #include <QAction>

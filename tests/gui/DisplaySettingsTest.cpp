@@ -12,7 +12,6 @@
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"
 #include "gui/charts/CombinedLogMagChart.h"
-#include "gui/charts/Contrast.h"
 #include "gui/charts/LogMagChart.h"
 #include "gui/charts/MagnitudeChart.h"
 #include "gui/charts/PolarChart.h"
@@ -20,9 +19,10 @@
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
 #include "gui/markers/MarkerSettingsWindow.h"
+#include "gui/widgets/Contrast.h"
+#include "gui/widgets/ScreenFit.h"
 #include "gui/windows/AppPalette.h"
 #include "gui/windows/DisplaySettingsWindow.h"
-#include "gui/windows/ScreenFit.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // Check box and radio button frames in the dark and the light mode, read from real pixels.
 #include "GuiTestApp.h"
 
-#include "gui/charts/Contrast.h"
 #include "gui/markers/Marker.h"
+#include "gui/widgets/Contrast.h"
 #include "gui/windows/AppPalette.h"
 
 #include <QApplication>

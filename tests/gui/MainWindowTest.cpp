@@ -12,7 +12,7 @@
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
-#include "gui/windows/ScreenFit.h"
+#include "gui/widgets/ScreenFit.h"
 #include "gui/windows/SweepSettingsWindow.h"
 
 #include <QComboBox>

@@ -11,9 +11,9 @@
 #include "gui/app/ConnectionPanel.h"
 #include "gui/app/SweepFiles.h"
 #include "gui/app/Vantrel.h"
+#include "gui/widgets/WrappedText.h"
 #include "gui/windows/AppPalette.h"
 #include "gui/windows/DeviceSettingsWindow.h"
-#include "gui/windows/WrappedText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>

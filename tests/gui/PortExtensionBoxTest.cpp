@@ -12,7 +12,7 @@
 #include "gui/app/Vantrel.h"
 #include "gui/calibration/CalibrationWindow.h"
 #include "gui/calibration/PortExtensionBox.h"
-#include "gui/windows/ScreenFit.h"
+#include "gui/widgets/ScreenFit.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "gui/analysis/TDRGatePanel.h"
 #include "gui/analysis/TDRWindow.h"
 #include "gui/app/Vantrel.h"
-#include "gui/windows/ScreenFit.h"
+#include "gui/widgets/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

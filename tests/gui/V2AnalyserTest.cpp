@@ -14,10 +14,10 @@
 #include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
+#include "gui/widgets/WrappedText.h"
 #include "gui/windows/DeviceSettingsWindow.h"
 #include "gui/windows/ScreenshotWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
-#include "gui/windows/WrappedText.h"
 
 #include <QLabel>
 #include <QLineEdit>

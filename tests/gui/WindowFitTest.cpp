@@ -18,11 +18,11 @@
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
 #include "gui/markers/MarkerSettingsWindow.h"
+#include "gui/widgets/ScreenFit.h"
 #include "gui/windows/AboutWindow.h"
 #include "gui/windows/BandsWindow.h"
 #include "gui/windows/DeviceSettingsWindow.h"
 #include "gui/windows/DisplaySettingsWindow.h"
-#include "gui/windows/ScreenFit.h"
 #include "gui/windows/ScreenshotWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
 

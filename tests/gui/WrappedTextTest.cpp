@@ -3,7 +3,7 @@
 // starts and ends on a word, and a path stays in one piece even when it holds spaces.
 #include "GuiTestApp.h"
 
-#include "gui/windows/WrappedText.h"
+#include "gui/widgets/WrappedText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "gui/analysis/LowPassAnalysis.h"
 #include "gui/analysis/SimplePeakSearchAnalysis.h"
 #include "gui/analysis/VSWRAnalysis.h"
-#include "gui/windows/ScreenFit.h"
+#include "gui/widgets/ScreenFit.h"
 #include "gui/workbench/Workbench.h"
 
 #include <QCheckBox>

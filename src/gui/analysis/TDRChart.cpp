@@ -5,8 +5,8 @@
 #include "core/rf/Decimal.h"
 #include "gui/analysis/TDRGatePanel.h"
 #include "gui/analysis/TDRWindow.h"
-#include "gui/charts/Contrast.h"
 #include "gui/markers/Marker.h"
+#include "gui/widgets/Contrast.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>

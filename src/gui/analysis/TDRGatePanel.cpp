@@ -7,7 +7,7 @@
 #include "core/touchstone/TouchstoneWriter.h"
 #include "gui/analysis/TDRWindow.h"
 #include "gui/analysis/TDWindowChooser.h"
-#include "gui/windows/Roomy.h"
+#include "gui/widgets/Roomy.h"
 #include "gui/workbench/Workbench.h"
 
 #include <QCheckBox>

@@ -13,9 +13,9 @@
 #include "gui/charts/FrequencyChart.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
+#include "gui/widgets/WrappedText.h"
 #include "gui/windows/DisplaySettingsWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
-#include "gui/windows/WrappedText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -23,7 +23,7 @@
 #include "gui/charts/SParameterChart.h"
 #include "gui/charts/SmithChart.h"
 #include "gui/charts/VSWRChart.h"
-#include "gui/windows/ScreenFit.h"
+#include "gui/widgets/ScreenFit.h"
 
 #include <QGridLayout>
 

@@ -4,7 +4,7 @@
 #include "core/touchstone/TouchstoneWriter.h"
 #include "gui/app/TraceMemories.h"
 #include "gui/app/Vantrel.h"
-#include "gui/windows/ScreenFit.h"
+#include "gui/widgets/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

@@ -26,13 +26,13 @@
 #include "gui/charts/FrequencyChart.h"
 #include "gui/markers/Marker.h"
 #include "gui/markers/MarkerTableWindow.h"
+#include "gui/widgets/ScreenFit.h"
+#include "gui/widgets/WrappedText.h"
 #include "gui/windows/DeviceSettingsWindow.h"
 #include "gui/windows/DisplaySettingsWindow.h"
 #include "gui/windows/LimitLinesWindow.h"
-#include "gui/windows/ScreenFit.h"
-#include "gui/workbench/SweepSaving.h"
 #include "gui/windows/SweepSettingsWindow.h"
-#include "gui/windows/WrappedText.h"
+#include "gui/workbench/SweepSaving.h"
 
 #include <QApplication>
 #include <QCloseEvent>

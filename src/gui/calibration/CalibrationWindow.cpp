@@ -8,7 +8,7 @@
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
 #include "gui/calibration/PortExtensionBox.h"
-#include "gui/windows/Roomy.h"
+#include "gui/widgets/Roomy.h"
 #include "gui/workbench/SweepControls.h"
 #include "gui/workbench/Workbench.h"
 

@@ -10,7 +10,7 @@
 #include "core/sweep/SweepWorker.h"
 #include "gui/calibration/CalibrationWindow.h"
 #include "gui/markers/Inputs.h"
-#include "gui/windows/WrappedText.h"
+#include "gui/widgets/WrappedText.h"
 #include "gui/workbench/SweepControls.h"
 #include "gui/workbench/Workbench.h"
 

@@ -6,7 +6,7 @@
 #include "core/rf/Decimal.h"
 #include "core/rf/RFTools.h"
 #include "core/sweep/SweepWorker.h"
-#include "gui/windows/Roomy.h"
+#include "gui/widgets/Roomy.h"
 #include "gui/workbench/SweepControls.h"
 #include "gui/workbench/Workbench.h"
 

@@ -3,9 +3,9 @@
 
 #include "core/log/Logging.h"
 #include "gui/charts/ChartImage.h"
-#include "gui/charts/Contrast.h"
 #include "gui/markers/Marker.h"
-#include "gui/windows/WrappedText.h"
+#include "gui/widgets/Contrast.h"
+#include "gui/widgets/WrappedText.h"
 
 #include <QAction>
 #include <QFileDialog>

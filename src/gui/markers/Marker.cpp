@@ -5,7 +5,7 @@
 #include "core/rf/Formatting.h"
 #include "core/rf/RFTools.h"
 #include "core/rf/SITools.h"
-#include "gui/charts/Contrast.h"
+#include "gui/widgets/Contrast.h"
 
 #include <QApplication>
 #include <QColorDialog>

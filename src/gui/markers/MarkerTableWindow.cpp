@@ -2,7 +2,7 @@
 #include "gui/markers/MarkerTableWindow.h"
 
 #include "gui/markers/Marker.h"
-#include "gui/windows/ScreenFit.h"
+#include "gui/widgets/ScreenFit.h"
 
 #include <QApplication>
 #include <QClipboard>

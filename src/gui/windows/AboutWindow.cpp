@@ -6,7 +6,7 @@
 #include "core/hardware/VNA.h"
 #include "core/log/Logging.h"
 #include "core/update/UpdateDocument.h"
-#include "gui/windows/Roomy.h"
+#include "gui/widgets/Roomy.h"
 #include "gui/workbench/Workbench.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "core/link/DeviceQuery.h"
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
-#include "gui/windows/Roomy.h"
+#include "gui/widgets/Roomy.h"
 #include "gui/windows/ScreenImage.h"
 #include "gui/windows/ScreenshotWindow.h"
 #include "gui/workbench/Workbench.h"

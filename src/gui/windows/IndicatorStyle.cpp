@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/windows/IndicatorStyle.h"
 
-#include "gui/charts/Contrast.h"
+#include "gui/widgets/Contrast.h"
 #include "gui/windows/AppPalette.h"
 
 #include <QPainter>

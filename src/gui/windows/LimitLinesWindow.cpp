@@ -4,7 +4,7 @@
 #include "core/analysis/ChartQuantity.h"
 #include "core/analysis/LimitLines.h"
 #include "core/files/AtomicFile.h"
-#include "gui/windows/ScreenFit.h"
+#include "gui/widgets/ScreenFit.h"
 #include "gui/workbench/Workbench.h"
 
 #include <QFileDialog>

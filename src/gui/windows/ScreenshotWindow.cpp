@@ -3,8 +3,8 @@
 
 #include "core/log/Logging.h"
 #include "gui/charts/ImageFile.h"
-#include "gui/windows/ScreenFit.h"
-#include "gui/windows/WrappedText.h"
+#include "gui/widgets/ScreenFit.h"
+#include "gui/widgets/WrappedText.h"
 
 #include <QAction>
 #include <QFileDialog>

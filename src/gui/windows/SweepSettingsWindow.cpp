@@ -9,7 +9,7 @@
 #include "core/sweep/SweepLimits.h"
 #include "core/sweep/SweepWorker.h"
 #include "gui/markers/Inputs.h"
-#include "gui/windows/Roomy.h"
+#include "gui/widgets/Roomy.h"
 #include "gui/workbench/SweepControls.h"
 #include "gui/workbench/SweepSaving.h"
 #include "gui/workbench/Workbench.h"

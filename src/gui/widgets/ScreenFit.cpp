@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/windows/ScreenFit.h"
+#include "gui/widgets/ScreenFit.h"
 
 #include <QGuiApplication>
 #include <QScreen>

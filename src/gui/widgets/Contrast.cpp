@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/charts/Contrast.h"
+#include "gui/widgets/Contrast.h"
 
 #include <algorithm>
 #include <cmath>

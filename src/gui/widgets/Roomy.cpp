@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/windows/Roomy.h"
+#include "gui/widgets/Roomy.h"
 
 #include <QFontMetrics>
 #include <QStyle>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/windows/WrappedText.h"
+#include "gui/widgets/WrappedText.h"
 
 #include <QApplication>
 #include <QFontMetrics>
