@@ -439,8 +439,8 @@ AnalyserOptions checkedAnalyserOptions(const CommandParser &p) {
 
 // Connects, sets the points per segment and the analyser's own settings, and tells the worker
 // how to lay out the segments.
-std::shared_ptr<VNA> setUpAnalyser(AppState &state, const CommandParser &p,
-                                   const SweepRequest &request, const AnalyserOptions &options) {
+void setUpAnalyser(AppState &state, const CommandParser &p, const SweepRequest &request,
+                   const AnalyserOptions &options) {
     const std::shared_ptr<VNA> vna = connectAnalyser(state, p, options.validate);
     const QString port = p.value(QStringLiteral("port"));
     const int points = request.points > 0 ? request.points : vna->maxSegmentPoints();
@@ -473,7 +473,6 @@ std::shared_ptr<VNA> setUpAnalyser(AppState &state, const CommandParser &p,
     warnAboutBoard(*vna, request.start, request.stop);
     state.worker->pointsPerSegment = points;
     state.worker->logSpacing = p.isSet(QStringLiteral("log"));
-    return vna;
 }
 
 // One run of the command with its analyser connected: its sweeps, the signals that end them,

@@ -4,6 +4,7 @@
 // go into the INI before the window starts, VANTREL_SHOTS_MODEL names the simulator's model. Use
 // xvfb-run with QT_QPA_PLATFORM=xcb.
 #include "GuiTestApp.h"
+#include "MainWindowDriver.h"
 #include "SimProcess.h"
 #include "Wait.h"
 
@@ -104,10 +105,7 @@ TEST(AllWindowShots, Pictures) {
     Q_EMIT app.sweepPanel->sweepEndInput->textEdited(app.sweepPanel->sweepEndInput->text());
     app.connectionPanel->serialPortInput->setEditText(sim.portPath());
     app.connectionPanel->serialButtonClick();
-    ASSERT_TRUE(waitFor([&] {
-        return !app.connection->isBusy() && app.sweepPanel->btnSweep->isEnabled() &&
-               app.state.threadpool.activeThreadCount() == 0;
-    }));
+    ASSERT_TRUE(waitFor([&] { return !app.connection->isBusy() && sweepIdle(app); }));
     shot(&app, "main-swept");
 
     DisplaySettingsWindow *d = app.displaySetupWindow;
@@ -220,9 +218,7 @@ TEST(AllWindowShots, Pictures) {
         app.connectionPanel->serialPortInput->setEditText(lost->portPath());
         app.connectionPanel->serialButtonClick();
         EXPECT_TRUE(waitFor([&] {
-            return app.state.serial.isOpen() && !app.connection->isBusy() &&
-                   app.sweepPanel->btnSweep->isEnabled() &&
-                   app.state.threadpool.activeThreadCount() == 0;
+            return app.state.serial.isOpen() && !app.connection->isBusy() && sweepIdle(app);
         }));
         lost.reset();
         EXPECT_TRUE(waitFor([&] { return app.connectionPanel->autoReconnect->isLooking(); }));

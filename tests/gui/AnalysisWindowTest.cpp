@@ -105,10 +105,7 @@ TEST_F(AnalysisWindowTest, TheDemoSweepsTheFilterCloselyWithoutStoringIt) {
         std::lock_guard<std::mutex> lock(w->state.dataLock);
         return w->state.data.size() == 505;
     };
-    ASSERT_TRUE(waitFor([&] {
-        return swept() && w->sweepPanel->btnSweep->isEnabled() &&
-               w->state.threadpool.activeThreadCount() == 0;
-    }));
+    ASSERT_TRUE(waitFor([&] { return swept() && sweepIdle(*w); }));
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     {
@@ -357,9 +354,7 @@ TEST_F(AnalysisWindowTest, RunAutomaticallyOncePerDeliveredSegment) {
     w->connectionPanel->serialPortInput->setEditText(sim.portPath());
     w->connectionPanel->serialButtonClick();
     ASSERT_EQ(w->connectionPanel->btnSerialToggle->text(), "Disconnect");
-    const auto idle = [&] {
-        return w->sweepPanel->btnSweep->isEnabled() && w->state.threadpool.activeThreadCount() == 0;
-    };
+    const auto idle = [&] { return sweepIdle(*w); };
     ASSERT_TRUE(waitFor(idle));
 
     int updates = 0;
@@ -407,10 +402,7 @@ TEST_F(AnalysisWindowTest, BandPassOfTheDemoSweep) {
     w->markers[0]->setFrequency(QStringLiteral("145000000"));
     w->connectionPanel->serialPortInput->setEditText(sim.portPath());
     w->connectionPanel->serialButtonClick();
-    ASSERT_TRUE(waitFor([&] {
-        return w->sweepPanel->btnSweep->isEnabled() &&
-               w->state.threadpool.activeThreadCount() == 0 && w->markers[0]->location >= 0;
-    }));
+    ASSERT_TRUE(waitFor([&] { return sweepIdle(*w) && w->markers[0]->location >= 0; }));
     select(a, "Band-pass filter");
     a->runAnalysis();
     auto *bp = qobject_cast<BandPassAnalysis *>(a->currentAnalysis());

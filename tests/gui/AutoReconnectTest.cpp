@@ -229,9 +229,7 @@ TEST_F(Reconnect, DisconnectDuringASweepHolds) {
     app->sweepPanel->sweepCountInput->setText(QStringLiteral("1"));
     app->connectionPanel->serialButtonClick();
     ASSERT_TRUE(waitFor([&] {
-        return !app->connection->isBusy() && app->state.serial.isOpen() &&
-               app->sweepPanel->btnSweep->isEnabled() &&
-               app->state.threadpool.activeThreadCount() == 0;
+        return !app->connection->isBusy() && app->state.serial.isOpen() && sweepIdle(*app);
     }));
     sim.reset();
     ASSERT_TRUE(waitFor([&] { return app->connectionPanel->autoReconnect->isLooking(); }));

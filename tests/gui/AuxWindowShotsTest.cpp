@@ -4,6 +4,7 @@
 // (use a real display, e.g. xvfb-run, with QT_QPA_PLATFORM=xcb).
 #include "GuiTestApp.h"
 #include "LocalHttpServer.h"
+#include "MainWindowDriver.h"
 #include "SimProcess.h"
 #include "Wait.h"
 
@@ -98,10 +99,7 @@ TEST(AuxWindowShots, Pictures) {
         app.connectionPanel->serialPortInput->setEditText(sim.portPath());
         app.connectionPanel->serialButtonClick();
         // The connection runs off the GUI thread, then the first sweep.
-        ASSERT_TRUE(waitFor([&] {
-            return !app.connection->isBusy() && app.sweepPanel->btnSweep->isEnabled() &&
-                   app.state.threadpool.activeThreadCount() == 0;
-        }));
+        ASSERT_TRUE(waitFor([&] { return !app.connection->isBusy() && sweepIdle(app); }));
         device->updateFields();
         ASSERT_TRUE(waitFor([&] { return !app.deviceQuery->isBusy(); }));
         save(device, dir, "device-connected-" + suffix);

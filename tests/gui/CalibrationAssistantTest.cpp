@@ -30,10 +30,7 @@ class Assistant : public testing::Test {
 protected:
     void SetUp() override { clearVantrelSettings(); }
 
-    static bool idle(CalibrationHarness &h) {
-        return h.window->sweepPanel->btnSweep->isEnabled() &&
-               h.window->state.threadpool.activeThreadCount() == 0;
-    }
+    static bool idle(CalibrationHarness &h) { return sweepIdle(*h.window); }
 
     // Connects, waits for the first sweep, and sets a one-segment range of 1 to 100 MHz.
     static void connectTo(CalibrationHarness &h, const SimProcess &sim) {
@@ -71,7 +68,7 @@ protected:
     // Sweeps `dut` with the calibration applied.
     static void sweepDevice(CalibrationHarness &h, SimProcess &sim, const char *dut) {
         ASSERT_TRUE(sim.control(QStringLiteral("dut %1").arg(dut)));
-        h.window->sweepPanel->btnSweep->click();
+        press(*h.window, WindowButton::Sweep);
         ASSERT_TRUE(waitFor([&] { return !idle(h); }, 5000) || idle(h));
         ASSERT_TRUE(waitFor([&] { return idle(h); }));
     }
@@ -337,7 +334,7 @@ TEST_F(Assistant, ApplyIsRefusedDuringASweepAndTheAssistantWaitsForItsEnd) {
     CalibrationHarness h;
     connectTo(h, sim);
     h.window->state.worker->setContinuousSweep(true);
-    h.window->sweepPanel->btnSweep->click();
+    press(*h.window, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] { return h.window->state.worker->running.load(); }));
     h.cal->saveShort();
     h.cal->saveOpen();
@@ -355,7 +352,7 @@ TEST_F(Assistant, ApplyIsRefusedDuringASweepAndTheAssistantWaitsForItsEnd) {
     EXPECT_TRUE(h.cal->btn_automatic->isEnabled());
     EXPECT_EQ(h.cal->nextStep, -1);
 
-    h.window->sweepPanel->btnStopSweep->click();
+    press(*h.window, WindowButton::Stop);
     ASSERT_TRUE(waitFor([&] { return idle(h); }));
     EXPECT_EQ(h.boxes.size(), 2);
 }

@@ -26,9 +26,7 @@
 
 namespace {
 
-bool idle(CalibrationHarness &h) {
-    return h.window->sweepPanel->btnSweep->isEnabled() && h.window->state.threadpool.activeThreadCount() == 0;
-}
+bool idle(CalibrationHarness &h) { return sweepIdle(*h.window); }
 
 // Same length, the sweep's frequencies in order, finite values.
 void expectWhole(const DatapointList &s11, const DatapointList &s21) {
@@ -67,7 +65,7 @@ TEST(CalibrationDuringSweep, WindowOperationsWhileSegmentsArrive) {
     h.window->sweepPanel->sweepEndInput->setText("30MHz");
     h.window->sweepPanel->sweepCountInput->setText("3");
     h.window->state.worker->setContinuousSweep(true);
-    h.window->sweepPanel->btnSweep->click();
+    press(*h.window, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] { return h.data().size() == 303; }));
 
     // Each round does everything once; the sweep thread delivers a segment about every half
@@ -104,7 +102,7 @@ TEST(CalibrationDuringSweep, WindowOperationsWhileSegmentsArrive) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ++round;
     }
-    h.window->sweepPanel->btnStopSweep->click();
+    press(*h.window, WindowButton::Stop);
     ASSERT_TRUE(waitFor([&] { return idle(h); }));
 
     // Every refusal was the Apply of a loaded file, and the window still works afterwards.

@@ -363,8 +363,8 @@ TEST_F(CalibrationWindowTest, ApplyCorrectsTheSweepShown) {
     }
     EXPECT_EQ(h.window->state.sweepSource(), source);
     // Delivered as a sweep is: the summary shows the corrected sweep.
-    EXPECT_TRUE(h.window->markerPanel->s11_min_swr_label->text().startsWith("2.0 @"))
-        << h.window->markerPanel->s11_min_swr_label->text().toStdString();
+    EXPECT_TRUE(readoutText(*h.window, Readout::MinSwr).startsWith("2.0 @"))
+        << readoutText(*h.window, Readout::MinSwr).toStdString();
     EXPECT_TRUE(h.errors.isEmpty());
     screenshot(h.cal, "window-after-apply");
 }

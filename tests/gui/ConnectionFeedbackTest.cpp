@@ -76,10 +76,7 @@ protected:
             vlog::setConsoleLevel(vlog::Level::Debug);
     }
 
-    static bool idle(Vantrel &w) {
-        return !w.connection->isBusy() && w.sweepPanel->btnSweep->isEnabled() &&
-               w.state.threadpool.activeThreadCount() == 0;
-    }
+    static bool idle(Vantrel &w) { return !w.connection->isBusy() && sweepIdle(w); }
 
     static size_t points(Vantrel &w) {
         std::lock_guard<std::mutex> lock(w.state.dataLock);
@@ -88,7 +85,7 @@ protected:
 
     static void connectTo(Vantrel &w, const QString &port) {
         w.connectionPanel->serialPortInput->setEditText(port);
-        w.connectionPanel->btnSerialToggle->click();
+        press(w, WindowButton::Connect);
     }
 
     QStringList errors;
@@ -112,7 +109,7 @@ TEST_F(ConnectionFeedback, SilentPortKeepsTheWindowResponsiveAndEndsWithTheMessa
     EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Disconnect");
     EXPECT_EQ(w->statusBar->currentMessage(), "Connecting to " + terminal.path() + " ...");
     // Sweep meanwhile starts nothing and says why.
-    w->sweepPanel->btnSweep->click();
+    press(*w, WindowButton::Sweep);
     EXPECT_EQ(w->state.threadpool.activeThreadCount(), 0);
 
     // While it waits, the status line counts the seconds.
@@ -140,7 +137,7 @@ TEST_F(ConnectionFeedback, DisconnectDuringTheAttemptCancelsIt) {
     QThread::msleep(300); // well inside the first exchange
     QCoreApplication::processEvents();
     ASSERT_EQ(w->connectionPanel->btnSerialToggle->text(), "Disconnect");
-    w->connectionPanel->btnSerialToggle->click();
+    press(*w, WindowButton::Connect);
     EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
     // Ended well before a single exchange could time out.
     ASSERT_TRUE(waitFor([&] { return !w->connection->isBusy(); }, 2500));
@@ -151,7 +148,7 @@ TEST_F(ConnectionFeedback, DisconnectDuringTheAttemptCancelsIt) {
     // The same port can be tried again right away.
     connectTo(*w, terminal.path());
     EXPECT_TRUE(w->connection->isBusy());
-    w->connectionPanel->btnSerialToggle->click();
+    press(*w, WindowButton::Connect);
     ASSERT_TRUE(waitFor([&] { return !w->connection->isBusy(); }, 2500));
 }
 
@@ -203,7 +200,7 @@ TEST_F(ConnectionFeedback, RangesThatCannotBeSweptAreRefusedWithNothingSent) {
     auto w = makeMainWindow(&errors);
     connectTo(*w, sim.portPath());
     ASSERT_TRUE(waitFor([&] { return idle(*w) && points(*w) > 0; }));
-    const QString readout = w->markerPanel->s11_min_swr_label->text();
+    const QString readout = readoutText(*w, Readout::MinSwr);
     const QString title = w->windowTitle();
     const int commandsBefore = sim.commandLog().size();
 
@@ -227,7 +224,7 @@ TEST_F(ConnectionFeedback, RangesThatCannotBeSweptAreRefusedWithNothingSent) {
         w->sweepPanel->sweepStartInput->setText(c.start);
         w->sweepPanel->sweepEndInput->setText(c.stop);
         w->sweepPanel->sweepCountInput->setText(c.segments);
-        w->sweepPanel->btnSweep->click();
+        press(*w, WindowButton::Sweep);
         ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && idle(*w); }));
         EXPECT_EQ(errors, QStringList{c.message});
         QThread::msleep(200);
@@ -235,7 +232,7 @@ TEST_F(ConnectionFeedback, RangesThatCannotBeSweptAreRefusedWithNothingSent) {
             << sim.commandLog().join(',').toStdString();
         // Still connected, and the readouts show the data still held.
         EXPECT_TRUE(w->state.serial.isOpen());
-        EXPECT_EQ(w->markerPanel->s11_min_swr_label->text(), readout);
+        EXPECT_EQ(readoutText(*w, Readout::MinSwr), readout);
         EXPECT_EQ(w->windowTitle(), title);
     }
 }
@@ -251,7 +248,7 @@ TEST_F(ConnectionFeedback, PortLostWhileIdleDisconnectsAndKeepsTheReadouts) {
     w->markers[0]->frequencyInput->setText("100MHz");
     const QString markerReadout = w->markers[0]->fieldText("actualfreq");
     ASSERT_FALSE(markerReadout.isEmpty());
-    const QString swr = w->markerPanel->s11_min_swr_label->text();
+    const QString swr = readoutText(*w, Readout::MinSwr);
     ASSERT_FALSE(swr.isEmpty());
 
     // The analyser goes away while idle (the simulator drops the line after one more reply).
@@ -268,7 +265,7 @@ TEST_F(ConnectionFeedback, PortLostWhileIdleDisconnectsAndKeepsTheReadouts) {
 
     // The title still counts 303 points, and the readouts show them.
     EXPECT_TRUE(w->windowTitle().contains("@ 303 points")) << w->windowTitle().toStdString();
-    EXPECT_EQ(w->markerPanel->s11_min_swr_label->text(), swr);
+    EXPECT_EQ(readoutText(*w, Readout::MinSwr), swr);
     EXPECT_EQ(w->markers[0]->fieldText("actualfreq"), markerReadout);
 }
 

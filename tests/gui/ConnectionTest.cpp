@@ -46,9 +46,7 @@ protected:
         return w.state.data.size();
     }
 
-    static bool idle(Vantrel &w) {
-        return w.sweepPanel->btnSweep->isEnabled() && w.state.threadpool.activeThreadCount() == 0;
-    }
+    static bool idle(Vantrel &w) { return sweepIdle(w); }
 
     // Connects and waits for the initial sweep to end.
     static void connectTo(Vantrel &w, const SimProcess &sim) {
@@ -75,8 +73,8 @@ TEST_F(Connection, InitialSweepFillsFieldsFromTheAnalyser) {
     EXPECT_EQ(parseFrequency(w->sweepPanel->sweepSpanInput->text()),
               w->state.data.back().freq - w->state.data.front().freq);
     EXPECT_NE(w->sweepPanel->sweepStepLabel->text(), "Hz/step");
-    EXPECT_FALSE(w->markerPanel->s11_min_swr_label->text().isEmpty());
-    EXPECT_FALSE(w->markerPanel->s21_max_gain_label->text().isEmpty());
+    EXPECT_FALSE(readoutText(*w, Readout::MinSwr).isEmpty());
+    EXPECT_FALSE(readoutText(*w, Readout::MaxGain).isEmpty());
     EXPECT_EQ(w->sweepPanel->sweepProgressBar->value(), 100);
     EXPECT_TRUE(w->sweepPanel->sweepStartInput->isEnabled());
     EXPECT_TRUE(errors.isEmpty());
@@ -120,7 +118,7 @@ TEST_F(Connection, SweepInSegmentsThenStopMidSweep) {
     connectTo(*w, sim);
 
     w->sweepPanel->sweepCountInput->setText("3");
-    w->sweepPanel->btnSweep->click();
+    press(*w, WindowButton::Sweep);
     EXPECT_FALSE(w->sweepPanel->btnSweep->isEnabled());
     EXPECT_FALSE(w->sweepPanel->sweepCountInput->isEnabled());
     ASSERT_TRUE(waitFor([&] { return idle(*w); }));
@@ -129,9 +127,9 @@ TEST_F(Connection, SweepInSegmentsThenStopMidSweep) {
 
     ASSERT_TRUE(sim.control("scan-ms 100"));
     w->sweepPanel->sweepCountInput->setText("30");
-    w->sweepPanel->btnSweep->click();
+    press(*w, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] { return w->sweepPanel->sweepProgressBar->value() > 0; }));
-    w->sweepPanel->btnStopSweep->click();
+    press(*w, WindowButton::Stop);
     ASSERT_TRUE(waitFor([&] { return idle(*w); }, 5000));
     EXPECT_LT(points(*w), 3030u);
     EXPECT_TRUE(w->sweepPanel->sweepStartInput->isEnabled());
@@ -144,7 +142,7 @@ TEST_F(Connection, ValueFailureKeepsTheConnection) {
     auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
     ASSERT_TRUE(sim.control("fault bad-freq 20"));
-    w->sweepPanel->btnSweep->click();
+    press(*w, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && idle(*w); }));
     EXPECT_EQ(errors.value(0), "Failed reading frequencies 20 times.");
     EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Disconnect");
@@ -154,7 +152,7 @@ TEST_F(Connection, ValueFailureKeepsTheConnection) {
 
     // The link still works: the next sweep succeeds.
     errors.clear();
-    w->sweepPanel->btnSweep->click();
+    press(*w, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] { return idle(*w); }));
     EXPECT_TRUE(errors.isEmpty());
 }
@@ -166,7 +164,7 @@ TEST_F(Connection, PulledCableDisconnects) {
     connectTo(*w, sim);
     ASSERT_TRUE(sim.control("fault drop-after 3"));
     w->sweepPanel->sweepCountInput->setText("5");
-    w->sweepPanel->btnSweep->click();
+    press(*w, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && idle(*w); }));
     EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
     EXPECT_FALSE(w->state.serial.isOpen());
@@ -203,7 +201,7 @@ TEST_F(Connection, ClosingDuringASweepStopsItAndSavesSettings) {
     auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
     w->sweepPanel->sweepCountInput->setText("50");
-    w->sweepPanel->btnSweep->click();
+    press(*w, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] { return w->state.worker->running.load(); }));
     QElapsedTimer timer;
     timer.start();

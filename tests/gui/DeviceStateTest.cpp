@@ -105,7 +105,7 @@ TEST_F(DeviceState, DeviceLostMidSweepIsSaidPlainlyAndThePartialDataMarked) {
         int updates = 0;
         QObject::connect(w.get(), &Vantrel::dataAvailable, [&] { ++updates; });
         Heartbeat heartbeat;
-        w->sweepPanel->btnSweep->click();
+        press(*w, WindowButton::Sweep);
         ASSERT_TRUE(waitFor([&] { return updates >= 3; }));
         ASSERT_TRUE(sim.control(control(c.fault)));
         ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && sweepIdle(*w); }, 60000));
@@ -187,9 +187,9 @@ TEST_F(DeviceState, WholeSweepAfterAPartialOneClearsTheMark) {
         ASSERT_TRUE(sim.control("scan-ms 300"));
         int updates = 0;
         QObject::connect(w.get(), &Vantrel::dataAvailable, [&] { ++updates; });
-        w->sweepPanel->btnSweep->click();
+        press(*w, WindowButton::Sweep);
         ASSERT_TRUE(waitFor([&] { return updates >= 1; }));
-        w->sweepPanel->btnStopSweep->click();
+        press(*w, WindowButton::Stop);
         ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
         // The segment under way when Stop came still completes.
         const size_t got = points();
@@ -213,7 +213,7 @@ TEST_F(DeviceState, WholeSweepAfterAPartialOneClearsTheMark) {
             }
             // The new sweep's first segment already clears the mark, long before it ends.
             const int before = updates;
-            w->sweepPanel->btnSweep->click();
+            press(*w, WindowButton::Sweep);
             ASSERT_TRUE(waitFor([&] { return updates > before; }));
             EXPECT_TRUE(w->state.worker->running.load());
             EXPECT_FALSE(w->windowTitle().contains("partial")) << w->windowTitle().toStdString();
@@ -264,7 +264,7 @@ TEST_F(DeviceState, PortVanishingWhileIdleIsNoticedWithinTwoSeconds) {
             EXPECT_TRUE(status.contains(" was disconnected at ")) << status.toStdString();
             screenshot(w.get(), QStringLiteral("idle-port-lost"));
             // Sweep now says it is not connected instead of failing on a dead port.
-            w->sweepPanel->btnSweep->click();
+            press(*w, WindowButton::Sweep);
             EXPECT_EQ(w->state.threadpool.activeThreadCount(), 0);
             EXPECT_TRUE(errors.isEmpty());
         }
@@ -346,7 +346,7 @@ TEST_F(DeviceState, CancelGivesControlBackAtOnce) {
     d->btnRefresh->click();
     ASSERT_TRUE(w->deviceQuery->isBusy());
     Heartbeat heartbeat;
-    w->connectionPanel->btnSerialToggle->click();
+    press(*w, WindowButton::Connect);
     EXPECT_FALSE(w->state.serial.isOpen());
     EXPECT_LT(heartbeat.longestGapMs(), 500);
     ASSERT_TRUE(waitFor([&] { return !w->deviceQuery->isBusy(); }, 5000));

@@ -278,12 +278,11 @@ protected:
     }
 
     static bool idle(CalibrationHarness &h) {
-        return !h.window->connection->isBusy() && h.window->sweepPanel->btnSweep->isEnabled() &&
-               h.window->state.threadpool.activeThreadCount() == 0;
+        return !h.window->connection->isBusy() && sweepIdle(*h.window);
     }
     static void connectTo(CalibrationHarness &h, const QString &port) {
         h.window->connectionPanel->serialPortInput->setEditText(port);
-        h.window->connectionPanel->btnSerialToggle->click();
+        press(*h.window, WindowButton::Connect);
     }
     static std::vector<int64_t> frequencies(const DatapointList &data) {
         std::vector<int64_t> out;
@@ -346,12 +345,12 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         if (cell.moment == Moment::Averaging)
             w.state.worker->setAveraging(true, QStringLiteral("3"), QStringLiteral("0"));
         inject();
-        w.sweepPanel->btnSweep->click();
+        press(w, WindowButton::Sweep);
         EXPECT_TRUE(waitFor([&] { return idle(h); }, kStepBoundMs));
         break;
     case Moment::Continuous: {
         w.state.worker->setContinuousSweep(true);
-        w.sweepPanel->btnSweep->click();
+        press(w, WindowButton::Sweep);
         // The first pass, then continuous ones under way.
         ASSERT_TRUE(waitFor([&] { return updates >= 3; }));
         inject();
@@ -359,7 +358,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
         // A failure ends the sweep; a harmless fault lets the passes go on.
         const bool mayGoOn = want == Outcome::Neutral || want == Outcome::Either;
         waitFor([&] { return idle(h) || (mayGoOn && updates >= seen + 3); }, kStepBoundMs);
-        w.sweepPanel->btnStopSweep->click();
+        press(w, WindowButton::Stop);
         EXPECT_TRUE(waitFor([&] { return idle(h); }, kStepBoundMs));
         break;
     }
@@ -493,7 +492,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
     w.state.worker->setAveraging(false, QStringLiteral("3"), QStringLiteral("0"));
     w.state.worker->setContinuousSweep(false);
     if (w.state.serial.isOpen())
-        w.connectionPanel->btnSerialToggle->click();
+        press(w, WindowButton::Connect);
     ASSERT_TRUE(waitFor([&] { return idle(h) && !w.state.serial.isOpen(); }));
     if (fault.off) {
         ASSERT_TRUE(sim->running());
@@ -512,7 +511,7 @@ TEST_P(FaultMatrix, MessageBoundedGuiNothingLostCleanReconnect) {
     EXPECT_TRUE(w.state.serial.isOpen());
     EXPECT_EQ(h.data().size(), 101u);
     const int updatesAfterConnect = updates;
-    w.sweepPanel->btnSweep->click();
+    press(w, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] { return idle(h) && updates > updatesAfterConnect; }));
     EXPECT_TRUE(h.errors.isEmpty()) << h.errors.join('\n').toStdString();
     const DatapointList fresh = h.data();

@@ -2,6 +2,7 @@
 // Touchstone files dropped on the main window, or named on the program's command line, are
 // loaded as the sweep and the reference; anything else dropped is refused and changes nothing.
 #include "GuiTestApp.h"
+#include "MainWindowDriver.h"
 
 #include "core/touchstone/TouchstoneWriter.h"
 #include "gui/app/ChartBoard.h"
@@ -104,8 +105,8 @@ TEST(FileArguments, TouchstoneNamedOnTheCommandLineIsShownAsTheSweep) {
     EXPECT_DOUBLE_EQ(w.chartBoard->s11LogMag->data().front().re, 0.0217920488);
     ASSERT_EQ(w.chartBoard->s21LogMag->data().size(), 91u);
     EXPECT_DOUBLE_EQ(w.chartBoard->s21LogMag->data().front().re, 0.926746562);
-    EXPECT_FALSE(w.markerPanel->s11_min_swr_label->text().isEmpty());
-    EXPECT_FALSE(w.markerPanel->s21_max_gain_label->text().isEmpty());
+    EXPECT_FALSE(readoutText(w, Readout::MinSwr).isEmpty());
+    EXPECT_FALSE(readoutText(w, Readout::MaxGain).isEmpty());
 
     // No file among the arguments leaves the window as it was.
     Vantrel empty;

@@ -148,10 +148,10 @@ TEST_F(MainWindow, SummaryLabelsAndMarkers) {
     s11[2] = {1200000, 0.2, 0.0};
     w->saveData(s11, {}, "file.s1p");
     w->dataUpdated();
-    EXPECT_EQ(w->markerPanel->s11_min_swr_label->text(), "1.5 @ 1.20000MHz");
-    EXPECT_EQ(w->markerPanel->s11_min_rl_label->text(), "-13.979 dB");
-    EXPECT_EQ(w->markerPanel->s21_min_gain_label->text(), "");
-    EXPECT_EQ(w->markerPanel->s21_max_gain_label->text(), "");
+    EXPECT_EQ(readoutText(*w, Readout::MinSwr), "1.5 @ 1.20000MHz");
+    EXPECT_EQ(readoutText(*w, Readout::ReturnLoss), "-13.979 dB");
+    EXPECT_EQ(readoutText(*w, Readout::MinGain), "");
+    EXPECT_EQ(readoutText(*w, Readout::MaxGain), "");
     EXPECT_EQ(w->markers[0]->location, 2);
     EXPECT_EQ(w->markers[0]->fieldText("actualfreq"), "1.20000 MHz");
     EXPECT_EQ(w->windowTitle(), "Vantrel 0.2.2-1 (Sweep: file.s1p @ 5 points)");
@@ -212,7 +212,7 @@ TEST_F(MainWindow, MarkerFrameToggleIsStored) {
 TEST_F(MainWindow, SweepWhileDisconnectedStartsNothingAndSaysWhy) {
     auto w = makeMainWindow(&errors, &processEnds);
     w->sweepPanel->sweepCountInput->setText("1a");
-    w->sweepPanel->btnSweep->click();
+    press(*w, WindowButton::Sweep);
     EXPECT_TRUE(w->sweepPanel->btnSweep->isEnabled());
     EXPECT_FALSE(w->sweepPanel->btnStopSweep->isEnabled());
     EXPECT_TRUE(w->sweepPanel->sweepStartInput->isEnabled());

@@ -7,6 +7,7 @@
 // simulator's models of real text-shell boards);
 // VANTREL_SOAK_SWEEPS and VANTREL_SOAK_SECONDS shorten it.
 #include "GuiTestApp.h"
+#include "MainWindowDriver.h"
 #include "SimProcess.h"
 #include "Wait.h"
 
@@ -65,9 +66,7 @@ int envInt(const char *name, int fallback) {
     return ok && value >= 0 ? value : fallback;
 }
 
-bool idle(Vantrel &w) {
-    return w.sweepPanel->btnSweep->isEnabled() && w.state.threadpool.activeThreadCount() == 0;
-}
+bool idle(Vantrel &w) { return sweepIdle(w); }
 
 double mib(qint64 bytes) { return double(bytes) / (1024.0 * 1024.0); }
 

@@ -52,14 +52,14 @@ TEST_F(StatesSaid, TheNoteOfASweepEndedEarlyGoesWithTheNextWholeSweep) {
     ASSERT_TRUE(sim.control("scan-ms 300"));
     int updates = 0;
     QObject::connect(w.get(), &Vantrel::dataAvailable, [&] { ++updates; });
-    w->sweepPanel->btnSweep->click();
+    press(*w, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] { return updates >= 1; }));
-    w->sweepPanel->btnStopSweep->click();
+    press(*w, WindowButton::Stop);
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
     EXPECT_TRUE(status().startsWith("The sweep ended early (")) << status().toStdString();
 
     ASSERT_TRUE(sim.control("scan-ms 0"));
-    w->sweepPanel->btnSweep->click();
+    press(*w, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
     EXPECT_FALSE(status().contains("ended early")) << status().toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -95,8 +95,8 @@ TEST_F(StatesSaid, DisconnectDuringASweepKeepsTheReadoutsOfTheDataShown) {
     connectToSim(*w, sim);
     w->markers[0]->setFrequency(QStringLiteral("10000000"));
     w->dataUpdated();
-    const QString swr = w->markerPanel->s11_min_swr_label->text();
-    const QString gain = w->markerPanel->s21_max_gain_label->text();
+    const QString swr = readoutText(*w, Readout::MinSwr);
+    const QString gain = readoutText(*w, Readout::MaxGain);
     const QString readout = w->markers[0]->fieldText("actualfreq");
     ASSERT_FALSE(swr.isEmpty());
     ASSERT_FALSE(gain.isEmpty());
@@ -104,14 +104,14 @@ TEST_F(StatesSaid, DisconnectDuringASweepKeepsTheReadoutsOfTheDataShown) {
 
     ASSERT_TRUE(sim.control("scan-ms 3000"));
     const int scans = sim.commandLog().filter("scan ").size();
-    w->sweepPanel->btnSweep->click();
+    press(*w, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] { return sim.commandLog().filter("scan ").size() > scans; }));
     w->connectionPanel->serialButtonClick(); // Disconnect while the segment is measured
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(w->markerPanel->s11_min_swr_label->text(), swr);
-    EXPECT_EQ(w->markerPanel->s21_max_gain_label->text(), gain);
+    EXPECT_EQ(readoutText(*w, Readout::MinSwr), swr);
+    EXPECT_EQ(readoutText(*w, Readout::MaxGain), gain);
     EXPECT_EQ(w->markers[0]->fieldText("actualfreq"), readout);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
@@ -138,7 +138,7 @@ TEST_F(StatesSaid, TheStatusLineTellsASilentAnalyserAsTheBoxDoes) {
         QStringList lines;
         QObject::connect(w->statusBar, &QStatusBar::messageChanged,
                          [&](const QString &text) { lines << text; });
-        w->sweepPanel->btnSweep->click();
+        press(*w, WindowButton::Sweep);
         ASSERT_TRUE(waitFor([&] { return updates >= 1; }));
         ASSERT_TRUE(sim.control(QStringLiteral("fault ") + c.fault));
         ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && sweepIdle(*w); }, 60000));

@@ -168,13 +168,13 @@ TEST_F(SweepControl, StopBeforeTheFirstAveragedReadingKeepsTheShownData) {
             fewest = std::min(fewest, shown().size());
         });
         const int scansBefore = sim.commandLog().filter("scan ").size();
-        w->sweepPanel->btnSweep->click();
+        press(*w, WindowButton::Sweep);
         if (when == When::AtOnce) {
-            w->sweepPanel->btnStopSweep->click();
+            press(*w, WindowButton::Stop);
         } else {
             ASSERT_TRUE(
                 waitFor([&] { return sim.commandLog().filter("scan ").size() > scansBefore; }));
-            w->sweepPanel->btnStopSweep->click();
+            press(*w, WindowButton::Stop);
         }
         ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
         const int scans = sim.commandLog().filter("scan ").size() - scansBefore;

@@ -120,13 +120,14 @@ TEST_F(TDRWindowTest, NoClearReflectionIsSaidInsteadOfALength) {
     w->saveData(match, {}, "load");
     w->dataUpdated();
     EXPECT_FALSE(tdr->profile.clearReflection);
-    EXPECT_EQ(w->tdr_result_label->text(), "no clear reflection");
+    EXPECT_EQ(readoutText(*w, Readout::CableLength), "no clear reflection");
     EXPECT_TRUE(tdr->tdr_result_label->text().startsWith("No clear reflection: the strongest, at "))
         << tdr->tdr_result_label->text().toStdString();
     // A cable's open end afterwards reads as a length again.
     w->saveData(openCable(12.0, 0.66, 1000000, 2000000, 501), {}, "cable");
     w->dataUpdated();
-    EXPECT_EQ(w->tdr_result_label->text(), plain_decimal_text(tdr->profile.length) + " m");
+    EXPECT_EQ(readoutText(*w, Readout::CableLength),
+              plain_decimal_text(tdr->profile.length) + " m");
 }
 
 TEST_F(TDRWindowTest, LengthLabelsFollowDataAndUserEdits) {
@@ -138,8 +139,10 @@ TEST_F(TDRWindowTest, LengthLabelsFollowDataAndUserEdits) {
     ASSERT_EQ(updates, 1);
     const double sample = tdr->profile.distance_axis[1] / 2;
     EXPECT_NEAR(tdr->profile.length, 12.0, sample + 0.0005);
-    EXPECT_EQ(w->tdr_result_label->text(), plain_decimal_text(tdr->profile.length) + " m");
-    EXPECT_TRUE(tdr->tdr_result_label->text().startsWith(w->tdr_result_label->text() + " ("));
+    EXPECT_EQ(readoutText(*w, Readout::CableLength),
+              plain_decimal_text(tdr->profile.length) + " m");
+    EXPECT_TRUE(
+        tdr->tdr_result_label->text().startsWith(readoutText(*w, Readout::CableLength) + " ("));
     EXPECT_TRUE(tdr->tdr_result_label->text().contains("ft "));
 
     // A user's edit of the factor refreshes the display: the length scales with it.
@@ -153,11 +156,12 @@ TEST_F(TDRWindowTest, LengthLabelsFollowDataAndUserEdits) {
     EXPECT_NEAR(tdr->profile.length, 6.0, sample + 0.0005);
 
     // Not a number: nothing is recomputed, the labels stay.
-    const QString window = tdr->tdr_result_label->text(), main = w->tdr_result_label->text();
+    const QString window = tdr->tdr_result_label->text(),
+                  main = readoutText(*w, Readout::CableLength);
     type(tdr->tdr_velocity_input, "fast");
     EXPECT_EQ(updates, 3);
     EXPECT_EQ(tdr->tdr_result_label->text(), window);
-    EXPECT_EQ(w->tdr_result_label->text(), main);
+    EXPECT_EQ(readoutText(*w, Readout::CableLength), main);
     type(tdr->tdr_velocity_input, "nan");
     EXPECT_EQ(updates, 3);
     // Outside 0 < V <= 1 the field is refused the same way.
@@ -192,7 +196,7 @@ TEST_F(TDRWindowTest, NonFiniteSweepRefusedAndRangeNoted) {
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(tdr->tdr_result_label->text(),
               "Cannot compute cable length: the sweep has values that are not numbers");
-    EXPECT_EQ(w->tdr_result_label->text(), "-");
+    EXPECT_EQ(readoutText(*w, Readout::CableLength), "-");
     EXPECT_TRUE(tdr->tdr_range_label->text().isEmpty());
 
     // The same sweep with its missing point left out: the step is uneven there.
@@ -202,7 +206,7 @@ TEST_F(TDRWindowTest, NonFiniteSweepRefusedAndRangeNoted) {
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(tdr->tdr_result_label->text(),
               "Cannot compute cable length: the sweep's frequencies are not evenly spaced");
-    EXPECT_EQ(w->tdr_result_label->text(), "-");
+    EXPECT_EQ(readoutText(*w, Readout::CableLength), "-");
     EXPECT_TRUE(tdr->tdr_range_label->text().isEmpty());
 }
 
@@ -210,7 +214,7 @@ TEST_F(TDRWindowTest, ZeroSpanClearsOnlyTheWindowsLabel) {
     auto w = makeWindow();
     w->saveData(openCable(5.0, 0.66, 1000000, 5000000, 101), {}, "cable");
     w->dataUpdated();
-    const QString main = w->tdr_result_label->text();
+    const QString main = readoutText(*w, Readout::CableLength);
     ASSERT_FALSE(main.isEmpty());
     int updates = 0;
     QObject::connect(tdr, &TDRWindow::updated, [&updates] { ++updates; });
@@ -218,14 +222,14 @@ TEST_F(TDRWindowTest, ZeroSpanClearsOnlyTheWindowsLabel) {
     w->saveData({{1000000, 0.5, 0}, {1000000, 0.4, 0}, {2000000, 0.3, 0}}, {}, "same");
     w->dataUpdated();
     EXPECT_TRUE(tdr->tdr_result_label->text().isEmpty());
-    EXPECT_EQ(w->tdr_result_label->text(), main);
+    EXPECT_EQ(readoutText(*w, Readout::CableLength), main);
     EXPECT_EQ(updates, 0);
     EXPECT_TRUE(log.has(vlog::Level::Info, "Cannot compute cable length at 0 span"));
 
     // Fewer than two points: nothing changes at all.
     w->saveData({{1000000, 0.5, 0}}, {}, "one");
     w->dataUpdated();
-    EXPECT_EQ(w->tdr_result_label->text(), main);
+    EXPECT_EQ(readoutText(*w, Readout::CableLength), main);
     EXPECT_EQ(updates, 0);
 }
 
@@ -238,12 +242,9 @@ TEST_F(TDRWindowTest, SimulatedCableInTheMainWindowsBox) {
     w->connectionPanel->serialPortInput->setEditText(sim.portPath());
     w->connectionPanel->serialButtonClick();
     ASSERT_EQ(w->connectionPanel->btnSerialToggle->text(), "Disconnect");
-    ASSERT_TRUE(waitFor([&] {
-        return w->sweepPanel->btnSweep->isEnabled() &&
-               w->state.threadpool.activeThreadCount() == 0 &&
-               !w->tdr_result_label->text().isEmpty();
-    }));
-    const QString text = w->tdr_result_label->text();
+    ASSERT_TRUE(
+        waitFor([&] { return sweepIdle(*w) && !readoutText(*w, Readout::CableLength).isEmpty(); }));
+    const QString text = readoutText(*w, Readout::CableLength);
     ASSERT_TRUE(text.endsWith(" m")) << text.toStdString();
     const double metres = text.chopped(2).toDouble();
     EXPECT_NEAR(metres, 4.5, tdr->profile.distance_axis[1] / 2 + 0.0005);

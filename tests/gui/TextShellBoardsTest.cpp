@@ -50,7 +50,7 @@ TEST(TextShellBoards, H4SweepsItsOwnPointsAndSetsItsBandwidth) {
     w->sweepPanel->sweepEndInput->setText(QStringLiteral("150MHz"));
     w->sweepPanel->sweepCountInput->setText(QStringLiteral("2"));
     const int scansBefore = int(sim.commandLog().filter(QStringLiteral("scan_bin")).size());
-    w->sweepPanel->btnSweep->click();
+    press(*w, WindowButton::Sweep);
     const auto points = [&w] {
         std::lock_guard<std::mutex> lock(w->state.dataLock);
         return w->state.data.size();
@@ -98,7 +98,7 @@ TEST(TextShellBoards, H4SweepsItsOwnPointsAndSetsItsBandwidth) {
     EXPECT_TRUE(sim.commandLog().contains("capture rle"));
 
     // The next connection sets both again (the bandwidth only where the device has another).
-    w->connectionPanel->btnSerialToggle->click();
+    press(*w, WindowButton::Connect);
     connectToSim(*w, sim);
     EXPECT_EQ(static_cast<NanoVNA *>(w->state.vna.get())->bandwidthHz(), 100);
     EXPECT_EQ(sim.commandLog().filter(QStringLiteral("power 2")).size(), 2);

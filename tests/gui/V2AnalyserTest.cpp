@@ -62,7 +62,7 @@ TEST(V2Analyser, ConnectsSweepsAndShowsItsSettings) {
     w->sweepPanel->sweepStartInput->setText(QStringLiteral("50MHz"));
     w->sweepPanel->sweepEndInput->setText(QStringLiteral("150MHz"));
     w->sweepPanel->sweepCountInput->setText(QStringLiteral("2"));
-    w->sweepPanel->btnSweep->click();
+    press(*w, WindowButton::Sweep);
     const auto points = [&w] {
         std::lock_guard<std::mutex> lock(w->state.dataLock);
         return w->state.data.size();
@@ -96,12 +96,12 @@ TEST(V2Analyser, ConnectsSweepsAndShowsItsSettings) {
     ASSERT_TRUE(waitFor([&] { return device->screenshotWindow->isVisible(); }));
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
     device->deviceAveragingInput->setValue(4);
-    w->sweepPanel->btnSweep->click();
+    press(*w, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
     EXPECT_TRUE(sim.commandLog().contains("write1 40 4"));
 
     // Disconnect hands the board back to its own screen and sweep.
-    w->connectionPanel->btnSerialToggle->click();
+    press(*w, WindowButton::Connect);
     EXPECT_TRUE(waitFor([&] { return sim.commandLog().contains("usb mode off"); }, 5000));
     device->updateFields();
     EXPECT_FALSE(device->boardLabel->isVisible());
@@ -124,7 +124,7 @@ TEST(V2Analyser, Plus4SweepsTheBoardsMaximum) {
     w->sweepPanel->sweepStartInput->setText(QStringLiteral("10MHz"));
     w->sweepPanel->sweepEndInput->setText(QStringLiteral("4GHz"));
     w->sweepPanel->sweepCountInput->setText(QStringLiteral("1"));
-    w->sweepPanel->btnSweep->click();
+    press(*w, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] {
         std::lock_guard<std::mutex> lock(w->state.dataLock);
         return sweepIdle(*w) && w->state.data.size() == 65536u;
@@ -165,7 +165,7 @@ TEST(V2Analyser, BootloaderModeAndDamageAreSaid) {
         if (c.fault) {
             ASSERT_TRUE(rig.errors.isEmpty()) << rig.errors.join("; ").toStdString();
             ASSERT_TRUE(rig.sim.control(QString::fromLatin1(c.fault)));
-            rig.w->sweepPanel->btnSweep->click();
+            press(*rig.w, WindowButton::Sweep);
             ASSERT_TRUE(waitFor([&] { return sweepIdle(*rig.w) && !rig.errors.isEmpty(); }));
         }
         ASSERT_EQ(rig.errors.size(), 1);

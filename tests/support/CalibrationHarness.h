@@ -8,7 +8,9 @@
 #include "GuiTestApp.h"
 #include "Wait.h"
 
+#include "MainWindowDriver.h"
 #include "core/sweep/SweepWorker.h"
+
 #include "gui/app/BenchSetup.h"
 #include "gui/app/ChartBoard.h"
 #include "gui/app/ConnectionPanel.h"

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QThread>
 
@@ -45,6 +46,47 @@ inline std::unique_ptr<Vantrel> makeMainWindow(QStringList *errors = nullptr,
 // No sweep running and none queued.
 inline bool sweepIdle(Vantrel &w) {
     return w.sweepPanel->btnSweep->isEnabled() && w.state.threadpool.activeThreadCount() == 0;
+}
+
+// The buttons a test presses as a user would.
+enum class WindowButton { Sweep, Stop, Connect };
+
+inline QPushButton *windowButton(Vantrel &w, WindowButton button) {
+    switch (button) {
+    case WindowButton::Sweep:
+        return w.sweepPanel->btnSweep;
+    case WindowButton::Stop:
+        return w.sweepPanel->btnStopSweep;
+    case WindowButton::Connect:
+        break;
+    }
+    return w.connectionPanel->btnSerialToggle;
+}
+
+inline void press(Vantrel &w, WindowButton button) { windowButton(w, button)->click(); }
+
+// The readouts of the window a test reads: the S11/S21 summary and the TDR's cable length.
+enum class Readout { MinSwr, ReturnLoss, MinGain, MaxGain, CableLength };
+
+inline QString readoutText(const Vantrel &w, Readout which) {
+    switch (which) {
+    case Readout::MinSwr:
+        return w.markerPanel->s11_min_swr_label->text();
+    case Readout::ReturnLoss:
+        return w.markerPanel->s11_min_rl_label->text();
+    case Readout::MinGain:
+        return w.markerPanel->s21_min_gain_label->text();
+    case Readout::MaxGain:
+        return w.markerPanel->s21_max_gain_label->text();
+    case Readout::CableLength:
+        break;
+    }
+    return w.tdr_result_label->text();
+}
+
+// Waits until no sweep runs or waits; false when one still does after `ms`.
+inline bool waitSweepIdle(Vantrel &w, qint64 ms = 30000) {
+    return waitFor([&] { return sweepIdle(w); }, ms);
 }
 
 // Connects as a user would and waits for the connection (off the GUI thread) and the first
