@@ -12,11 +12,11 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
 
-#include <QIcon>
 #include <cmath>
 #include <mutex>
 

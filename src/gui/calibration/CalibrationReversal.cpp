@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// "Measure reversed": a forward sweep, the user turns the device round, a second sweep of the
-// same range, and all four S-parameters corrected through the calibration, saved as an S2P.
+#include "gui/calibration/CalibrationReversal.h"
+
 #include "core/app/AppState.h"
 #include "core/app/RawSweep.h"
 #include "core/calibration/Calibration.h"
@@ -28,14 +28,19 @@ const QString kTitle = QStringLiteral("Measure reversed");
 
 } // namespace
 
-void CalibrationWindow::installReversalDefaults() {
-    startReversalSweep = [this] {
+CalibrationReversal::CalibrationReversal(Workbench &bench, CalibrationWindow &window)
+    : QObject(&window)
+    , bench_(bench)
+    , window_(window) {}
+
+void CalibrationReversal::installDefaults() {
+    window_.startReversalSweep = [this] {
         bench_.sweepControls().startSweep();
         // No sweep started (no device, or the connection was lost): no "finished" will come.
         return bench_.sweepControls().sweepRunning();
     };
-    chooseS2PToSave = [this] {
-        QFileDialog dialog(this, QStringLiteral("Save both directions"));
+    window_.chooseS2PToSave = [this] {
+        QFileDialog dialog(&window_, QStringLiteral("Save both directions"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("s2p"));
         dialog.setNameFilter(QStringLiteral("Touchstone Files (*.s2p);;All files (*.*)"));
@@ -45,13 +50,13 @@ void CalibrationWindow::installReversalDefaults() {
     };
 }
 
-int CalibrationWindow::askReversal(QMessageBox::Icon icon, const QString &text, int buttons) {
-    QMessageBox box(icon, kTitle, text, QMessageBox::StandardButtons(buttons), this);
+int CalibrationReversal::ask(QMessageBox::Icon icon, const QString &text, int buttons) {
+    QMessageBox box(icon, kTitle, text, QMessageBox::StandardButtons(buttons), &window_);
     box.setTextFormat(Qt::PlainText);
-    return runBox(box);
+    return window_.runBox(box);
 }
 
-void CalibrationWindow::measureReversed() {
+void CalibrationReversal::start() {
     const std::shared_ptr<const Calibration> cal = bench_.state().calibration.snapshot();
     QString refusal;
     if (!cal->isCalculated || !cal->isValid2Port())
@@ -64,71 +69,70 @@ void CalibrationWindow::measureReversed() {
         refusal = QStringLiteral("Please wait for the current sweep to end, or stop it, before "
                                  "measuring both directions.");
     if (!refusal.isEmpty()) {
-        askReversal(QMessageBox::Warning, refusal, QMessageBox::Ok);
+        ask(QMessageBox::Warning, refusal, QMessageBox::Ok);
         return;
     }
-    if (askReversal(QMessageBox::Information,
-                    QStringLiteral("Connect the device between port 0 and port 1 of the NanoVNA "
-                                   "for the forward sweep.\n\nPress Ok when you are ready to "
-                                   "continue."),
-                    QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    if (ask(QMessageBox::Information,
+            QStringLiteral("Connect the device between port 0 and port 1 of the NanoVNA "
+                           "for the forward sweep.\n\nPress Ok when you are ready to "
+                           "continue."),
+            QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    btn_reversed->setDisabled(true);
-    reversalStep_ = 0;
+    window_.btn_reversed->setDisabled(true);
+    step_ = 0;
     connect(&bench_.state().worker->signals, &WorkerSignals::finished, this,
-            &CalibrationWindow::measureReversedStep, Qt::UniqueConnection);
-    if (!startReversalSweep())
-        finishReversal(QStringLiteral("The sweep did not start."));
+            &CalibrationReversal::sweepFinished, Qt::UniqueConnection);
+    if (!window_.startReversalSweep())
+        finish(QStringLiteral("The sweep did not start."));
 }
 
-void CalibrationWindow::measureReversedStep() {
-    if (reversalStep_ == 0) {
-        reversalForward_ = raw_sweep_with_delay(bench_.state());
+void CalibrationReversal::sweepFinished() {
+    if (step_ == 0) {
+        forward_ = raw_sweep_with_delay(bench_.state());
         {
             std::lock_guard<std::mutex> lock(bench_.state().dataLock);
             bench_.state().worker->holdRawLists();
-            reversalForwardRaw_ = {bench_.state().worker->rawData11,
-                                   bench_.state().worker->rawData21};
+            forwardRaw_ = {bench_.state().worker->rawData11, bench_.state().worker->rawData21};
         }
-        reversalStep_ = 1;
-        if (askReversal(QMessageBox::Information,
-                        QStringLiteral("Turn the device round: its port 2 on port 0 of the "
-                                       "NanoVNA, its port 1 on port 1. The same range is swept "
-                                       "again.\n\nPress Ok when you are ready to continue."),
-                        QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
-            finishReversal(QString());
+        step_ = 1;
+        if (ask(QMessageBox::Information,
+                QStringLiteral("Turn the device round: its port 2 on port 0 of the "
+                               "NanoVNA, its port 1 on port 1. The same range is swept "
+                               "again.\n\nPress Ok when you are ready to continue."),
+                QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+            finish(QString());
             return;
         }
-        if (!startReversalSweep())
-            finishReversal(QStringLiteral("The sweep did not start."));
+        if (!window_.startReversalSweep())
+            finish(QStringLiteral("The sweep did not start."));
         return;
     }
-    if (reversalStep_ != 1) {
-        finishReversal(QString());
+    if (step_ != 1) {
+        finish(QString());
         return;
     }
     const auto reverse = raw_sweep_with_delay(bench_.state());
     QString error;
-    const auto full = combine_reversed(
-        *bench_.state().calibration.snapshot(), reversalForward_.first, reversalForward_.second,
-        reverse.first, reverse.second, bench_.state().worker->interpolateCalibration, &error);
+    const auto full = combine_reversed(*bench_.state().calibration.snapshot(), forward_.first,
+                                       forward_.second, reverse.first, reverse.second,
+                                       bench_.state().worker->interpolateCalibration, &error);
     if (!full) {
-        finishReversal(QStringLiteral("The two sweeps cannot be combined: %1").arg(error));
+        finish(QStringLiteral("The two sweeps cannot be combined: %1").arg(error));
         return;
     }
-    reversalStep_ = -1;
+    step_ = -1;
     {
         std::lock_guard<std::mutex> lock(bench_.state().dataLock);
         bench_.state().worker->holdRawLists();
-        bench_.state().worker->rawData11 = std::move(reversalForwardRaw_.first);
-        bench_.state().worker->rawData21 = std::move(reversalForwardRaw_.second);
+        bench_.state().worker->rawData11 = std::move(forwardRaw_.first);
+        bench_.state().worker->rawData21 = std::move(forwardRaw_.second);
     }
-    reversalForwardRaw_ = {};
+    forwardRaw_ = {};
     bench_.showFourParameters(
         full->s11, full->s21, full->s12, full->s22,
         QStringLiteral("Measure reversed %1")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
-    const QString path = chooseS2PToSave();
+    const QString path = window_.chooseS2PToSave();
     if (!path.isEmpty()) {
         QString writeError;
         if (write_s2p(path, full->s11, full->s21, full->s12, full->s22, &writeError))
@@ -139,16 +143,16 @@ void CalibrationWindow::measureReversedStep() {
             bench_.showError(QStringLiteral("Error during file export: %1").arg(writeError),
                              {path});
     }
-    finishReversal(QString());
+    finish(QString());
 }
 
-void CalibrationWindow::finishReversal(const QString &failure) {
-    reversalStep_ = -1;
+void CalibrationReversal::finish(const QString &failure) {
+    step_ = -1;
     disconnect(&bench_.state().worker->signals, &WorkerSignals::finished, this,
-               &CalibrationWindow::measureReversedStep);
-    btn_reversed->setEnabled(true);
+               &CalibrationReversal::sweepFinished);
+    window_.btn_reversed->setEnabled(true);
     if (!failure.isEmpty()) {
         logger.warning(failure);
-        askReversal(QMessageBox::Warning, failure, QMessageBox::Ok);
+        ask(QMessageBox::Warning, failure, QMessageBox::Ok);
     }
 }

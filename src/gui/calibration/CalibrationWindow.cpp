@@ -7,6 +7,7 @@
 #include "core/calibration/StandardUnits.h"
 #include "core/log/Logging.h"
 #include "core/sweep/SweepWorker.h"
+#include "gui/calibration/CalibrationReversal.h"
 #include "gui/calibration/PortExtensionBox.h"
 #include "gui/widgets/Roomy.h"
 #include "gui/workbench/SweepControls.h"
@@ -18,16 +19,16 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include <QIcon>
-#include <QSettings>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -104,7 +105,8 @@ CalibrationWindow::CalibrationWindow(Workbench &bench, QWidget *parent)
     portExtensionBox = new PortExtensionBox(bench, [this] { reapplyToSweep(); });
     right->addWidget(portExtensionBox);
     installFileDialogs();
-    installReversalDefaults();
+    reversal_ = new CalibrationReversal(bench, *this);
+    reversal_->installDefaults();
     listCalibrationStandards();
 }
 
@@ -469,6 +471,8 @@ void CalibrationWindow::reset() {
     bench_.forgetFourParameters();
     Q_EMIT worker.signals.updated();
 }
+
+void CalibrationWindow::measureReversed() { reversal_->start(); }
 
 void CalibrationWindow::setOffsetDelay(double picoseconds) {
     bench_.state().worker->offsetDelay = offset_delay_seconds(picoseconds);

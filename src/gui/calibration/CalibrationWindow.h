@@ -13,6 +13,7 @@
 #include <vector>
 
 class Calibration;
+class CalibrationReversal;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -32,7 +33,7 @@ class Workbench;
 // the main window's state; everything runs on the GUI thread. Split by concern:
 // CalibrationWindow.cpp (layout, captures, apply, reset, offset delay),
 // CalibrationWindowFiles.cpp (calibration files, saved standard sets) and
-// CalibrationAssistant.cpp (the assistant).
+// CalibrationAssistant.cpp (the assistant); CalibrationReversal measures both directions.
 class CalibrationWindow : public QWidget {
     Q_OBJECT
 public:
@@ -135,7 +136,6 @@ public Q_SLOTS:
     void automaticCalibrationStep();
     // Forward sweep, the device turned round, a second sweep, the four parameters saved.
     void measureReversed();
-    void measureReversedStep();
 
 private:
     void buildActiveBox(QVBoxLayout *column);
@@ -165,18 +165,9 @@ private:
     void promptAndSweep(const QString &title, const QString &text);
     void startStepSweep();
     void finishAssistant();
-    void installReversalDefaults();
-    int askReversal(QMessageBox::Icon icon, const QString &text, int buttons);
-    void finishReversal(const QString &failure);
 
     Workbench &bench_;
-    // "Measure reversed": -1 idle, 0 forward sweep under way, 1 reversed sweep under way.
-    int reversalStep_ = -1;
-    std::pair<DatapointList, DatapointList> reversalForward_;
-    // The forward pass as the worker held it (before the offset delay), given back to the
-    // worker once both passes are in: a later re-correction then shows the device as measured
-    // forward, not the turned-round pass.
-    std::pair<DatapointList, DatapointList> reversalForwardRaw_;
+    CalibrationReversal *reversal_ = nullptr;
     // Fields of each standard, in the order of standard_models() and their parameters.
     std::vector<std::vector<QLineEdit *>> standardFields_;
 };

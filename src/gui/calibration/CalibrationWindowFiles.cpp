@@ -22,8 +22,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-
 #include <QSettings>
+
 #include <algorithm>
 #include <map>
 #include <new>

@@ -36,57 +36,10 @@ PortExtensionBox::PortExtensionBox(Workbench &workbench, std::function<void()> r
     grid->addWidget(new QLabel(QStringLiteral("Port 2 (S21)")), 0, 2);
     grid->addWidget(new RoomyLabel(QStringLiteral("Delay")), 1, 0);
     grid->addWidget(new RoomyLabel(QStringLiteral("Loss (dB) at")), 2, 0);
-    for (int port = 0; port < 2; ++port) {
-        delay[port] = new QDoubleSpinBox;
-        delay[port]->setRange(-1e6, 1e6);
-        delay[port]->setDecimals(2);
-        delay[port]->setAlignment(Qt::AlignRight);
-        delayUnit[port] = new QComboBox;
-        delayUnit[port]->addItems({QStringLiteral("ps"), QStringLiteral("mm")});
-        auto *delayCell = new QHBoxLayout;
-        delayCell->addWidget(delay[port], 1);
-        delayCell->addWidget(delayUnit[port]);
-        grid->addLayout(delayCell, 1, port + 1);
-        loss[port] = new QDoubleSpinBox;
-        loss[port]->setRange(-100, 100);
-        loss[port]->setDecimals(3);
-        loss[port]->setSingleStep(0.01);
-        loss[port]->setAlignment(Qt::AlignRight);
-        lossFrequency[port] = new QLineEdit(QStringLiteral("1GHz"));
-        lossFrequency[port]->setAlignment(Qt::AlignRight);
-        auto *lossCell = new QHBoxLayout;
-        lossCell->addWidget(loss[port], 1);
-        lossCell->addWidget(lossFrequency[port], 1);
-        grid->addLayout(lossCell, 2, port + 1);
-        connect(delay[port], qOverload<double>(&QDoubleSpinBox::valueChanged), this,
-                &PortExtensionBox::apply);
-        connect(loss[port], qOverload<double>(&QDoubleSpinBox::valueChanged), this,
-                &PortExtensionBox::apply);
-        connect(lossFrequency[port], &QLineEdit::editingFinished, this, &PortExtensionBox::apply);
-        connect(delayUnit[port], qOverload<int>(&QComboBox::currentIndexChanged), this,
-                [this, port] { unitChanged(port); });
-    }
-    grid->addWidget(new RoomyLabel(QStringLiteral("Velocity factor")), 3, 0);
-    velocity = new QDoubleSpinBox;
-    velocity->setRange(0.01, 1.0);
-    velocity->setDecimals(3);
-    velocity->setSingleStep(0.01);
-    velocity->setValue(0.66);
-    velocity->setAlignment(Qt::AlignRight);
-    grid->addWidget(velocity, 3, 1);
-    autoButton = new RoomyButton(QStringLiteral("Auto (open or short on port 1)"));
-    grid->addWidget(autoButton, 3, 2);
-
-    grid->addWidget(new RoomyLabel(QStringLiteral("Fixture on port 1")), 4, 0);
-    fixtureLabel = new QLabel(QStringLiteral("None"));
-    grid->addWidget(fixtureLabel, 4, 1);
-    loadFixtureButton = new RoomyButton(QStringLiteral("Load fixture ..."));
-    removeFixtureButton = new RoomyButton(QStringLiteral("Remove"));
-    removeFixtureButton->setEnabled(false);
-    auto *fixtureButtons = new QHBoxLayout;
-    fixtureButtons->addWidget(loadFixtureButton);
-    fixtureButtons->addWidget(removeFixtureButton);
-    grid->addLayout(fixtureButtons, 4, 2);
+    for (int port = 0; port < 2; ++port)
+        addPortFields(grid, port);
+    addVelocityRow(grid);
+    addFixtureRow(grid);
     status = new QLabel;
     status->setWordWrap(true);
     grid->addWidget(status, 5, 0, 1, 3);
@@ -108,6 +61,64 @@ PortExtensionBox::PortExtensionBox(Workbench &workbench, std::function<void()> r
     });
     connect(removeFixtureButton, &QPushButton::clicked, this, &PortExtensionBox::removeFixture);
     describe();
+}
+
+// Delay (ps or mm) and loss at a frequency, in the port's column.
+void PortExtensionBox::addPortFields(QGridLayout *grid, int port) {
+    delay[port] = new QDoubleSpinBox;
+    delay[port]->setRange(-1e6, 1e6);
+    delay[port]->setDecimals(2);
+    delay[port]->setAlignment(Qt::AlignRight);
+    delayUnit[port] = new QComboBox;
+    delayUnit[port]->addItems({QStringLiteral("ps"), QStringLiteral("mm")});
+    auto *delayCell = new QHBoxLayout;
+    delayCell->addWidget(delay[port], 1);
+    delayCell->addWidget(delayUnit[port]);
+    grid->addLayout(delayCell, 1, port + 1);
+    loss[port] = new QDoubleSpinBox;
+    loss[port]->setRange(-100, 100);
+    loss[port]->setDecimals(3);
+    loss[port]->setSingleStep(0.01);
+    loss[port]->setAlignment(Qt::AlignRight);
+    lossFrequency[port] = new QLineEdit(QStringLiteral("1GHz"));
+    lossFrequency[port]->setAlignment(Qt::AlignRight);
+    auto *lossCell = new QHBoxLayout;
+    lossCell->addWidget(loss[port], 1);
+    lossCell->addWidget(lossFrequency[port], 1);
+    grid->addLayout(lossCell, 2, port + 1);
+    connect(delay[port], qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            &PortExtensionBox::apply);
+    connect(loss[port], qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            &PortExtensionBox::apply);
+    connect(lossFrequency[port], &QLineEdit::editingFinished, this, &PortExtensionBox::apply);
+    connect(delayUnit[port], qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this, port] { unitChanged(port); });
+}
+
+void PortExtensionBox::addVelocityRow(QGridLayout *grid) {
+    grid->addWidget(new RoomyLabel(QStringLiteral("Velocity factor")), 3, 0);
+    velocity = new QDoubleSpinBox;
+    velocity->setRange(0.01, 1.0);
+    velocity->setDecimals(3);
+    velocity->setSingleStep(0.01);
+    velocity->setValue(0.66);
+    velocity->setAlignment(Qt::AlignRight);
+    grid->addWidget(velocity, 3, 1);
+    autoButton = new RoomyButton(QStringLiteral("Auto (open or short on port 1)"));
+    grid->addWidget(autoButton, 3, 2);
+}
+
+void PortExtensionBox::addFixtureRow(QGridLayout *grid) {
+    grid->addWidget(new RoomyLabel(QStringLiteral("Fixture on port 1")), 4, 0);
+    fixtureLabel = new QLabel(QStringLiteral("None"));
+    grid->addWidget(fixtureLabel, 4, 1);
+    loadFixtureButton = new RoomyButton(QStringLiteral("Load fixture ..."));
+    removeFixtureButton = new RoomyButton(QStringLiteral("Remove"));
+    removeFixtureButton->setEnabled(false);
+    auto *fixtureButtons = new QHBoxLayout;
+    fixtureButtons->addWidget(loadFixtureButton);
+    fixtureButtons->addWidget(removeFixtureButton);
+    grid->addLayout(fixtureButtons, 4, 2);
 }
 
 double PortExtensionBox::delaySeconds(int port) const {

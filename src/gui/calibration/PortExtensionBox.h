@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -52,6 +53,9 @@ public:
     QLabel *status = nullptr;
 
 private:
+    void addPortFields(QGridLayout *grid, int port);
+    void addVelocityRow(QGridLayout *grid);
+    void addFixtureRow(QGridLayout *grid);
     // Pushes the fields to the worker and re-applies; refused settings change nothing.
     void apply();
     void unitChanged(int port);

@@ -85,6 +85,13 @@ void MarkerTools::attach(Marker *marker) {
 
 void MarkerTools::fillMenu(Marker *marker, QMenu *menu) {
     menu->clear();
+    addDeltaMenu(marker, menu);
+    addSearchSettings(marker, menu);
+    addSearches(marker, menu);
+    addTrackingMenu(marker, menu);
+}
+
+void MarkerTools::addDeltaMenu(Marker *marker, QMenu *menu) {
     QMenu *delta = menu->addMenu(QStringLiteral("Delta to"));
     auto *deltaGroup = new QActionGroup(menu);
     const auto addDelta = [&](const QString &text, Marker *reference) {
@@ -103,7 +110,9 @@ void MarkerTools::fillMenu(Marker *marker, QMenu *menu) {
     for (Marker *other : markers_)
         if (other != marker)
             addDelta(QStringLiteral("Delta to %1").arg(other->name), other);
+}
 
+void MarkerTools::addSearchSettings(Marker *marker, QMenu *menu) {
     QMenu *chart = menu->addMenu(QStringLiteral("Search on"));
     auto *chartGroup = new QActionGroup(menu);
     for (const QString &name : chart_quantity_names()) {
@@ -139,7 +148,9 @@ void MarkerTools::fillMenu(Marker *marker, QMenu *menu) {
         marker->search.targetLevel = *v;
         Q_EMIT settingsChanged();
     });
+}
 
+void MarkerTools::addSearches(Marker *marker, QMenu *menu) {
     menu->addSeparator();
     const std::pair<const char *, Search> searches[] = {
         {"Max", Search::Max},
@@ -154,7 +165,9 @@ void MarkerTools::fillMenu(Marker *marker, QMenu *menu) {
         connect(menu->addAction(QString::fromLatin1(text)), &QAction::triggered, this,
                 [this, marker, w] { search(marker, w); });
     }
+}
 
+void MarkerTools::addTrackingMenu(Marker *marker, QMenu *menu) {
     menu->addSeparator();
     QMenu *tracking = menu->addMenu(QStringLiteral("Track"));
     auto *trackGroup = new QActionGroup(menu);

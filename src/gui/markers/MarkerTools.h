@@ -73,6 +73,11 @@ private:
     std::optional<int64_t> searchIn(const Marker *marker, Search what, const DatapointList &points,
                                     const std::vector<double> &values, bool tracking) const;
     void fillMenu(Marker *marker, QMenu *menu);
+    // The menu's parts: the delta reference, what and where to search, the searches, tracking.
+    void addDeltaMenu(Marker *marker, QMenu *menu);
+    void addSearchSettings(Marker *marker, QMenu *menu);
+    void addSearches(Marker *marker, QMenu *menu);
+    void addTrackingMenu(Marker *marker, QMenu *menu);
     static void moveTo(Marker *marker, int64_t freqHz, bool emitUpdated);
 
     const QList<Marker *> &markers_;

@@ -63,19 +63,37 @@ AboutWindow::AboutWindow(Workbench &bench, QWidget *parent, bool automaticChecks
     setAutoFillBackground(true);
 
     auto *top = new QHBoxLayout(this);
+    top->addWidget(buildIconLabel());
+
+    auto *column = new QVBoxLayout;
+    top->addLayout(column);
+    addInfoLabels(column);
+    column->addLayout(buildUpdateRow());
+
+    auto *ok = new QPushButton(QStringLiteral("Ok"));
+    connect(ok, &QPushButton::clicked, this, &QWidget::close);
+    column->addWidget(ok);
+    column->addStretch(1);
+
+    connect(&checker, &UpdateChecker::finished, this, &AboutWindow::updateCheckDone);
+    startAutomaticChecks(automaticChecks);
+}
+
+QLabel *AboutWindow::buildIconLabel() const {
     auto *iconLabel = new QLabel;
-    const QList<QSize> sizes = bench.icon().availableSizes();
+    const QList<QSize> sizes = bench_.icon().availableSizes();
     if (!sizes.isEmpty())
         iconLabel->setPixmap(
-            bench.icon()
+            bench_.icon()
                 .pixmap(sizes.last())
                 .scaled(kIconSize, kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     iconLabel->setMinimumSize(kIconSize, kIconSize);
     iconLabel->setAlignment(Qt::AlignTop);
-    top->addWidget(iconLabel);
+    return iconLabel;
+}
 
-    auto *column = new QVBoxLayout;
-    top->addLayout(column);
+// Version, project page and the analyser's firmware.
+void AboutWindow::addInfoLabels(QVBoxLayout *column) {
     versionLabel =
         plainLabel(QStringLiteral("Vantrel version ") + QString::fromLatin1(about::version));
     column->addWidget(versionLabel);
@@ -99,7 +117,9 @@ AboutWindow::AboutWindow(Workbench &bench, QWidget *parent, bool automaticChecks
     column->addWidget(plainLabel());
     firmwareLabel = plainLabel(QStringLiteral("NanoVNA Firmware Version: Not connected."));
     column->addWidget(firmwareLabel);
+}
 
+QHBoxLayout *AboutWindow::buildUpdateRow() {
     auto *updateRow = new QHBoxLayout;
     btnCheckForUpdates = new RoomyButton(QStringLiteral("Check for updates"));
     connect(btnCheckForUpdates, &QPushButton::clicked, this, [this] { findUpdates(false); });
@@ -111,17 +131,13 @@ AboutWindow::AboutWindow(Workbench &bench, QWidget *parent, bool automaticChecks
     updateCheckBox = new QCheckBox(QStringLiteral("Check for updates on startup"));
     updateColumn->addWidget(updateCheckBox);
     updateRow->addLayout(updateColumn);
-    column->addLayout(updateRow);
+    return updateRow;
+}
 
-    auto *ok = new QPushButton(QStringLiteral("Ok"));
-    connect(ok, &QPushButton::clicked, this, &QWidget::close);
-    column->addWidget(ok);
-    column->addStretch(1);
-
-    connect(&checker, &UpdateChecker::finished, this, &AboutWindow::updateCheckDone);
-
+// The stored choice: check now, never, or ask once the window had time to show.
+void AboutWindow::startAutomaticChecks(bool automaticChecks) {
     const QString choice =
-        bench.settings().value(kCheckForUpdates, QStringLiteral("Ask")).toString();
+        bench_.settings().value(kCheckForUpdates, QStringLiteral("Ask")).toString();
     if (!automaticChecks) {
         updateCheckBox->hide();
         return;

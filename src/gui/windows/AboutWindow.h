@@ -7,9 +7,11 @@
 #include <QWidget>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QMessageBox;
 class QPushButton;
+class QVBoxLayout;
 class Workbench;
 
 // "About Vantrel": version, project page, the analyser's firmware, and the update check. The
@@ -40,6 +42,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QLabel *buildIconLabel() const;
+    void addInfoLabels(QVBoxLayout *column);
+    QHBoxLayout *buildUpdateRow();
+    void startAutomaticChecks(bool automaticChecks);
     void updateCheckDone(const UpdateChecker::Result &result);
     void answerAboutUpdates(int button);
     void storeCheckForUpdates(const QString &value);

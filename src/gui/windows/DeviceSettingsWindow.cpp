@@ -19,17 +19,17 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <QIcon>
-#include <QSettings>
 #include <algorithm>
 #include <cmath>
 
@@ -88,6 +88,22 @@ DeviceSettingsWindow::DeviceSettingsWindow(Workbench &bench, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
 
+    layout->addWidget(buildStatusBox());
+    layout->addWidget(buildSettingsBox());
+    layout->addLayout(buildButtonRow());
+    layout->addWidget(buildBusyRow());
+    // Below the analyser's own rows and their buttons: it is about the program.
+    remoteControlBox = bench.makeRemoteControlBox();
+    layout->addWidget(remoteControlBox);
+
+    connect(&bench.deviceQuery(), &DeviceQuery::finished, this,
+            &DeviceSettingsWindow::queryFinished);
+    connect(&bench.deviceQuery(), &DeviceQuery::busyChanged, this,
+            [this](bool) { showBusy(bench_.deviceQuery().isWaiting()); });
+}
+
+// What the analyser said about itself.
+QGroupBox *DeviceSettingsWindow::buildStatusBox() {
     auto *statusBox = new QGroupBox(QStringLiteral("Status"));
     auto *statusForm = new QFormLayout(statusBox);
     statusLabel = plainLabel(kNotConnected);
@@ -109,13 +125,15 @@ DeviceSettingsWindow::DeviceSettingsWindow(Workbench &bench, QWidget *parent)
     featureList = new QListWidget;
     featureList->addItem(kNotConnected);
     statusForm->addRow(featureList);
-    layout->addWidget(statusBox);
+    return statusBox;
+}
 
+QGroupBox *DeviceSettingsWindow::buildSettingsBox() {
     auto *settingsBox = new QGroupBox(QStringLiteral("Settings"));
     auto *settingsForm = new QFormLayout(settingsBox);
     validateInputCheckBox = new QCheckBox(QStringLiteral("Validate received data"));
     validateInputCheckBox->setChecked(
-        bench.settings().value(kSerialInputValidation, true).toBool());
+        bench_.settings().value(kSerialInputValidation, true).toBool());
     connect(validateInputCheckBox, &QCheckBox::toggled, this,
             &DeviceSettingsWindow::updateValidation);
     settingsForm->addRow(QStringLiteral("Validation"), validateInputCheckBox);
@@ -158,8 +176,10 @@ DeviceSettingsWindow::DeviceSettingsWindow(Workbench &bench, QWidget *parent)
     connect(bandwidthInput, qOverload<int>(&QComboBox::activated), this,
             &DeviceSettingsWindow::updateBandwidth);
     settingsForm->addRow(QStringLiteral("IF bandwidth"), bandwidthInput);
-    layout->addWidget(settingsBox);
+    return settingsBox;
+}
 
+QHBoxLayout *DeviceSettingsWindow::buildButtonRow() {
     auto *buttons = new QHBoxLayout;
     btnRefresh = new QPushButton(QStringLiteral("Refresh"));
     connect(btnRefresh, &QPushButton::clicked, this, &DeviceSettingsWindow::updateFields);
@@ -169,8 +189,11 @@ DeviceSettingsWindow::DeviceSettingsWindow(Workbench &bench, QWidget *parent)
             &DeviceSettingsWindow::captureScreenshot);
     buttons->addWidget(btnRefresh);
     buttons->addWidget(btnCaptureScreenshot);
-    layout->addLayout(buttons);
+    return buttons;
+}
 
+// Shown while a question to the analyser is under way.
+QWidget *DeviceSettingsWindow::buildBusyRow() {
     busyRow = new QWidget;
     auto *busy = new QHBoxLayout(busyRow);
     busy->setContentsMargins(0, 0, 0, 0);
@@ -184,15 +207,7 @@ DeviceSettingsWindow::DeviceSettingsWindow(Workbench &bench, QWidget *parent)
     busy->addWidget(busyBar, 1);
     busy->addWidget(btnCancel);
     busyRow->hide();
-    layout->addWidget(busyRow);
-    // Below the analyser's own rows and their buttons: it is about the program.
-    remoteControlBox = bench.makeRemoteControlBox();
-    layout->addWidget(remoteControlBox);
-
-    connect(&bench.deviceQuery(), &DeviceQuery::finished, this,
-            &DeviceSettingsWindow::queryFinished);
-    connect(&bench.deviceQuery(), &DeviceQuery::busyChanged, this,
-            [this](bool) { showBusy(bench_.deviceQuery().isWaiting()); });
+    return busyRow;
 }
 
 void DeviceSettingsWindow::showEvent(QShowEvent *event) {

@@ -8,6 +8,8 @@
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -82,6 +84,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QGroupBox *buildStatusBox();
+    QGroupBox *buildSettingsBox();
+    QHBoxLayout *buildButtonRow();
+    QWidget *buildBusyRow();
     void queryFinished(const QString &what, const QVariant &answer);
     void showBusy(bool busy);
     bool connected() const;

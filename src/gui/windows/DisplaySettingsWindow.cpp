@@ -127,7 +127,6 @@ void DisplaySettingsWindow::showColor(QPushButton *button, const QColor &color) 
 
 QWidget *DisplaySettingsWindow::buildOptionsBox() {
     QSettings &s = bench_.settings();
-    using namespace settings_values;
     auto *box = new QGroupBox(QStringLiteral("Options"));
     auto *form = new QFormLayout(box);
 
@@ -148,6 +147,24 @@ QWidget *DisplaySettingsWindow::buildOptionsBox() {
     dark_mode_option = new QCheckBox(QStringLiteral("Dark mode"));
     form->addRow(dark_mode_option, new QLabel(QStringLiteral("Black background with white text")));
 
+    addTraceColorRows(form);
+    addSizeRows(form);
+    addMarkerDrawingRows(form);
+
+    connect(show_lines_option, &QCheckBox::stateChanged, this,
+            &DisplaySettingsWindow::changeShowLines);
+    connect(dark_mode_option, &QCheckBox::stateChanged, this,
+            &DisplaySettingsWindow::changeDarkMode);
+    connect(show_marker_number_option, &QCheckBox::stateChanged, this,
+            &DisplaySettingsWindow::changeShowMarkerNumber);
+    connect(filled_marker_option, &QCheckBox::stateChanged, this,
+            &DisplaySettingsWindow::changeFilledMarkers);
+    return box;
+}
+
+void DisplaySettingsWindow::addTraceColorRows(QFormLayout *form) {
+    QSettings &s = bench_.settings();
+    using settings_values::color;
     sweepColor = color(s, key("SweepColor"), QColor(160, 140, 20, 128));
     secondarySweepColor = color(s, key("SecondarySweepColor"), QColor(20, 160, 140, 128));
     referenceColor = color(s, key("ReferenceColor"), QColor(0, 0, 255, 48));
@@ -167,7 +184,11 @@ QWidget *DisplaySettingsWindow::buildOptionsBox() {
     form->addRow(QStringLiteral("Second sweep color"), btnSecondaryColorPicker);
     form->addRow(QStringLiteral("Reference color"), btnReferenceColorPicker);
     form->addRow(QStringLiteral("Second reference color"), btnSecondaryReferenceColorPicker);
+}
 
+void DisplaySettingsWindow::addSizeRows(QFormLayout *form) {
+    QSettings &s = bench_.settings();
+    using namespace settings_values;
     const int pointSize = boundedInt(s, key("PointSize"), 2, 1, 10);
     const int lineThickness = boundedInt(s, key("LineThickness"), 1, 1, 10);
     const int markerSize = boundedInt(s, key("MarkerSize"), 6, 4, 20);
@@ -188,7 +209,10 @@ QWidget *DisplaySettingsWindow::buildOptionsBox() {
             &DisplaySettingsWindow::changeMarkerSize);
     connect(markerSizeInput, &QSpinBox::editingFinished, this,
             &DisplaySettingsWindow::validateMarkerSize);
+}
 
+void DisplaySettingsWindow::addMarkerDrawingRows(QFormLayout *form) {
+    QSettings &s = bench_.settings();
     show_marker_number_option = new QCheckBox(QStringLiteral("Show marker numbers"));
     form->addRow(show_marker_number_option,
                  new QLabel(QStringLiteral("Displays the marker number next to the marker")));
@@ -211,16 +235,6 @@ QWidget *DisplaySettingsWindow::buildOptionsBox() {
     form->addRow(QStringLiteral("Data point is:"), tipPair);
     changeMarkerAtTip();
     connect(marker_at_tip, &QRadioButton::toggled, this, &DisplaySettingsWindow::changeMarkerAtTip);
-
-    connect(show_lines_option, &QCheckBox::stateChanged, this,
-            &DisplaySettingsWindow::changeShowLines);
-    connect(dark_mode_option, &QCheckBox::stateChanged, this,
-            &DisplaySettingsWindow::changeDarkMode);
-    connect(show_marker_number_option, &QCheckBox::stateChanged, this,
-            &DisplaySettingsWindow::changeShowMarkerNumber);
-    connect(filled_marker_option, &QCheckBox::stateChanged, this,
-            &DisplaySettingsWindow::changeFilledMarkers);
-    return box;
 }
 
 QString DisplaySettingsWindow::defaultChart(int row, int column) {

@@ -14,6 +14,7 @@ class Chart;
 class MarkerSettingsWindow;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -104,6 +105,11 @@ public:
 
 private:
     QWidget *buildOptionsBox();
+    // The options' rows for the trace colours, the point, line and marker sizes, and how
+    // markers are drawn.
+    void addTraceColorRows(QFormLayout *form);
+    void addSizeRows(QFormLayout *form);
+    void addMarkerDrawingRows(QFormLayout *form);
     QWidget *buildChartGrid();
     QWidget *buildMarkersBox();
     QWidget *buildChartColorsBox();

@@ -48,7 +48,16 @@ SweepSettingsWindow::SweepSettingsWindow(Workbench &bench, QWidget *parent)
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
     auto *layout = new QVBoxLayout(this);
 
-    // Sweep name.
+    layout->addWidget(buildNameBox());
+    layout->addWidget(buildModeBox());
+    layout->addWidget(buildBandBox());
+    layout->addWidget(buildSavingBox());
+    layout->addStretch(1);
+
+    updateCurrentBand();
+}
+
+QGroupBox *SweepSettingsWindow::buildNameBox() {
     auto *nameBox = new QGroupBox(QStringLiteral("Sweep name"));
     auto *nameForm = new QFormLayout(nameBox);
     sweepNameInput = new QLineEdit;
@@ -63,9 +72,11 @@ SweepSettingsWindow::SweepSettingsWindow(Workbench &bench, QWidget *parent)
             [this] { bench_.sweepControls().setSweepTitle(sweepNameInput->text()); });
     connect(resetName, &QPushButton::clicked, this,
             [this] { bench_.sweepControls().setSweepTitle(QString()); });
-    layout->addWidget(nameBox);
 
-    // Sweep mode.
+    return nameBox;
+}
+
+QGroupBox *SweepSettingsWindow::buildModeBox() {
     auto *modeBox = new QGroupBox(QStringLiteral("Settings"));
     auto *modeForm = new QFormLayout(modeBox);
     singleSweepRadioButton = new QRadioButton(QStringLiteral("Single sweep"));
@@ -90,6 +101,18 @@ SweepSettingsWindow::SweepSettingsWindow(Workbench &bench, QWidget *parent)
     for (const char *text : {"Averaging allows discarding outlying samples to get better averages.",
                              "Common values are 3/0, 5/2, 9/4 and 25/6."})
         modeForm->addRow(new QLabel(QString::fromUtf8(text)));
+    addSegmentRows(modeForm);
+    connect(continuousSweepRadioButton, &QRadioButton::toggled, this,
+            [this](bool on) { bench_.state().worker->setContinuousSweep(on); });
+    connect(averagedSweepRadioButton, &QRadioButton::toggled, this,
+            &SweepSettingsWindow::updateAveraging);
+    connect(averages, &QLineEdit::textEdited, this, &SweepSettingsWindow::updateAveraging);
+    connect(truncates, &QLineEdit::textEdited, this, &SweepSettingsWindow::updateAveraging);
+
+    return modeBox;
+}
+
+void SweepSettingsWindow::addSegmentRows(QFormLayout *modeForm) {
     // Larger segments are for V2-class analysers; the text shell's sweeps refuse them. The
     // lowest value reads "max": the most the connected board sweeps (stored as 0).
     pointsPerSegmentInput = new QSpinBox;
@@ -98,9 +121,10 @@ SweepSettingsWindow::SweepSettingsWindow(Workbench &bench, QWidget *parent)
     pointsPerSegmentInput->setToolTip(
         QStringLiteral("Points measured per segment. \"max\" (below 101) takes the most the "
                        "connected analyser sweeps."));
-    const int stored = bench.settings().value(kPointsPerSegment, VNA::DefaultSegmentPoints).toInt();
+    const int stored =
+        bench_.settings().value(kPointsPerSegment, VNA::DefaultSegmentPoints).toInt();
     pointsPerSegmentInput->setValue(stored == 0 ? MaxPointsValue : stored);
-    bench.state().worker->pointsPerSegment = stored == 0 ? 0 : pointsPerSegmentInput->value();
+    bench_.state().worker->pointsPerSegment = stored == 0 ? 0 : pointsPerSegmentInput->value();
     modeForm->addRow(QStringLiteral("Points per segment"), pointsPerSegmentInput);
     pointsRangeLabel = new QLabel;
     pointsRangeLabel->setTextFormat(Qt::PlainText);
@@ -114,8 +138,8 @@ SweepSettingsWindow::SweepSettingsWindow(Workbench &bench, QWidget *parent)
                 bench_.sweepControls().sweepSettingsChanged();
             });
     logSweepCheckBox = new QCheckBox(QStringLiteral("Logarithmic sweep"));
-    logSweepCheckBox->setChecked(bench.settings().value(kLogSweep, false).toBool());
-    bench.state().worker->logSpacing = logSweepCheckBox->isChecked();
+    logSweepCheckBox->setChecked(bench_.settings().value(kLogSweep, false).toBool());
+    bench_.state().worker->logSpacing = logSweepCheckBox->isChecked();
     logSweepCheckBox->setToolTip(QStringLiteral("Points evenly in log frequency; wide ranges "
                                                 "take more segments."));
     modeForm->addRow(logSweepCheckBox);
@@ -124,19 +148,13 @@ SweepSettingsWindow::SweepSettingsWindow(Workbench &bench, QWidget *parent)
         bench_.settings().setValue(kLogSweep, on);
         bench_.sweepControls().sweepSettingsChanged();
     });
-    connect(continuousSweepRadioButton, &QRadioButton::toggled, this,
-            [this](bool on) { bench_.state().worker->setContinuousSweep(on); });
-    connect(averagedSweepRadioButton, &QRadioButton::toggled, this,
-            &SweepSettingsWindow::updateAveraging);
-    connect(averages, &QLineEdit::textEdited, this, &SweepSettingsWindow::updateAveraging);
-    connect(truncates, &QLineEdit::textEdited, this, &SweepSettingsWindow::updateAveraging);
-    layout->addWidget(modeBox);
+}
 
-    // Band sweep.
+QGroupBox *SweepSettingsWindow::buildBandBox() {
     auto *bandBox = new QGroupBox(QStringLiteral("Sweep band"));
     auto *bandForm = new QFormLayout(bandBox);
     band_list = new QComboBox;
-    band_list->setModel(&bench.bands());
+    band_list->setModel(&bench_.bands());
     bandForm->addRow(QStringLiteral("Select band"), band_list);
     band_pad_group = new QButtonGroup(this);
     const std::pair<const char *, int> pads[] = {
@@ -160,21 +178,25 @@ SweepSettingsWindow::SweepSettingsWindow(Workbench &bench, QWidget *parent)
             &SweepSettingsWindow::updateCurrentBand);
     connect(btnSetBandSweep, &QPushButton::clicked, this, &SweepSettingsWindow::setBandSweep);
     // Edits in the band editor show at once.
-    connect(&bench.bands(), &BandsModel::dataChanged, this,
+    connect(&bench_.bands(), &BandsModel::dataChanged, this,
             &SweepSettingsWindow::updateCurrentBand);
-    connect(&bench.bands(), &BandsModel::modelReset, this, &SweepSettingsWindow::updateCurrentBand);
-    connect(&bench.bands(), &BandsModel::rowsRemoved, this,
+    connect(&bench_.bands(), &BandsModel::modelReset, this,
             &SweepSettingsWindow::updateCurrentBand);
-    connect(&bench.bands(), &BandsModel::rowsInserted, this,
+    connect(&bench_.bands(), &BandsModel::rowsRemoved, this,
             &SweepSettingsWindow::updateCurrentBand);
-    layout->addWidget(bandBox);
+    connect(&bench_.bands(), &BandsModel::rowsInserted, this,
+            &SweepSettingsWindow::updateCurrentBand);
 
-    // Every sweep saved, for measuring unattended.
+    return bandBox;
+}
+
+// Every sweep saved, for measuring unattended.
+QGroupBox *SweepSettingsWindow::buildSavingBox() {
     auto *saveBox = new QGroupBox(QStringLiteral("Saving"));
     auto *saveForm = new QFormLayout(saveBox);
     saveEverySweep = new QCheckBox(QStringLiteral("Save every sweep"));
     saveForm->addRow(saveEverySweep);
-    saveFolderInput = new QLineEdit(bench.settings().value(kSaveFolder).toString());
+    saveFolderInput = new QLineEdit(bench_.settings().value(kSaveFolder).toString());
     saveFolderInput->setPlaceholderText(QStringLiteral("Folder"));
     btnChooseSaveFolder = new QPushButton(QStringLiteral("Choose ..."));
     auto *folderRow = new QHBoxLayout;
@@ -193,21 +215,18 @@ SweepSettingsWindow::SweepSettingsWindow(Workbench &bench, QWidget *parent)
             saveFolderInput->text().trimmed() != bench_.sweepSaving().folder())
             setSaving(true);
     });
-    connect(&bench.sweepSaving(), &SweepSaving::saved, this, [this](const QString &path) {
+    connect(&bench_.sweepSaving(), &SweepSaving::saved, this, [this](const QString &path) {
         saveStatusLabel->setText(QStringLiteral("%1 saved, last %2")
                                      .arg(bench_.sweepSaving().savedCount())
                                      .arg(QFileInfo(path).fileName()));
     });
-    connect(&bench.sweepSaving(), &SweepSaving::failed, this, [this](const QString &message) {
+    connect(&bench_.sweepSaving(), &SweepSaving::failed, this, [this](const QString &message) {
         const QSignalBlocker block(saveEverySweep);
         saveEverySweep->setChecked(false);
         saveStatusLabel->setText(QStringLiteral("Not saving: the last write failed"));
         bench_.showWarning(QStringLiteral("Saving sweeps stopped"), message);
     });
-    layout->addWidget(saveBox);
-    layout->addStretch(1);
-
-    updateCurrentBand();
+    return saveBox;
 }
 
 void SweepSettingsWindow::setSaving(bool on) {

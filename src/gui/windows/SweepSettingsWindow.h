@@ -10,6 +10,8 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -64,6 +66,12 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QGroupBox *buildNameBox();
+    // Single, continuous or averaged, and the points per segment.
+    QGroupBox *buildModeBox();
+    void addSegmentRows(QFormLayout *modeForm);
+    QGroupBox *buildBandBox();
+    QGroupBox *buildSavingBox();
     void setSaving(bool on);
     void chooseSaveFolder();
 
