@@ -103,8 +103,7 @@ TEST(AllWindowShots, Pictures) {
     app.sweepPanel->sweepStartInput->setText("50MHz");
     app.sweepPanel->sweepEndInput->setText("150MHz");
     Q_EMIT app.sweepPanel->sweepEndInput->textEdited(app.sweepPanel->sweepEndInput->text());
-    app.connectionPanel->serialPortInput->setEditText(sim.portPath());
-    app.connectionPanel->serialButtonClick();
+    startConnecting(app, sim.portPath());
     ASSERT_TRUE(waitFor([&] { return !app.connection->isBusy() && sweepIdle(app); }));
     shot(&app, "main-swept");
 
@@ -215,8 +214,7 @@ TEST(AllWindowShots, Pictures) {
         auto lost = std::make_unique<SimProcess>(QStringList{"--dut", "load"});
         ASSERT_TRUE(lost->started());
         app.connectionPanel->autoReconnect->checkBox->setChecked(true);
-        app.connectionPanel->serialPortInput->setEditText(lost->portPath());
-        app.connectionPanel->serialButtonClick();
+        startConnecting(app, lost->portPath());
         EXPECT_TRUE(waitFor([&] {
             return app.state.serial.isOpen() && !app.connection->isBusy() && sweepIdle(app);
         }));

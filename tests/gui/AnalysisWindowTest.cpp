@@ -351,8 +351,7 @@ TEST_F(AnalysisWindowTest, RunAutomaticallyOncePerDeliveredSegment) {
     ASSERT_TRUE(sim.started());
     auto w = makeMainWindow(&errors);
     AnalysisWindow *a = window(*w);
-    w->connectionPanel->serialPortInput->setEditText(sim.portPath());
-    w->connectionPanel->serialButtonClick();
+    startConnecting(*w, sim.portPath());
     ASSERT_EQ(w->connectionPanel->btnSerialToggle->text(), "Disconnect");
     const auto idle = [&] { return sweepIdle(*w); };
     ASSERT_TRUE(waitFor(idle));
@@ -400,8 +399,7 @@ TEST_F(AnalysisWindowTest, BandPassOfTheDemoSweep) {
     auto w = makeMainWindow(&errors);
     AnalysisWindow *a = window(*w);
     w->markers[0]->setFrequency(QStringLiteral("145000000"));
-    w->connectionPanel->serialPortInput->setEditText(sim.portPath());
-    w->connectionPanel->serialButtonClick();
+    startConnecting(*w, sim.portPath());
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w) && w->markers[0]->location >= 0; }));
     select(a, "Band-pass filter");
     a->runAnalysis();

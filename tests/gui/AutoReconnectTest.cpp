@@ -70,8 +70,7 @@ protected:
 
     // Connects through the link and waits for data from the first sweep.
     void connect() {
-        app->connectionPanel->serialPortInput->setEditText(link);
-        app->connectionPanel->serialButtonClick();
+        startConnecting(*app, link);
         ASSERT_EQ(app->connectionPanel->btnSerialToggle->text(), "Disconnect");
         ASSERT_TRUE(waitFor([&] { return points() > 0; }));
     }

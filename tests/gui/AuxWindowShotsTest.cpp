@@ -96,8 +96,7 @@ TEST(AuxWindowShots, Pictures) {
 
         device->show();
         save(device, dir, "device-disconnected-" + suffix);
-        app.connectionPanel->serialPortInput->setEditText(sim.portPath());
-        app.connectionPanel->serialButtonClick();
+        startConnecting(app, sim.portPath());
         // The connection runs off the GUI thread, then the first sweep.
         ASSERT_TRUE(waitFor([&] { return !app.connection->isBusy() && sweepIdle(app); }));
         device->updateFields();

@@ -35,8 +35,7 @@ protected:
     // Connects, waits for the first sweep, and sets a one-segment range of 1 to 100 MHz.
     static void connectTo(CalibrationHarness &h, const SimProcess &sim) {
         ASSERT_TRUE(sim.started());
-        h.window->connectionPanel->serialPortInput->setEditText(sim.portPath());
-        h.window->connectionPanel->serialButtonClick();
+        startConnecting(*h.window, sim.portPath());
         ASSERT_TRUE(h.window->state.serial.isOpen());
         ASSERT_TRUE(waitFor([&] { return idle(h) && !h.data().empty(); }));
         h.window->sweepPanel->sweepStartInput->setText("1MHz");

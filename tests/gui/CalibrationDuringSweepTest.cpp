@@ -49,8 +49,7 @@ TEST(CalibrationDuringSweep, WindowOperationsWhileSegmentsArrive) {
     SimProcess sim({"--raw", "--dut", "series-rlc:25,0,0", "--noise", "0.001"});
     ASSERT_TRUE(sim.started());
     CalibrationHarness h;
-    h.window->connectionPanel->serialPortInput->setEditText(sim.portPath());
-    h.window->connectionPanel->serialButtonClick();
+    startConnecting(*h.window, sim.portPath());
     ASSERT_TRUE(waitFor([&] { return idle(h) && !h.data().empty(); }));
 
     QTemporaryDir dir;

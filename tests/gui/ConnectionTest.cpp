@@ -50,8 +50,7 @@ protected:
 
     // Connects and waits for the initial sweep to end.
     static void connectTo(Vantrel &w, const SimProcess &sim) {
-        w.connectionPanel->serialPortInput->setEditText(sim.portPath());
-        w.connectionPanel->serialButtonClick();
+        startConnecting(w, sim.portPath());
         ASSERT_EQ(w.connectionPanel->btnSerialToggle->text(), "Disconnect");
         ASSERT_TRUE(waitFor([&] { return idle(w) && points(w) > 0; }));
     }

@@ -83,8 +83,7 @@ protected:
     // Connects and waits for the initial sweep to end.
     void connectTo(const SimProcess &sim) {
         ASSERT_TRUE(sim.started());
-        app->connectionPanel->serialPortInput->setEditText(sim.portPath());
-        app->connectionPanel->serialButtonClick();
+        startConnecting(*app, sim.portPath());
         ASSERT_EQ(app->connectionPanel->btnSerialToggle->text(), "Disconnect");
         // Connecting runs in the background: wait for it, then for the first sweep.
         ASSERT_TRUE(waitFor([&] {

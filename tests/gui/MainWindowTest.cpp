@@ -224,8 +224,7 @@ TEST_F(MainWindow, SweepWhileDisconnectedStartsNothingAndSaysWhy) {
 TEST_F(MainWindow, PortThatCannotBeOpenedShowsTheError) {
     LogCapture log;
     auto w = makeMainWindow(&errors, &processEnds);
-    w->connectionPanel->serialPortInput->setEditText("/nonexistent/port");
-    w->connectionPanel->serialButtonClick();
+    startConnecting(*w, "/nonexistent/port");
     EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
     EXPECT_TRUE(log.contains("Tried to open /nonexistent/port and failed: "));
     ASSERT_EQ(errors.size(), 1);
@@ -295,8 +294,7 @@ TEST_F(MainWindow, RefusedPortSaysHowToGetAccessInTheErrorBox) {
         }
     });
     poll.start(10);
-    w.connectionPanel->serialPortInput->setEditText(port);
-    w.connectionPanel->serialButtonClick();
+    startConnecting(w, port);
     poll.stop();
     ::close(slave);
     ::close(master);
@@ -317,8 +315,7 @@ TEST_F(MainWindow, EmptyPortBoxShowsTheError) {
     auto w = makeMainWindow(&errors, &processEnds);
     for (const char *text : {"", "   "}) {
         errors.clear();
-        w->connectionPanel->serialPortInput->setEditText(text);
-        w->connectionPanel->serialButtonClick();
+        startConnecting(*w, text);
         EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors[0].startsWith("No serial port given.")) << errors[0].toStdString();

@@ -121,8 +121,7 @@ TEST_P(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
             shownCharts += w->chartBoard->chartAt(row, column) != nullptr;
     ASSERT_EQ(shownCharts, 6);
 
-    w->connectionPanel->serialPortInput->setEditText(sim.portPath());
-    w->connectionPanel->serialButtonClick();
+    startConnecting(*w, sim.portPath());
     ASSERT_TRUE(waitFor([&] { return !w->connection->isBusy() && idle(*w); }, kSweepBoundMs));
     ASSERT_EQ(w->connectionPanel->btnSerialToggle->text(), "Disconnect");
 

@@ -286,8 +286,7 @@ TEST_F(SweepControl, SlowScanWithinTheStoredWaitCompletes) {
     SimProcess sim({"--dut", "load", "--scan-ms", "17000"});
     ASSERT_TRUE(sim.started());
     makeWindow();
-    w->connectionPanel->serialPortInput->setEditText(sim.portPath());
-    w->connectionPanel->serialButtonClick();
+    startConnecting(*w, sim.portPath());
     ASSERT_TRUE(waitFor([&] { return !w->connection->isBusy() && sweepIdle(*w); }, 60000));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(shown().size(), 101u);
@@ -300,8 +299,7 @@ TEST_F(SweepControl, UnreadableFrequencyListAtConnectionIsShown) {
     ASSERT_TRUE(sim.started());
     ASSERT_TRUE(sim.control(QStringLiteral("freq-line 12.5")));
     makeWindow();
-    w->connectionPanel->serialPortInput->setEditText(sim.portPath());
-    w->connectionPanel->serialButtonClick();
+    startConnecting(*w, sim.portPath());
     ASSERT_TRUE(waitFor([&] { return !w->connection->isBusy() && !errors.isEmpty(); }));
     EXPECT_TRUE(errors[0].contains("not 101 whole numbers of Hz (101 entries)"))
         << errors[0].toStdString();

@@ -239,8 +239,7 @@ TEST_F(TDRWindowTest, SimulatedCableInTheMainWindowsBox) {
     auto w = makeWindow();
     w->sweepPanel->sweepStartInput->setText("1MHz");
     w->sweepPanel->sweepEndInput->setText("301MHz");
-    w->connectionPanel->serialPortInput->setEditText(sim.portPath());
-    w->connectionPanel->serialButtonClick();
+    startConnecting(*w, sim.portPath());
     ASSERT_EQ(w->connectionPanel->btnSerialToggle->text(), "Disconnect");
     ASSERT_TRUE(
         waitFor([&] { return sweepIdle(*w) && !readoutText(*w, Readout::CableLength).isEmpty(); }));

@@ -89,11 +89,17 @@ inline bool waitSweepIdle(Vantrel &w, qint64 ms = 30000) {
     return waitFor([&] { return sweepIdle(w); }, ms);
 }
 
+// Types `port` into the port box and presses Connect, as a user would; the attempt then runs
+// off the GUI thread.
+inline void startConnecting(Vantrel &w, const QString &port) {
+    w.connectionPanel->serialPortInput->setEditText(port);
+    w.connectionPanel->serialButtonClick();
+}
+
 // Connects as a user would and waits for the connection (off the GUI thread) and the first
 // sweep it starts.
 inline void connectToSim(Vantrel &w, const SimProcess &sim) {
-    w.connectionPanel->serialPortInput->setEditText(sim.portPath());
-    w.connectionPanel->serialButtonClick();
+    startConnecting(w, sim.portPath());
     ASSERT_EQ(w.connectionPanel->btnSerialToggle->text(), "Disconnect");
     ASSERT_TRUE(waitFor([&] { return !w.connection->isBusy() && sweepIdle(w); }));
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Construction of the main window's boxes, one function per box, in the order of the window.
+// The main window's boxes without a panel of their own, one function per box, and the tool
+// windows they open.
 #include "core/settings/SettingsValues.h"
 #include "gui/analysis/AnalysisWindow.h"
 #include "gui/analysis/TDRChart.h"
@@ -45,11 +46,7 @@
 
 using left_column::button;
 
-namespace {
-QGroupBox *leftBox(const QString &title, QVBoxLayout *leftColumn) {
-    return left_column::addBox(title, leftColumn);
-}
-} // namespace
+using left_column::addBox;
 
 void Vantrel::createMarkerTools() {
     markerTools = new MarkerTools(
@@ -96,7 +93,7 @@ void Vantrel::buildTdrBox(QVBoxLayout *leftColumn) {
     auto *tdrWindow = new TDRWindow(*workbench_, this);
     tdr_window = tdrWindow;
     chartBoard->createTdrCharts(tdrWindow);
-    auto *form = new QFormLayout(leftBox(QStringLiteral("TDR"), leftColumn));
+    auto *form = new QFormLayout(addBox(QStringLiteral("TDR"), leftColumn));
     tdr_result_label = new QLabel;
     form->addRow(QStringLiteral("Estimated cable length:"), tdr_result_label);
     tdr_button = button(QStringLiteral("Time Domain Reflectometry ..."), this,
@@ -105,7 +102,7 @@ void Vantrel::buildTdrBox(QVBoxLayout *leftColumn) {
 }
 
 void Vantrel::buildReferenceBox(QVBoxLayout *leftColumn) {
-    auto *form = new QFormLayout(leftBox(QStringLiteral("Reference sweep"), leftColumn));
+    auto *form = new QFormLayout(addBox(QStringLiteral("Reference sweep"), leftColumn));
     form->addRow(
         button(QStringLiteral("Set current as reference"), this, [this] { setReference(); }));
     btnResetReference =
