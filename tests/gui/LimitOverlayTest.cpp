@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Limit lines on the charts, as pixels: the line at its value's row, crosses on the failing
 // points, the PASS or FAIL badge; and the limit lines window refusing a faulty text whole.
+#include "BenchDouble.h"
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 
-#include "gui/app/Vantrel.h"
 #include "gui/charts/ChartCatalog.h"
 #include "gui/charts/LimitOverlay.h"
 #include "gui/charts/LogMagChart.h"
@@ -112,29 +112,29 @@ TEST(LimitOverlay, LineSitsAtItsValue) {
     EXPECT_FALSE(LimitOverlay::rowOf(*chart, std::nan("")));
 }
 
+// The window needs no main window: a workbench is all it uses.
 TEST(LimitLinesWindowTest, RefusesAFaultyTextWholeAndLoadsFiles) {
-    clearVantrelSettings();
-    Vantrel w;
-    w.endProcess = [] {};
-    LimitLinesWindow &l = *w.limitLinesWindow;
+    guiTestApp();
+    BenchDouble w;
+    LimitLinesWindow l(w, nullptr);
     l.text->setPlainText("chart,start_hz,stop_hz,lower,upper\nS21 Gain,1,10,-3,\n");
     ASSERT_TRUE(l.apply());
-    ASSERT_EQ(w.limitLines.size(), 1u);
+    ASSERT_EQ(w.limitLines().size(), 1u);
     l.text->setPlainText(
         "chart,start_hz,stop_hz,lower,upper\nS21 Gain,1,10,-3,\nS21 Gain,5,20,x,\n");
     EXPECT_FALSE(l.apply());
     EXPECT_TRUE(l.status->text().startsWith("Line 3: lower and upper must be numbers"))
         << l.status->text().toStdString();
-    EXPECT_EQ(w.limitLines.size(), 1u); // kept
+    EXPECT_EQ(w.limitLines().size(), 1u); // kept
     QTemporaryDir dir;
     const QString saved = dir.filePath("mask.csv");
     EXPECT_EQ(l.saveTo(saved), QString());
     w.setLimitLines({});
     EXPECT_EQ(l.loadFrom(saved), QString());
-    ASSERT_EQ(w.limitLines.size(), 1u);
-    EXPECT_EQ(w.limitLines[0].chart, "S21 Gain");
+    ASSERT_EQ(w.limitLines().size(), 1u);
+    EXPECT_EQ(w.limitLines()[0].chart, "S21 Gain");
     EXPECT_FALSE(l.loadFrom(dir.filePath("none.csv")).isEmpty());
-    EXPECT_EQ(w.limitLines.size(), 1u);
+    EXPECT_EQ(w.limitLines().size(), 1u);
 }
 
 } // namespace
