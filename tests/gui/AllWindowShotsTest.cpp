@@ -100,8 +100,7 @@ TEST(AllWindowShots, Pictures) {
     app.move(0, 0);
     app.show();
     shot(&app, "main-start");
-    app.sweepPanel->sweepStartInput->setText("50MHz");
-    app.sweepPanel->sweepEndInput->setText("150MHz");
+    setSweepRange(app, "50MHz", "150MHz");
     Q_EMIT app.sweepPanel->sweepEndInput->textEdited(app.sweepPanel->sweepEndInput->text());
     startConnecting(app, sim.portPath());
     ASSERT_TRUE(waitFor([&] { return !app.connection->isBusy() && sweepIdle(app); }));

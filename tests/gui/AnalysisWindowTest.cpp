@@ -362,14 +362,13 @@ TEST_F(AnalysisWindowTest, RunAutomaticallyOncePerDeliveredSegment) {
     a->checkbox_run_automatically->setChecked(true);
     EXPECT_FALSE(a->analysis_list->isEnabled());
 
-    w->sweepPanel->sweepStartInput->setText(QStringLiteral("5MHz"));
-    w->sweepPanel->sweepEndInput->setText(QStringLiteral("35MHz"));
-    w->sweepPanel->sweepCountInput->setText(QStringLiteral("3"));
+    setSweepRange(*w, QStringLiteral("5MHz"), QStringLiteral("35MHz"));
+    setSegments(*w, QStringLiteral("3"));
     // Segments far apart: the window paces costly refreshes (as under ThreadSanitizer) and
     // would otherwise show two quick segments in one refresh.
     ASSERT_TRUE(sim.control(QStringLiteral("scan-ms 800")));
     LogCapture log;
-    w->sweepPanel->sweep();
+    startSweep(*w);
     ASSERT_TRUE(waitFor([&] { return idle() && updates >= 3; }));
     ASSERT_TRUE(sim.control(QStringLiteral("scan-ms 0")));
     const int runs = log.messages().filter("Running Band-pass filter").size();
@@ -381,8 +380,8 @@ TEST_F(AnalysisWindowTest, RunAutomaticallyOncePerDeliveredSegment) {
     a->checkbox_run_automatically->setChecked(false);
     EXPECT_TRUE(a->analysis_list->isEnabled());
     log.clear();
-    w->sweepPanel->sweepCountInput->setText(QStringLiteral("1"));
-    w->sweepPanel->sweep();
+    setSegments(*w, QStringLiteral("1"));
+    startSweep(*w);
     ASSERT_TRUE(waitFor([&] { return idle() && updates >= 4; }));
     EXPECT_EQ(log.messages().filter("Running").size(), 0);
     EXPECT_TRUE(errors.isEmpty());

@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override {
         if (app) {
-            app->sweepPanel->stopSweep();
+            stopSweep(*app);
             waitFor([&] { return app->state.threadpool.activeThreadCount() == 0; });
         }
         app.reset();
@@ -177,7 +177,7 @@ TEST_F(Reconnect, DisconnectDuringASweepHolds) {
     // Slow scans: the sweep is always waiting for the analyser when Disconnect comes.
     sim.emplace(QStringList{"--link", link, "--dut", "load", "--scan-ms", "3000"});
     ASSERT_TRUE(sim->started());
-    app->sweepPanel->sweepCountInput->setText(QStringLiteral("20"));
+    setSegments(*app, QStringLiteral("20"));
     connect();
     ASSERT_TRUE(app->state.worker->running.load());
 
@@ -225,7 +225,7 @@ TEST_F(Reconnect, DisconnectDuringASweepHolds) {
     // The next Connect turns reconnecting on again: a port lost by itself is looked for.
     sim.reset();
     startSim();
-    app->sweepPanel->sweepCountInput->setText(QStringLiteral("1"));
+    setSegments(*app, QStringLiteral("1"));
     app->connectionPanel->serialButtonClick();
     ASSERT_TRUE(waitFor([&] {
         return !app->connection->isBusy() && app->state.serial.isOpen() && sweepIdle(*app);
@@ -293,7 +293,7 @@ TEST_F(Reconnect, StatusLineSaysTheConnectionIsLost) {
             app->connectionPanel->serialButtonClick(); // stop looking
             EXPECT_FALSE(app->statusBar->currentMessage().contains("looking for it"));
         }
-        app->sweepPanel->stopSweep();
+        stopSweep(*app);
         ASSERT_TRUE(waitFor([&] { return app->state.threadpool.activeThreadCount() == 0; }));
         app.reset();
     }

@@ -38,9 +38,8 @@ protected:
         startConnecting(*h.window, sim.portPath());
         ASSERT_TRUE(h.window->state.serial.isOpen());
         ASSERT_TRUE(waitFor([&] { return idle(h) && !h.data().empty(); }));
-        h.window->sweepPanel->sweepStartInput->setText("1MHz");
-        h.window->sweepPanel->sweepEndInput->setText("100MHz");
-        h.window->sweepPanel->sweepCountInput->setText("1");
+        setSweepRange(*h.window, "1MHz", "100MHz");
+        setSegments(*h.window, "1");
     }
 
     // Answers each standard's prompt with Ok after putting that standard on the simulator.

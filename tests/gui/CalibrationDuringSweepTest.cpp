@@ -60,9 +60,8 @@ TEST(CalibrationDuringSweep, WindowOperationsWhileSegmentsArrive) {
         ASSERT_TRUE(cal.saveCalibration(file));
     }
 
-    h.window->sweepPanel->sweepStartInput->setText("1MHz");
-    h.window->sweepPanel->sweepEndInput->setText("30MHz");
-    h.window->sweepPanel->sweepCountInput->setText("3");
+    setSweepRange(*h.window, "1MHz", "30MHz");
+    setSegments(*h.window, "3");
     h.window->state.worker->setContinuousSweep(true);
     press(*h.window, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] { return h.data().size() == 303; }));

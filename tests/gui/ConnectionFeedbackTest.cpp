@@ -221,9 +221,8 @@ TEST_F(ConnectionFeedback, RangesThatCannotBeSweptAreRefusedWithNothingSent) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.start);
         errors.clear();
-        w->sweepPanel->sweepStartInput->setText(c.start);
-        w->sweepPanel->sweepEndInput->setText(c.stop);
-        w->sweepPanel->sweepCountInput->setText(c.segments);
+        setSweepRange(*w, c.start, c.stop);
+        setSegments(*w, c.segments);
         press(*w, WindowButton::Sweep);
         ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && idle(*w); }));
         EXPECT_EQ(errors, QStringList{c.message});
@@ -241,7 +240,7 @@ TEST_F(ConnectionFeedback, PortLostWhileIdleDisconnectsAndKeepsTheReadouts) {
     SimProcess sim({"--dut", "bandpass:100M,20M,3"});
     ASSERT_TRUE(sim.started());
     auto w = makeMainWindow(&errors);
-    w->sweepPanel->sweepCountInput->setText("3");
+    setSegments(*w, "3");
     connectTo(*w, sim.portPath());
     ASSERT_TRUE(waitFor([&] { return idle(*w) && points(*w) == 303; }));
     w->markers[0]->setFrequency("100MHz");

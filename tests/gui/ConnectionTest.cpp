@@ -101,8 +101,7 @@ TEST_F(Connection, FieldsHoldingTextAreKept) {
     SimProcess sim;
     ASSERT_TRUE(sim.started());
     auto w = makeMainWindow(&errors, &processEnds);
-    w->sweepPanel->sweepStartInput->setText("5MHz");
-    w->sweepPanel->sweepEndInput->setText("6MHz");
+    setSweepRange(*w, "5MHz", "6MHz");
     connectTo(*w, sim);
     EXPECT_EQ(parseFrequency(w->sweepPanel->sweepStartInput->text()), 5000000);
     EXPECT_EQ(parseFrequency(w->sweepPanel->sweepEndInput->text()), 6000000);
@@ -116,7 +115,7 @@ TEST_F(Connection, SweepInSegmentsThenStopMidSweep) {
     auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
 
-    w->sweepPanel->sweepCountInput->setText("3");
+    setSegments(*w, "3");
     press(*w, WindowButton::Sweep);
     EXPECT_FALSE(w->sweepPanel->btnSweep->isEnabled());
     EXPECT_FALSE(w->sweepPanel->sweepCountInput->isEnabled());
@@ -125,7 +124,7 @@ TEST_F(Connection, SweepInSegmentsThenStopMidSweep) {
     EXPECT_EQ(w->settings.value("Segments").toString(), "3");
 
     ASSERT_TRUE(sim.control("scan-ms 100"));
-    w->sweepPanel->sweepCountInput->setText("30");
+    setSegments(*w, "30");
     press(*w, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] { return w->sweepPanel->sweepProgressBar->value() > 0; }));
     press(*w, WindowButton::Stop);
@@ -162,13 +161,13 @@ TEST_F(Connection, PulledCableDisconnects) {
     auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
     ASSERT_TRUE(sim.control("fault drop-after 3"));
-    w->sweepPanel->sweepCountInput->setText("5");
+    setSegments(*w, "5");
     press(*w, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] { return !errors.isEmpty() && idle(*w); }));
     EXPECT_EQ(w->connectionPanel->btnSerialToggle->text(), "Connect to NanoVNA");
     EXPECT_FALSE(w->state.serial.isOpen());
     EXPECT_TRUE(w->sweepPanel->sweepStartInput->isEnabled());
-    w->sweepPanel->sweep(); // closed port: nothing happens
+    startSweep(*w); // closed port: nothing happens
     EXPECT_TRUE(w->sweepPanel->btnSweep->isEnabled());
 }
 
@@ -199,7 +198,7 @@ TEST_F(Connection, ClosingDuringASweepStopsItAndSavesSettings) {
     ASSERT_TRUE(sim.started());
     auto w = makeMainWindow(&errors, &processEnds);
     connectTo(*w, sim);
-    w->sweepPanel->sweepCountInput->setText("50");
+    setSegments(*w, "50");
     press(*w, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] { return w->state.worker->running.load(); }));
     QElapsedTimer timer;
@@ -225,9 +224,9 @@ TEST_F(Connection, SweepStartedFromFinishedRuns) {
     int started = 0;
     QObject::connect(&w->state.worker->signals, &WorkerSignals::finished, w.get(), [&] {
         if (started++ == 0)
-            w->sweepPanel->sweep();
+            startSweep(*w);
     });
-    w->sweepPanel->sweep();
+    startSweep(*w);
     ASSERT_TRUE(waitFor([&] { return started >= 2 && idle(*w); }));
     ASSERT_TRUE(waitFor([&] { return sim.commandLog().count("resume") >= resetsBefore + 2; }));
     EXPECT_TRUE(errors.isEmpty());

@@ -65,7 +65,7 @@ protected:
     }
     void TearDown() override {
         if (app) {
-            app->sweepPanel->stopSweep();
+            stopSweep(*app);
             waitFor([&] { return idle(); });
         }
         app.reset();
@@ -155,8 +155,8 @@ TEST_F(DeviceWindow, ConnectedModels) {
 TEST_F(DeviceWindow, RefreshAndCaptureDuringASweepLeaveTheDeviceAlone) {
     SimProcess sim({"--scan-ms", "200"});
     connectTo(sim);
-    app->sweepPanel->sweepCountInput->setText(QStringLiteral("30"));
-    app->sweepPanel->sweep();
+    setSegments(*app, QStringLiteral("30"));
+    startSweep(*app);
     ASSERT_TRUE(waitFor([&] { return app->state.worker->running.load(); }));
     const int before = sim.commandLog().size();
     window->btnRefresh->click();
@@ -168,7 +168,7 @@ TEST_F(DeviceWindow, RefreshAndCaptureDuringASweepLeaveTheDeviceAlone) {
     EXPECT_FALSE(window->screenshotWindow->isVisible());
     EXPECT_TRUE(window->screenshotWindow->pix.isNull());
     ASSERT_TRUE(app->state.worker->running.load()) << "the sweep ended too early for the test";
-    app->sweepPanel->stopSweep();
+    stopSweep(*app);
     ASSERT_TRUE(waitFor([&] { return idle(); }));
     const QStringList after = sim.commandLog().mid(before);
     EXPECT_FALSE(after.contains("cal")) << after.join(", ").toStdString();

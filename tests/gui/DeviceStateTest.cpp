@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override {
         if (w) {
-            w->sweepPanel->stopSweep();
+            stopSweep(*w);
             waitFor([&] { return w->state.threadpool.activeThreadCount() == 0; });
         }
         w.reset();
@@ -91,9 +91,8 @@ TEST_F(DeviceState, DeviceLostMidSweepIsSaidPlainlyAndThePartialDataMarked) {
         SimProcess sim({"--dut", "load", "--scan-ms", "300"});
         ASSERT_TRUE(sim.started());
         makeWindow();
-        w->sweepPanel->sweepStartInput->setText(QStringLiteral("1MHz"));
-        w->sweepPanel->sweepEndInput->setText(QStringLiteral("100MHz"));
-        w->sweepPanel->sweepCountInput->setText(QStringLiteral("10"));
+        setSweepRange(*w, QStringLiteral("1MHz"), QStringLiteral("100MHz"));
+        setSegments(*w, QStringLiteral("10"));
         connectToSim(*w, sim);
         ASSERT_EQ(points(), 1010u);
         // One marker inside the part that will come, one beyond it.
@@ -180,7 +179,7 @@ TEST_F(DeviceState, WholeSweepAfterAPartialOneClearsTheMark) {
         SimProcess sim({"--dut", "load"});
         ASSERT_TRUE(sim.started());
         makeWindow();
-        w->sweepPanel->sweepCountInput->setText(QStringLiteral("3"));
+        setSegments(*w, QStringLiteral("3"));
         connectToSim(*w, sim);
         // Stopped after the first segment: partial too.
         w->state.worker->setContinuousSweep(false);

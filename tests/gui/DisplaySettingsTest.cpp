@@ -647,8 +647,7 @@ TEST_F(DisplaySettings, Pictures) {
     }
     // A measurement of both directions: the S22 and S12 charts in the right-hand column.
     w->showFourParameters(s11, s21, s12, s22, QStringLiteral("both directions"));
-    w->sweepPanel->sweepStartInput->setText("100000000");
-    w->sweepPanel->sweepEndInput->setText("402000000");
+    setSweepRange(*w, "100000000", "402000000");
     Q_EMIT w->sweepPanel->sweepEndInput->textEdited(w->sweepPanel->sweepEndInput->text());
     w->markers[0]->setFrequency("250000000");
     w->dataUpdated();

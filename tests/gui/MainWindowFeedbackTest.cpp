@@ -303,7 +303,7 @@ TEST_F(MainWindowFeedback, TextsStayWholeAndStillAtEveryFont) {
         QCoreApplication::processEvents();
         int sweepButtonY = -1;
         for (const char *segments : {"1", "7", "100"}) {
-            w->sweepPanel->sweepCountInput->setText(segments);
+            setSegments(*w, segments);
             for (const QString &span : spans) {
                 type(w->sweepPanel->sweepSpanInput, span);
                 w->sweepPanel->updateStepSize();

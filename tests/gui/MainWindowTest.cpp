@@ -211,7 +211,7 @@ TEST_F(MainWindow, MarkerFrameToggleIsStored) {
 
 TEST_F(MainWindow, SweepWhileDisconnectedStartsNothingAndSaysWhy) {
     auto w = makeMainWindow(&errors, &processEnds);
-    w->sweepPanel->sweepCountInput->setText("1a");
+    setSegments(*w, "1a");
     press(*w, WindowButton::Sweep);
     EXPECT_TRUE(w->sweepPanel->btnSweep->isEnabled());
     EXPECT_FALSE(w->sweepPanel->btnStopSweep->isEnabled());

@@ -3,6 +3,7 @@
 // readouts say, where tracking markers go after each sweep, the M and N keys on a chart, and a
 // delta whose reference marker is removed.
 #include "GuiTestApp.h"
+#include "MainWindowDriver.h"
 #include "QtPrinters.h"
 #include "SweepSteps.h"
 
@@ -341,8 +342,7 @@ TEST(MarkerShots, Pictures) {
     w.chartBoard->s11LogMag->setTraceMath(FrequencyChart::TraceMath::DataOverMemory);
     w.dataUpdated();
     w.sweepSettingsWindow->logSweepCheckBox->setChecked(true);
-    w.sweepPanel->sweepStartInput->setText("100MHz");
-    w.sweepPanel->sweepEndInput->setText("10.1GHz");
+    setSweepRange(w, "100MHz", "10.1GHz");
     Q_EMIT w.sweepPanel->sweepEndInput->textEdited(w.sweepPanel->sweepEndInput->text());
     w.sweepPanel->updateStepSize();
     w.move(0, 0);

@@ -46,7 +46,7 @@ protected:
     }
     void TearDown() override {
         if (w) {
-            w->sweepPanel->stopSweep();
+            stopSweep(*w);
             waitFor([&] { return w->state.threadpool.activeThreadCount() == 0; });
         }
         w.reset();

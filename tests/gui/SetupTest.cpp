@@ -3,6 +3,7 @@
 // read as a set-up file, a damaged file or a missing calibration said, and a loaded
 // calibration's offer to sweep its range.
 #include "GuiTestApp.h"
+#include "MainWindowDriver.h"
 #include "QtPrinters.h"
 #include "SyntheticAnalyser.h"
 
@@ -41,9 +42,8 @@ std::unique_ptr<Vantrel> window() {
 
 // Sets every part of a set-up the way a user would.
 void arrange(Vantrel &w) {
-    w.sweepPanel->sweepStartInput->setText("1MHz");
-    w.sweepPanel->sweepEndInput->setText("30MHz");
-    w.sweepPanel->sweepCountInput->setText("4");
+    setSweepRange(w, "1MHz", "30MHz");
+    setSegments(w, "4");
     w.sweepSettingsWindow->logSweepCheckBox->setChecked(true);
     w.sweepSettingsWindow->averages->setText("5");
     w.sweepSettingsWindow->truncates->setText("2");

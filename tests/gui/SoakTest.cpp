@@ -125,9 +125,8 @@ TEST_P(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
     ASSERT_TRUE(waitFor([&] { return !w->connection->isBusy() && idle(*w); }, kSweepBoundMs));
     ASSERT_EQ(w->connectionPanel->btnSerialToggle->text(), "Disconnect");
 
-    w->sweepPanel->sweepStartInput->setText(QStringLiteral("50MHz"));
-    w->sweepPanel->sweepEndInput->setText(QStringLiteral("150MHz"));
-    w->sweepPanel->sweepCountInput->setText(QStringLiteral("3"));
+    setSweepRange(*w, QStringLiteral("50MHz"), QStringLiteral("150MHz"));
+    setSegments(*w, QStringLiteral("3"));
     const char *const markerHz[] = {"100000000", "90000000", "110000000"};
     for (int i = 0; i < w->markers.size() && i < 3; ++i)
         w->markers[i]->setFrequency(QString::fromLatin1(markerHz[i]));
@@ -148,7 +147,7 @@ TEST_P(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
             rssStart = residentBytes();
         QElapsedTimer one;
         one.start();
-        w->sweepPanel->sweep();
+        startSweep(*w);
         ASSERT_TRUE(waitFor([&] { return idle(*w); }, kSweepBoundMs)) << "sweep " << i << " hung";
         longestMs = std::max(longestMs, one.elapsed());
     }
@@ -160,7 +159,7 @@ TEST_P(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
     // Continuous sweeping; a pause in the data longer than the bound is a hang.
     w->sweepSettingsWindow->continuousSweepRadioButton->setChecked(true);
     const int updatesBefore = updates;
-    w->sweepPanel->sweep();
+    startSweep(*w);
     phase.restart();
     qint64 lastUpdateMs = 0, longestGapMs = 0, longestGapAtMs = 0, longestTurnMs = 0;
     int seen = updates;
@@ -181,7 +180,7 @@ TEST_P(Soak, SweepsAndContinuousSweepingKeepMemoryFlat) {
         }
         ASSERT_LT(now - lastUpdateMs, kSweepBoundMs) << "continuous sweep delivered nothing";
     }
-    w->sweepPanel->stopSweep();
+    stopSweep(*w);
     ASSERT_TRUE(waitFor([&] { return idle(*w); }, kSweepBoundMs));
     const int continuousUpdates = updates - updatesBefore;
     QCoreApplication::processEvents();

@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override {
         if (w) {
-            w->sweepPanel->stopSweep();
+            stopSweep(*w);
             waitFor([&] { return w->state.threadpool.activeThreadCount() == 0; });
         }
         w.reset();
@@ -47,7 +47,7 @@ TEST_F(StatesSaid, TheNoteOfASweepEndedEarlyGoesWithTheNextWholeSweep) {
     SimProcess sim({"--dut", "load"});
     ASSERT_TRUE(sim.started());
     makeWindow();
-    w->sweepPanel->sweepCountInput->setText(QStringLiteral("3"));
+    setSegments(*w, QStringLiteral("3"));
     connectToSim(*w, sim);
     ASSERT_TRUE(sim.control("scan-ms 300"));
     int updates = 0;
@@ -90,8 +90,7 @@ TEST_F(StatesSaid, DisconnectDuringASweepKeepsTheReadoutsOfTheDataShown) {
     SimProcess sim({"--dut", "bandpass:10M,4M,3"});
     ASSERT_TRUE(sim.started());
     makeWindow();
-    w->sweepPanel->sweepStartInput->setText(QStringLiteral("1MHz"));
-    w->sweepPanel->sweepEndInput->setText(QStringLiteral("20MHz"));
+    setSweepRange(*w, QStringLiteral("1MHz"), QStringLiteral("20MHz"));
     connectToSim(*w, sim);
     w->markers[0]->setFrequency(QStringLiteral("10000000"));
     w->dataUpdated();
@@ -131,7 +130,7 @@ TEST_F(StatesSaid, TheStatusLineTellsASilentAnalyserAsTheBoxDoes) {
         SimProcess sim({"--dut", "load", "--scan-ms", "200"});
         ASSERT_TRUE(sim.started());
         makeWindow();
-        w->sweepPanel->sweepCountInput->setText(QStringLiteral("4"));
+        setSegments(*w, QStringLiteral("4"));
         connectToSim(*w, sim);
         int updates = 0;
         QObject::connect(w.get(), &Vantrel::dataAvailable, [&] { ++updates; });

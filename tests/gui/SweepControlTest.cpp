@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override {
         if (w) {
-            w->sweepPanel->stopSweep();
+            stopSweep(*w);
             waitFor([&] { return w->state.threadpool.activeThreadCount() == 0; });
         }
         w.reset();
@@ -51,8 +51,7 @@ protected:
     // A window connected to `sim` that shows a clean first sweep of 3 to 4 MHz; returns it.
     DatapointList connectShowingThreeToFourMHz(const SimProcess &sim) {
         makeWindow();
-        w->sweepPanel->sweepStartInput->setText(QStringLiteral("3M"));
-        w->sweepPanel->sweepEndInput->setText(QStringLiteral("4M"));
+        setSweepRange(*w, QStringLiteral("3M"), QStringLiteral("4M"));
         connectToSim(*w, sim);
         return shown();
     }
@@ -71,7 +70,7 @@ TEST_F(SweepControl, RefusedRangeFailsTheSweepAndKeepsTheShownData) {
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 
     w->sweepPanel->sweepEndInput->setText(QStringLiteral("9000000000000000000"));
-    w->sweepPanel->sweep();
+    startSweep(*w);
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
     ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
     // Refused before anything is sent: the firmware reads 32-bit numbers.
@@ -117,7 +116,7 @@ TEST_F(SweepControl, RangeCommandAnsweredWithAnErrorFailsTheSweepAndKeepsTheShow
 
         // Every attempt at the segment and the closing range command are refused.
         ASSERT_TRUE(sim.control(QStringLiteral("fault %1 20").arg(c.fault)));
-        w->sweepPanel->sweep();
+        startSweep(*w);
         ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
         ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
         EXPECT_TRUE(errors[0].startsWith("The analyser did not sweep 3000000 Hz to 4000000 Hz"))
@@ -130,7 +129,7 @@ TEST_F(SweepControl, RangeCommandAnsweredWithAnErrorFailsTheSweepAndKeepsTheShow
 
         // Once the analyser takes the range again, the next sweep goes through.
         ASSERT_TRUE(sim.control(QStringLiteral("fault %1 0").arg(c.fault)));
-        w->sweepPanel->sweep();
+        startSweep(*w);
         ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
         EXPECT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
         EXPECT_EQ(shown().size(), 101u);
@@ -149,7 +148,7 @@ TEST_F(SweepControl, StopBeforeTheFirstAveragedReadingKeepsTheShownData) {
         SimProcess sim({"--dut", "load"});
         ASSERT_TRUE(sim.started());
         makeWindow();
-        w->sweepPanel->sweepCountInput->setText(QStringLiteral("1"));
+        setSegments(*w, QStringLiteral("1"));
         connectToSim(*w, sim);
         const DatapointList before = shown();
         ASSERT_EQ(before.size(), 101u);
@@ -317,10 +316,10 @@ TEST_F(SweepControl, SweepAskedForWhileTheLastOneEndsStartsAfterIt) {
     makeWindow();
     connectToSim(*w, sim);
     const int scansBefore = sim.commandLog().filter("scan ").size();
-    w->sweepPanel->sweep();
+    startSweep(*w);
     ASSERT_TRUE(waitFor([&] { return sim.commandLog().filter("scan ").size() > scansBefore; }));
-    w->sweepPanel->stopSweep();
-    w->sweepPanel->sweep();
+    stopSweep(*w);
+    startSweep(*w);
     EXPECT_TRUE(w->statusBar->currentMessage().contains("still stopping"))
         << w->statusBar->currentMessage().toStdString();
     EXPECT_FALSE(w->sweepPanel->btnSweep->isEnabled());
@@ -343,7 +342,7 @@ TEST_F(SweepControl, SweepStartedWhileTheLastEndIsQueuedKeepsItsControls) {
     makeWindow();
     connectToSim(*w, sim);
     ASSERT_TRUE(sim.control(QStringLiteral("scan-ms 200")));
-    w->sweepPanel->sweep();
+    startSweep(*w);
     // The run ends on its thread while the GUI thread handles nothing: its end stays queued.
     QElapsedTimer clock;
     clock.start();
@@ -351,7 +350,7 @@ TEST_F(SweepControl, SweepStartedWhileTheLastEndIsQueuedKeepsItsControls) {
         QThread::msleep(5);
     ASSERT_EQ(w->state.threadpool.activeThreadCount(), 0);
     ASSERT_TRUE(sim.control(QStringLiteral("scan-ms 2000")));
-    w->sweepPanel->sweep();
+    startSweep(*w);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_GT(w->state.threadpool.activeThreadCount(), 0);
@@ -379,9 +378,9 @@ TEST_F(SweepControl, StopEndsTheRereadsAtOnceAndKeepsAFailureThatCameFirst) {
 
     ASSERT_TRUE(sim.control(QStringLiteral("fault bad-values 1000")));
     const int before = dataReads();
-    w->sweepPanel->sweep();
+    startSweep(*w);
     ASSERT_TRUE(waitFor([&] { return dataReads() >= before + 3; }));
-    w->sweepPanel->stopSweep();
+    stopSweep(*w);
     const int atStop = dataReads();
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
     // The read under way when Stop came may finish; no other follows.
@@ -390,12 +389,12 @@ TEST_F(SweepControl, StopEndsTheRereadsAtOnceAndKeepsAFailureThatCameFirst) {
 
     // Twenty bad readings end the sweep; Stop comes after, before the window heard of it.
     ASSERT_TRUE(sim.control(QStringLiteral("fault bad-values 20")));
-    w->sweepPanel->sweep();
+    startSweep(*w);
     QElapsedTimer clock;
     clock.start();
     while (w->state.worker->errorMessage().isEmpty() && clock.elapsed() < 30000)
         QThread::msleep(5);
-    w->sweepPanel->stopSweep();
+    stopSweep(*w);
     ASSERT_TRUE(waitFor([&] { return sweepIdle(*w); }));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith("Failed reading data 0 20 times.")) << errors[0].toStdString();

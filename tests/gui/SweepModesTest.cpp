@@ -60,11 +60,10 @@ TEST_F(SweepModes, AveragedSweepReadsEachSegmentFourTimes) {
     typeInto(s->averages, "4");
     typeInto(s->truncates, "1");
 
-    w->sweepPanel->sweepStartInput->setText("10000000");
-    w->sweepPanel->sweepEndInput->setText("20000000");
-    w->sweepPanel->sweepCountInput->setText("2");
+    setSweepRange(*w, "10000000", "20000000");
+    setSegments(*w, "2");
     const int before = count(sim.commandLog(), "data 0");
-    w->sweepPanel->sweep();
+    startSweep(*w);
     ASSERT_TRUE(waitFor([&] { return idle(*w); }));
     const QStringList log = sim.commandLog();
     EXPECT_EQ(count(log, "data 0") - before, 8);
@@ -81,16 +80,15 @@ TEST_F(SweepModes, ContinuousSweepKeepsSweepingUntilStop) {
     connectTo(*w, sim);
     SweepSettingsWindow *s = w->sweepSettingsWindow;
     s->continuousSweepRadioButton->setChecked(true);
-    w->sweepPanel->sweepStartInput->setText("10000000");
-    w->sweepPanel->sweepEndInput->setText("20000000");
-    w->sweepPanel->sweepCountInput->setText("1");
+    setSweepRange(*w, "10000000", "20000000");
+    setSegments(*w, "1");
     const int before = count(sim.commandLog(), "data 0");
-    w->sweepPanel->sweep();
+    startSweep(*w);
     // The first pass and at least three more.
     ASSERT_TRUE(waitFor([&] { return count(sim.commandLog(), "data 0") - before >= 4; }));
     EXPECT_FALSE(idle(*w));
     EXPECT_TRUE(w->sweepPanel->btnStopSweep->isEnabled());
-    w->sweepPanel->stopSweep();
+    stopSweep(*w);
     ASSERT_TRUE(waitFor([&] { return idle(*w); }));
     const int after = count(sim.commandLog(), "data 0");
     QThread::msleep(500);
@@ -99,7 +97,7 @@ TEST_F(SweepModes, ContinuousSweepKeepsSweepingUntilStop) {
 
     // Back to single: one pass, then the sweep ends by itself.
     s->singleSweepRadioButton->setChecked(true);
-    w->sweepPanel->sweep();
+    startSweep(*w);
     ASSERT_TRUE(waitFor([&] { return idle(*w); }));
     EXPECT_EQ(count(sim.commandLog(), "data 0"), after + 1);
     EXPECT_TRUE(errors.isEmpty());
@@ -117,12 +115,11 @@ TEST_F(SweepModes, LogSweepIsKeptAndSweepsALogGrid) {
         auto w = makeMainWindow(&errors);
         connectTo(*w, sim);
         w->sweepSettingsWindow->logSweepCheckBox->setChecked(true);
-        w->sweepPanel->sweepStartInput->setText("1000000");
-        w->sweepPanel->sweepEndInput->setText("30000000");
-        w->sweepPanel->sweepCountInput->setText("1");
+        setSweepRange(*w, "1000000", "30000000");
+        setSegments(*w, "1");
         Q_EMIT w->sweepPanel->sweepEndInput->textEdited(w->sweepPanel->sweepEndInput->text());
         EXPECT_EQ(w->sweepPanel->sweepStepLabel->text(), "log, 13 seg");
-        w->sweepPanel->sweep();
+        startSweep(*w);
         ASSERT_TRUE(waitFor([&] { return idle(*w); }));
         std::lock_guard<std::mutex> lock(w->state.dataLock);
         const std::vector<int64_t> grid = SweepGrid::makeLog(1000000, 30000000, 1).frequencies();

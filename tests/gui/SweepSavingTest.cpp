@@ -58,13 +58,12 @@ protected:
 
     void continuousOneSegment() {
         w->sweepSettingsWindow->continuousSweepRadioButton->setChecked(true);
-        w->sweepPanel->sweepStartInput->setText("10000000");
-        w->sweepPanel->sweepEndInput->setText("20000000");
-        w->sweepPanel->sweepCountInput->setText("1");
+        setSweepRange(*w, "10000000", "20000000");
+        setSegments(*w, "1");
     }
 
     void stopAndSettle() {
-        w->sweepPanel->stopSweep();
+        stopSweep(*w);
         ASSERT_TRUE(waitFor([&] { return idle(); }));
         w->sweepSaving->waitForWrites();
     }
@@ -85,7 +84,7 @@ TEST_F(SweepSavingTest, EveryContinuousPassIsAFileOfItsOwn) {
     // A name that is no path: it stays inside the folder.
     w->setSweepTitle("../run/1");
     continuousOneSegment();
-    w->sweepPanel->sweep();
+    startSweep(*w);
     ASSERT_TRUE(waitFor([&] { return w->sweepSaving->savedCount() >= 3; }));
     stopAndSettle();
 
@@ -131,7 +130,7 @@ TEST_F(SweepSavingTest, AFailingWriteIsShownOnceAndTheSweepGoesOn) {
     folder.reset();
 
     continuousOneSegment();
-    w->sweepPanel->sweep();
+    startSweep(*w);
     ASSERT_TRUE(waitFor([&] { return !warnings.isEmpty(); }));
     const int atFailure = count(sim.commandLog(), "data 0");
     ASSERT_TRUE(waitFor([&] { return count(sim.commandLog(), "data 0") >= atFailure + 3; }));

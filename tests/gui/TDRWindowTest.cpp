@@ -237,8 +237,7 @@ TEST_F(TDRWindowTest, SimulatedCableInTheMainWindowsBox) {
     SimProcess sim({"--dut", "cable:4.5,0.66,open"});
     ASSERT_TRUE(sim.started());
     auto w = makeWindow();
-    w->sweepPanel->sweepStartInput->setText("1MHz");
-    w->sweepPanel->sweepEndInput->setText("301MHz");
+    setSweepRange(*w, "1MHz", "301MHz");
     startConnecting(*w, sim.portPath());
     ASSERT_EQ(w->connectionPanel->btnSerialToggle->text(), "Disconnect");
     ASSERT_TRUE(

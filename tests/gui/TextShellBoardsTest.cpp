@@ -46,9 +46,8 @@ TEST(TextShellBoards, H4SweepsItsOwnPointsAndSetsItsBandwidth) {
 
     SweepSettingsWindow *settings = w->sweepSettingsWindow;
     settings->pointsPerSegmentInput->setValue(401);
-    w->sweepPanel->sweepStartInput->setText(QStringLiteral("50MHz"));
-    w->sweepPanel->sweepEndInput->setText(QStringLiteral("150MHz"));
-    w->sweepPanel->sweepCountInput->setText(QStringLiteral("2"));
+    setSweepRange(*w, QStringLiteral("50MHz"), QStringLiteral("150MHz"));
+    setSegments(*w, QStringLiteral("2"));
     const int scansBefore = int(sim.commandLog().filter(QStringLiteral("scan_bin")).size());
     press(*w, WindowButton::Sweep);
     const auto points = [&w] {

@@ -59,9 +59,8 @@ TEST(V2Analyser, ConnectsSweepsAndShowsItsSettings) {
     // Two segments of 201 points from the sweep settings.
     SweepSettingsWindow *settings = w->sweepSettingsWindow;
     settings->pointsPerSegmentInput->setValue(201);
-    w->sweepPanel->sweepStartInput->setText(QStringLiteral("50MHz"));
-    w->sweepPanel->sweepEndInput->setText(QStringLiteral("150MHz"));
-    w->sweepPanel->sweepCountInput->setText(QStringLiteral("2"));
+    setSweepRange(*w, QStringLiteral("50MHz"), QStringLiteral("150MHz"));
+    setSegments(*w, QStringLiteral("2"));
     press(*w, WindowButton::Sweep);
     const auto points = [&w] {
         std::lock_guard<std::mutex> lock(w->state.dataLock);
@@ -121,9 +120,8 @@ TEST(V2Analyser, Plus4SweepsTheBoardsMaximum) {
     EXPECT_EQ(settings->pointsRangeLabel->text(), "101 to 65536 on this analyser (V2 Plus4).");
     settings->pointsPerSegmentInput->setValue(SweepSettingsWindow::MaxPointsValue);
     EXPECT_EQ(settings->pointsPerSegmentInput->text(), "max");
-    w->sweepPanel->sweepStartInput->setText(QStringLiteral("10MHz"));
-    w->sweepPanel->sweepEndInput->setText(QStringLiteral("4GHz"));
-    w->sweepPanel->sweepCountInput->setText(QStringLiteral("1"));
+    setSweepRange(*w, QStringLiteral("10MHz"), QStringLiteral("4GHz"));
+    setSegments(*w, QStringLiteral("1"));
     press(*w, WindowButton::Sweep);
     ASSERT_TRUE(waitFor([&] {
         std::lock_guard<std::mutex> lock(w->state.dataLock);

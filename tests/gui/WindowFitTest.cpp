@@ -428,8 +428,7 @@ TEST_F(WindowFit, FrequencyFieldsShowTheirLongestValuesFromTheFirstDigit) {
                 << label->text().toStdString();
         }
         // A range as a demo or a device gives it: 1.233333 MHz to 900 MHz.
-        w->sweepPanel->sweepStartInput->setText(QStringLiteral("1233333"));
-        w->sweepPanel->sweepEndInput->setText(QStringLiteral("900000000"));
+        setSweepRange(*w, QStringLiteral("1233333"), QStringLiteral("900000000"));
         w->sweepPanel->updateCenterSpan();
         EXPECT_EQ(w->sweepPanel->sweepSpanInput->text(), "898.766667MHz");
         EXPECT_EQ(w->sweepPanel->sweepCenterInput->text(), "450.616666MHz");

@@ -14,11 +14,13 @@
 #include "gui/app/SweepFiles.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
+#include "gui/markers/Inputs.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
 
@@ -47,6 +49,20 @@ inline std::unique_ptr<Vantrel> makeMainWindow(QStringList *errors = nullptr,
 inline bool sweepIdle(Vantrel &w) {
     return w.sweepPanel->btnSweep->isEnabled() && w.state.threadpool.activeThreadCount() == 0;
 }
+
+// The sweep's range and segment count as a script sets them (textChanged, no textEdited).
+inline void setSweepRange(Vantrel &w, const QString &start, const QString &stop) {
+    w.sweepPanel->sweepStartInput->setText(start);
+    w.sweepPanel->sweepEndInput->setText(stop);
+}
+
+inline void setSegments(Vantrel &w, const QString &segments) {
+    w.sweepPanel->sweepCountInput->setText(segments);
+}
+
+// Sweep and Stop as the window's own controls start and stop a sweep.
+inline void startSweep(Vantrel &w) { w.sweepPanel->sweep(); }
+inline void stopSweep(Vantrel &w) { w.sweepPanel->stopSweep(); }
 
 // The buttons a test presses as a user would.
 enum class WindowButton { Sweep, Stop, Connect };
