@@ -466,99 +466,107 @@ void TDRChart::paintEvent(QPaintEvent *) {
     qp.drawLine(leftMargin, topMargin - 5, leftMargin, plotBottom + 5);
 
     if (hasProfile() && w > 0 && h > 0) {
-        const TDRProfile &p = *profile();
-        const TDRPlot pl = plot();
         const TDRIndexRange r = indexRange();
-        const int samples = int(p.td.size());
-        const double xStep = double(r.b - r.a) / w;
-        const bool rho = showsReflection();
-        // The low-pass step mode draws its step alone, in the sweep colour.
-        const bool stepOnly = p.settings.mode == TDMode::LowpassStep;
-        const std::vector<double> &step = rho ? p.step_response : p.step_response_Z;
-
-        drawGate(qp, plotBottom, w, h);
-
-        // Length (or time) grid.
-        const int n = (width() - leftMargin) / 100;
-        for (int i = 1; i <= n; ++i) {
-            const int x = leftMargin + int(std::nearbyint(double(i) * w / n));
-            qp.setPen(foregroundColor);
-            qp.drawLine(x, topMargin, x, plotBottom);
-            qp.setPen(textColor);
-            const int sample = r.a + int((x - leftMargin) * xStep) - 1;
-            drawTextInside(qp, x - 15, plotBottom + 15, axisText(sample, 1));
-        }
-        qp.drawText(leftMargin - 10, plotBottom + 15, axisText(r.a, 1));
-
-        // Impedance (or reflection) grid.
         const TDRImpedanceRange z = verticalRange();
-        const int decimals = rho ? 3 : 1;
-        const int m = std::max(1, h / 60);
-        const double g = double(h) / m;
-        for (int i = 0; i < m; ++i) {
-            const int y = topMargin + int(i * g);
-            qp.setPen(foregroundColor);
-            qp.drawLine(leftMargin, y, leftMargin + w, y);
-            qp.setPen(textColor);
-            qp.drawText(3, y + 3,
-                        plain_decimal_text(
-                            round_decimals(z.top - (z.top - z.bottom) * i * g / h, decimals)));
-        }
-        qp.drawText(3, plotBottom + 3, plain_decimal_text(round_decimals(z.bottom, decimals)));
-
-        // Traces: each colour's visible points in one call.
-        const double maxTd = p.td[size_t(p.peak)];
-        const double impulseScale = 1.1 * maxTd / h;
-        const double stepScale = (z.top - z.bottom) / h;
-        QVector<QPoint> impulse, stepPoints;
-        impulse.reserve(std::min(r.b - r.a, 2 * w + 2));
-        stepPoints.reserve(impulse.capacity());
-        const int last = std::min({r.b, samples, int(step.size())});
-        for (int i = std::max(r.a, 0); i < last; ++i) {
-            const int x = tdr_x(i, r, pl);
-            if (!stepOnly) {
-                const QPoint a(x, tdr_y(p.td[size_t(i)], 0.0, impulseScale, pl));
-                if (isPlotable(a.x(), a.y()) && (impulse.isEmpty() || impulse.last() != a))
-                    impulse.append(a);
-            }
-            const double zi = step[size_t(i)];
-            if (!std::isfinite(zi))
-                continue; // an open step (s = 1) has no impedance to draw
-            const QPoint b(x, tdr_y(zi, z.bottom, stepScale, pl));
-            if (isPlotable(b.x(), b.y()) && (stepPoints.isEmpty() || stepPoints.last() != b))
-                stepPoints.append(b);
-        }
-        qp.setPen(QPen(sweepColor, pointSize));
-        qp.drawPoints(impulse.constData(), impulse.size());
-        qp.setPen(QPen(stepOnly ? sweepColor : secondarySweepColor, pointSize));
-        qp.drawPoints(stepPoints.constData(), stepPoints.size());
-
-        // The strongest reflection, wherever it falls; on the step trace when it is alone.
-        const auto tracePoint = [&](int i) {
-            if (stepOnly && std::isfinite(step[size_t(i)]))
-                return QPoint(tdr_x(i, r, pl), tdr_y(step[size_t(i)], z.bottom, stepScale, pl));
-            return QPoint(tdr_x(i, r, pl), tdr_y(p.td[size_t(i)], 0.0, impulseScale, pl));
-        };
-        const QColor peakColor =
-            markers().isEmpty() ? textColor
-                                : contrast::readable(markers().first()->color, backgroundColor);
-        const QPoint peak = tracePoint(p.peak);
-        qp.setPen(peakColor);
-        qp.drawEllipse(peak, 2, 2);
-        qp.setPen(textColor);
-        qp.drawText(peak.x() - 10, peak.y() - 5, axisText(p.peak, 2));
-
-        if (markerLocation >= 0 && markerLocation < samples) {
-            const QPoint at = tracePoint(markerLocation);
-            qp.drawEllipse(at, 2, 2);
-            qp.drawText(at.x() - 10, at.y() - 5, axisText(markerLocation, 2));
-        }
+        drawGate(qp, plotBottom, w, h);
+        drawLengthGrid(qp, r, plotBottom, w);
+        drawImpedanceGrid(qp, z, plotBottom, w, h);
+        drawProfile(qp, r, z, w, h);
     }
 
     if (draggedBox && draggedBoxCurrent.x() != -1) {
         qp.setPen(QPen(foregroundColor, 1, Qt::DashLine));
         qp.setBrush(Qt::NoBrush);
         qp.drawRect(QRect(draggedBoxStart, draggedBoxCurrent));
+    }
+}
+
+void TDRChart::drawLengthGrid(QPainter &qp, const TDRIndexRange &r, int plotBottom, int w) {
+    const double xStep = double(r.b - r.a) / w;
+    const int n = (width() - leftMargin) / 100;
+    for (int i = 1; i <= n; ++i) {
+        const int x = leftMargin + int(std::nearbyint(double(i) * w / n));
+        qp.setPen(foregroundColor);
+        qp.drawLine(x, topMargin, x, plotBottom);
+        qp.setPen(textColor);
+        const int sample = r.a + int((x - leftMargin) * xStep) - 1;
+        drawTextInside(qp, x - 15, plotBottom + 15, axisText(sample, 1));
+    }
+    qp.drawText(leftMargin - 10, plotBottom + 15, axisText(r.a, 1));
+}
+
+void TDRChart::drawImpedanceGrid(QPainter &qp, const TDRImpedanceRange &z, int plotBottom, int w,
+                                 int h) {
+    const int decimals = showsReflection() ? 3 : 1;
+    const int m = std::max(1, h / 60);
+    const double g = double(h) / m;
+    for (int i = 0; i < m; ++i) {
+        const int y = topMargin + int(i * g);
+        qp.setPen(foregroundColor);
+        qp.drawLine(leftMargin, y, leftMargin + w, y);
+        qp.setPen(textColor);
+        qp.drawText(
+            3, y + 3,
+            plain_decimal_text(round_decimals(z.top - (z.top - z.bottom) * i * g / h, decimals)));
+    }
+    qp.drawText(3, plotBottom + 3, plain_decimal_text(round_decimals(z.bottom, decimals)));
+}
+
+void TDRChart::drawProfile(QPainter &qp, const TDRIndexRange &r, const TDRImpedanceRange &z, int w,
+                           int h) {
+    const TDRProfile &p = *profile();
+    const TDRPlot pl = plot();
+    const int samples = int(p.td.size());
+    // The low-pass step mode draws its step alone, in the sweep colour.
+    const bool stepOnly = p.settings.mode == TDMode::LowpassStep;
+    const std::vector<double> &step = showsReflection() ? p.step_response : p.step_response_Z;
+
+    // Traces: each colour's visible points in one call.
+    const double maxTd = p.td[size_t(p.peak)];
+    const double impulseScale = 1.1 * maxTd / h;
+    const double stepScale = (z.top - z.bottom) / h;
+    QVector<QPoint> impulse, stepPoints;
+    impulse.reserve(std::min(r.b - r.a, 2 * w + 2));
+    stepPoints.reserve(impulse.capacity());
+    const int last = std::min({r.b, samples, int(step.size())});
+    for (int i = std::max(r.a, 0); i < last; ++i) {
+        const int x = tdr_x(i, r, pl);
+        if (!stepOnly) {
+            const QPoint a(x, tdr_y(p.td[size_t(i)], 0.0, impulseScale, pl));
+            if (isPlotable(a.x(), a.y()) && (impulse.isEmpty() || impulse.last() != a))
+                impulse.append(a);
+        }
+        const double zi = step[size_t(i)];
+        if (!std::isfinite(zi))
+            continue; // an open step (s = 1) has no impedance to draw
+        const QPoint b(x, tdr_y(zi, z.bottom, stepScale, pl));
+        if (isPlotable(b.x(), b.y()) && (stepPoints.isEmpty() || stepPoints.last() != b))
+            stepPoints.append(b);
+    }
+    qp.setPen(QPen(sweepColor, pointSize));
+    qp.drawPoints(impulse.constData(), impulse.size());
+    qp.setPen(QPen(stepOnly ? sweepColor : secondarySweepColor, pointSize));
+    qp.drawPoints(stepPoints.constData(), stepPoints.size());
+
+    // The strongest reflection, wherever it falls; on the step trace when it is alone.
+    const auto tracePoint = [&](int i) {
+        if (stepOnly && std::isfinite(step[size_t(i)]))
+            return QPoint(tdr_x(i, r, pl), tdr_y(step[size_t(i)], z.bottom, stepScale, pl));
+        return QPoint(tdr_x(i, r, pl), tdr_y(p.td[size_t(i)], 0.0, impulseScale, pl));
+    };
+    const QColor peakColor = markers().isEmpty()
+                                 ? textColor
+                                 : contrast::readable(markers().first()->color, backgroundColor);
+    const QPoint peak = tracePoint(p.peak);
+    qp.setPen(peakColor);
+    qp.drawEllipse(peak, 2, 2);
+    qp.setPen(textColor);
+    qp.drawText(peak.x() - 10, peak.y() - 5, axisText(p.peak, 2));
+
+    if (markerLocation >= 0 && markerLocation < samples) {
+        const QPoint at = tracePoint(markerLocation);
+        qp.drawEllipse(at, 2, 2);
+        qp.drawText(at.x() - 10, at.y() - 5, axisText(markerLocation, 2));
     }
 }
 

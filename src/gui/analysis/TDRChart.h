@@ -116,6 +116,13 @@ protected:
 
 private:
     void drawGate(QPainter &qp, int plotBottom, int w, int h);
+    // The length (or time) lines and labels.
+    void drawLengthGrid(QPainter &qp, const TDRIndexRange &r, int plotBottom, int w);
+    // The impedance (or reflection) lines and labels.
+    void drawImpedanceGrid(QPainter &qp, const TDRImpedanceRange &z, int plotBottom, int w, int h);
+    // The impulse and step traces, the strongest reflection and the marker on them.
+    void drawProfile(QPainter &qp, const TDRIndexRange &r, const TDRImpedanceRange &z, int w,
+                     int h);
     // A sample's position along the axis as the labels write it: "1.5m" or "3.3ns".
     QString axisText(int sample, int decimals) const;
     enum class GateDrag { None, Start, Stop, Whole };

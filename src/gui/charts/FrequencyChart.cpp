@@ -84,27 +84,127 @@ QAction *checkable(QMenu *menu, const QString &text, QActionGroup *group, bool c
     group->addAction(a);
     return a;
 }
+
+std::optional<QString> askTextInDialog(QWidget *p, const QString &title, const QString &label,
+                                       const QString &text) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(p, title, label, QLineEdit::Normal, text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer;
+}
+
+std::optional<double> askNumberInDialog(QWidget *p, const QString &title, const QString &label,
+                                        double value, int decimals) {
+    bool ok = false;
+    const double answer =
+        QInputDialog::getDouble(p, title, label, value, -2147483647, 2147483647, decimals, &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer;
+}
+
+// Where one trace is drawn, and the buffers it reuses from paint to paint.
+struct TraceCanvas {
+    QPainter &qp;
+    const FrequencyAxis &axis;
+    const PlotArea &area;
+    QVector<QPoint> &points;
+    QVector<QPointF> &run;
+};
+
+// The points a reduction kept: their dots into `c.points`, and with `lines` the lines between
+// them, each run clipped at the edges of the plot.
+template <typename RowAt>
+void drawKeptPoints(TraceCanvas &c, const DatapointList &pts, const std::vector<uint32_t> &kept,
+                    const RowAt &rowAt, bool lines) {
+    QPainter &qp = c.qp;
+    const PlotArea &area = c.area;
+    const int top = area.top, bottom = area.top + area.height;
+    c.points.clear();
+    c.run.clear();
+    const auto flush = [&] {
+        if (c.run.size() >= 2)
+            qp.drawPolyline(c.run.constData(), c.run.size());
+        c.run.clear();
+    };
+    bool havePrevious = false, previousPlotable = false;
+    int px = 0, py = 0;
+    for (uint32_t i : kept) {
+        const int x = c.axis.xOf(pts[i].freq);
+        const int y = rowAt(i);
+        if (y == FrequencyChart::kNoRow) {
+            flush();
+            havePrevious = false;
+            continue;
+        }
+        const bool plotable = area.contains(x, y);
+        if (plotable)
+            c.points.append(QPoint(x, y));
+        if (lines) {
+            if (havePrevious && plotable && previousPlotable) {
+                c.run.append(QPointF(x, y));
+            } else if (plotable) {
+                flush();
+                if (havePrevious)
+                    c.run.append(clipToEdge(area, QPointF(x, y), QPointF(px, py)));
+                c.run.append(QPointF(x, y));
+            } else if (havePrevious && previousPlotable) {
+                c.run.append(clipToEdge(area, QPointF(px, py), QPointF(x, y)));
+                flush();
+            } else if (havePrevious && x == px && x >= area.left && x <= area.left + area.width &&
+                       ((py < top && y > bottom) || (py > bottom && y < top))) {
+                // Both ends beyond opposite edges of one column: the points left out between
+                // them crossed the whole area.
+                flush();
+                qp.drawLine(x, top, x, bottom);
+            }
+        }
+        havePrevious = true;
+        previousPlotable = plotable;
+        px = x;
+        py = y;
+    }
+    flush();
+}
+
+// The points a run left out lie between its lowest and highest row. Where there are many
+// times as many as rows between, their dots fill the column: the stroke of the point pen
+// from one end to the other. Where there are fewer, each is drawn (a few per row at most, so
+// the cost stays bounded by the plotting area).
+template <typename RowAt>
+void drawDenseRuns(TraceCanvas &c, const DatapointList &pts,
+                   const std::vector<ColumnReduction::DenseRun> &dense, const RowAt &rowAt) {
+    const PlotArea &area = c.area;
+    const int top = area.top, bottom = area.top + area.height;
+    c.points.clear();
+    for (const ColumnReduction::DenseRun &d : dense) {
+        const int x = c.axis.xOf(pts[d.lowest].freq);
+        const int y1 = rowAt(d.lowest), y2 = rowAt(d.highest);
+        if (y1 == FrequencyChart::kNoRow || y2 == FrequencyChart::kNoRow || x < area.left ||
+            x > area.left + area.width)
+            continue;
+        const int a = std::max(top, std::min(y1, y2)), b = std::min(bottom, std::max(y1, y2));
+        if (a > b)
+            continue;
+        if (uint64_t(b - a + 1) * 2 <= d.count()) {
+            c.qp.drawLine(x, a, x, b);
+            continue;
+        }
+        for (uint32_t i = d.first + 1; i < d.last; ++i) {
+            const int y = rowAt(i);
+            if (y != FrequencyChart::kNoRow && area.contains(x, y))
+                c.points.append(QPoint(x, y));
+        }
+    }
+    c.qp.drawPoints(c.points.constData(), c.points.size());
+}
 } // namespace
 
 FrequencyChart::FrequencyChart(const QString &name_, QWidget *parent)
     : Chart(name_, parent) {
-    askText = [](QWidget *p, const QString &title, const QString &label,
-                 const QString &text) -> std::optional<QString> {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(p, title, label, QLineEdit::Normal, text, &ok);
-        if (!ok)
-            return std::nullopt;
-        return answer;
-    };
-    askNumber = [](QWidget *p, const QString &title, const QString &label, double value,
-                   int decimals) -> std::optional<double> {
-        bool ok = false;
-        const double answer =
-            QInputDialog::getDouble(p, title, label, value, -2147483647, 2147483647, decimals, &ok);
-        if (!ok)
-            return std::nullopt;
-        return answer;
-    };
+    askText = askTextInDialog;
+    askNumber = askNumberInDialog;
 
     setFocusPolicy(Qt::ClickFocus);
     // The frame's own menu replaces the base's actions menu.
@@ -112,7 +212,17 @@ FrequencyChart::FrequencyChart(const QString &name_, QWidget *parent)
     menu = new QMenu(this);
     resetAction = menu->addAction(QStringLiteral("Reset"));
     connect(resetAction, &QAction::triggered, this, [this] { resetDisplayLimits(); });
+    buildFrequencyMenu();
+    buildValueMenu();
+    buildMathMenu();
+    menu->addSeparator();
+    menu->addAction(saveImageAction);
+    QAction *popout = menu->addAction(QStringLiteral("Popout chart"));
+    connect(popout, &QAction::triggered, this, [this] { Q_EMIT popoutRequested(this); });
+    updateMenu();
+}
 
+void FrequencyChart::buildFrequencyMenu() {
     xMenu = menu->addMenu(QStringLiteral("Frequency axis"));
     auto *xModes = new QActionGroup(this);
     xAutomaticAction = checkable(xMenu, QStringLiteral("Automatic"), xModes, true);
@@ -133,7 +243,9 @@ FrequencyChart::FrequencyChart(const QString &name_, QWidget *parent)
     xLogarithmicAction = checkable(xMenu, QStringLiteral("Logarithmic"), xScales, false);
     connect(xLinearAction, &QAction::triggered, this, [this] { setLogarithmicX(false); });
     connect(xLogarithmicAction, &QAction::triggered, this, [this] { setLogarithmicX(true); });
+}
 
+void FrequencyChart::buildValueMenu() {
     yMenu = menu->addMenu(QStringLiteral("Data axis"));
     yModeGroup = new QActionGroup(this);
     yAutomaticAction = checkable(yMenu, QStringLiteral("Automatic"), yModeGroup, true);
@@ -148,7 +260,9 @@ FrequencyChart::FrequencyChart(const QString &name_, QWidget *parent)
     connect(yMaximumAction, &QAction::triggered, this, [this] { setMaximumValue(); });
     yMinimumAction = yMenu->addAction(QString());
     connect(yMinimumAction, &QAction::triggered, this, [this] { setMinimumValue(); });
+}
 
+void FrequencyChart::buildMathMenu() {
     QMenu *mathMenu = menu->addMenu(QStringLiteral("Trace math"));
     auto *mathGroup = new QActionGroup(this);
     const std::pair<const char *, TraceMath> maths[] = {
@@ -163,12 +277,6 @@ FrequencyChart::FrequencyChart(const QString &name_, QWidget *parent)
         const TraceMath m = math;
         connect(a, &QAction::triggered, this, [this, m] { setTraceMath(m); });
     }
-
-    menu->addSeparator();
-    menu->addAction(saveImageAction);
-    QAction *popout = menu->addAction(QStringLiteral("Popout chart"));
-    connect(popout, &QAction::triggered, this, [this] { Q_EMIT popoutRequested(this); });
-    updateMenu();
 }
 
 void FrequencyChart::setUpFrame(int left, int right, int chartW, int chartH) {
@@ -601,83 +709,16 @@ void FrequencyChart::drawTrace(QPainter &qp, const Trace &trace, const QColor &c
     const ColumnReduction &r = reduction(trace);
     const FrequencyAxis axis = frequencyAxis();
     const PlotArea area = plotArea();
-    const int top = area.top, bottom = area.top + area.height;
     const auto rowAt = [&](uint32_t i) {
         const double v = trace.value(i, pts[i]);
         return std::isnan(v) ? kNoRow : trace.row(v);
     };
+    TraceCanvas canvas{qp, axis, area, points_, run_};
     qp.setPen(QPen(color, lineThickness));
-    points_.clear();
-    run_.clear();
-    const auto flush = [&] {
-        if (run_.size() >= 2)
-            qp.drawPolyline(run_.constData(), run_.size());
-        run_.clear();
-    };
-    bool havePrevious = false, previousPlotable = false;
-    int px = 0, py = 0;
-    for (uint32_t i : r.kept) {
-        const int x = axis.xOf(pts[i].freq);
-        const int y = rowAt(i);
-        if (y == kNoRow) {
-            flush();
-            havePrevious = false;
-            continue;
-        }
-        const bool plotable = area.contains(x, y);
-        if (plotable)
-            points_.append(QPoint(x, y));
-        if (drawLines) {
-            if (havePrevious && plotable && previousPlotable) {
-                run_.append(QPointF(x, y));
-            } else if (plotable) {
-                flush();
-                if (havePrevious)
-                    run_.append(clipToEdge(area, QPointF(x, y), QPointF(px, py)));
-                run_.append(QPointF(x, y));
-            } else if (havePrevious && previousPlotable) {
-                run_.append(clipToEdge(area, QPointF(px, py), QPointF(x, y)));
-                flush();
-            } else if (havePrevious && x == px && x >= area.left && x <= area.left + area.width &&
-                       ((py < top && y > bottom) || (py > bottom && y < top))) {
-                // Both ends beyond opposite edges of one column: the points left out between
-                // them crossed the whole area.
-                flush();
-                qp.drawLine(x, top, x, bottom);
-            }
-        }
-        havePrevious = true;
-        previousPlotable = plotable;
-        px = x;
-        py = y;
-    }
-    flush();
+    drawKeptPoints(canvas, pts, r.kept, rowAt, drawLines);
     qp.setPen(QPen(color, pointSize));
     qp.drawPoints(points_.constData(), points_.size());
-    // The points a run left out lie between its lowest and highest row. Where there are many
-    // times as many as rows between, their dots fill the column: the stroke of the point pen
-    // from one end to the other. Where there are fewer, each is drawn (a few per row at most, so
-    // the cost stays bounded by the plotting area).
-    points_.clear();
-    for (const ColumnReduction::DenseRun &d : r.dense) {
-        const int x = axis.xOf(pts[d.lowest].freq);
-        const int y1 = rowAt(d.lowest), y2 = rowAt(d.highest);
-        if (y1 == kNoRow || y2 == kNoRow || x < area.left || x > area.left + area.width)
-            continue;
-        const int a = std::max(top, std::min(y1, y2)), b = std::min(bottom, std::max(y1, y2));
-        if (a > b)
-            continue;
-        if (uint64_t(b - a + 1) * 2 <= d.count()) {
-            qp.drawLine(x, a, x, b);
-            continue;
-        }
-        for (uint32_t i = d.first + 1; i < d.last; ++i) {
-            const int y = rowAt(i);
-            if (y != kNoRow && area.contains(x, y))
-                points_.append(QPoint(x, y));
-        }
-    }
-    qp.drawPoints(points_.constData(), points_.size());
+    drawDenseRuns(canvas, pts, r.dense, rowAt);
 }
 
 void FrequencyChart::drawMarkers(QPainter &qp, const Trace &trace, bool plotableOnly) {

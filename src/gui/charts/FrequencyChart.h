@@ -249,6 +249,11 @@ protected:
     QActionGroup *yModeGroup = nullptr;
 
 private:
+    // The context menu's submenus, each with its actions.
+    void buildFrequencyMenu();
+    void buildValueMenu();
+    void buildMathMenu();
+
     int frameRightMargin_ = 20; // as the frame was set up, before fitRightMargin
     LimitSegments limits_;
     uint64_t limitsVersion_ = 0;
