@@ -18,7 +18,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <mutex>
 
 namespace {
 
@@ -89,11 +88,7 @@ void CalibrationReversal::start() {
 void CalibrationReversal::sweepFinished() {
     if (step_ == 0) {
         forward_ = raw_sweep_with_delay(bench_.state());
-        {
-            std::lock_guard<std::mutex> lock(bench_.state().dataLock);
-            bench_.state().worker->holdRawLists();
-            forwardRaw_ = {bench_.state().worker->rawData11, bench_.state().worker->rawData21};
-        }
+        forwardRaw_ = bench_.state().worker->rawLists();
         step_ = 1;
         if (ask(QMessageBox::Information,
                 QStringLiteral("Turn the device round: its port 2 on port 0 of the "
@@ -121,12 +116,8 @@ void CalibrationReversal::sweepFinished() {
         return;
     }
     step_ = -1;
-    {
-        std::lock_guard<std::mutex> lock(bench_.state().dataLock);
-        bench_.state().worker->holdRawLists();
-        bench_.state().worker->rawData11 = std::move(forwardRaw_.first);
-        bench_.state().worker->rawData21 = std::move(forwardRaw_.second);
-    }
+    bench_.state().worker->setRawLists(std::move(forwardRaw_.first),
+                                       std::move(forwardRaw_.second));
     forwardRaw_ = {};
     bench_.showFourParameters(
         full->s11, full->s21, full->s12, full->s22,

@@ -31,7 +31,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -378,12 +377,7 @@ void CalibrationWindow::configureStandards(Calibration &calibration) const {
 
 bool CalibrationWindow::confirmFit() {
     const std::shared_ptr<const Calibration> current = bench_.state().calibration.snapshot();
-    DatapointList sweep;
-    {
-        std::lock_guard<std::mutex> lock(bench_.state().dataLock);
-        bench_.state().worker->holdRawLists();
-        sweep = bench_.state().worker->rawData11;
-    }
+    const DatapointList sweep = bench_.state().worker->rawLists().first;
     const QStringList problems = calibration_fit_problems(*current, sweep);
     if (problems.isEmpty())
         return true;

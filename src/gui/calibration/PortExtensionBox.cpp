@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include <mutex>
 
 namespace {
 const vlog::Logger logger("Vantrel.Calibration");
@@ -213,13 +212,7 @@ bool PortExtensionBox::loadFixture(const QString &path) {
         return false;
     }
     FixtureRemoval removal{fixture, nullptr};
-    DatapointList s11, s21;
-    {
-        std::lock_guard<std::mutex> lock(bench.state().dataLock);
-        bench.state().worker->holdRawLists();
-        s11 = bench.state().worker->rawData11;
-        s21 = bench.state().worker->rawData21;
-    }
+    const auto [s11, s21] = bench.state().worker->rawLists();
     const QString outside = removal.refusal(s11, s21, false);
     if (!outside.isEmpty()) {
         bench.showError(QStringLiteral("Cannot use the fixture: %1.").arg(outside));
