@@ -41,7 +41,8 @@ ScreenPicture decode(const QByteArray &bytes) {
     const int width = int(u16(bytes, 2)), height = int(u16(bytes, 4));
     if (width < 1 || height < 1 || length(bytes, width, height) != bytes.size())
         return {};
-    // Rows of nothing but empty runs can announce gigabytes of pixels in a few kilobytes.
+    // A repeat codes 128 pixels in two bytes: some tens of megabytes of runs can announce more
+    // pixels than a picture in memory may hold (2 GiB), and such a picture is none.
     if (qint64(width) * height * 4 > qint64(std::numeric_limits<int>::max()))
         return {};
     const int colours = int(u16(bytes, 8));
