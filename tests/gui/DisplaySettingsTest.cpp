@@ -7,7 +7,7 @@
 
 #include "core/rf/RFTools.h"
 #include "core/settings/BandsModel.h"
-#include "gui/analysis/TDRChart.h"
+#include "gui/charts/TDRChart.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/Chart.h"

@@ -3,7 +3,7 @@
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 
-#include "gui/analysis/TDRChart.h"
+#include "gui/charts/TDRChart.h"
 #include "gui/app/ChartBoard.h"
 #include "gui/app/Vantrel.h"
 #include "gui/charts/ChartCatalog.h"

@@ -4,7 +4,7 @@
 #include "GuiTestApp.h"
 #include "QtPrinters.h"
 
-#include "gui/analysis/TDRChart.h"
+#include "gui/charts/TDRChart.h"
 #include "gui/analysis/TDRWindow.h"
 #include "gui/app/ChartBoard.h"
 #include "gui/app/Vantrel.h"
@@ -32,7 +32,7 @@ protected:
         tdr = qobject_cast<TDRWindow *>(w->tdr_window);
         ASSERT_NE(tdr, nullptr);
         chart = std::make_unique<TDRChart>(QStringLiteral("TDR"));
-        chart->setTDRWindow(tdr);
+        chart->setSource(tdr);
         // The pixel positions below assume the small-font margins: a plot of 400 x 300.
         chart->leftMargin = 30;
         chart->topMargin = 20;
@@ -221,7 +221,7 @@ TEST_F(TDRChartTest, CopyKeepsLimitsAndFollowsTheWindow) {
     chart->maxDisplayLength = 7.5;
     chart->maxLengthWhole = false;
     std::unique_ptr<TDRChart> copy(static_cast<TDRChart *>(chart->copy()));
-    EXPECT_EQ(copy->tdrWindow, tdr);
+    EXPECT_EQ(copy->tdrSource, tdr);
     EXPECT_TRUE(copy->fixedSpan);
     EXPECT_EQ(copy->maxDisplayLength, 7.5);
     copy->updateMenu();
@@ -267,8 +267,8 @@ TEST_F(TDRChartTest, MainWindowsTwoTDRCharts) {
     ASSERT_NE(w->chartBoard->tdr_mainwindow_chart, nullptr);
     EXPECT_EQ(w->chartBoard->tdr_chart->name, "TDR");
     EXPECT_EQ(w->chartBoard->tdr_mainwindow_chart->name, "TDR");
-    EXPECT_EQ(w->chartBoard->tdr_chart->tdrWindow, tdr);
-    EXPECT_EQ(w->chartBoard->tdr_mainwindow_chart->tdrWindow, tdr);
+    EXPECT_EQ(w->chartBoard->tdr_chart->tdrSource, tdr);
+    EXPECT_EQ(w->chartBoard->tdr_mainwindow_chart->tdrSource, tdr);
     EXPECT_TRUE(tdr->isAncestorOf(w->chartBoard->tdr_chart));
     EXPECT_TRUE(w->chartBoard->selectable_charts.contains(w->chartBoard->tdr_mainwindow_chart));
     EXPECT_EQ(&w->chartBoard->tdr_chart->markers(), &w->markers);
@@ -277,7 +277,7 @@ TEST_F(TDRChartTest, MainWindowsTwoTDRCharts) {
     w->chartBoard->popoutChart(w->chartBoard->tdr_mainwindow_chart);
     auto *popout = qobject_cast<TDRChart *>(w->chartBoard->subscribing_charts.last());
     ASSERT_NE(popout, nullptr);
-    EXPECT_EQ(popout->tdrWindow, tdr);
+    EXPECT_EQ(popout->tdrSource, tdr);
     EXPECT_TRUE(popout->isWindow());
     loadCable();
     EXPECT_EQ(popout->profile(), &tdr->profile);

@@ -8,7 +8,7 @@
 #include "ShotsLook.h"
 
 #include "core/touchstone/Touchstone.h"
-#include "gui/analysis/TDRChart.h"
+#include "gui/charts/TDRChart.h"
 #include "gui/analysis/TDRGatePanel.h"
 #include "gui/analysis/TDRWindow.h"
 #include "gui/app/Vantrel.h"

@@ -177,6 +177,19 @@ void TDRWindow::applyVelocityChoice() {
     tdr_velocity_input->setText(plain_decimal_text(factor));
 }
 
+std::optional<TimeGate> TDRWindow::tdrGate() const {
+    return gatePanel ? gatePanel->gate() : std::nullopt;
+}
+
+void TDRWindow::setGateSeconds(double startSeconds, double stopSeconds) {
+    if (gatePanel)
+        gatePanel->setGateSeconds(startSeconds, stopSeconds);
+}
+
+void TDRWindow::whenUpdated(QObject *context, std::function<void()> call) {
+    connect(this, &TDRWindow::updated, context, std::move(call));
+}
+
 void TDRWindow::updateTDR() { updateTDR(*bench.state().s11()); }
 
 void TDRWindow::updateTDR(const DatapointList &s11) {

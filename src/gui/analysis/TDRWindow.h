@@ -3,8 +3,12 @@
 
 #include "core/analysis/TDRProfile.h"
 #include "core/rf/Datapoint.h"
+#include "gui/charts/TDRSource.h"
 
 #include <QWidget>
+
+#include <functional>
+#include <optional>
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -18,7 +22,7 @@ class Workbench;
 
 // The "TDR" tool window: the velocity factor, the reflection profile of the main window's S11
 // sweep and the cable length estimated from it. The TDR charts draw `profile`.
-class TDRWindow : public QWidget {
+class TDRWindow : public QWidget, public TDRSource {
     Q_OBJECT
 public:
     TDRWindow(Workbench &workbench, QWidget *parent);
@@ -35,14 +39,21 @@ public:
     // The transform the mode and window fields choose.
     TDRProfile::Settings transformSettings() const;
     // The horizontal axis in round-trip nanoseconds instead of one-way metres.
-    bool showsTime() const;
+    bool showsTime() const override;
     // The step response as reflection (rho) instead of impedance.
-    bool showsReflection() const;
+    bool showsReflection() const override;
     // The velocity factor of the last computation (0.66 before the first).
     double velocityFactor() const { return velocity_; }
 
     TDRProfile profile;
     TDRGatePanel *gatePanel = nullptr;
+
+    // What the TDR charts draw.
+    const TDRProfile &tdrProfile() const override { return profile; }
+    std::optional<TimeGate> tdrGate() const override;
+    bool hasGate() const override { return gatePanel != nullptr; }
+    void setGateSeconds(double startSeconds, double stopSeconds) override;
+    void whenUpdated(QObject *context, std::function<void()> call) override;
 
     QComboBox *tdr_velocity_dropdown = nullptr;
     QLineEdit *tdr_velocity_input = nullptr;

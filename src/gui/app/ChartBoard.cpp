@@ -3,7 +3,7 @@
 
 #include "core/log/Logging.h"
 #include "core/settings/BandsModel.h"
-#include "gui/analysis/TDRChart.h"
+#include "gui/charts/TDRChart.h"
 #include "gui/analysis/TDRWindow.h"
 #include "gui/app/ChartAreaHint.h"
 #include "gui/app/Vantrel.h"
@@ -115,7 +115,7 @@ void ChartBoard::createTdrCharts(TDRWindow *tdrWindow) {
     tdr_mainwindow_chart->setParent(&window_);
     tdr_mainwindow_chart->hide();
     for (TDRChart *c : {tdr_chart, tdr_mainwindow_chart}) {
-        c->setTDRWindow(tdrWindow);
+        c->setSource(tdrWindow);
         c->setMarkers(&window_.markers);
         connect(tdrWindow, &TDRWindow::updated, c, QOverload<>::of(&QWidget::update));
         connect(c, &Chart::popoutRequested, this, &ChartBoard::popoutChart);

@@ -9,7 +9,7 @@
 #include "core/sweep/SweepGrid.h"
 #include "core/sweep/SweepLimits.h"
 #include "core/sweep/SweepWorker.h"
-#include "gui/analysis/TDRChart.h"
+#include "gui/charts/TDRChart.h"
 #include "gui/analysis/TDRWindow.h"
 #include "gui/app/ChartAreaHint.h"
 #include "gui/app/ChartBoard.h"

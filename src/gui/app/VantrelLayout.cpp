@@ -3,7 +3,7 @@
 // windows they open.
 #include "core/settings/SettingsValues.h"
 #include "gui/analysis/AnalysisWindow.h"
-#include "gui/analysis/TDRChart.h"
+#include "gui/charts/TDRChart.h"
 #include "gui/analysis/TDRWindow.h"
 #include "gui/app/AutoReconnect.h"
 #include "gui/app/ChartBoard.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/charts/ChartCatalog.h"
 
-#include "gui/analysis/TDRChart.h"
+#include "gui/charts/TDRChart.h"
 #include "gui/charts/CapacitanceChart.h"
 #include "gui/charts/CombinedLogMagChart.h"
 #include "gui/charts/GroupDelayChart.h"

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/analysis/TDRChart.h"
+#include "gui/charts/TDRChart.h"
 
 #include "core/analysis/TDRProfile.h"
 #include "core/rf/Decimal.h"
-#include "gui/analysis/TDRGatePanel.h"
-#include "gui/analysis/TDRWindow.h"
 #include "gui/markers/Marker.h"
 #include "gui/widgets/Contrast.h"
 
@@ -127,7 +125,7 @@ void TDRChart::contextMenuEvent(QContextMenuEvent *event) {
     menu->exec(event->globalPos());
 }
 
-void TDRChart::setTDRWindow(TDRWindow *window) { tdrWindow = window; }
+void TDRChart::setSource(TDRSource *source) { tdrSource = source; }
 
 void TDRChart::setSweep(const DatapointList &s11, double velocityFactor) {
     if (!ownProfile)
@@ -139,7 +137,7 @@ void TDRChart::setSweep(const DatapointList &s11, double velocityFactor) {
 const TDRProfile *TDRChart::profile() const {
     if (ownProfile)
         return ownProfile.get();
-    return tdrWindow ? &tdrWindow->profile : nullptr;
+    return tdrSource ? &tdrSource->tdrProfile() : nullptr;
 }
 
 bool TDRChart::hasProfile() const {
@@ -300,7 +298,7 @@ void TDRChart::mouseMoveEvent(QMouseEvent *event) {
         } else {
             stop = std::max(t, start);
         }
-        tdrWindow->gatePanel->setGateSeconds(start, stop);
+        tdrSource->setGateSeconds(start, stop);
         event->accept();
         return;
     }
@@ -347,10 +345,10 @@ QString TDRChart::axisTitle() const {
 }
 
 bool TDRChart::showsReflection() const {
-    return !ownProfile && tdrWindow && tdrWindow->showsReflection();
+    return !ownProfile && tdrSource && tdrSource->showsReflection();
 }
 
-bool TDRChart::showsTime() const { return !ownProfile && tdrWindow && tdrWindow->showsTime(); }
+bool TDRChart::showsTime() const { return !ownProfile && tdrSource && tdrSource->showsTime(); }
 
 TDRImpedanceRange TDRChart::verticalRange() const {
     if (!showsReflection())
@@ -363,9 +361,9 @@ TDRImpedanceRange TDRChart::verticalRange() const {
 }
 
 std::optional<TimeGate> TDRChart::gate() const {
-    if (ownProfile || !tdrWindow || !tdrWindow->gatePanel || !hasProfile())
+    if (ownProfile || !tdrSource || !tdrSource->hasGate() || !hasProfile())
         return std::nullopt;
-    return tdrWindow->gatePanel->gate();
+    return tdrSource->tdrGate();
 }
 
 std::optional<std::pair<double, double>> TDRChart::gatePixels() const {
@@ -433,7 +431,7 @@ Chart *TDRChart::createCopy() const { return new TDRChart(name); }
 void TDRChart::copyTo(Chart *target) const {
     Chart::copyTo(target);
     auto *c = static_cast<TDRChart *>(target);
-    c->tdrWindow = tdrWindow;
+    c->tdrSource = tdrSource;
     c->ownProfile = ownProfile;
     c->minDisplayLength = minDisplayLength;
     c->maxDisplayLength = maxDisplayLength;
@@ -445,8 +443,8 @@ void TDRChart::copyTo(Chart *target) const {
     c->maxLengthWhole = maxLengthWhole;
     c->minImpedanceWhole = minImpedanceWhole;
     c->maxImpedanceWhole = maxImpedanceWhole;
-    if (tdrWindow)
-        connect(tdrWindow, &TDRWindow::updated, c, QOverload<>::of(&QWidget::update));
+    if (tdrSource)
+        tdrSource->whenUpdated(c, [c] { c->update(); });
 }
 
 void TDRChart::paintEvent(QPaintEvent *) {

@@ -4,6 +4,7 @@
 #include "core/analysis/TDRScale.h"
 #include "core/analysis/TimeGate.h"
 #include "gui/charts/Chart.h"
+#include "gui/charts/TDRSource.h"
 
 #include <QString>
 
@@ -15,7 +16,6 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class TDRProfile;
-class TDRWindow;
 
 // The reflection profile of the TDR window over one-way distance: the impulse response (sweep
 // colour, scaled to its peak) and the step response as an impedance (secondary colour), the
@@ -26,7 +26,7 @@ public:
     explicit TDRChart(const QString &name, QWidget *parent = nullptr);
 
     // The window whose results are drawn; set right after both exist.
-    void setTDRWindow(TDRWindow *window);
+    void setSource(TDRSource *source);
     // Draws the profile of this S11 sweep instead of the window's (a chart made without the
     // window, as the command line's plot does).
     void setSweep(const DatapointList &s11, double velocityFactor = 0.66);
@@ -73,7 +73,7 @@ public:
                                         double value, double minimum)>
         askNumber;
 
-    TDRWindow *tdrWindow = nullptr;
+    TDRSource *tdrSource = nullptr;
     double minDisplayLength = 0;
     double maxDisplayLength = 50;
     bool fixedSpan = false;
