@@ -8,6 +8,7 @@
 #include "SimProcess.h"
 
 #include "core/app/SweepArchive.h"
+#include "core/app/SweepSaving.h"
 #include "core/link/ConnectionAttempt.h"
 #include "core/sweep/SweepWorker.h"
 #include "core/touchstone/Touchstone.h"
@@ -15,7 +16,6 @@
 #include "gui/app/Vantrel.h"
 #include "gui/markers/Inputs.h"
 #include "gui/windows/SweepSettingsWindow.h"
-#include "gui/workbench/SweepSaving.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "core/app/AppState.h"
+#include "core/app/SweepSaving.h"
 #include "core/link/DeviceQuery.h"
 #include "core/settings/BandsModel.h"
 #include "gui/markers/Marker.h"
 #include "gui/workbench/SweepControls.h"
-#include "gui/workbench/SweepSaving.h"
 #include "gui/workbench/Workbench.h"
 
 #include <QIcon>

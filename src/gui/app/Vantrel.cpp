@@ -4,6 +4,7 @@
 #include "gui/app/ChartBoard.h"
 
 #include "core/app/About.h"
+#include "core/app/SweepSaving.h"
 #include "core/hardware/InvalidVNA.h"
 #include "core/link/Connection.h"
 #include "core/link/DeviceQuery.h"
@@ -32,7 +33,6 @@
 #include "gui/windows/DisplaySettingsWindow.h"
 #include "gui/windows/LimitLinesWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
-#include "gui/workbench/SweepSaving.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's boxes without a panel of their own, one function per box, and the tool
 // windows they open.
+#include "core/app/SweepSaving.h"
 #include "core/settings/SettingsValues.h"
 #include "gui/analysis/AnalysisWindow.h"
-#include "gui/charts/TDRChart.h"
 #include "gui/analysis/TDRWindow.h"
 #include "gui/app/AutoReconnect.h"
 #include "gui/app/ChartBoard.h"
@@ -15,6 +15,7 @@
 #include "gui/app/Vantrel.h"
 #include "gui/app/WindowWorkbench.h"
 #include "gui/calibration/CalibrationWindow.h"
+#include "gui/charts/TDRChart.h"
 #include "gui/markers/Inputs.h"
 #include "gui/markers/Marker.h"
 #include "gui/markers/MarkerTableWindow.h"
@@ -26,7 +27,6 @@
 #include "gui/windows/LimitLinesWindow.h"
 #include "gui/windows/PlaceholderWindow.h"
 #include "gui/windows/SweepSettingsWindow.h"
-#include "gui/workbench/SweepSaving.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,6 +2,7 @@
 #include "gui/windows/SweepSettingsWindow.h"
 
 #include "core/app/AppState.h"
+#include "core/app/SweepSaving.h"
 #include "core/hardware/NanoVNA_V2.h"
 #include "core/hardware/VNA.h"
 #include "core/rf/RFTools.h"
@@ -11,7 +12,6 @@
 #include "gui/markers/Inputs.h"
 #include "gui/widgets/Roomy.h"
 #include "gui/workbench/SweepControls.h"
-#include "gui/workbench/SweepSaving.h"
 #include "gui/workbench/Workbench.h"
 
 #include <QButtonGroup>

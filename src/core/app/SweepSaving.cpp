@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "gui/workbench/SweepSaving.h"
+#include "core/app/SweepSaving.h"
 
 #include "core/app/AppState.h"
 #include "core/app/SweepArchive.h"
