@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settings/SettingsValues.h"
 #include "LogCapture.h"
+#include "StoredSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +11,6 @@
 #include <cmath>
 
 namespace {
-
-// A real INI file holding `text`, read back through QSettings.
-class StoredSettings : public ::testing::Test {
-protected:
-    QSettings &write(const QByteArray &text) {
-        const QString path = dir.path() + QStringLiteral("/Vantrel.ini");
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-        file.close();
-        settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-        return *settings;
-    }
-    QTemporaryDir dir;
-    std::unique_ptr<QSettings> settings;
-};
 
 TEST_F(StoredSettings, BoundedIntFallsBackOrHoldsToRange) {
     struct Case {

@@ -2,6 +2,7 @@
 #include "gui/windows/ColorSetting.h"
 #include "GuiTestApp.h"
 #include "LogCapture.h"
+#include "StoredSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +13,7 @@
 
 namespace {
 
-// A real INI file holding `text`, read back through QSettings.
-class StoredColour : public ::testing::Test {
-protected:
-    QSettings &write(const QByteArray &text) {
-        const QString path = dir.path() + QStringLiteral("/Vantrel.ini");
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-        file.close();
-        settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-        return *settings;
-    }
-    QTemporaryDir dir;
-    std::unique_ptr<QSettings> settings;
-};
+using StoredColour = StoredSettings;
 
 TEST_F(StoredColour, ColourOfUnknownKindGivesTheDefault) {
     guiTestApp();
