@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -191,12 +192,23 @@ TEST(SweepSnapshot, AReaderThreadNeverSeesHalfAHandOver) {
             ++checked;
         }
     });
+    // The writer goes on only once the reader has checked more: on a loaded machine it might
+    // otherwise hand everything over before the reader ran at all.
+    const auto readerCaughtUp = [&](long before) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (checked.load() <= before && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    };
+    readerCaughtUp(0);
     for (size_t k = 1; k < kSegments; ++k) {
+        if (k == kSegments / 2)
+            readerCaughtUp(checked.load());
         store.appendSweepData(false, segment(k * kPoints, kPoints, 0),
                               segment(k * kPoints, kPoints, 0));
         const size_t at = (k * 7 % (k + 1)) * kPoints;
         store.updateSweepData(at, segment(at, kPoints, double(k)), segment(at, kPoints, double(k)));
     }
+    readerCaughtUp(checked.load());
     for (int pass = 1; pass < 4; ++pass)
         for (size_t k = 0; k < kSegments; ++k)
             store.updateSweepData(k * kPoints, segment(k * kPoints, kPoints, pass),
