@@ -233,6 +233,35 @@ TEST_F(TDRWindowTest, ZeroSpanClearsOnlyTheWindowsLabel) {
     EXPECT_EQ(updates, 0);
 }
 
+// With the TDR window shut, a sweep's profile is not redone on each segment's hand-over but
+// follows once the sweep ends, from the whole sweep.
+TEST_F(TDRWindowTest, AShutWindowsProfileFollowsTheWholeSweep) {
+    SimProcess sim({"--dut", "cable:4.5,0.66,open"});
+    ASSERT_TRUE(sim.started());
+    auto w = makeWindow();
+    setSweepRange(*w, "1MHz", "301MHz");
+    startConnecting(*w, sim.portPath());
+    ASSERT_TRUE(
+        waitFor([&] { return sweepIdle(*w) && !readoutText(*w, Readout::CableLength).isEmpty(); }));
+    ASSERT_FALSE(tdr->isVisible());
+    int updates = 0;
+    QObject::connect(tdr, &TDRWindow::updated, [&] { ++updates; });
+    setSegments(*w, "20");
+    startSweep(*w);
+    ASSERT_TRUE(waitSweepIdle(*w));
+    // When the sweep starts and when its pass ends (its last hand-over, the end of the sweep),
+    // not once a segment.
+    EXPECT_LE(updates, 4);
+    const std::shared_ptr<const DatapointList> s11 = w->state.snapshot()->s11;
+    ASSERT_EQ(s11->size(), 2020u);
+    TDRProfile whole;
+    ASSERT_EQ(whole.compute(*s11, tdr->velocityFactor(), tdr->transformSettings()),
+              TDRProfile::Status::Computed);
+    EXPECT_EQ(tdr->profile.td, whole.td);
+    EXPECT_EQ(readoutText(*w, Readout::CableLength), plain_decimal_text(whole.length) + " m");
+    EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST_F(TDRWindowTest, SimulatedCableInTheMainWindowsBox) {
     SimProcess sim({"--dut", "cable:4.5,0.66,open"});
     ASSERT_TRUE(sim.started());
