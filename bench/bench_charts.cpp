@@ -6,6 +6,7 @@
 // grid (the offscreen platform's 800 x 600 screen) cannot report a cheap figure.
 //
 // Run on a real X server (scripts/bench runs it under xvfb-run with a 1920 x 1080 screen).
+#include "PaintCounter.h"
 #include "core/sweep/SweepWorker.h"
 #include "core/touchstone/Touchstone.h"
 #include "gui/app/ChartBoard.h"
@@ -60,17 +61,6 @@ DatapointList sweep(size_t n, double scale) {
     }
     return list;
 }
-
-// Counts the paint events each watched chart receives.
-class PaintCounter : public QObject {
-public:
-    std::map<QObject *, int> paints;
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints[watched];
-        return false;
-    }
-};
 
 struct Window {
     std::unique_ptr<Vantrel> vantrel;

@@ -5,6 +5,7 @@
 // 1,010 points from a V2-class analyser measuring 10 ms per point, and the V2 boards at their
 // largest: ten 1024-point segments on a V2_2 (each a slow first pass) and 16,384 points in one
 // segment on a Plus4.
+#include "BenchSim.h"
 #include "core/app/AppState.h"
 #include "core/hardware/VNA.h"
 #include "core/link/Connection.h"
@@ -23,26 +24,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A simulator started with `args` for one benchmark, with its terminal path.
-struct Sim {
-    QTemporaryDir dir;
-    QProcess process;
-    QString port;
-
-    explicit Sim(QStringList args) {
-        args << QStringLiteral("--log") << dir.filePath(QStringLiteral("commands.log"));
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-sim"), args);
-        if (!process.waitForStarted(5000))
-            return;
-        while (!process.canReadLine() && process.waitForReadyRead(5000)) {
-        }
-        port = QString::fromLocal8Bit(process.readLine()).trimmed();
-    }
-    ~Sim() {
-        process.terminate();
-        process.waitForFinished(3000);
-    }
-};
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -50,7 +31,7 @@ double secondsSince(Clock::time_point start) {
 
 // Connecting as the main window does, timed from the open port to the frequency list.
 void BM_Connect(benchmark::State &state) {
-    Sim sim({});
+    BenchSim sim;
     AppState app;
     double total = 0;
     for (auto _ : state) {
@@ -88,10 +69,10 @@ double sweepSeconds(AppState &app, int segments, int points) {
 // `deviceSeconds`, when given, is the analyser's own time for the sweep.
 void sweepAgainst(benchmark::State &state, int scanMs, int segments, int linkBytesPerS = 0,
                   const QStringList &model = {}, int points = 101, double deviceSeconds = 0) {
-    Sim sim(QStringList{QStringLiteral("--scan-ms"), QString::number(scanMs),
-                        QStringLiteral("--dut"), QStringLiteral("bandpass:100M,20M,4"),
-                        QStringLiteral("--link-bytes-per-s"), QString::number(linkBytesPerS)} +
-            model);
+    BenchSim sim(QStringList{QStringLiteral("--scan-ms"), QString::number(scanMs),
+                             QStringLiteral("--dut"), QStringLiteral("bandpass:100M,20M,4"),
+                             QStringLiteral("--link-bytes-per-s"), QString::number(linkBytesPerS)} +
+                 model);
     AppState app;
     if (!open_serial_port(app, sim.port)) {
         state.SkipWithError("cannot open the simulator's port");

@@ -3,6 +3,7 @@
 // count grows (400 against 4,000 segments of 1 to 800 MHz through vantrel-cli, which should
 // take about 10 x, linear), and a 1,000-segment sweep in the main window with its six charts
 // beside the same sweep through vantrel-cli. Wall time: the work is the point.
+#include "BenchSim.h"
 #include "gui/app/ConnectionPanel.h"
 #include "gui/app/SweepPanel.h"
 #include "gui/app/Vantrel.h"
@@ -38,30 +39,9 @@ QApplication &app() {
 }
 
 // A simulator with no measuring time, for one benchmark.
-struct Sim {
-    QTemporaryDir dir;
-    QProcess process;
-    QString port;
-
-    Sim() {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-sim"),
-                      {QStringLiteral("--dut"), QStringLiteral("bandpass:100M,20M,4"),
-                       QStringLiteral("--log"), dir.filePath(QStringLiteral("commands.log"))});
-        if (!process.waitForStarted(5000))
-            return;
-        while (!process.canReadLine() && process.waitForReadyRead(5000)) {
-        }
-        port = QString::fromLocal8Bit(process.readLine()).trimmed();
-    }
-    ~Sim() {
-        process.terminate();
-        process.waitForFinished(3000);
-    }
-};
 
 // One `vantrel-cli sweep` of `segments` segments from 1 to 800 MHz; seconds, or -1.
-double cliSweepSeconds(const Sim &sim, int segments) {
+double cliSweepSeconds(const BenchSim &sim, int segments) {
     QTemporaryDir out;
     QProcess cli;
     QElapsedTimer clock;
@@ -77,7 +57,7 @@ double cliSweepSeconds(const Sim &sim, int segments) {
 }
 
 void BM_CliSweepScan0(benchmark::State &state) {
-    Sim sim;
+    BenchSim sim({QStringLiteral("--dut"), QStringLiteral("bandpass:100M,20M,4")});
     const int segments = int(state.range(0));
     for (auto _ : state) {
         const double seconds = cliSweepSeconds(sim, segments);
@@ -112,7 +92,7 @@ bool waitFor(const std::function<bool()> &done, int ms) {
 // Sweep to the controls coming back.
 void BM_WindowSweep1000Scan0(benchmark::State &state) {
     app();
-    Sim sim;
+    BenchSim sim({QStringLiteral("--dut"), QStringLiteral("bandpass:100M,20M,4")});
     Vantrel window;
     window.errorPresenter = [](const QString &) {};
     window.endProcess = [] {};

@@ -11,6 +11,8 @@
 // reader's own share (`reader_bytes_per_point`: the file read as the window reads it, before).
 //
 // The window rows need an X screen (scripts/bench runs this suite under xvfb-run).
+#include "BenchSim.h"
+#include "PaintCounter.h"
 #include "core/rf/Datapoint.h"
 #include "core/touchstone/Touchstone.h"
 #include "gui/app/ChartBoard.h"
@@ -74,26 +76,6 @@ bool resetPeak() {
 }
 
 // A simulator with no measuring time.
-struct Sim {
-    QTemporaryDir dir;
-    QProcess process;
-    QString port;
-
-    Sim() {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(VANTREL_BIN_DIR "/vantrel-sim"),
-                      {QStringLiteral("--dut"), QStringLiteral("bandpass:100M,20M,4")});
-        if (!process.waitForStarted(5000))
-            return;
-        while (!process.canReadLine() && process.waitForReadyRead(5000)) {
-        }
-        port = QString::fromLocal8Bit(process.readLine()).trimmed();
-    }
-    ~Sim() {
-        process.terminate();
-        process.waitForFinished(3000);
-    }
-};
 
 // Runs a program to its end; its peak resident size in bytes, or -1 when it failed.
 double peakOfProcess(const std::vector<std::string> &args) {
@@ -120,7 +102,7 @@ void report(benchmark::State &state, double growth, double goal) {
 
 // The whole `vantrel-cli sweep` process: its peak over that of the same sweep of one segment.
 void BM_PeakCliSweep(benchmark::State &state) {
-    Sim sim;
+    BenchSim sim({QStringLiteral("--dut"), QStringLiteral("bandpass:100M,20M,4")});
     if (sim.port.isEmpty()) {
         state.SkipWithError("vantrel-sim did not start");
         return;
@@ -213,7 +195,7 @@ double childGrowth(const QString &job, const QStringList &env, std::string &erro
 }
 
 void BM_PeakWindowSweep(benchmark::State &state) {
-    Sim sim;
+    BenchSim sim({QStringLiteral("--dut"), QStringLiteral("bandpass:100M,20M,4")});
     if (sim.port.isEmpty()) {
         state.SkipWithError("vantrel-sim did not start");
         return;
@@ -262,16 +244,6 @@ void BM_PeakWindowLoadFile(benchmark::State &state) {
 BENCHMARK(BM_PeakWindowLoadFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // --- the child's side ------------------------------------------------------------------------
-
-class PaintCounter : public QObject {
-public:
-    std::map<QObject *, int> paints;
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints[watched];
-        return false;
-    }
-};
 
 bool waitFor(const std::function<bool()> &done, int ms) {
     QElapsedTimer timer;
