@@ -155,11 +155,7 @@ TEST(ChartAxes, MainWindowPicture) {
     if (qEnvironmentVariable("VANTREL_SHOTS_DIR").isEmpty())
         GTEST_SKIP() << "VANTREL_SHOTS_DIR not set";
     guiTestApp();
-    clearVantrelSettings();
-    writeVantrelSetting("CheckForUpdates", "No");
-    writeVantrelSetting("Chart02", "S11 VSWR");
-    writeVantrelSetting("Chart12", "S21 Phase");
-    applyShotsLook();
+    prepareSixChartWindowShot();
     Vantrel window;
     window.endProcess = [] {};
     const DatapointList s11 = resonator(101000, 1000000, 8900);

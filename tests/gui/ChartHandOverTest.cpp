@@ -150,11 +150,7 @@ TEST(ChartHandOver, MainWindowPicture) {
     if (qEnvironmentVariable("VANTREL_SHOTS_DIR").isEmpty())
         GTEST_SKIP() << "VANTREL_SHOTS_DIR not set";
     guiTestApp();
-    clearVantrelSettings();
-    writeVantrelSetting("CheckForUpdates", "No");
-    writeVantrelSetting("Chart02", "S11 VSWR");
-    writeVantrelSetting("Chart12", "S21 Phase");
-    applyShotsLook();
+    prepareSixChartWindowShot();
     Vantrel window;
     window.endProcess = [] {};
     window.show();

@@ -20,6 +20,16 @@ inline void applyShotsLook() {
         writeVantrelSetting("DarkMode", true);
 }
 
+// Fresh settings for a main window with six charts (the default four, S11 VSWR and S21 Phase)
+// in the look asked for, asking nothing of the network.
+inline void prepareSixChartWindowShot() {
+    clearVantrelSettings();
+    writeVantrelSetting("CheckForUpdates", "No");
+    writeVantrelSetting("Chart02", "S11 VSWR");
+    writeVantrelSetting("Chart12", "S21 Phase");
+    applyShotsLook();
+}
+
 // Saves the widget's picture when VANTREL_SHOTS_DIR is set.
 inline void saveShot(QWidget *widget, const QString &name) {
     const QString dir = qEnvironmentVariable("VANTREL_SHOTS_DIR");
